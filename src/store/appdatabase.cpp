@@ -1,0 +1,67 @@
+#include "store/appdatabase.h"
+
+#include "store/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quillora {
+namespace {
+
+std::unique_ptr<AppDatabase> &sharedInstance()
+{
+    static std::unique_ptr<AppDatabase> instance;
+    return instance;
+}
+
+} // namespace
+
+Result<std::unique_ptr<AppDatabase>, StoreError> AppDatabase::open(const QString &path)
+{
+    auto queue = DatabaseQueue::open(path);
+    if (!queue)
+        return Failure{queue.error()};
+    if (auto migrated = migrator().migrate(**queue); !migrated)
+        return Failure{migrated.error()};
+    return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(*queue)));
+}
+
+QString AppDatabase::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillora/quillora.sqlite");
+}
+
+Result<void, StoreError> AppDatabase::openShared()
+{
+    if (sharedInstance())
+        return {};
+    const QString path = defaultPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return Failure{StoreError{StoreError::Kind::Folder, 0,
+                                  QStringLiteral("The folder “%1” could not be created.").arg(folder)}};
+    auto opened = open(path);
+    if (!opened)
+        return Failure{opened.error()};
+    sharedInstance() = std::move(*opened);
+    return {};
+}
+
+AppDatabase &AppDatabase::shared()
+{
+    if (!sharedInstance()) {
+        if (auto opened = openShared(); !opened) {
+            std::fprintf(stderr, "[store] cannot open the database: %s\n", qPrintable(opened.error().message));
+            std::abort();
+        }
+    }
+    return *sharedInstance();
+}
+
+Migrator AppDatabase::migrator() { return appMigrator(); }
+
+} // namespace quillora

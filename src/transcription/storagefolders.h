@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <QSet>
+#include <QString>
+
+#include <cstdint>
+
+namespace quillora {
+
+// Where Quillora keeps its files. The application folder is the XDG data home plus
+// "Quillora"; nothing here is configurable.
+
+// The application folder, created (with its parents) on every call; a creation
+// failure is left for the caller's first file operation to meet.
+QString applicationSupportDirectory();
+// The language-model hub cache inside the application folder, created on every call.
+QString modelCacheDirectory();
+// The Whisper variants, one subfolder per variant; not created here.
+QString whisperModelsDirectory();
+// Where an older build's hub downloads went (the user's cache folder); not created.
+QString cachesHuggingFaceDirectory();
+// Points "HF_HUB_CACHE" and "HF_HOME" into the application folder, overwriting
+// inherited values. Start-up calls it before any model code runs.
+void configureModelCacheEnvironment();
+
+// Bytes allocated on disk to the regular files below `folder` (symbolic links are
+// not followed); 0 for a missing or unreadable folder.
+std::int64_t measureDirectorySize(const QString &folder);
+// Measures, then removes `folder` with everything in it. A folder that cannot be
+// removed, or is not there, gives the removal error.
+Result<std::int64_t, QString> removeDirectoryMeasuringSize(const QString &folder);
+
+// Lower-case extensions without the dot.
+const QSet<QString> &videoFileExtensions();
+const QSet<QString> &audioFileExtensions();
+
+} // namespace quillora

@@ -1,0 +1,50 @@
+#include "support/temphome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace quillora::test {
+
+TempHome::TempHome()
+{
+    const QString runtime = path() + QStringLiteral("/run");
+    for (const QString &folder : {dataHome(), configHome(), cacheHome(), runtime})
+        QDir().mkpath(folder);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("HOME", QFile::encodeName(path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHome()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // QSettings fixes its folder on first use, so it is pointed here explicitly.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome());
+    QSettings().clear();
+}
+
+TempHome::~TempHome() { QSettings().clear(); }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString fixturePath(const QString &relative)
+{
+    return qEnvironmentVariable("QUILLORA_FIXTURES") + '/' + relative;
+}
+
+} // namespace quillora::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillora::test {
+
+// A fresh home for one test: HOME and the XDG folders point into a temporary
+// folder, and user settings are written there, so no test touches the real home
+// or sees another test's files.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+
+    QString path() const { return m_dir.path(); }
+    QString dataHome() const { return path() + QStringLiteral("/data"); }
+    QString configHome() const { return path() + QStringLiteral("/config"); }
+    QString cacheHome() const { return path() + QStringLiteral("/cache"); }
+    // The application folder as the code under test computes it.
+    QString applicationFolder() const { return dataHome() + QStringLiteral("/Quillora"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A GoogleTest fixture with a TempHome per test.
+class TempHomeTest : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+// Writes `bytes` to `path`, creating parent folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+// The path of a committed fixture file under tests/fixtures.
+QString fixturePath(const QString &relative);
+
+} // namespace quillora::test
