@@ -44,7 +44,7 @@ QByteArray readFile(const QString &path)
 
 QString fixturePath(const QString &relative)
 {
-    return qEnvironmentVariable("QUILLORA_FIXTURES") + '/' + relative;
+    return QStringLiteral(QUILLORA_FIXTURES_DIR "/") + relative;
 }
 
 } // namespace quillora::test

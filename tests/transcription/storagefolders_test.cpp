@@ -2,6 +2,9 @@
 #include "support/temphome.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +13,97 @@ namespace {
 
 using StorageFoldersTest = test::TempHomeTest;
 
-TEST_F(StorageFoldersTest, ApplicationFolderIsCreatedInsideTheDataHome)
+TEST_F(StorageFoldersTest, ApplicationFolderIsCreatedInsideTheDataHomeAndLeftAloneWhenThere)
 {
     EXPECT_EQ(applicationSupportDirectory(), home.applicationFolder());
-    EXPECT_TRUE(QDir(home.applicationFolder()).exists());
+    ASSERT_TRUE(QDir(home.applicationFolder()).exists());
+    test::writeFile(home.applicationFolder() + "/keep.txt", "kept");
+
+    EXPECT_EQ(applicationSupportDirectory(), home.applicationFolder());
+    EXPECT_EQ(test::readFile(home.applicationFolder() + "/keep.txt"), "kept");
+}
+
+TEST_F(StorageFoldersTest, ModelCacheFolderIsCreatedWithItsParents)
+{
+    EXPECT_EQ(modelCacheDirectory(), home.applicationFolder() + "/huggingface");
+    EXPECT_TRUE(QDir(home.applicationFolder() + "/huggingface").exists());
+}
+
+TEST_F(StorageFoldersTest, OtherFoldersAreNamedButNotCreated)
+{
+    EXPECT_EQ(whisperModelsDirectory(), home.applicationFolder() + "/whisper-models");
+    EXPECT_EQ(cachesHuggingFaceDirectory(), home.cacheHome() + "/huggingface");
+    EXPECT_FALSE(QDir(whisperModelsDirectory()).exists());
+    EXPECT_FALSE(QDir(cachesHuggingFaceDirectory()).exists());
+}
+
+TEST_F(StorageFoldersTest, ModelEnvironmentOverridesInheritedValues)
+{
+    qputenv("HF_HUB_CACHE", "/somewhere/else");
+    qputenv("HF_HOME", "/somewhere/else");
+
+    configureModelCacheEnvironment();
+
+    EXPECT_EQ(qEnvironmentVariable("HF_HUB_CACHE"), home.applicationFolder() + "/huggingface");
+    // Beside the model cache, not inside it.
+    EXPECT_EQ(qEnvironmentVariable("HF_HOME"), home.applicationFolder() + "/hf-home");
+}
+
+TEST_F(StorageFoldersTest, SizeCountsAllocatedBlocksOfRegularFilesOnly)
+{
+    const QString folder = home.path() + "/measured";
+    EXPECT_EQ(measureDirectorySize(folder), 0); // missing
+
+    test::writeFile(folder + "/one-byte", "x");
+    test::writeFile(folder + "/nested/deeper/two", "xy");
+    ASSERT_TRUE(QFile::link(folder + "/one-byte", folder + "/link"));
+    ASSERT_TRUE(QFile::link(home.path(), folder + "/link-to-home"));
+
+    auto allocated = [](const QString &path) {
+        struct stat info {};
+        lstat(QFile::encodeName(path).constData(), &info);
+        return std::int64_t(info.st_blocks) * 512;
+    };
+    const std::int64_t expected = allocated(folder + "/one-byte") + allocated(folder + "/nested/deeper/two");
+    EXPECT_GT(allocated(folder + "/one-byte"), 1);
+    EXPECT_EQ(measureDirectorySize(folder), expected);
+}
+
+TEST_F(StorageFoldersTest, RemovingMeasuresFirstAndFailsOnAMissingFolder)
+{
+    const QString folder = home.path() + "/models";
+    test::writeFile(folder + "/weights.bin", QByteArray(10000, 'w'));
+    const std::int64_t size = measureDirectorySize(folder);
+
+    auto removed = removeDirectoryMeasuringSize(folder);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(*removed, size);
+    EXPECT_FALSE(QDir(folder).exists());
+
+    auto again = removeDirectoryMeasuringSize(folder);
+    ASSERT_FALSE(again);
+    EXPECT_FALSE(again.error().isEmpty());
+}
+
+TEST(MediaExtensions, MembershipIsByLowerCaseExtension)
+{
+    struct Case {
+        const char *extension;
+        bool video;
+        bool audio;
+    };
+    const Case cases[] = {
+        {"mp4", true, false},  {"MP4", false, false}, {"webm", true, false}, {"mkv", true, false},
+        {"aif", false, true},  {"aiff", false, true}, {"m4b", false, true}, {"wav", false, true},
+        {"ogg", false, false}, {"opus", false, false}, {"mpg", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        EXPECT_EQ(videoFileExtensions().contains(c.extension), c.video);
+        EXPECT_EQ(audioFileExtensions().contains(c.extension), c.audio);
+    }
+    EXPECT_EQ(videoFileExtensions().size(), 6);
+    EXPECT_EQ(audioFileExtensions().size(), 8);
 }
 
 } // namespace
