@@ -285,6 +285,25 @@ CREATE TABLE "chat_messages" (
 CREATE INDEX "idx_chat_messages_videoId" ON "chat_messages"("videoId", "timestampSeconds");
 )sql"));
 
+    // A live stream's transcript cannot live in "transcript_segments", whose videoId
+    // must name a video; it gets a table of the same columns that references the
+    // stream's session instead, searched like the other.
+    migrator.registerMigration("v17-live-transcripts", [](Connection &db) -> Result<void, StoreError> {
+        if (auto made = db.executeScript(R"sql(
+CREATE TABLE "live_transcript_segments" (
+  "id" TEXT PRIMARY KEY,
+  "videoId" TEXT NOT NULL REFERENCES "live_sessions" ON DELETE CASCADE,
+  "startSeconds" DOUBLE NOT NULL,
+  "endSeconds" DOUBLE NOT NULL,
+  "text" TEXT NOT NULL,
+  "createdAt" INTEGER NOT NULL
+);
+)sql");
+            !made)
+            return made;
+        return createSynchronizedFts(db, "live_transcript_segments_fts", "live_transcript_segments", {"text"});
+    });
+
     return migrator;
 }
 

@@ -11,6 +11,7 @@ struct StoreError {
         Sqlite,        // SQLite refused the statement; `sqliteCode` says why
         Decoding,      // a row or JSON text does not have the record's shape
         InvalidValue,  // a value that the store cannot hold, such as a non-finite number
+        NotFound,      // an update named an id that has no row
         Folder,        // the application folder could not be created
     };
 
@@ -21,6 +22,7 @@ struct StoreError {
     static StoreError sqlite(int code, QString message) { return {Kind::Sqlite, code, std::move(message)}; }
     static StoreError decoding(QString message) { return {Kind::Decoding, 0, std::move(message)}; }
     static StoreError invalidValue(QString message) { return {Kind::InvalidValue, 0, std::move(message)}; }
+    static StoreError notFound(QString message) { return {Kind::NotFound, 0, std::move(message)}; }
 
     QString description() const { return message; }
 };
