@@ -1,0 +1,1 @@
+quillora_add_bench(bench_graph SOURCES graph_bench.cpp LIBS quillora_graph quillora_store)
