@@ -1,0 +1,102 @@
+#include "settings/spotlightservice.h"
+
+#include "store/brief.h"
+#include "store/note.h"
+#include "store/video.h"
+#include "transcription/storagefolders.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace quillora {
+namespace {
+
+constexpr auto movieType = "public.movie";
+constexpr auto textType = "public.text";
+
+QString videoIdentifier(const Video &video) { return QStringLiteral("video:") + video.id; }
+
+SearchableIndex::Completion reportingAs(const char *prefix)
+{
+    return [prefix](const std::optional<QString> &error) {
+        if (error)
+            std::printf("%s%s\n", prefix, qPrintable(*error));
+    };
+}
+
+} // namespace
+
+SpotlightService &SpotlightService::shared()
+{
+    static SearchableIndex index(applicationSupportDirectory() + QStringLiteral("/system-search-index.json"));
+    static SpotlightService service(index);
+    return service;
+}
+
+QString SpotlightService::noteTimeLabel(double timestampSeconds)
+{
+    const long long total = std::isfinite(timestampSeconds) && timestampSeconds > 0 ? (long long)timestampSeconds : 0;
+    const long long hours = total / 3600;
+    const long long minutes = (total % 3600) / 60;
+    const long long seconds = total % 60;
+    if (hours > 0)
+        return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, seconds);
+    return QString::asprintf("%lld:%02lld", minutes, seconds);
+}
+
+SearchableItem SpotlightService::videoItem(const Video &video, int noteCount)
+{
+    SearchableItem item;
+    item.uniqueIdentifier = videoIdentifier(video);
+    item.domainIdentifier = videosDomain;
+    item.contentType = movieType;
+    item.title = video.title;
+    item.contentDescription = QStringLiteral("Quillora: %1 notes").arg(noteCount);
+    item.duration = video.durationSeconds;
+    item.addedDate = video.createdAt;
+    item.lastUsedDate = video.openedAt;
+    return item;
+}
+
+SearchableItem SpotlightService::noteItem(const Note &note, const Video &video)
+{
+    SearchableItem item;
+    item.uniqueIdentifier = QStringLiteral("note:") + note.id;
+    item.domainIdentifier = notesDomain;
+    item.contentType = textType;
+    item.title = QStringLiteral("[%1] %2").arg(noteTimeLabel(note.timestampSeconds), video.title);
+    item.contentDescription = note.body;
+    item.addedDate = note.createdAt;
+    item.relatedUniqueIdentifier = videoIdentifier(video);
+    return item;
+}
+
+void SpotlightService::indexVideo(const Video &video, const std::vector<Note> &notes)
+{
+    std::vector<SearchableItem> items;
+    items.reserve(notes.size() + 1);
+    items.push_back(videoItem(video, int(notes.size())));
+    for (const Note &note : notes)
+        items.push_back(noteItem(note, video));
+    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight indexing error: "));
+}
+
+void SpotlightService::indexEntities(const Brief &brief, const Video &video)
+{
+    std::vector<SearchableItem> items;
+    items.reserve(brief.entities.size());
+    for (const BriefEntity &entity : brief.entities) {
+        SearchableItem item;
+        item.uniqueIdentifier = QStringLiteral("entity:%1:%2").arg(entity.name.toLower(), video.id);
+        item.domainIdentifier = entitiesDomain;
+        item.contentType = textType;
+        item.title = entity.name;
+        item.contentDescription =
+            QStringLiteral("[%1] %2 — from %3").arg(entity.type, entity.context.value_or(QString()), video.title);
+        item.relatedUniqueIdentifier = videoIdentifier(video);
+        items.push_back(std::move(item));
+    }
+    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight entity indexing error: "));
+}
+
+} // namespace quillora
