@@ -1,0 +1,1 @@
+quillora_add_bench(bench_whisper SOURCES whisper_bench.cpp LIBS quillora_whisper nlohmann_json::nlohmann_json)

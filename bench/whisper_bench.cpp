@@ -1,0 +1,364 @@
+// Speed and memory of the Whisper engine at the small model's real dimensions
+// (random weights), each figure next to this machine's own floor: the measured
+// sgemm throughput for the encoder, the measured read bandwidth for a decoder
+// step, and the weight size for peak memory.
+#include <whisper/melfrontend.h>
+#include <whisper/whispermodel.h>
+#include <whisper/whispersession.h>
+
+#include <ml/dtype.h>
+#include <ml/kernels/gemm.h>
+#include <ml/threadpool.h>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+using namespace quillora;
+namespace fs = std::filesystem;
+
+constexpr int kD = 768, kLayers = 12, kFfn = 3072, kMels = 80, kVocab = 51865, kSources = 1500, kTargets = 448;
+
+struct TensorSpec {
+    std::string name;
+    std::vector<int64_t> shape;
+    float scale;
+    float offset;
+};
+
+std::vector<TensorSpec> smallModelTensors()
+{
+    std::vector<TensorSpec> t;
+    const float inv = 1.f / std::sqrt(float(kD));
+    const auto attention = [&](const std::string &p) {
+        for (const char *proj : {"q_proj", "k_proj", "v_proj", "out_proj"}) {
+            t.push_back({p + proj + ".weight", {kD, kD}, inv, 0.f});
+            if (std::string(proj) != "k_proj")
+                t.push_back({p + proj + ".bias", {kD}, 0.02f, 0.f});
+        }
+    };
+    const auto norm = [&](const std::string &n) {
+        t.push_back({n + ".weight", {kD}, 0.02f, 1.f});
+        t.push_back({n + ".bias", {kD}, 0.02f, 0.f});
+    };
+    const auto mlp = [&](const std::string &p) {
+        t.push_back({p + "fc1.weight", {kFfn, kD}, inv, 0.f});
+        t.push_back({p + "fc1.bias", {kFfn}, 0.02f, 0.f});
+        t.push_back({p + "fc2.weight", {kD, kFfn}, 1.f / std::sqrt(float(kFfn)), 0.f});
+        t.push_back({p + "fc2.bias", {kD}, 0.02f, 0.f});
+        norm(p + "final_layer_norm");
+    };
+    t.push_back({"model.encoder.conv1.weight", {kD, kMels, 3}, 0.06f, 0.f});
+    t.push_back({"model.encoder.conv1.bias", {kD}, 0.02f, 0.f});
+    t.push_back({"model.encoder.conv2.weight", {kD, kD, 3}, 0.02f, 0.f});
+    t.push_back({"model.encoder.conv2.bias", {kD}, 0.02f, 0.f});
+    t.push_back({"model.encoder.embed_positions.weight", {kSources, kD}, 0.5f, 0.f});
+    for (int l = 0; l < kLayers; ++l) {
+        const std::string p = "model.encoder.layers." + std::to_string(l) + ".";
+        attention(p + "self_attn.");
+        norm(p + "self_attn_layer_norm");
+        mlp(p);
+    }
+    norm("model.encoder.layer_norm");
+    t.push_back({"model.decoder.embed_tokens.weight", {kVocab, kD}, 0.5f, 0.f});
+    t.push_back({"model.decoder.embed_positions.weight", {kTargets, kD}, 0.02f, 0.f});
+    for (int l = 0; l < kLayers; ++l) {
+        const std::string p = "model.decoder.layers." + std::to_string(l) + ".";
+        attention(p + "self_attn.");
+        norm(p + "self_attn_layer_norm");
+        attention(p + "encoder_attn.");
+        norm(p + "encoder_attn_layer_norm");
+        mlp(p);
+    }
+    norm("model.decoder.layer_norm");
+    return t;
+}
+
+// Streams an F32 checkpoint of the small model's shapes, as the hub stores it,
+// without holding it in memory (that would spoil the peak-memory figure).
+size_t writeSmallModel(const fs::path &folder)
+{
+    fs::create_directories(folder);
+    const auto tensors = smallModelTensors();
+    nlohmann::json header = nlohmann::json::object();
+    size_t offset = 0;
+    for (const auto &t : tensors) {
+        const size_t bytes = size_t(std::accumulate(t.shape.begin(), t.shape.end(), int64_t(1), std::multiplies<>())) * 4;
+        header[t.name] = {{"dtype", "F32"}, {"shape", t.shape}, {"data_offsets", {offset, offset + bytes}}};
+        offset += bytes;
+    }
+    const std::string text = header.dump();
+    std::ofstream out(folder / "model.safetensors", std::ios::binary | std::ios::trunc);
+    uint64_t length = text.size();
+    out.write(reinterpret_cast<const char *>(&length), 8);
+    out.write(text.data(), long(text.size()));
+    uint32_t state = 12345;
+    std::vector<float> chunk;
+    for (const auto &t : tensors) {
+        size_t count = size_t(std::accumulate(t.shape.begin(), t.shape.end(), int64_t(1), std::multiplies<>()));
+        while (count > 0) {
+            chunk.resize(std::min<size_t>(count, 1 << 20));
+            for (float &v : chunk) {
+                state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+                v = t.offset + t.scale * (float(state) / 2147483648.f - 1.f) * 1.7f;
+            }
+            out.write(reinterpret_cast<const char *>(chunk.data()), long(chunk.size() * 4));
+            count -= chunk.size();
+        }
+    }
+
+    nlohmann::json config = {{"model_type", "whisper"}, {"d_model", kD}, {"encoder_layers", kLayers},
+                             {"decoder_layers", kLayers}, {"encoder_attention_heads", 12},
+                             {"decoder_attention_heads", 12}, {"encoder_ffn_dim", kFfn}, {"decoder_ffn_dim", kFfn},
+                             {"num_mel_bins", kMels}, {"vocab_size", kVocab}, {"max_source_positions", kSources},
+                             {"max_target_positions", kTargets}, {"activation_function", "gelu"}};
+    std::ofstream(folder / "config.json") << config.dump();
+    // The real token-id layout: 50257 text tokens, then the control, language and timestamp tokens.
+    nlohmann::json vocab = nlohmann::json::object();
+    for (int b = 0; b < 256; ++b) {
+        int extra = 0;
+        for (int c = 0; c < b; ++c)
+            if (!((c >= '!' && c <= '~') || (c >= 0xa1 && c <= 0xac) || (c >= 0xae && c <= 0xff)))
+                ++extra;
+        const bool printable = (b >= '!' && b <= '~') || (b >= 0xa1 && b <= 0xac) || (b >= 0xae && b <= 0xff);
+        const uint32_t cp = printable ? uint32_t(b) : uint32_t(256 + extra);
+        std::string s;
+        if (cp < 0x80) {
+            s += char(cp);
+        } else {
+            s += char(0xc0 | (cp >> 6));
+            s += char(0x80 | (cp & 0x3f));
+        }
+        vocab[s] = b;
+    }
+    for (int id = 256; id < 50257; ++id)
+        vocab["t" + std::to_string(id)] = id;
+    nlohmann::json added = nlohmann::json::array();
+    int id = 50257;
+    const auto add = [&](const std::string &s) { added.push_back({{"id", id++}, {"content", s}, {"special", true}}); };
+    add("<|endoftext|>");
+    add("<|startoftranscript|>");
+    add("<|en|>");
+    for (int l = 1; l < 99; ++l)
+        add("<|l" + std::to_string(l) + "|>");
+    for (const char *c : {"<|translate|>", "<|transcribe|>", "<|startoflm|>", "<|startofprev|>", "<|nospeech|>",
+                          "<|notimestamps|>"})
+        add(c);
+    for (int i = 0; i <= 1500; ++i) {
+        char s[32];
+        std::snprintf(s, sizeof s, "<|%.2f|>", i * 0.02);
+        add(s);
+    }
+    nlohmann::json tokenizer = {{"added_tokens", added},
+                                {"model", {{"type", "BPE"}, {"vocab", vocab}, {"merges", nlohmann::json::array()}}}};
+    std::ofstream(folder / "tokenizer.json") << tokenizer.dump();
+    return offset;
+}
+
+double peakRssBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0;
+}
+
+struct World {
+    fs::path folder;
+    size_t fileWeightBytes = 0;
+    std::unique_ptr<ml::ThreadPool> pool;
+    std::shared_ptr<const whisper::WhisperModel> model;
+    std::vector<float> mel;
+    double rssBeforeLoad = 0;
+
+    World()
+    {
+        folder = fs::temp_directory_path() / ("quillora-bench-whisper-" + std::to_string(::getpid()));
+        fileWeightBytes = writeSmallModel(folder);
+        pool = std::make_unique<ml::ThreadPool>();
+        rssBeforeLoad = peakRssBytes();
+        auto loaded = whisper::WhisperModel::loadFolder(folder.string());
+        if (!loaded) {
+            std::fprintf(stderr, "model load failed: %s\n", loaded.error().message.c_str());
+            std::abort();
+        }
+        model = loaded.value();
+        std::vector<float> audio(whisper::MelFrontEnd::kWindowSamples);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = 0.1f * std::sin(float(i) * 0.05f) * std::sin(float(i) * 0.0007f);
+        mel = model->melFrontEnd().compute(audio, *pool);
+    }
+    ~World()
+    {
+        model.reset();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
+World &world()
+{
+    static World w;
+    return w;
+}
+
+double measuredGemmFlops()
+{
+    static const double flops = [] {
+        const size_t m = 1500, k = 768, n = 3072;
+        std::vector<float> a(m * k, 0.5f), b(n * k, 0.25f), c(m * n);
+        ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
+        const auto start = std::chrono::steady_clock::now();
+        const int rounds = 10;
+        for (int i = 0; i < rounds; ++i)
+            ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return 2.0 * m * n * k * rounds / seconds;
+    }();
+    return flops;
+}
+
+double measuredReadBandwidth()
+{
+    static const double bandwidth = [] {
+        const size_t n = size_t(1) << 28; // 1 GiB of floats, far beyond every cache
+        std::vector<float> data(n, 1.f);
+        ml::ThreadPool &pool = *world().pool;
+        std::vector<double> partial(pool.size() * 4 + 1);
+        const auto sum = [&] {
+            std::atomic<size_t> slot{0};
+            pool.parallelFor(n, 1 << 20, [&](size_t begin, size_t end) {
+                float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                for (size_t i = begin; i + 4 <= end; i += 4) {
+                    s0 += data[i], s1 += data[i + 1], s2 += data[i + 2], s3 += data[i + 3];
+                }
+                partial[slot++ % partial.size()] += s0 + s1 + s2 + s3;
+            });
+        };
+        sum();
+        const auto start = std::chrono::steady_clock::now();
+        const int rounds = 5;
+        for (int i = 0; i < rounds; ++i)
+            sum();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(partial.data());
+        return double(n) * 4.0 * rounds / seconds;
+    }();
+    return bandwidth;
+}
+
+double encoderFlops()
+{
+    const double t = kSources, d = kD;
+    const double perLayer = 2.0 * t * d * d * 4 + 2.0 * t * d * kFfn * 2 + 4.0 * t * t * d;
+    const double convs = 2.0 * 3000 * (kMels * 3) * d + 2.0 * t * (d * 3) * d;
+    return perLayer * kLayers + convs;
+}
+
+void BM_GemmFloor(benchmark::State &state)
+{
+    for (auto _ : state)
+        state.counters["GFLOP_per_s"] = measuredGemmFlops() / 1e9;
+}
+
+void BM_EncoderWindow(benchmark::State &state)
+{
+    World &w = world();
+    whisper::WhisperSession session(w.model, *w.pool);
+    const size_t stride = w.mel.size() / kMels;
+    session.encodeWindow(w.mel.data(), stride, 0);
+    for (auto _ : state) {
+        const auto &out = session.encodeWindow(w.mel.data(), stride, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["GFLOP_per_window"] = encoderFlops() / 1e9;
+    state.counters["achieved_GFLOP_per_s"] =
+        benchmark::Counter(encoderFlops() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["floor_GFLOP_per_s"] = measuredGemmFlops() / 1e9;
+}
+
+// Weight bytes one decoder step reads: every decoder matrix except the cross
+// keys/values projections (used once per window), the vocabulary projection,
+// plus the cached cross keys and values (F16) and a short self-attention cache.
+double decoderBytesPerToken(const whisper::WhisperModel &model, size_t context)
+{
+    double bytes = double(model.tokenEmbedding.byteSize());
+    for (const auto &layer : model.decoderLayers) {
+        const auto &s = layer.selfAttention;
+        const auto &x = layer.crossAttention;
+        bytes += double(s.qkv.byteSize() + s.out.byteSize());
+        bytes += double(x.q.byteSize() + x.out.byteSize());
+        bytes += double(layer.mlp.fc1.byteSize() + layer.mlp.fc2.byteSize());
+        bytes += 2.0 * kSources * kD * 2;  // cross keys and values, F16
+        bytes += 2.0 * double(context) * kD * 4; // self keys and values, F32
+    }
+    return bytes;
+}
+
+void BM_DecoderStep(benchmark::State &state)
+{
+    World &w = world();
+    whisper::WhisperSession session(w.model, *w.pool);
+    session.encodeWindow(w.mel.data(), w.mel.size() / kMels, 0);
+    whisper::Decoder &decoder = session.decoder();
+    const std::vector<int> prompt = {50258, 50259, 50359};
+    const size_t last = 2, zero = 0;
+    const size_t steps = 64;
+    size_t tokens = 0;
+    for (auto _ : state) {
+        decoder.reset();
+        decoder.forward(prompt, std::span(&last, 1));
+        int token = 50364;
+        for (size_t i = 0; i < steps; ++i) {
+            const auto &logits = decoder.forward(std::span(&token, 1), std::span(&zero, 1));
+            benchmark::DoNotOptimize(logits.data());
+            token = 300 + int(i);
+        }
+        tokens += steps;
+    }
+    const double bytes = decoderBytesPerToken(*w.model, steps / 2);
+    const double bound = measuredReadBandwidth() / bytes;
+    state.counters["tokens_per_s"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsRate);
+    state.counters["bound_tokens_per_s"] = bound;
+    state.counters["MB_per_token"] = bytes / 1e6;
+    state.counters["read_GB_per_s"] = measuredReadBandwidth() / 1e9;
+}
+
+void BM_PeakMemory(benchmark::State &state)
+{
+    World &w = world();
+    for (auto _ : state) {
+        // A whole transcription of one window, to include every buffer a run allocates.
+        whisper::WhisperSession session(w.model, *w.pool);
+        whisper::DecodingOptions options;
+        options.language = "en";
+        options.sampleLength = 16;
+        options.temperatureFallbackCount = 0;
+        std::vector<float> audio(whisper::MelFrontEnd::kWindowSamples, 0.f);
+        benchmark::DoNotOptimize(session.transcribe(audio, options).ok());
+    }
+    state.counters["weights_file_MB"] = double(w.fileWeightBytes) / 1e6;
+    state.counters["weights_in_memory_MB"] = double(w.model->weightBytes()) / 1e6;
+    state.counters["peak_rss_MB"] = peakRssBytes() / 1e6;
+    state.counters["peak_over_file_weights"] = peakRssBytes() / double(w.fileWeightBytes);
+}
+
+BENCHMARK(BM_GemmFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderStep)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,114 @@
+#include "threadpool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <immintrin.h>
+#include <limits>
+
+namespace quillora::ml {
+
+namespace {
+
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(30);
+constexpr size_t kClosed = std::numeric_limits<size_t>::max() / 2;
+
+} // namespace
+
+ThreadPool::ThreadPool(size_t threads)
+{
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t i = 1; i < threads; ++i)
+        m_workers.emplace_back([this] { workerLoop(); });
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_stop = true;
+        m_generation.fetch_add(1);
+    }
+    m_wake.notify_all();
+    for (auto &worker : m_workers)
+        worker.join();
+}
+
+void ThreadPool::runChunks()
+{
+    for (;;) {
+        const size_t index = m_next.fetch_add(1, std::memory_order_acq_rel);
+        const size_t chunk = m_chunk.load(std::memory_order_relaxed);
+        const size_t count = m_count.load(std::memory_order_relaxed);
+        if (index >= kClosed || index * chunk >= count)
+            return;
+        const size_t begin = index * chunk;
+        const size_t end = std::min(count, begin + chunk);
+        (*m_body.load(std::memory_order_relaxed))(begin, end);
+        m_pending.fetch_sub(end - begin, std::memory_order_acq_rel);
+    }
+}
+
+void ThreadPool::workerLoop()
+{
+    uint64_t seen = 0;
+    for (;;) {
+        auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        uint64_t generation = m_generation.load(std::memory_order_acquire);
+        while (generation == seen && std::chrono::steady_clock::now() < spinUntil) {
+            _mm_pause();
+            generation = m_generation.load(std::memory_order_acquire);
+        }
+        if (generation == seen) {
+            std::unique_lock lock(m_wakeMutex);
+            m_wake.wait(lock, [&] { return m_generation.load() != seen; });
+            generation = m_generation.load();
+        }
+        seen = generation;
+        if (m_stop)
+            return;
+        m_active.fetch_add(1, std::memory_order_acq_rel);
+        runChunks();
+        m_active.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void ThreadPool::parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)> &body)
+{
+    if (count == 0)
+        return;
+    grain = std::max<size_t>(grain, 1);
+    if (m_workers.empty() || count <= grain) {
+        body(0, count);
+        return;
+    }
+    std::lock_guard call(m_callMutex);
+    // About four chunks per thread balances uneven rows without much bookkeeping.
+    const size_t chunks = std::min((count + grain - 1) / grain, size() * 4);
+    m_body.store(&body, std::memory_order_relaxed);
+    m_count.store(count, std::memory_order_relaxed);
+    m_chunk.store((count + chunks - 1) / chunks, std::memory_order_relaxed);
+    m_pending.store(count, std::memory_order_relaxed);
+    m_next.store(0, std::memory_order_release);
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_generation.fetch_add(1, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    runChunks();
+    while (m_pending.load(std::memory_order_acquire) != 0)
+        _mm_pause();
+    m_next.store(kClosed, std::memory_order_release);
+    while (m_active.load(std::memory_order_acquire) != 0)
+        _mm_pause();
+}
+
+void ThreadPool::forEachTask(size_t tasks, const std::function<void(size_t)> &body)
+{
+    parallelFor(tasks, 1, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t)
+            body(t);
+    });
+}
+
+} // namespace quillora::ml

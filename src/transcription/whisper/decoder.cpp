@@ -1,0 +1,183 @@
+#include "decoder.h"
+
+#include "whispermodel.h"
+
+#include <ml/kernels/activation.h>
+#include <ml/kernels/gemm.h>
+#include <ml/kernels/norm.h>
+#include <ml/kernels/softmax.h>
+#include <ml/kernels/vectorops.h>
+#include <ml/threadpool.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace quillora::whisper {
+
+namespace {
+
+constexpr float kNormEps = 1e-5f;
+
+} // namespace
+
+Decoder::Decoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(model), m_pool(pool)
+{
+    const auto &c = model.config();
+    const size_t layers = size_t(c.decoderLayers), d = size_t(c.dModel);
+    m_selfKeys.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
+    m_selfValues.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
+    m_crossKeys.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
+    m_crossValues.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
+}
+
+size_t Decoder::capacity() const
+{
+    return size_t(m_model.config().maxTargetPositions);
+}
+
+void Decoder::setEncoderOutput(const float *encoded)
+{
+    const auto &c = m_model.config();
+    const size_t t = size_t(c.maxSourcePositions), d = size_t(c.dModel);
+    m_projected.resize(t * d);
+    for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
+        const auto &a = m_model.decoderLayers[layer].crossAttention;
+        ml::linear(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
+        ml::floatToHalf(m_projected.data(), m_crossKeys[layer].data(), t * d);
+        ml::linear(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
+        ml::floatToHalf(m_projected.data(), m_crossValues[layer].data(), t * d);
+    }
+    m_length = 0;
+}
+
+void Decoder::selfAttention(size_t layer, size_t rows)
+{
+    const auto &c = m_model.config();
+    const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
+    const float scale = 1.f / std::sqrt(float(hd));
+    const float *keys = m_selfKeys[layer].data();
+    const float *values = m_selfValues[layer].data();
+    const size_t start = m_length;
+    m_pool.forEachTask(rows * heads, [&](size_t task) {
+        const size_t r = task / heads, h = task % heads;
+        const size_t visible = start + r + 1; // causal: the row sees itself and what came before
+        const float *q = m_q.data() + r * d + h * hd;
+        std::vector<float> scores(visible);
+        float maxScore = -std::numeric_limits<float>::infinity();
+        for (size_t j = 0; j < visible; ++j) {
+            scores[j] = ml::dot(q, keys + j * d + h * hd, hd) * scale;
+            maxScore = std::max(maxScore, scores[j]);
+        }
+        float sum = 0;
+        for (float &s : scores) {
+            s = std::exp(s - maxScore);
+            sum += s;
+        }
+        float *out = m_attended.data() + r * d + h * hd;
+        std::fill(out, out + hd, 0.f);
+        for (size_t j = 0; j < visible; ++j)
+            ml::axpy(scores[j] / sum, values + j * d + h * hd, out, hd);
+    });
+}
+
+void Decoder::crossAttention(size_t layer, size_t rows)
+{
+    const auto &c = m_model.config();
+    const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
+    const size_t sources = size_t(c.maxSourcePositions);
+    const float scale = 1.f / std::sqrt(float(hd));
+    const uint16_t *keys = m_crossKeys[layer].data();
+    const uint16_t *values = m_crossValues[layer].data();
+    // Work is split by encoder position, not by head: every thread streams whole
+    // contiguous key and value rows, and the load stays even for any head count.
+    constexpr size_t kBlock = 64;
+    const size_t blocks = (sources + kBlock - 1) / kBlock;
+    m_crossScores.resize(rows * heads * sources);
+    m_pool.parallelFor(blocks, 1, [&](size_t begin, size_t end) {
+        for (size_t j = begin * kBlock; j < std::min(sources, end * kBlock); ++j)
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t h = 0; h < heads; ++h)
+                    m_crossScores[(r * heads + h) * sources + j] =
+                        ml::dot(m_q.data() + r * d + h * hd, keys + j * d + h * hd, hd) * scale;
+    });
+    ml::softmaxRows(m_crossScores.data(), rows * heads, sources);
+    m_crossPartial.assign(blocks * rows * d, 0.f);
+    m_pool.parallelFor(blocks, 1, [&](size_t begin, size_t end) {
+        for (size_t b = begin; b < end; ++b) {
+            float *partial = m_crossPartial.data() + b * rows * d;
+            for (size_t j = b * kBlock; j < std::min(sources, (b + 1) * kBlock); ++j)
+                for (size_t r = 0; r < rows; ++r)
+                    for (size_t h = 0; h < heads; ++h)
+                        ml::axpy(m_crossScores[(r * heads + h) * sources + j], values + j * d + h * hd,
+                                 partial + r * d + h * hd, hd);
+        }
+    });
+    std::fill(m_attended.begin(), m_attended.begin() + long(rows * d), 0.f);
+    for (size_t b = 0; b < blocks; ++b)
+        for (size_t i = 0; i < rows * d; ++i)
+            m_attended[i] += m_crossPartial[b * rows * d + i];
+}
+
+const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::span<const size_t> logitRows)
+{
+    const auto &c = m_model.config();
+    const size_t rows = tokens.size(), d = size_t(c.dModel), ffn = size_t(c.decoderFfn);
+    const size_t vocab = size_t(c.vocabSize);
+    m_x.resize(rows * d);
+    const ml::TensorView embedding = m_model.tokenEmbedding.view();
+    const float *positions = m_model.decoderPositions.f32();
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t token = size_t(std::clamp(tokens[r], 0, int(vocab) - 1));
+        ml::toFloat(static_cast<const char *>(embedding.data) + token * d * ml::dtypeSize(embedding.dtype),
+                    embedding.dtype, m_x.data() + r * d, d);
+        for (size_t i = 0; i < d; ++i)
+            m_x[r * d + i] += positions[(m_length + r) * d + i];
+    }
+
+    m_normed.resize(rows * d);
+    m_q.resize(rows * d);
+    m_qkv.resize(rows * 3 * d);
+    m_attended.resize(rows * d);
+    m_hidden.resize(rows * ffn);
+    for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
+        const auto &w = m_model.decoderLayers[layer];
+        const auto &s = w.selfAttention;
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kNormEps);
+        ml::linear(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
+        for (size_t r = 0; r < rows; ++r) {
+            const float *projected = m_qkv.data() + r * 3 * d;
+            std::memcpy(m_q.data() + r * d, projected, d * sizeof(float));
+            std::memcpy(m_selfKeys[layer].data() + (m_length + r) * d, projected + d, d * sizeof(float));
+            std::memcpy(m_selfValues[layer].data() + (m_length + r) * d, projected + 2 * d, d * sizeof(float));
+        }
+        selfAttention(layer, rows);
+        ml::linear(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+
+        const auto &x = w.crossAttention;
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kNormEps);
+        ml::linear(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
+        crossAttention(layer, rows);
+        ml::linear(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+
+        const auto &m = w.mlp;
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
+        ml::linear(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
+        ml::gelu(m_hidden.data(), rows * ffn, &m_pool);
+        ml::linear(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+    }
+    m_length += rows;
+
+    // Only the rows asked for go through the vocabulary projection, the largest product of a step.
+    std::vector<float> selected(logitRows.size() * d);
+    for (size_t i = 0; i < logitRows.size(); ++i)
+        std::memcpy(selected.data() + i * d, m_x.data() + logitRows[i] * d, d * sizeof(float));
+    ml::layerNorm(selected.data(), selected.data(), logitRows.size(), d, m_model.decoderNormWeight.f32(),
+                  m_model.decoderNormBias.f32(), kNormEps);
+    m_logits.resize(logitRows.size() * vocab);
+    ml::linear(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
+    return m_logits;
+}
+
+} // namespace quillora::whisper

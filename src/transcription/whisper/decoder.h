@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillora::ml {
+class ThreadPool;
+}
+
+namespace quillora::whisper {
+
+class WhisperModel;
+
+// The text decoder of one session. Self-attention keys and values are cached
+// per layer and grow by one row per token; the cross-attention keys and values
+// are computed once per window from the encoder output (stored as F16, since a
+// decoder step reads all of them) and reused by every step until the next window.
+class Decoder {
+public:
+    Decoder(const WhisperModel &model, ml::ThreadPool &pool);
+
+    // Projects the encoder output [sources × d] into every layer's cross keys and values.
+    void setEncoderOutput(const float *encoded);
+    // Forgets the tokens decoded so far; the cross keys and values stay.
+    void reset() { m_length = 0; }
+    size_t length() const { return m_length; }
+    size_t capacity() const;
+
+    // Appends `tokens` at positions length()…, and returns the logits of the
+    // rows listed in `logitRows` (indexes into `tokens`), [rows × vocab].
+    // The tokens must fit: length() + tokens.size() ≤ capacity().
+    const std::vector<float> &forward(std::span<const int> tokens, std::span<const size_t> logitRows);
+
+private:
+    void selfAttention(size_t layer, size_t rows);
+    void crossAttention(size_t layer, size_t rows);
+
+    const WhisperModel &m_model;
+    ml::ThreadPool &m_pool;
+    size_t m_length = 0;
+    std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [capacity × d] per layer
+    std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
+    std::vector<float> m_crossScores, m_crossPartial;
+    std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;
+};
+
+} // namespace quillora::whisper

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace quillora::ml {
+class ThreadPool;
+}
+
+namespace quillora::whisper {
+
+class WhisperModel;
+
+// The audio encoder: two convolutions, sinusoidal positions and the pre-LN
+// transformer stack over one 30-second window. Keeps its scratch buffers
+// between windows, so one session allocates them once.
+class Encoder {
+public:
+    Encoder(const WhisperModel &model, ml::ThreadPool &pool);
+
+    // mel is [melBins × stride] mel-major; the window is columns
+    // [first, first + 3000). Returns [sources × d] row-major.
+    const std::vector<float> &encode(const float *mel, size_t stride, size_t first);
+
+private:
+    void attention(float *out);
+
+    const WhisperModel &m_model;
+    ml::ThreadPool &m_pool;
+    std::vector<float> m_unrolled; // convolution input, one row per output frame
+    std::vector<float> m_conv1;
+    std::vector<float> m_x;        // residual stream [sources × d]
+    std::vector<float> m_normed;
+    std::vector<float> m_qkv; // [sources × 3d]: queries, keys, values side by side
+    std::vector<float> m_attended;
+    std::vector<float> m_scores;
+    std::vector<float> m_hidden;   // MLP [sources × ffn]
+    std::vector<float> m_output;
+};
+
+} // namespace quillora::whisper

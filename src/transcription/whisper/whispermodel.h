@@ -1,0 +1,86 @@
+#pragma once
+
+#include "melfrontend.h"
+#include "tokenizer.h"
+#include "whisperconfig.h"
+
+#include <ml/mlerror.h>
+#include <ml/tensor.h>
+
+#include <base/result.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillora::whisper {
+
+struct AttentionWeights {
+    // Self-attention keeps its three input projections stacked as one [3d, d]
+    // matrix (q, k, v rows; k's bias zero), so one product serves all three.
+    ml::Tensor qkv, qkvBias;
+    // Cross-attention keeps them apart: keys and values come from the encoder once per window.
+    ml::Tensor q, k, v;               // [d, d]
+    ml::Tensor qBias, vBias;          // [d], F32
+    ml::Tensor out, outBias;
+    ml::Tensor normWeight, normBias;  // the pre-attention layer norm
+};
+
+struct MlpWeights {
+    ml::Tensor fc1, fc2;             // [F, d] and [d, F]
+    ml::Tensor fc1Bias, fc2Bias;     // F32
+    ml::Tensor normWeight, normBias; // the pre-MLP layer norm
+};
+
+struct EncoderLayerWeights {
+    AttentionWeights selfAttention;
+    MlpWeights mlp;
+};
+
+struct DecoderLayerWeights {
+    AttentionWeights selfAttention;
+    AttentionWeights crossAttention;
+    MlpWeights mlp;
+};
+
+// How matrices are kept in memory. Vectors (biases, norms) are always F32.
+enum class MatrixPrecision {
+    Half,   // F16: half the memory and half the bytes a decoder step reads
+    Stored, // as the file holds them (F32, F16 or BF16)
+};
+
+// One loaded Whisper checkpoint: immutable after load and shared by every
+// session, so several transcriptions run on one copy of the weights.
+class WhisperModel {
+public:
+    // Loads config.json, generation_config.json, the tokenizer files and the
+    // safetensors weights of `folder`, checking every tensor's name and shape.
+    static Result<std::shared_ptr<const WhisperModel>, ml::MlError>
+    loadFolder(const std::string &folder, MatrixPrecision precision = MatrixPrecision::Half);
+
+    const WhisperConfig &config() const { return m_config; }
+    const Tokenizer &tokenizer() const { return m_tokenizer; }
+    const MelFrontEnd &melFrontEnd() const { return m_mel; }
+
+    ml::Tensor conv1, conv1Bias; // conv1 as a [d, mel·3] matrix
+    ml::Tensor conv2, conv2Bias; // conv2 as a [d, d·3] matrix
+    ml::Tensor encoderPositions; // [sources, d], F32
+    std::vector<EncoderLayerWeights> encoderLayers;
+    ml::Tensor encoderNormWeight, encoderNormBias;
+    ml::Tensor tokenEmbedding;   // [vocab, d]; also the output projection
+    ml::Tensor decoderPositions; // [targets, d], F32
+    std::vector<DecoderLayerWeights> decoderLayers;
+    ml::Tensor decoderNormWeight, decoderNormBias;
+
+    // Bytes held by all weights.
+    size_t weightBytes() const;
+
+private:
+    WhisperModel(WhisperConfig config, Tokenizer tokenizer);
+
+    WhisperConfig m_config;
+    Tokenizer m_tokenizer;
+    MelFrontEnd m_mel;
+};
+
+} // namespace quillora::whisper

@@ -1,0 +1,118 @@
+#include <ml/kernels/activation.h>
+#include <ml/kernels/gemm.h>
+#include <ml/kernels/norm.h>
+#include <ml/kernels/softmax.h>
+#include <ml/kernels/vectorops.h>
+#include <ml/tensor.h>
+#include <ml/threadpool.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace quillora::test {
+namespace {
+
+std::vector<float> randomValues(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<float> normal(0.f, 1.f);
+    std::vector<float> v(n);
+    for (float &x : v)
+        x = normal(random);
+    return v;
+}
+
+ml::Tensor weightOf(const std::vector<float> &values, int64_t n, int64_t k, ml::DType dtype)
+{
+    ml::Tensor wide(ml::DType::F32, {n, k});
+    std::copy(values.begin(), values.end(), wide.f32());
+    return ml::Tensor::convertedFrom(wide.view(), dtype);
+}
+
+TEST(KernelsTest, LinearMatchesTheReferenceOnOddSizesForEveryPath)
+{
+    ml::ThreadPool pool(4);
+    struct Case {
+        size_t m, k;
+        int64_t n;
+        ml::DType dtype;
+    };
+    // Rows 1…8 take the GEMV path, more take sgemm; odd k leaves vector tails.
+    const Case cases[] = {
+        {1, 67, 131, ml::DType::F32}, {1, 67, 131, ml::DType::F16}, {3, 64, 257, ml::DType::BF16},
+        {5, 13, 7, ml::DType::F16},   {8, 129, 33, ml::DType::F32}, {9, 67, 45, ml::DType::F16},
+        {33, 31, 70, ml::DType::BF16}, {100, 96, 64, ml::DType::F32},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + "x" + std::to_string(c.k) + "x" + std::to_string(c.n) + " " +
+                     std::string(ml::dtypeName(c.dtype)));
+        const auto x = randomValues(c.m * c.k, 1);
+        const ml::Tensor w = weightOf(randomValues(size_t(c.n) * c.k, 2), c.n, int64_t(c.k), c.dtype);
+        const auto bias = randomValues(size_t(c.n), 3);
+        std::vector<float> expected(c.m * size_t(c.n)), actual(expected.size(), 0.f);
+        ml::linearReference(x.data(), c.m, c.k, w.view(), bias.data(), expected.data());
+        ml::linear(x.data(), c.m, c.k, w.view(), bias.data(), actual.data(), pool);
+        const float tolerance = 1e-4f * std::sqrt(float(c.k));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(actual[i], expected[i], tolerance) << i;
+
+        // Accumulating adds the same product to what is there.
+        std::vector<float> accumulated(expected.size(), 1.f);
+        ml::linear(x.data(), c.m, c.k, w.view(), bias.data(), accumulated.data(), pool, ml::Accumulate::Yes);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(accumulated[i], expected[i] + 1.f, tolerance) << i;
+    }
+}
+
+TEST(KernelsTest, LayerNormHasZeroMeanUnitVarianceThenAffine)
+{
+    const std::vector<float> x = {1.f, 2.f, 3.f, 4.f, 10.f, 10.f, 10.f, 10.f};
+    const std::vector<float> gamma = {1.f, 1.f, 2.f, 2.f}, beta = {0.f, 0.f, 1.f, 1.f};
+    std::vector<float> out(8);
+    ml::layerNorm(x.data(), out.data(), 2, 4, gamma.data(), beta.data(), 1e-5f);
+    // Row 1: mean 2.5, variance 1.25.
+    const float s = 1.f / std::sqrt(1.25f + 1e-5f);
+    EXPECT_NEAR(out[0], -1.5f * s, 1e-6);
+    EXPECT_NEAR(out[3], 1.5f * s * 2.f + 1.f, 1e-5);
+    // Row 2 is constant: all zero before the affine part.
+    EXPECT_NEAR(out[4], 0.f, 1e-6);
+    EXPECT_NEAR(out[7], 1.f, 1e-6);
+}
+
+TEST(KernelsTest, GeluSoftmaxAndVectorOps)
+{
+    std::vector<float> g = {-3.f, -1.f, 0.f, 1.f, 3.f};
+    ml::gelu(g.data(), g.size());
+    // x·Φ(x) at known points
+    EXPECT_NEAR(g[0], -0.00404951f, 1e-6);
+    EXPECT_NEAR(g[1], -0.15865525f, 1e-6);
+    EXPECT_EQ(g[2], 0.f);
+    EXPECT_NEAR(g[3], 0.84134475f, 1e-6);
+    EXPECT_NEAR(g[4], 2.99595049f, 1e-6);
+
+    std::vector<float> s = {1000.f, 1000.f, -INFINITY, 999.f};
+    ml::softmaxRows(s.data(), 1, 4);
+    const float e = std::exp(-1.f);
+    EXPECT_NEAR(s[0], 1.f / (2.f + e), 1e-6);
+    EXPECT_EQ(s[2], 0.f);
+    EXPECT_NEAR(ml::logSumExp(std::vector<float>{0.f, 0.f}.data(), 2), std::log(2.0), 1e-9);
+
+    const auto a = randomValues(37, 4), b = randomValues(37, 5);
+    std::vector<uint16_t> bHalf(37);
+    ml::floatToHalf(b.data(), bHalf.data(), 37);
+    double expected = 0, expectedHalf = 0;
+    for (size_t i = 0; i < 37; ++i) {
+        expected += double(a[i]) * b[i];
+        expectedHalf += double(a[i]) * ml::halfToFloat(bHalf[i]);
+    }
+    EXPECT_NEAR(ml::dot(a.data(), b.data(), 37), expected, 1e-4);
+    EXPECT_NEAR(ml::dot(a.data(), bHalf.data(), 37), expectedHalf, 1e-4);
+    std::vector<float> y(37, 1.f);
+    ml::axpy(2.f, bHalf.data(), y.data(), 37);
+    EXPECT_NEAR(y[36], 1.f + 2.f * ml::halfToFloat(bHalf[36]), 1e-6);
+}
+
+} // namespace
+} // namespace quillora::test

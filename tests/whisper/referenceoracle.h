@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+
+// Runs whisper_reference.py (numpy) when python3 with numpy is installed; nullopt otherwise.
+bool referenceOracleAvailable();
+bool runReferenceOracle(const std::vector<std::string> &arguments);
+
+std::vector<float> readFloats(const std::string &path);
+void writeFloats(const std::string &path, const std::vector<float> &values);
+
+} // namespace quillora::test
