@@ -1,0 +1,413 @@
+#include "transcription/transcriptionservice.h"
+
+#include "store/recordstamps.h"
+#include "transcription/cleantranscripttext.h"
+#include "transcription/mediadecoder.h"
+#include "transcription/whisperlanguage.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QPromise>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+// NOTE: every awaited task and future below is a named local. GCC 12 destroys the
+// temporaries of a co_await operand twice (lambda captures included), so
+// `co_await f(...)` with a temporary corrupts the heap.
+
+namespace quillora {
+namespace {
+
+using RecognitionRun = Result<std::vector<RecognitionResult>, RecognizerError>;
+
+constexpr double windowSeconds = 30.0;
+// 0.1 s at 16 kHz: shorter buffers carry no speech worth a recogniser call.
+constexpr size_t minimumSampleCount = 1600;
+
+// Runs a recogniser call on a worker thread, where an exception (an allocation that
+// fails on a long file) must become an error rather than cross back to the GUI thread.
+template <typename Call>
+RecognitionRun runGuarded(Call &&call)
+{
+    try {
+        return call();
+    } catch (const std::exception &error) {
+        return Failure{RecognizerError{RecognizerError::Kind::Inference, QString::fromUtf8(error.what())}};
+    }
+}
+
+// The windows a file run has reported and the GUI thread has not shown yet. The
+// recogniser's threads add to it; the GUI thread takes from it, both from the queued
+// calls and once more when the run returns, so every window is shown, in order,
+// before the final state, and nothing arriving later can overwrite that state.
+class WindowReports {
+public:
+    void add(int windowIndex)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.push_back(windowIndex);
+    }
+
+    std::vector<int> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_pending, {});
+    }
+
+    // GUI thread only.
+    bool closed = false;
+
+private:
+    QMutex m_mutex;
+    std::vector<int> m_pending;
+};
+
+} // namespace
+
+TranscriptionService::TranscriptionService(AppDatabase &database, std::shared_ptr<WhisperRecognizerFactory> factory,
+                                           QObject *parent)
+    : QObject(parent), m_database(database), m_factory(std::move(factory))
+{
+}
+
+TranscriptionService::~TranscriptionService() = default;
+
+TranscriptionService &TranscriptionService::shared()
+{
+    static TranscriptionService instance;
+    return instance;
+}
+
+QCoro::Task<> TranscriptionService::loadModel(QString name)
+{
+    QPointer<TranscriptionService> self(this);
+    setIsLoadingModel(true);
+    setStatusMessage(QStringLiteral("Downloading transcription model… first time only"));
+    setLoadErrorMessage({});
+
+    // The factory stays alive for the whole creation even if the service goes.
+    const std::shared_ptr<WhisperRecognizerFactory> factory = m_factory;
+    std::optional<RecognizerCreation> created;
+    try {
+        QCoro::Task<RecognizerCreation> creation = factory->create(name);
+        created = co_await creation;
+    } catch (const std::exception &error) {
+        created = Failure{RecognizerError{RecognizerError::Kind::Inference, QString::fromUtf8(error.what())}};
+    }
+    if (!self)
+        co_return;
+
+    if (created->ok()) {
+        m_recognizer = std::move(*created).value();
+        setIsModelLoaded(true);
+        setLoadedModelName(name);
+        setIsLoadingModel(false);
+        setStatusMessage(QStringLiteral("Model ready"));
+        setLoadErrorMessage({});
+    } else {
+        const QString text = QStringLiteral("Model failed: ") + created->error().description();
+        setStatusMessage(text);
+        setLoadErrorMessage(text);
+        setIsModelLoaded(false);
+        setLoadedModelName({});
+        setIsLoadingModel(false);
+    }
+}
+
+QCoro::Task<> TranscriptionService::ensureModelLoaded(QString name)
+{
+    if (hasLoaded(name))
+        co_return;
+    QPointer<TranscriptionService> self(this);
+    // NOTE: a loop rather than one wait: callers that wake together after a load of
+    // another model would otherwise each start their own load of the same one.
+    while (m_loadTask) {
+        const QFuture<void> running = *m_loadTask;
+        co_await running;
+        if (!self || hasLoaded(name))
+            co_return;
+    }
+
+    // Held before the first suspension, so a caller arriving meanwhile finds it.
+    QPromise<void> finished;
+    finished.start();
+    const auto task = std::make_shared<QFuture<void>>(finished.future());
+    m_loadTask = task;
+    QCoro::Task<> load = loadModel(name);
+    co_await load;
+    finished.finish();
+    if (self && m_loadTask == task)
+        m_loadTask.reset();
+}
+
+QCoro::Task<> TranscriptionService::switchModel(WhisperModel model)
+{
+    WhisperModel::save(model);
+    m_recognizer.reset();
+    setIsModelLoaded(false);
+    setLoadedModelName({});
+    QCoro::Task<> load = loadModel(model.rawValue());
+    co_await load;
+}
+
+QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribe(QString videoId, QString filePath)
+{
+    if (auto stored = storedTranscript(videoId))
+        co_return std::move(*stored);
+
+    const WhisperModel model = WhisperModel::loadSaved();
+    if (!hasLoaded(model.rawValue())) {
+        setStatusMessage(
+            QStringLiteral("Downloading transcription model (%1)… first time only").arg(model.sizeLabel()));
+        QPointer<TranscriptionService> self(this);
+        QCoro::Task<> load = ensureModelLoaded(model.rawValue());
+        co_await load;
+        if (!self)
+            co_return {};
+    }
+    QCoro::Task<std::vector<TranscriptSegment>> run = transcribeFile(videoId, filePath);
+    co_return co_await run;
+}
+
+QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile(QString videoId, QString filePath)
+{
+    // This run keeps the recogniser it starts with, whatever switchModel does meanwhile.
+    const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
+    if (!recognizer) {
+        setStatusMessage(QStringLiteral("Model not loaded"));
+        co_return {};
+    }
+    if (auto stored = storedTranscript(videoId))
+        co_return std::move(*stored);
+
+    QPointer<TranscriptionService> self(this);
+    QCoro::Task<double> durationLoad = loadMediaDuration(filePath);
+    const double duration = co_await durationLoad;
+    if (!self)
+        co_return {};
+
+    setIsTranscribing(true);
+    setProgress(0);
+    setStatusMessage(duration > 0 ? QStringLiteral("Transcribing — 0% (this can take several minutes)")
+                                  : QStringLiteral("Transcribing audio…"));
+
+    const DecodingOptions options = makeRecognizerOptions();
+    const auto reports = std::make_shared<WindowReports>();
+    const auto showReportedWindows = [self, reports, duration] {
+        if (!self || reports->closed)
+            return;
+        for (int index : reports->take())
+            self->applyWindowProgress(index, duration);
+    };
+    // Runs on the recogniser's threads: it only posts to the GUI thread, where the
+    // service is looked up again, so a service that has gone is simply skipped.
+    ProgressCallback onWindow = [reports, showReportedWindows](const WindowProgress &window) {
+        reports->add(window.windowIndex);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), showReportedWindows, Qt::QueuedConnection);
+        return ProgressAnswer::Continue;
+    };
+    QFuture<RecognitionRun> recognition = QtConcurrent::run([recognizer, filePath, options, onWindow] {
+        return runGuarded([&] { return recognizer->transcribeFile(filePath, options, onWindow); });
+    });
+    RecognitionRun run = co_await recognition;
+    if (!self)
+        co_return {};
+    showReportedWindows();
+    reports->closed = true;
+    if (!run) {
+        finishFailed(run.error().description());
+        co_return {};
+    }
+
+    const std::int64_t createdAt = nowSeconds();
+    std::vector<TranscriptSegment> segments;
+    for (const RecognitionResult &result : run.value()) {
+        for (const RecognizedSegment &piece : result.segments) {
+            QString text = cleanTranscriptText(piece.text);
+            if (text.isEmpty())
+                continue;
+            segments.push_back(TranscriptSegment{newRecordId(), videoId, static_cast<double>(piece.startSeconds),
+                                                 static_cast<double>(piece.endSeconds), std::move(text), createdAt});
+        }
+    }
+
+    if (auto written = m_database.insertTranscriptSegments(segments); !written) {
+        finishFailed(written.error().description());
+        co_return {};
+    }
+    setIsTranscribing(false);
+    setProgress(1.0);
+    setStatusMessage(QStringLiteral("Done — %1 segments").arg(segments.size()));
+    co_return segments;
+}
+
+QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples)
+{
+    const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
+    if (!recognizer || samples.size() < minimumSampleCount)
+        co_return std::nullopt;
+
+    const DecodingOptions options = makeRecognizerOptions();
+    QFuture<RecognitionRun> recognition =
+        QtConcurrent::run([recognizer, samples = std::move(samples), options] {
+            return runGuarded([&] { return recognizer->transcribeSamples(samples, options); });
+        });
+    RecognitionRun run = co_await recognition;
+    if (!run)
+        co_return std::nullopt;
+
+    QStringList texts;
+    for (const RecognitionResult &result : run.value()) {
+        for (const RecognizedSegment &piece : result.segments) {
+            if (QString text = cleanTranscriptText(piece.text); !text.isEmpty())
+                texts.append(std::move(text));
+        }
+    }
+    if (texts.isEmpty())
+        co_return std::nullopt;
+    co_return texts.join(QLatin1Char(' '));
+}
+
+DecodingOptions TranscriptionService::makeRecognizerOptions()
+{
+    DecodingOptions options;
+    options.task = DecodingTask::Transcribe;
+    options.language = WhisperLanguage::loadSaved().recognizerLanguageCode();
+    options.temperature = 0.0f;
+    options.temperatureIncrementOnFallback = 0.2f;
+    options.temperatureFallbackCount = 5;
+    options.sampleLength = 224;
+    options.topK = 5;
+    options.usePrefillPrompt = true;
+    options.usePrefillCache = true;
+    options.detectLanguage = std::nullopt;
+    options.skipSpecialTokens = false;
+    options.withoutTimestamps = false;
+    options.wordTimestamps = false;
+    options.maxInitialTimestampSeconds = std::nullopt;
+    options.maxWindowSeek = std::nullopt;
+    options.clipTimestampsSeconds = {};
+    options.windowClipTimeSeconds = 1.0f;
+    options.promptTokens = std::nullopt;
+    options.prefixTokens = std::nullopt;
+    options.suppressBlank = false;
+    options.suppressTokens = std::nullopt;
+    options.compressionRatioThreshold = 2.4f;
+    options.logProbThreshold = -1.0f;
+    options.firstTokenLogProbThreshold = -1.5f;
+    options.noSpeechThreshold = 0.6f;
+    options.concurrentWorkerCount = std::nullopt;
+    options.chunkingStrategy = ChunkingStrategy::None;
+    options.verbose = false;
+    return options;
+}
+
+QCoro::Task<double> TranscriptionService::loadMediaDuration(QString filePath)
+{
+    QFuture<double> reading = QtConcurrent::run([filePath] {
+        const auto seconds = MediaDecoder::readDurationSeconds(filePath);
+        return seconds.ok() && std::isfinite(seconds.value()) ? seconds.value() : 0.0;
+    });
+    co_return co_await reading;
+}
+
+std::optional<std::vector<TranscriptSegment>> TranscriptionService::storedTranscript(const QString &videoId)
+{
+    const auto has = m_database.hasTranscript(videoId);
+    if (!has.ok() || !has.value())
+        return std::nullopt;
+    setStatusMessage(QStringLiteral("Transcript loaded"));
+    auto segments = m_database.fetchTranscriptSegments(videoId);
+    if (!segments)
+        return std::vector<TranscriptSegment>{};
+    return std::move(segments).value();
+}
+
+void TranscriptionService::applyWindowProgress(int windowIndex, double durationSeconds)
+{
+    const double processed = (windowIndex + 1) * windowSeconds;
+    const double fraction = durationSeconds > 0 ? std::min(processed / durationSeconds, 0.99) : 0.0;
+    setProgress(fraction);
+    if (durationSeconds > 0) {
+        const auto percent = static_cast<long long>(fraction * 100);
+        const auto minute = static_cast<long long>(processed / 60);
+        // The total is rounded up a minute so the last window never shows "minute N of N".
+        const auto totalMinutes = static_cast<long long>(durationSeconds / 60) + 1;
+        setStatusMessage(
+            QStringLiteral("Transcribing — %1% · minute %2 of %3").arg(percent).arg(minute).arg(totalMinutes));
+    } else {
+        setStatusMessage(QStringLiteral("Transcribing — window %1…").arg(windowIndex + 1));
+    }
+}
+
+void TranscriptionService::finishFailed(const QString &description)
+{
+    setIsTranscribing(false);
+    setStatusMessage(QStringLiteral("Failed: ") + description);
+}
+
+void TranscriptionService::setIsTranscribing(bool value)
+{
+    if (m_isTranscribing == value)
+        return;
+    m_isTranscribing = value;
+    Q_EMIT isTranscribingChanged();
+}
+
+void TranscriptionService::setIsLoadingModel(bool value)
+{
+    if (m_isLoadingModel == value)
+        return;
+    m_isLoadingModel = value;
+    Q_EMIT isLoadingModelChanged();
+}
+
+void TranscriptionService::setProgress(double value)
+{
+    if (m_progress == value)
+        return;
+    m_progress = value;
+    Q_EMIT progressChanged();
+}
+
+void TranscriptionService::setStatusMessage(const QString &value)
+{
+    if (m_statusMessage == value)
+        return;
+    m_statusMessage = value;
+    Q_EMIT statusMessageChanged();
+}
+
+void TranscriptionService::setIsModelLoaded(bool value)
+{
+    if (m_isModelLoaded == value)
+        return;
+    m_isModelLoaded = value;
+    Q_EMIT isModelLoadedChanged();
+}
+
+void TranscriptionService::setLoadedModelName(const QString &value)
+{
+    if (m_loadedModelName == value)
+        return;
+    m_loadedModelName = value;
+    Q_EMIT loadedModelNameChanged();
+}
+
+void TranscriptionService::setLoadErrorMessage(const QString &value)
+{
+    if (m_loadErrorMessage == value)
+        return;
+    m_loadErrorMessage = value;
+    Q_EMIT loadErrorMessageChanged();
+}
+
+} // namespace quillora

@@ -1,0 +1,45 @@
+#include "transcription/whisperrecognizer.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace quillora {
+namespace {
+
+// Stands in until start-up installs the real factory, so a build or a test without
+// one reports a clear failure instead of crashing.
+class UnavailableRecognizerFactory final : public WhisperRecognizerFactory {
+public:
+    QCoro::Task<RecognizerCreation> create(QString variantName) override
+    {
+        co_return Failure{RecognizerError{RecognizerError::Kind::Unavailable, variantName}};
+    }
+};
+
+QMutex &sharedFactoryMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<WhisperRecognizerFactory> &sharedFactorySlot()
+{
+    static std::shared_ptr<WhisperRecognizerFactory> factory = std::make_shared<UnavailableRecognizerFactory>();
+    return factory;
+}
+
+} // namespace
+
+std::shared_ptr<WhisperRecognizerFactory> WhisperRecognizerFactory::shared()
+{
+    QMutexLocker lock(&sharedFactoryMutex());
+    return sharedFactorySlot();
+}
+
+void WhisperRecognizerFactory::installShared(std::shared_ptr<WhisperRecognizerFactory> factory)
+{
+    QMutexLocker lock(&sharedFactoryMutex());
+    sharedFactorySlot() = std::move(factory);
+}
+
+} // namespace quillora

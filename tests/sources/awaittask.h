@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+
+namespace quillora::test {
+
+// Runs the event loop until `task` finishes and returns its value, or nothing when it
+// has not finished within `timeoutMs`. Unlike QCoro::waitFor it takes results without
+// a default constructor, such as Result.
+template <typename T>
+std::optional<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 20'000)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    auto continuation = task.then([&](T value) {
+        result.emplace(std::move(value));
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return result;
+}
+
+} // namespace quillora::test
