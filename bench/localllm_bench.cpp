@@ -1,0 +1,328 @@
+// The local language model at Llama-3.2-1B's real dimensions with random 4-bit
+// weights. Decoding is bounded by memory bandwidth: every token reads all layer
+// weights and the tied output table once, so the bound is the measured read
+// bandwidth over those same mapped bytes divided by the bytes per token (target:
+// at least 60 % of it). Prefill is compute-bound and reported in tokens/s. Peak
+// resident memory is reported against 1.3 × the weight bytes + the KV cache.
+#include "localllm/tinymodel.h"
+
+#include <ai/local/localmodel.h>
+#include <ai/local/transformer.h>
+#include <transcription/ml/safetensors.h>
+#include <transcription/ml/threadpool.h>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <immintrin.h>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillora;
+
+constexpr int kHidden = 2048, kInner = 8192, kLayers = 16, kHeads = 32, kKvHeads = 8, kHeadDim = 64;
+constexpr int kVocab = 128256, kGroup = 64;
+size_t modelThreads = 0; // every core
+
+// Writes one safetensors file tensor by tensor, so the bench never holds the
+// weights in memory (they would count against the peak it reports).
+class StreamingWriter {
+public:
+    struct Spec {
+        std::string name;
+        std::string dtype;
+        std::vector<int64_t> shape;
+        size_t bytes;
+    };
+
+    void add(std::string name, std::string dtype, std::vector<int64_t> shape, size_t elementBytes)
+    {
+        size_t count = 1;
+        for (auto d : shape)
+            count *= size_t(d);
+        m_specs.push_back({std::move(name), std::move(dtype), std::move(shape), count * elementBytes});
+    }
+
+    void write(const std::string &path)
+    {
+        nlohmann::json header = {{"__metadata__", {{"format", "mlx"}}}};
+        size_t offset = 0;
+        for (const auto &s : m_specs) {
+            header[s.name] = {{"dtype", s.dtype}, {"shape", s.shape}, {"data_offsets", {offset, offset + s.bytes}}};
+            offset += s.bytes;
+        }
+        std::string text = header.dump();
+        while (text.size() % 8)
+            text += ' ';
+        std::ofstream out(path, std::ios::binary);
+        const uint64_t length = text.size();
+        out.write(reinterpret_cast<const char *>(&length), 8);
+        out << text;
+        std::mt19937_64 random(1);
+        std::vector<uint8_t> block(1 << 20);
+        for (const auto &s : m_specs) {
+            for (size_t done = 0; done < s.bytes; done += block.size()) {
+                const size_t n = std::min(block.size(), s.bytes - done);
+                fill(s, block.data(), n, random);
+                out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(n));
+            }
+        }
+    }
+
+private:
+    static void fill(const Spec &s, uint8_t *data, size_t n, std::mt19937_64 &random)
+    {
+        if (s.dtype == "U32") {
+            for (size_t i = 0; i + 8 <= n; i += 8) {
+                const uint64_t bits = random();
+                std::memcpy(data + i, &bits, 8);
+            }
+            return;
+        }
+        // Half-precision scales, biases and norms of a plausible size.
+        const bool norm = s.name.find("norm") != std::string::npos;
+        std::uniform_real_distribution<float> value(0.002f, 0.01f);
+        for (size_t i = 0; i + 2 <= n; i += 2) {
+            float v = norm ? 1.0f : value(random);
+            if (s.name.find(".biases") != std::string::npos)
+                v *= -7.5f;
+            const uint16_t h = ml::floatToHalf(v);
+            std::memcpy(data + i, &h, 2);
+        }
+    }
+
+    std::vector<Spec> m_specs;
+};
+
+void addLinear(StreamingWriter &writer, const std::string &path, int rows, int cols)
+{
+    writer.add(path + ".weight", "U32", {rows, cols / 8}, 4);
+    writer.add(path + ".scales", "F16", {rows, cols / kGroup}, 2);
+    writer.add(path + ".biases", "F16", {rows, cols / kGroup}, 2);
+}
+
+std::string writeModel()
+{
+    const fs::path folder = fs::temp_directory_path() / ("quillora-bench-llm-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "tokenizer.json") << test::tinyTokenizerJson(ModelFamily::Llama);
+    const nlohmann::json quantization = {{"group_size", kGroup}, {"bits", 4}};
+    const nlohmann::json config = {
+        {"model_type", "llama"}, {"hidden_size", kHidden}, {"intermediate_size", kInner},
+        {"num_hidden_layers", kLayers}, {"num_attention_heads", kHeads}, {"num_key_value_heads", kKvHeads},
+        {"head_dim", kHeadDim}, {"vocab_size", kVocab}, {"rms_norm_eps", 1e-5}, {"rope_theta", 500000.0},
+        {"rope_scaling", {{"factor", 32.0}, {"high_freq_factor", 4.0}, {"low_freq_factor", 1.0},
+                          {"original_max_position_embeddings", 8192}, {"rope_type", "llama3"}}},
+        {"max_position_embeddings", 131072}, {"tie_word_embeddings", true}, {"eos_token_id", {128001, 128009}},
+        {"quantization", quantization}};
+    std::ofstream(folder / "config.json") << config.dump(2);
+
+    StreamingWriter writer;
+    addLinear(writer, "model.embed_tokens", kVocab, kHidden);
+    for (int l = 0; l < kLayers; ++l) {
+        const std::string p = "model.layers." + std::to_string(l) + ".";
+        writer.add(p + "input_layernorm.weight", "F16", {kHidden}, 2);
+        writer.add(p + "post_attention_layernorm.weight", "F16", {kHidden}, 2);
+        addLinear(writer, p + "self_attn.q_proj", kHeads * kHeadDim, kHidden);
+        addLinear(writer, p + "self_attn.k_proj", kKvHeads * kHeadDim, kHidden);
+        addLinear(writer, p + "self_attn.v_proj", kKvHeads * kHeadDim, kHidden);
+        addLinear(writer, p + "self_attn.o_proj", kHidden, kHeads * kHeadDim);
+        addLinear(writer, p + "mlp.gate_proj", kInner, kHidden);
+        addLinear(writer, p + "mlp.up_proj", kInner, kHidden);
+        addLinear(writer, p + "mlp.down_proj", kHidden, kInner);
+    }
+    writer.add("model.norm.weight", "F16", {kHidden}, 2);
+    writer.write((folder / "model.safetensors").string());
+    return folder.string();
+}
+
+// Sums 64-bit words with four 256-bit accumulators, so the loop is limited by
+// memory rather than by the adds.
+__attribute__((target("avx2"))) uint64_t readSum(const uint64_t *data, size_t words)
+{
+    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 16 <= words; i += 16) {
+        a = _mm256_add_epi64(a, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i)));
+        b = _mm256_add_epi64(b, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 4)));
+        c = _mm256_add_epi64(c, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 8)));
+        d = _mm256_add_epi64(d, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 12)));
+    }
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes),
+                       _mm256_add_epi64(_mm256_add_epi64(a, b), _mm256_add_epi64(c, d)));
+    uint64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; i < words; ++i)
+        sum += data[i];
+    return sum;
+}
+
+long residentPeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        folder = writeModel();
+        measureBandwidth();
+        // Start the peak-memory count here, with the bandwidth mapping gone: the
+        // kernel's record of this process's peak should begin with the load.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        auto loaded = LocalModel::load(folder, {}, modelThreads);
+        if (!loaded) {
+            std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
+            std::abort();
+        }
+        model = *loaded;
+        bytesPerToken = double(model->transformer().weightBytes());
+        boundTokensPerSecond = bandwidthGBs * 1e9 / bytesPerToken;
+    }
+    ~Fixture() { fs::remove_all(folder); }
+
+    // Read bandwidth over the weight file's own mapped bytes, on every core: the
+    // fastest a decoder that reads each byte once per token could go.
+    void measureBandwidth()
+    {
+        auto file = ml::SafetensorsFile::open((fs::path(folder) / "model.safetensors").string());
+        if (!file)
+            std::abort();
+        std::vector<std::pair<const uint64_t *, size_t>> spans;
+        size_t total = 0;
+        for (const auto &name : file->names()) {
+            const auto v = file->find(name);
+            spans.emplace_back(static_cast<const uint64_t *>(v->data), v->byteSize() / 8);
+            total += v->byteSize() / 8 * 8;
+        }
+        ml::ThreadPool pool(modelThreads);
+        double best = 1e9;
+        std::atomic<uint64_t> sink{0};
+        for (int round = 0; round < 5; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            pool.parallelFor(spans.size() * 64, 1, [&](size_t begin, size_t end) {
+                uint64_t sum = 0;
+                for (size_t task = begin; task < end; ++task) {
+                    const auto &[data, words] = spans[task / 64];
+                    const size_t part = task % 64, from = words * part / 64, to = words * (part + 1) / 64;
+                    sum += readSum(data + from, to - from);
+                }
+                sink += sum;
+            });
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        bandwidthGBs = double(total) / best / 1e9;
+    }
+
+    std::string folder;
+    std::shared_ptr<LocalModel> model;
+    double bandwidthGBs = 0;
+    double bytesPerToken = 0;
+    double boundTokensPerSecond = 0;
+    size_t longestCache = 0;
+};
+
+Fixture &fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void BM_Decode(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    KvCache cache = t.makeCache();
+    ForwardBuffers buffers;
+    std::vector<float> logits(t.vocabularyRows());
+    std::vector<int> prompt(64);
+    for (size_t i = 0; i < prompt.size(); ++i)
+        prompt[i] = int(i * 7 % 250);
+    t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+    int token = 10;
+    for (auto _ : state) {
+        const int step[] = {token};
+        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        token = int(std::max_element(logits.begin(), logits.end()) - logits.begin()) % 250;
+        benchmark::DoNotOptimize(token);
+    }
+    f.longestCache = std::max(f.longestCache, cache.length());
+    state.counters["tokens_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bound_tokens_per_s"] = f.boundTokensPerSecond;
+    state.counters["read_GB_per_s"] = f.bandwidthGBs;
+    state.counters["MB_per_token"] = f.bytesPerToken / 1e6;
+}
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+
+void BM_Prefill512(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    std::vector<int> prompt(512);
+    for (size_t i = 0; i < prompt.size(); ++i)
+        prompt[i] = int(i * 13 % 250);
+    ForwardBuffers buffers;
+    std::vector<float> logits(t.vocabularyRows());
+    for (auto _ : state) {
+        KvCache cache = t.makeCache();
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        f.longestCache = std::max(f.longestCache, cache.length());
+    }
+    state.counters["tokens_per_s"] =
+        benchmark::Counter(double(state.iterations()) * double(prompt.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Prefill512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Runs last: the peak over the load, the prefill and the decoding above, against
+// 1.3 × the weight file plus the largest KV cache those runs held.
+void BM_PeakMemory(benchmark::State &state)
+{
+    auto &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(residentPeakKiB());
+    const double weights = double(fs::file_size(fs::path(f.folder) / "model.safetensors")) / 1e6;
+    const double kv = double(f.longestCache) * kLayers * kKvHeads * kHeadDim * 2 * sizeof(float) / 1e6;
+    state.counters["peak_MB"] = double(residentPeakKiB()) * 1024 / 1e6;
+    state.counters["budget_MB"] = 1.3 * weights + kv;
+    state.counters["weights_MB"] = weights;
+    state.counters["kv_MB"] = kv;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+} // namespace
+
+// --threads=N runs the model on N threads instead of every core (a busy or
+// shared machine decodes faster on fewer).
+int main(int argc, char **argv)
+{
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--threads=", 0) == 0)
+            modelThreads = std::stoul(argument.substr(10));
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "ai/cloudprovider.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillora {
+
+CloudProvider::CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent)
+    : AIProvider(parent), m_keys(keys), m_http(network), m_keychainKey(std::move(keychainKey))
+{
+}
+
+bool CloudProvider::isConfigured() const { return m_keys.loadAPIKey(m_keychainKey).has_value(); }
+
+Result<QString, AIProviderError> CloudProvider::usableKey() const
+{
+    std::optional<QString> key = m_keys.loadAPIKey(m_keychainKey);
+    if (!key)
+        return Failure{AIProviderError::notConfigured()};
+    if (!ProviderHttpClient::isHeaderSafe(*key))
+        return Failure{AIProviderError::unsafeAPIKey()};
+    return std::move(*key);
+}
+
+QByteArray CloudProvider::headerValue(const QString &key)
+{
+    // Qt drops a header whose value is a null byte array.
+    QByteArray value = key.toUtf8();
+    return value.isNull() ? QByteArray("") : value;
+}
+
+Result<nlohmann::json, AIProviderError> CloudProvider::parseReply(const QByteArray &body)
+{
+    try {
+        return nlohmann::json::parse(body.cbegin(), body.cend());
+    } catch (const nlohmann::json::exception &error) {
+        return Failure{AIProviderError::malformedReply(QString::fromUtf8(error.what()))};
+    }
+}
+
+std::optional<QString> CloudProvider::stringAt(const nlohmann::json &reply,
+                                               std::initializer_list<std::variant<const char *, int>> path)
+{
+    const nlohmann::json *node = &reply;
+    for (const auto &step : path) {
+        if (const char *const *member = std::get_if<const char *>(&step)) {
+            if (!node->is_object())
+                return std::nullopt;
+            const auto found = node->find(*member);
+            if (found == node->end())
+                return std::nullopt;
+            node = &*found;
+        } else {
+            const auto index = size_t(std::get<int>(step));
+            if (!node->is_array() || index >= node->size())
+                return std::nullopt;
+            node = &(*node)[index];
+        }
+    }
+    if (!node->is_string())
+        return std::nullopt;
+    return QString::fromStdString(node->get<std::string>());
+}
+
+} // namespace quillora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ai/aiprovider.h"
+#include "ai/keystore.h"
+#include "ai/providerhttpclient.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <initializer_list>
+#include <optional>
+#include <variant>
+
+namespace quillora {
+
+// What the three cloud providers share: the key read afresh from the key store for
+// every request, and the HTTPS exchange. A key is only ever held for the one request.
+class CloudProvider : public AIProvider {
+    Q_OBJECT
+public:
+    CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent);
+
+    // Configured as soon as any key is stored, an empty one too.
+    bool isConfigured() const override;
+    QString keychainKey() const { return m_keychainKey; }
+    ProviderHttpClient &http() { return m_http; }
+
+protected:
+    // The stored key, or why no request can be made with it.
+    Result<QString, AIProviderError> usableKey() const;
+    // The key as header bytes; an empty key still gives a header, with an empty value.
+    static QByteArray headerValue(const QString &key);
+    // The reply body parsed as JSON; a body that is not JSON gives the parser's words.
+    static Result<nlohmann::json, AIProviderError> parseReply(const QByteArray &body);
+    // The string at the end of `path` inside `reply`, a path of member names and
+    // array indexes; nothing when a step is missing or of another kind.
+    static std::optional<QString> stringAt(const nlohmann::json &reply, std::initializer_list<std::variant<const char *, int>> path);
+
+private:
+    KeyStore &m_keys;
+    ProviderHttpClient m_http;
+    QString m_keychainKey;
+};
+
+} // namespace quillora

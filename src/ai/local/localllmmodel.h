@@ -1,0 +1,26 @@
+#pragma once
+
+#include "localmodel.h"
+
+#include <ai/localmodelruntime.h>
+
+#include <memory>
+
+namespace quillora {
+
+// A loaded model as the local provider sees it: each session it opens is a
+// GenerationSession of its own with a fresh cache and a random seed.
+class LocalLlmModel : public LoadedLocalModel {
+public:
+    explicit LocalLlmModel(std::shared_ptr<const LocalModel> model) : m_model(std::move(model)) {}
+
+    std::unique_ptr<LocalChatSession> openSession(const std::string &instructions,
+                                                  const LocalGenerationParameters &parameters) const override;
+
+    const LocalModel &model() const { return *m_model; }
+
+private:
+    std::shared_ptr<const LocalModel> m_model;
+};
+
+} // namespace quillora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <transcription/ml/dtype.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quillora {
+
+// A view of one group-wise affine quantised weight matrix [rows, cols] as MLX
+// stores it: `words` [rows, cols·bits/32] packs the codes of each row least
+// significant bits first, `scales` and `biases` [rows, cols/groupSize] hold one
+// F16, BF16 or F32 value per group, and w = scale·q + bias. Points into a mapped
+// weight file; checked once when the model loads.
+struct QuantizedMatrix {
+    const uint32_t *words = nullptr;
+    const void *scales = nullptr;
+    const void *biases = nullptr;
+    ml::DType scaleType = ml::DType::F16;
+    size_t rows = 0;
+    size_t cols = 0;
+    int groupSize = 64;
+    int bits = 4;
+
+    size_t wordsPerRow() const { return cols * size_t(bits) / 32; }
+    size_t groupsPerRow() const { return cols / size_t(groupSize); }
+    float scale(size_t row, size_t group) const;
+    float bias(size_t row, size_t group) const;
+    size_t byteSize() const;
+};
+
+// The codes and their scale: the reference every fast path is tested against.
+void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out);
+void dequantizeRows(const QuantizedMatrix &matrix, size_t rowBegin, size_t rowEnd, float *out);
+
+// x [cols] rounded to int8 per quantisation group, laid out so the 4-bit product
+// can multiply packed codes without unpacking them in order: within each run of
+// 64 inputs the even elements come first, then the odd ones (the low and high
+// nibbles of a byte). Each group keeps its step and the exact float sum of its
+// inputs, which the affine bias multiplies.
+struct QuantizedActivations {
+    std::vector<int8_t> values;
+    std::vector<float> steps;
+    std::vector<float> sums;
+    int groupSize = 64;
+
+    void quantize(const float *x, size_t cols, int groupSize);
+};
+
+// y[r] = Σ_c w[r, c] · x[c] over rows [rowBegin, rowEnd), the weights expanded
+// group by group and never stored.
+void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd);
+
+// The same product against int8 activations: four times fewer instructions per
+// weight than the float form, at the cost of rounding x to 8 bits per group.
+// Only 4-bit matrices whose group size is a multiple of 64; see supportsInt8.
+void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                    size_t rowEnd);
+bool supportsInt8(const QuantizedMatrix &matrix);
+
+// The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the last.
+enum class Int8Kernel { Scalar, Avx2, AvxVnni };
+std::vector<Int8Kernel> availableInt8Kernels();
+void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y,
+                    size_t rowBegin, size_t rowEnd);
+
+} // namespace quillora

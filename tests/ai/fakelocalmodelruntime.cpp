@@ -1,0 +1,100 @@
+#include "fakelocalmodelruntime.h"
+
+namespace quillora::test {
+
+namespace {
+class FakeSession : public LocalChatSession {
+public:
+    FakeSession(std::shared_ptr<FakeLocalModelRuntime::State> state, std::string hubId, std::string instructions,
+                LocalGenerationParameters parameters)
+        : m_state(std::move(state)), m_hubId(std::move(hubId)), m_instructions(std::move(instructions)),
+          m_parameters(parameters)
+    {
+    }
+
+    Result<std::string, LocalModelRuntimeError> respond(const std::string &message, const ShouldCancel &shouldCancel) override
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->requests.push_back({m_hubId, m_instructions, message, m_parameters});
+        m_state->mostAnswersAtOnce = std::max(m_state->mostAnswersAtOnce, ++m_state->runningAnswers);
+        m_state->changed.notify_all();
+        m_state->changed.wait(lock, [&] { return !m_state->holdAnswers || shouldCancel(); });
+        --m_state->runningAnswers;
+        if (!m_state->failAnswersWith.empty())
+            return Failure{LocalModelRuntimeError{m_state->failAnswersWith}};
+        return m_hubId + "|" + m_instructions + "|" + message;
+    }
+
+private:
+    std::shared_ptr<FakeLocalModelRuntime::State> m_state;
+    std::string m_hubId;
+    std::string m_instructions;
+    LocalGenerationParameters m_parameters;
+};
+
+class FakeModel : public LoadedLocalModel {
+public:
+    FakeModel(std::shared_ptr<FakeLocalModelRuntime::State> state, std::string hubId)
+        : m_state(std::move(state)), m_hubId(std::move(hubId))
+    {
+    }
+
+    std::unique_ptr<LocalChatSession> openSession(const std::string &instructions,
+                                                  const LocalGenerationParameters &parameters) const override
+    {
+        return std::make_unique<FakeSession>(m_state, m_hubId, instructions, parameters);
+    }
+
+private:
+    std::shared_ptr<FakeLocalModelRuntime::State> m_state;
+    std::string m_hubId;
+};
+} // namespace
+
+int FakeLocalModelRuntime::State::loadCount() const
+{
+    std::lock_guard lock(mutex);
+    return int(loadedIds.size());
+}
+
+int FakeLocalModelRuntime::State::requestCount() const
+{
+    std::lock_guard lock(mutex);
+    return int(requests.size());
+}
+
+void FakeLocalModelRuntime::State::setHoldLoads(bool hold)
+{
+    std::lock_guard lock(mutex);
+    holdLoads = hold;
+    changed.notify_all();
+}
+
+void FakeLocalModelRuntime::State::setHoldAnswers(bool hold)
+{
+    std::lock_guard lock(mutex);
+    holdAnswers = hold;
+    changed.notify_all();
+}
+
+FakeLocalModelRuntime::FakeLocalModelRuntime() : m_state(std::make_shared<State>()) {}
+
+Result<std::shared_ptr<const LoadedLocalModel>, LocalModelRuntimeError>
+FakeLocalModelRuntime::loadModel(const std::string &hubId, const std::string &revision, const Progress &progress,
+                                 const ShouldCancel &shouldCancel)
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->loadedIds.push_back(hubId);
+    m_state->revisions.push_back(revision);
+    m_state->changed.notify_all();
+    for (double step : m_state->progressSteps) {
+        if (progress)
+            progress(step);
+    }
+    m_state->changed.wait(lock, [&] { return !m_state->holdLoads || shouldCancel(); });
+    if (!m_state->failLoadsWith.empty())
+        return Failure{LocalModelRuntimeError{m_state->failLoadsWith}};
+    return std::shared_ptr<const LoadedLocalModel>(std::make_shared<FakeModel>(m_state, hubId));
+}
+
+} // namespace quillora::test

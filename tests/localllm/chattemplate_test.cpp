@@ -1,0 +1,36 @@
+#include <ai/local/chattemplate.h>
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+TEST(ChatTemplate, llama32WritesTheSystemBlockWithDatesAndTrimsMessages)
+{
+    EXPECT_EQ(llama3ChatPrompt(std::string("  Be brief.\n"), "\nHello there  "),
+              "<|begin_of_text|><|start_header_id|>system<|end_header_id|>\n\n"
+              "Cutting Knowledge Date: December 2023\nToday Date: 26 Jul 2024\n\n"
+              "Be brief.<|eot_id|><|start_header_id|>user<|end_header_id|>\n\n"
+              "Hello there<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n");
+    // No instructions still writes the system block, empty.
+    EXPECT_EQ(llama3ChatPrompt(std::nullopt, "Hi", "01 Jan 2030"),
+              "<|begin_of_text|><|start_header_id|>system<|end_header_id|>\n\n"
+              "Cutting Knowledge Date: December 2023\nToday Date: 01 Jan 2030\n\n"
+              "<|eot_id|><|start_header_id|>user<|end_header_id|>\n\n"
+              "Hi<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n");
+}
+
+TEST(ChatTemplate, qwen25KeepsMessagesAndDefaultsTheSystemText)
+{
+    EXPECT_EQ(qwen2ChatPrompt(std::string(" Be brief. "), " Hello\n"),
+              "<|im_start|>system\n Be brief. <|im_end|>\n<|im_start|>user\n Hello\n<|im_end|>\n"
+              "<|im_start|>assistant\n");
+    EXPECT_EQ(qwen2ChatPrompt(std::nullopt, "Hi"),
+              "<|im_start|>system\nYou are Qwen, created by Alibaba Cloud. You are a helpful assistant.<|im_end|>\n"
+              "<|im_start|>user\nHi<|im_end|>\n<|im_start|>assistant\n");
+    EXPECT_EQ(qwen2ChatPrompt(std::string(), "Hi"),
+              "<|im_start|>system\n<|im_end|>\n<|im_start|>user\nHi<|im_end|>\n<|im_start|>assistant\n");
+}
+
+} // namespace
+} // namespace quillora
