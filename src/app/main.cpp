@@ -1,5 +1,7 @@
+#include "hub/hubrecognizerfactory.h"
 #include "store/appdatabase.h"
 #include "transcription/storagefolders.h"
+#include "transcription/transcriptionengine.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +35,9 @@ int main(int argc, char *argv[])
 
     // Model code reads these when it starts, so they are set before anything else.
     quillora::configureModelCacheEnvironment();
+    // Before the transcription service exists: variants download on first use, then load.
+    quillora::WhisperRecognizerFactory::installShared(std::make_shared<quillora::HubRecognizerFactory>());
+    quillora::TranscriptionEngine::migrateSetting();
 
     if (auto opened = quillora::AppDatabase::openShared(); !opened) {
         const QString text = QStringLiteral("Quillora couldn’t open its library at “%1”: %2\n\nThe file was left as it "
