@@ -38,7 +38,7 @@ StoreError Connection::lastError() const
     return StoreError::sqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
-Result<Statement, StoreError> Connection::prepare(std::string_view sql, const std::vector<SqlValue> &values)
+Result<Statement, StoreError> Connection::prepare(std::string_view sql, const SqlArguments &values)
 {
     auto found = m_statements.find(std::string(sql));
     sqlite3_stmt *stmt = nullptr;
@@ -51,12 +51,12 @@ Result<Statement, StoreError> Connection::prepare(std::string_view sql, const st
         m_statements.emplace(std::string(sql), stmt);
     }
     Statement statement(m_db, stmt, false);
-    if (auto bound = statement.bindAll(values); !bound)
+    if (auto bound = statement.bindAll(values.values()); !bound)
         return Failure{bound.error()};
     return statement;
 }
 
-Result<void, StoreError> Connection::execute(std::string_view sql, const std::vector<SqlValue> &values)
+Result<void, StoreError> Connection::execute(std::string_view sql, const SqlArguments &values)
 {
     auto statement = prepare(sql, values);
     if (!statement)
@@ -78,7 +78,7 @@ Result<void, StoreError> Connection::executeScript(std::string_view sql)
 }
 
 Result<std::optional<std::int64_t>, StoreError> Connection::fetchInt(std::string_view sql,
-                                                                      const std::vector<SqlValue> &values)
+                                                                      const SqlArguments &values)
 {
     auto statement = prepare(sql, values);
     if (!statement)
@@ -92,7 +92,7 @@ Result<std::optional<std::int64_t>, StoreError> Connection::fetchInt(std::string
 }
 
 Result<std::vector<QString>, StoreError> Connection::fetchStrings(std::string_view sql,
-                                                                 const std::vector<SqlValue> &values)
+                                                                 const SqlArguments &values)
 {
     auto statement = prepare(sql, values);
     if (!statement)

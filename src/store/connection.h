@@ -33,17 +33,17 @@ public:
 
     // A cached prepared statement for `sql`, reset, with `values` bound. Statements
     // are kept for the life of the connection, so repeated calls do not re-parse.
-    Result<Statement, StoreError> prepare(std::string_view sql, const std::vector<SqlValue> &values = {});
+    Result<Statement, StoreError> prepare(std::string_view sql, const SqlArguments &values = {});
     // Runs one statement with bound values.
-    Result<void, StoreError> execute(std::string_view sql, const std::vector<SqlValue> &values = {});
+    Result<void, StoreError> execute(std::string_view sql, const SqlArguments &values = {});
     // Runs several statements that take no values (schema scripts).
     Result<void, StoreError> executeScript(std::string_view sql);
 
     // The first column of the first row, when there is a row and it is not NULL.
     Result<std::optional<std::int64_t>, StoreError> fetchInt(std::string_view sql,
-                                                              const std::vector<SqlValue> &values = {});
+                                                              const SqlArguments &values = {});
     Result<std::vector<QString>, StoreError> fetchStrings(std::string_view sql,
-                                                          const std::vector<SqlValue> &values = {});
+                                                          const SqlArguments &values = {});
 
     // Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changes() const;

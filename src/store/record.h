@@ -533,7 +533,7 @@ Result<std::vector<SqlValue>, StoreError> rowValues(const R &record)
 // Runs `sql` and decodes every row as an R. One row that does not decode fails the
 // whole fetch. Columns the record does not know (a join's) are ignored.
 template <RowRecord R>
-Result<std::vector<R>, StoreError> fetchAll(Connection &db, std::string_view sql, const std::vector<SqlValue> &values = {})
+Result<std::vector<R>, StoreError> fetchAll(Connection &db, std::string_view sql, const SqlArguments &values = {})
 {
     auto statement = db.prepare(sql, values);
     if (!statement)
@@ -555,7 +555,7 @@ Result<std::vector<R>, StoreError> fetchAll(Connection &db, std::string_view sql
 
 // The first row of `sql` as an R, or none when there is no row.
 template <RowRecord R>
-Result<std::optional<R>, StoreError> fetchOne(Connection &db, std::string_view sql, const std::vector<SqlValue> &values = {})
+Result<std::optional<R>, StoreError> fetchOne(Connection &db, std::string_view sql, const SqlArguments &values = {})
 {
     auto statement = db.prepare(sql, values);
     if (!statement)

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 #include <optional>
 #include <string>
 #include <variant>
@@ -30,5 +32,20 @@ SqlValue toSqlValue(const std::optional<T> &v)
 {
     return v ? toSqlValue(*v) : SqlValue(nullptr);
 }
+
+// The values bound to one statement, from a braced list or a vector. It has no
+// constructor taking two arguments, so a list of two string literals cannot
+// silently turn into a vector's iterator range; it fails to compile instead.
+class SqlArguments {
+public:
+    SqlArguments() = default;
+    SqlArguments(std::initializer_list<SqlValue> values) : m_values(values) {}
+    SqlArguments(std::vector<SqlValue> values) : m_values(std::move(values)) {}
+
+    const std::vector<SqlValue> &values() const { return m_values; }
+
+private:
+    std::vector<SqlValue> m_values;
+};
 
 } // namespace quillora

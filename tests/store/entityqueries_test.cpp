@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(inserted.ok()) << qPrintable(inserted.error().message);
     }
 
-    QString text(std::string_view sql, const std::vector<SqlValue> &values = {})
+    QString text(std::string_view sql, const SqlArguments &values = {})
     {
         auto found = db->dbQueue().read([&](Connection &c) { return c.fetchStrings(sql, values); });
         return found.ok() && !found->empty() ? found->front() : QStringLiteral("<none>");

@@ -21,13 +21,13 @@ protected:
 
     // Runs SQL straight on the connection, past the record layer, to plant rows
     // that the records themselves would never write.
-    void raw(std::string_view sql, const std::vector<SqlValue> &values = {})
+    void raw(std::string_view sql, const SqlArguments &values = {})
     {
         auto done = db->dbQueue().write([&](Connection &c) { return c.execute(sql, values); });
         ASSERT_TRUE(done.ok()) << qPrintable(done.error().message);
     }
 
-    std::int64_t count(std::string_view sql, const std::vector<SqlValue> &values = {})
+    std::int64_t count(std::string_view sql, const SqlArguments &values = {})
     {
         auto found = db->dbQueue().read([&](Connection &c) { return c.fetchInt(sql, values); });
         EXPECT_TRUE(found.ok());
