@@ -15,6 +15,8 @@ const std::vector<QString> releasedMigrations = {
     "v1", "v2-transcripts", "v2-captures", "v3-briefs", "v4-compiled-docs", "v5-entities", "v6-courses", "v7-live",
     "v8-playlists", "v9-formula-corrections", "v10-live-quotes", "v11-live-captures", "v12-coverage-sessions",
     "v13-coverage-briefs", "v14-live-fts", "v15-video-bookmarks", "v16-chat-messages",
+    // Live streams' transcripts, kept apart because their ids name live sessions.
+    "v17-live-transcripts",
 };
 
 std::vector<QString> registeredNames()
@@ -76,11 +78,9 @@ protected:
     }
 };
 
-TEST_F(MigrationsTest, RegistersTheReleasedMigrationsFirstAndInOrder)
+TEST_F(MigrationsTest, RegistersEveryMigrationInItsReleasedOrder)
 {
-    const auto names = registeredNames();
-    ASSERT_GE(names.size(), releasedMigrations.size());
-    EXPECT_EQ(std::vector<QString>(names.begin(), names.begin() + releasedMigrations.size()), releasedMigrations);
+    EXPECT_EQ(registeredNames(), releasedMigrations);
 }
 
 TEST_F(MigrationsTest, FreshFileRecordsEveryMigrationInOrder)
