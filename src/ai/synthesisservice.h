@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ai/aimanager.h"
 #include "ai/aiprovider.h"
+#include "store/appdatabase.h"
 #include "store/brief.h"
 #include "store/compileddocument.h"
 #include "store/topiccluster.h"
@@ -20,9 +22,6 @@
 
 namespace quillora {
 
-class AIManager;
-class AppDatabase;
-
 // The engine of cross-video synthesis: clusters the claims of many briefs by shared
 // words, asks the synthesis provider to classify each cluster and compiles the
 // clusters into a saved research document. One object per synthesis page, on the
@@ -41,7 +40,7 @@ public:
     };
 
     // Asks the manager's configured providers with its routed synthesis type first.
-    explicit SynthesisService(AIManager &aiManager = defaultAIManager(), AppDatabase &database = defaultDatabase(),
+    explicit SynthesisService(AIManager &aiManager = AIManager::shared(), AppDatabase &database = AppDatabase::shared(),
                               QObject *parent = nullptr);
     SynthesisService(ProviderList providers, AppDatabase &database, QObject *parent = nullptr);
 
@@ -68,9 +67,6 @@ signals:
     void statusChanged();
 
 private:
-    static AIManager &defaultAIManager();
-    static AppDatabase &defaultDatabase();
-
     AIProvider *firstProvider() const;
     void setProcessing(bool processing);
     void setStatus(const QString &status);
