@@ -255,7 +255,13 @@ void BM_Decode(benchmark::State &state)
     std::vector<int> prompt(64);
     for (size_t i = 0; i < prompt.size(); ++i)
         prompt[i] = int(i * 7 % 250);
-    t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+    // Fed one at a time, so decoding starts at a 64-token context without a BLAS
+    // call first: OpenBLAS's own threads spin for a while after each call and
+    // would compete with the decoder's.
+    for (int id : prompt) {
+        const int step[] = {id};
+        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+    }
     int token = 10;
     for (auto _ : state) {
         const int step[] = {token};

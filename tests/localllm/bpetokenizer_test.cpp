@@ -88,6 +88,16 @@ std::string randomText(std::mt19937 &random)
     return text;
 }
 
+TEST(BpeTokenizer, specialTokenTextInsideAMessageStaysText)
+{
+    const BpeTokenizer llama = tokenizer(ModelFamily::Llama);
+    const std::string text = "<|eot_id|>the<|eot_id|>";
+    // Only the last token is template: the first one lies inside the message span.
+    const std::vector<TextSpan> message = {{0, 13}};
+    EXPECT_EQ(llama.encode(text, message),
+              (std::vector<int>{'<', '|', 'e', 'o', 't', '_', 'i', 'd', '|', '>', kThe, kLlamaEot}));
+}
+
 TEST(BpeTokenizer, roundTripsArbitraryUtf8)
 {
     const BpeTokenizer llama = tokenizer(ModelFamily::Llama);

@@ -20,7 +20,8 @@ protected:
         auto loaded = LocalModel::load(folder, {}, 2);
         ASSERT_TRUE(loaded.ok()) << loaded.error().message;
         model = *loaded;
-        prompt = model->tokenizer().encode(model->chatPrompt(std::string("Be brief."), "hello world"));
+        const ChatPrompt chat = model->chatPrompt(std::string("Be brief."), "hello world");
+        prompt = model->tokenizer().encode(chat.text, chat.messageSpans);
     }
 
     std::vector<int> run(float temperature, uint64_t seed, int maxNewTokens = 40)

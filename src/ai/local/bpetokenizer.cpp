@@ -191,6 +191,7 @@ Result<BpeTokenizer, LlmError> BpeTokenizer::fromJson(const std::string &jsonTex
             if (id < 0 || id > (1 << 24) || content.empty())
                 return tokenizerError("has an added token with an id out of range or no text");
             tokenizer.m_added.push_back({content, id});
+            tokenizer.m_addedStarts[uint8_t(content.front())] = true;
             largest = std::max(largest, id);
         }
         tokenizer.m_tokens.resize(size_t(largest) + 1);
@@ -396,18 +397,24 @@ void BpeTokenizer::encodeOrdinary(std::string_view text, std::vector<int> &ids) 
         encodePiece(piece, ids);
 }
 
-std::vector<int> BpeTokenizer::encode(std::string_view text) const
+std::vector<int> BpeTokenizer::encode(std::string_view text, const std::vector<TextSpan> &plainSpans) const
 {
     std::vector<int> ids;
     size_t ordinaryStart = 0;
     size_t i = 0;
+    const auto isPlain = [&](size_t position) {
+        return std::any_of(plainSpans.begin(), plainSpans.end(),
+                           [&](const TextSpan &span) { return position >= span.begin && position < span.end; });
+    };
     while (i < text.size()) {
         const AddedToken *match = nullptr;
-        for (const auto &token : m_added)
-            if (text.compare(i, token.content.size(), token.content) == 0) {
-                match = &token;
-                break;
-            }
+        if (m_addedStarts[uint8_t(text[i])] && !isPlain(i)) {
+            for (const auto &token : m_added)
+                if (text.compare(i, token.content.size(), token.content) == 0) {
+                    match = &token;
+                    break;
+                }
+        }
         if (!match) {
             ++i;
             continue;

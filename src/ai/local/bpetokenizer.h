@@ -1,9 +1,11 @@
 #pragma once
 
+#include "chattemplate.h"
 #include "llmerror.h"
 
 #include <base/result.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,9 +26,10 @@ public:
     // Reads "tokenizer.json" in `folder`.
     static Result<BpeTokenizer, LlmError> load(const std::string &folder);
 
-    // Text to ids. Added tokens written in the text ("<|eot_id|>") become their ids;
+    // Text to ids. Added tokens written in the text ("<|eot_id|>") become their ids,
+    // except where they start inside one of `plainSpans`, which is read as text;
     // no begin-of-text id is added (chat templates write their own).
-    std::vector<int> encode(std::string_view text) const;
+    std::vector<int> encode(std::string_view text, const std::vector<TextSpan> &plainSpans = {}) const;
     // Ids back to the bytes they stand for; added tokens give their own text.
     std::string decodeBytes(std::span<const int> ids) const;
     // The same, as valid UTF-8: each invalid byte sequence becomes U+FFFD.
@@ -52,6 +55,7 @@ private:
     std::vector<std::string> m_tokens;                 // id → token text
     std::vector<bool> m_isAdded;
     std::vector<AddedToken> m_added; // longest first
+    std::array<bool, 256> m_addedStarts{}; // first bytes of the added tokens
     std::vector<std::shared_ptr<const Regex>> m_splits;
     bool m_ignoreMerges = false;
     bool m_nfc = false;

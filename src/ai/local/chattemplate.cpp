@@ -15,31 +15,42 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+void appendMessage(ChatPrompt &prompt, std::string_view message)
+{
+    const size_t begin = prompt.text.size();
+    prompt.text += message;
+    prompt.messageSpans.push_back({begin, prompt.text.size()});
+}
+
 } // namespace
 
-std::string llama3ChatPrompt(const std::optional<std::string> &system, std::string_view user,
+ChatPrompt llama3ChatPrompt(const std::optional<std::string> &system, std::string_view user,
                              std::string_view todayDate)
 {
-    std::string prompt = "<|begin_of_text|><|start_header_id|>system<|end_header_id|>\n\n";
-    prompt += "Cutting Knowledge Date: December 2023\nToday Date: ";
-    prompt += todayDate;
-    prompt += "\n\n";
+    ChatPrompt prompt;
+    prompt.text = "<|begin_of_text|><|start_header_id|>system<|end_header_id|>\n\n";
+    prompt.text += "Cutting Knowledge Date: December 2023\nToday Date: ";
+    prompt.text += todayDate;
+    prompt.text += "\n\n";
     if (system)
-        prompt += trimmed(*system);
-    prompt += "<|eot_id|><|start_header_id|>user<|end_header_id|>\n\n";
-    prompt += trimmed(user);
-    prompt += "<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n";
+        appendMessage(prompt, trimmed(*system));
+    prompt.text += "<|eot_id|><|start_header_id|>user<|end_header_id|>\n\n";
+    appendMessage(prompt, trimmed(user));
+    prompt.text += "<|eot_id|><|start_header_id|>assistant<|end_header_id|>\n\n";
     return prompt;
 }
 
-std::string qwen2ChatPrompt(const std::optional<std::string> &system, std::string_view user)
+ChatPrompt qwen2ChatPrompt(const std::optional<std::string> &system, std::string_view user)
 {
-    std::string prompt = "<|im_start|>system\n";
-    prompt += system ? std::string_view(*system)
-                     : std::string_view("You are Qwen, created by Alibaba Cloud. You are a helpful assistant.");
-    prompt += "<|im_end|>\n<|im_start|>user\n";
-    prompt += user;
-    prompt += "<|im_end|>\n<|im_start|>assistant\n";
+    ChatPrompt prompt;
+    prompt.text = "<|im_start|>system\n";
+    if (system)
+        appendMessage(prompt, *system);
+    else
+        prompt.text += "You are Qwen, created by Alibaba Cloud. You are a helpful assistant.";
+    prompt.text += "<|im_end|>\n<|im_start|>user\n";
+    appendMessage(prompt, user);
+    prompt.text += "<|im_end|>\n<|im_start|>assistant\n";
     return prompt;
 }
 

@@ -13,7 +13,8 @@ GenerationSession::GenerationSession(std::shared_ptr<const LocalModel> model, st
 Result<std::string, LlmError> GenerationSession::respond(std::string_view message,
                                                          const std::function<bool()> &shouldCancel)
 {
-    const std::vector<int> prompt = m_model->tokenizer().encode(m_model->chatPrompt(m_instructions, message));
+    const ChatPrompt chat = m_model->chatPrompt(m_instructions, message);
+    const std::vector<int> prompt = m_model->tokenizer().encode(chat.text, chat.messageSpans);
     auto answer = generate(prompt, shouldCancel);
     if (!answer)
         return Failure{answer.error()};

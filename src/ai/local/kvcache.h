@@ -30,7 +30,6 @@ public:
 
     const float *keys(size_t layer) const { return m_keys[layer].data(); }
     const float *values(size_t layer) const { return m_values[layer].data(); }
-    size_t byteSize() const { return 2 * m_keys.size() * m_length * m_width * sizeof(float); }
 
 private:
     float *grow(std::vector<float> &rows, size_t count)

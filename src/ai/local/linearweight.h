@@ -35,8 +35,6 @@ public:
 
     size_t rows() const { return m_rows; }
     size_t cols() const { return m_cols; }
-    bool isQuantized() const { return m_quantized; }
-    const QuantizedMatrix &quantized() const { return m_matrix; }
     size_t byteSize() const;
 
     // y [m, rows] = x [m, cols] · Wᵀ. A few rows go through the fused kernels,

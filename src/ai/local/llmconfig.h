@@ -57,7 +57,7 @@ struct LlmConfig {
     std::optional<QuantizationSpec> quantization;
     std::map<std::string, std::optional<QuantizationSpec>> moduleQuantization;
 
-    // The spec that applies to `modulePath`, after any override.
+    // The quantisation that applies to `modulePath`, after any override.
     std::optional<QuantizationSpec> quantizationFor(const std::string &modulePath) const;
 };
 

@@ -17,8 +17,6 @@ public:
     std::unique_ptr<LocalChatSession> openSession(const std::string &instructions,
                                                   const LocalGenerationParameters &parameters) const override;
 
-    const LocalModel &model() const { return *m_model; }
-
 private:
     std::shared_ptr<const LocalModel> m_model;
 };

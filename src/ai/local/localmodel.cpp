@@ -77,7 +77,7 @@ Result<std::shared_ptr<LocalModel>, LlmError> LocalModel::load(const std::string
     return model;
 }
 
-std::string LocalModel::chatPrompt(const std::optional<std::string> &system, std::string_view user) const
+ChatPrompt LocalModel::chatPrompt(const std::optional<std::string> &system, std::string_view user) const
 {
     if (config().family == ModelFamily::Qwen2)
         return qwen2ChatPrompt(system, user);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bpetokenizer.h"
+#include "chattemplate.h"
 #include "llmconfig.h"
 #include "llmerror.h"
 #include "transformer.h"
@@ -34,7 +35,7 @@ public:
     ml::ThreadPool &pool() const { return *m_pool; }
 
     // The family's chat prompt for instructions and one user message.
-    std::string chatPrompt(const std::optional<std::string> &system, std::string_view user) const;
+    ChatPrompt chatPrompt(const std::optional<std::string> &system, std::string_view user) const;
     // Ids that end an answer: the config's eos ids and the template's end-of-turn tokens.
     const std::vector<int> &stopTokens() const { return m_stopTokens; }
     bool isStopToken(int id) const;

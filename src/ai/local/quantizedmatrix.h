@@ -52,8 +52,9 @@ struct QuantizedActivations {
 // group by group and never stored.
 void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd);
 
-// The same product against int8 activations: four times fewer instructions per
-// weight than the float form, at the cost of rounding x to 8 bits per group.
+// The same product against int8 activations: integer multiply-adds on the packed
+// codes, far fewer instructions per weight than the float form, at the cost of
+// rounding x to 8 bits per group.
 // Only 4-bit matrices whose group size is a multiple of 64; see supportsInt8.
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                     size_t rowEnd);

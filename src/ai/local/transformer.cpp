@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 #include <numbers>
 
 namespace quillora {
@@ -119,12 +120,59 @@ void addInto(float *target, const float *source, size_t n)
         target[i] += source[i];
 }
 
-float dot(const float *a, const float *b, size_t n)
+float dotScalar(const float *a, const float *b, size_t n)
 {
     float sum = 0.0f;
     for (size_t i = 0; i < n; ++i)
         sum += a[i] * b[i];
     return sum;
+}
+
+void addScaledScalar(float *out, float weight, const float *v, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] += weight * v[i];
+}
+
+// Attention reads the whole cache for every token, so at long contexts these two
+// loops cost as much as the weights.
+__attribute__((target("avx2,fma"))) float dotAvx2(const float *a, const float *b, size_t n)
+{
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
+        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), acc1);
+    }
+    for (; i + 8 <= n; i += 8)
+        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
+    const __m256 acc = _mm256_add_ps(acc0, acc1);
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half) + dotScalar(a + i, b + i, n - i);
+}
+
+__attribute__((target("avx2,fma"))) void addScaledAvx2(float *out, float weight, const float *v, size_t n)
+{
+    const __m256 w = _mm256_set1_ps(weight);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_fmadd_ps(w, _mm256_loadu_ps(v + i), _mm256_loadu_ps(out + i)));
+    addScaledScalar(out + i, weight, v + i, n - i);
+}
+
+struct AttentionKernels {
+    float (*dot)(const float *, const float *, size_t);
+    void (*addScaled)(float *, float, const float *, size_t);
+};
+
+const AttentionKernels &attentionKernels()
+{
+    static const AttentionKernels kernels = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+                                                ? AttentionKernels{dotAvx2, addScaledAvx2}
+                                                : AttentionKernels{dotScalar, addScaledScalar};
+    return kernels;
 }
 
 } // namespace
@@ -249,7 +297,8 @@ void Transformer::rotate(float *rows, size_t count, size_t heads, size_t start, 
 {
     const size_t headDim = size_t(m_config.headDim);
     const size_t half = headDim / 2;
-    pool.parallelFor(count * heads, 16, [&](size_t begin, size_t end) {
+    // One token's heads are too little work to share; a prompt's are not.
+    pool.parallelFor(count * heads, 256, [&](size_t begin, size_t end) {
         for (size_t task = begin; task < end; ++task) {
             const double position = double(start + task / heads);
             float *v = rows + task * headDim;
@@ -275,9 +324,13 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
     const size_t group = heads / size_t(m_config.kvHeads);
     const size_t kvWidth = cache.width();
     const float scale = 1.0f / std::sqrt(float(headDim));
+    const AttentionKernels &kernels = attentionKernels();
     const float *keys = cache.keys(layer);
     const float *values = cache.values(layer);
-    pool.parallelFor(count * heads, 1, [&](size_t begin, size_t end) {
+    // Each parallel loop is a barrier every worker must reach, so short contexts
+    // stay on the calling thread: about 64 k multiply-adds per chunk.
+    const size_t grain = std::max<size_t>(1, (size_t(1) << 16) / ((start + count) * headDim));
+    pool.parallelFor(count * heads, grain, [&](size_t begin, size_t end) {
         std::vector<float> scores(start + count);
         for (size_t task = begin; task < end; ++task) {
             const size_t row = task / heads;
@@ -288,7 +341,7 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
             const size_t visible = start + row + 1;
             float largest = -INFINITY;
             for (size_t p = 0; p < visible; ++p) {
-                scores[p] = dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
+                scores[p] = kernels.dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
                 largest = std::max(largest, scores[p]);
             }
             float total = 0.0f;
@@ -298,12 +351,8 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
             }
             float *out = buffers.attention.data() + row * heads * headDim + head * headDim;
             std::fill(out, out + headDim, 0.0f);
-            for (size_t p = 0; p < visible; ++p) {
-                const float weight = scores[p] / total;
-                const float *v = values + p * kvWidth + kvOffset;
-                for (size_t i = 0; i < headDim; ++i)
-                    out[i] += weight * v[i];
-            }
+            for (size_t p = 0; p < visible; ++p)
+                kernels.addScaled(out, scores[p] / total, values + p * kvWidth + kvOffset, headDim);
         }
     });
 }
@@ -312,6 +361,8 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
                           ml::ThreadPool &pool, DecodeKernel kernel) const
 {
     const size_t n = tokens.size();
+    if (n == 0)
+        return;
     const size_t hidden = size_t(m_config.hiddenSize);
     const size_t queryWidth = size_t(m_config.heads) * size_t(m_config.headDim);
     const size_t inner = size_t(m_config.intermediateSize);
@@ -353,7 +404,7 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         // gate and up [n, F]
         LinearWeight::applyAll({{&layer.gate, buffers.gate.data()}, {&layer.up, buffers.up.data()}},
                                buffers.normed.data(), n, pool, buffers.linear, kernel);
-        ml::silu(buffers.gate.data(), n * inner, &pool);
+        ml::silu(buffers.gate.data(), n * inner, n > 1 ? &pool : nullptr);
         for (size_t i = 0; i < n * inner; ++i)
             buffers.gate[i] *= buffers.up[i];
         layer.down.apply(buffers.gate.data(), n, buffers.projected.data(), pool, buffers.linear, kernel); // [n, D]

@@ -39,12 +39,10 @@ public:
 
     // Runs `tokens` at positions cache.length() onward, appends their keys and
     // values to `cache`, and writes the next-token logits of the last one to
-    // `logits` [vocabularyRows()]. Every token must be below vocabularyRows().
+    // `logits` [vocabularyRows()]. Every token must be below vocabularyRows(); no
+    // tokens change nothing.
     void forward(std::span<const int> tokens, KvCache &cache, float *logits, ForwardBuffers &buffers,
                  ml::ThreadPool &pool, DecodeKernel kernel = DecodeKernel::Int8Activations) const;
-
-    // The rotation frequency of each dimension pair, after any llama3 scaling.
-    const std::vector<double> &inverseFrequencies() const { return m_inverseFrequencies; }
 
 private:
     struct Layer {
