@@ -1,5 +1,7 @@
 #include "bpetokenizer.h"
 
+#include "ml/bytelevel.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -21,101 +23,12 @@ namespace {
 
 using nlohmann::json;
 
-// The pattern ByteLevel applies itself when its use_regex flag is on (GPT-2's).
-constexpr const char *kGpt2Pattern =
-    R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
+using ml::byteAlphabet;
+using ml::isValidUtf8;
 
 Failure<LlmError> tokenizerError(const std::string &why)
 {
     return Failure{LlmError{LlmError::Kind::InvalidTokenizer, "The model's tokenizer.json " + why + "."}};
-}
-
-void appendUtf8(std::string &out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xc0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3f));
-    } else if (codePoint < 0x10000) {
-        out += char(0xe0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3f));
-        out += char(0x80 | (codePoint & 0x3f));
-    } else {
-        out += char(0xf0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3f));
-        out += char(0x80 | ((codePoint >> 6) & 0x3f));
-        out += char(0x80 | (codePoint & 0x3f));
-    }
-}
-
-// Length of the valid UTF-8 sequence at `text[i]`, or 0 when it is not one.
-size_t validSequence(std::string_view text, size_t i)
-{
-    const auto byte = [&](size_t k) { return uint8_t(text[k]); };
-    const uint8_t lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length;
-    uint32_t codePoint;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        codePoint = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        codePoint = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (byte(i + k) & 0x3f);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < smallest[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-        return 0;
-    return length;
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = validSequence(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-// GPT-2's reversible map from bytes to printable code points: printable Latin-1
-// bytes stand for themselves, the rest take code points from 256 up, in order.
-struct ByteAlphabet {
-    std::array<std::string, 256> encoded;
-    std::unordered_map<uint32_t, uint8_t> decoded;
-
-    ByteAlphabet()
-    {
-        uint32_t next = 256;
-        for (uint32_t b = 0; b < 256; ++b) {
-            const bool printable = (b >= 33 && b <= 126) || (b >= 161 && b <= 172) || (b >= 174 && b <= 255);
-            const uint32_t codePoint = printable ? b : next++;
-            appendUtf8(encoded[b], codePoint);
-            decoded[codePoint] = uint8_t(b);
-        }
-    }
-};
-
-const ByteAlphabet &byteAlphabet()
-{
-    static const ByteAlphabet alphabet;
-    return alphabet;
 }
 
 // NFC through ICU; text that is not valid UTF-8 is left as it is.
@@ -264,7 +177,7 @@ Result<BpeTokenizer, LlmError> BpeTokenizer::fromJson(const std::string &jsonTex
                 }
             } else if (type == "ByteLevel") {
                 if (step.value("use_regex", true))
-                    patterns.push_back(kGpt2Pattern);
+                    patterns.push_back(ml::kGpt2PreTokenPattern);
                 tokenizer.m_addPrefixSpace = step.value("add_prefix_space", false);
             } else {
                 return Failure{LlmError{LlmError::Kind::InvalidTokenizer,
@@ -322,7 +235,7 @@ std::vector<std::string> BpeTokenizer::pretokenize(std::string_view text) const
                 const size_t end = span[1];
                 if (end == begin) {
                     // An empty match splits nothing; step past one character.
-                    searchFrom = begin + std::max<size_t>(1, validSequence(piece, begin));
+                    searchFrom = begin + std::max<size_t>(1, ml::utf8Sequence(piece, begin));
                     continue;
                 }
                 if (begin > position)
@@ -378,7 +291,7 @@ void BpeTokenizer::encodePiece(std::string_view piece, std::vector<int> &ids) co
             // which load() checked are all present.
             std::string_view rest = symbol;
             while (!rest.empty()) {
-                const size_t length = std::max<size_t>(1, validSequence(rest, 0));
+                const size_t length = std::max<size_t>(1, ml::utf8Sequence(rest, 0));
                 ids.push_back(m_vocabulary.at(std::string(rest.substr(0, length))));
                 rest.remove_prefix(length);
             }
@@ -442,7 +355,7 @@ std::string BpeTokenizer::decodeBytes(std::span<const int> ids) const
         }
         // Each code point of a vocabulary token stands for one byte.
         for (size_t k = 0; k < token.size();) {
-            const size_t length = std::max<size_t>(1, validSequence(token, k));
+            const size_t length = std::max<size_t>(1, ml::utf8Sequence(token, k));
             uint32_t codePoint = uint8_t(token[k]);
             if (length > 1) {
                 codePoint &= 0xffu >> (length + 1);
@@ -463,7 +376,7 @@ std::string BpeTokenizer::decode(std::span<const int> ids) const
     std::string text;
     text.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
-        const size_t length = validSequence(bytes, i);
+        const size_t length = ml::utf8Sequence(bytes, i);
         if (length == 0) {
             text += "\xef\xbf\xbd";
             ++i;

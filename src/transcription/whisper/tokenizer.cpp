@@ -1,5 +1,7 @@
 #include "tokenizer.h"
 
+#include "ml/bytelevel.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -17,99 +19,8 @@ namespace quillora::whisper {
 
 namespace {
 
-constexpr const char *kPreTokenPattern =
-    R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
-
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when invalid.
-size_t utf8Sequence(std::string_view text, size_t i, uint32_t &cp)
-{
-    const auto byte = [&](size_t k) { return uint8_t(text[k]); };
-    const uint8_t lead = byte(i);
-    size_t length;
-    uint32_t minimum;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if ((lead & 0xe0) == 0xc0) {
-        length = 2, cp = lead & 0x1f, minimum = 0x80;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3, cp = lead & 0x0f, minimum = 0x800;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xc0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3f);
-    }
-    if (cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-        return 0;
-    return length;
-}
-
-std::string sanitizeUtf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        uint32_t cp;
-        const size_t length = utf8Sequence(bytes, i, cp);
-        if (length == 0) {
-            out += "\xef\xbf\xbd";
-            ++i;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-// GPT-2's reversible map from bytes to printable characters.
-struct ByteAlphabet {
-    std::array<std::string, 256> byteToText;
-    std::unordered_map<uint32_t, uint8_t> charToByte;
-
-    ByteAlphabet()
-    {
-        int extra = 0;
-        for (int b = 0; b < 256; ++b) {
-            const bool printable = (b >= '!' && b <= '~') || (b >= 0xa1 && b <= 0xac) || (b >= 0xae && b <= 0xff);
-            const uint32_t cp = printable ? uint32_t(b) : uint32_t(256 + extra++);
-            appendUtf8(byteToText[size_t(b)], cp);
-            charToByte[cp] = uint8_t(b);
-        }
-    }
-};
-
-const ByteAlphabet &byteAlphabet()
-{
-    static const ByteAlphabet alphabet;
-    return alphabet;
-}
+using ml::byteAlphabet;
+using ml::utf8Sequence;
 
 // Byte-level token text back to the bytes it stands for; nullopt if a character is outside the alphabet.
 std::optional<std::string> textToBytes(std::string_view text)
@@ -121,8 +32,8 @@ std::optional<std::string> textToBytes(std::string_view text)
         const size_t length = utf8Sequence(text, i, cp);
         if (length == 0)
             return std::nullopt;
-        const auto it = alphabet.charToByte.find(cp);
-        if (it == alphabet.charToByte.end())
+        const auto it = alphabet.decoded.find(cp);
+        if (it == alphabet.decoded.end())
             return std::nullopt;
         bytes += char(it->second);
         i += length;
@@ -293,7 +204,7 @@ Result<void, ml::MlError> Tokenizer::finish()
     int error = 0;
     PCRE2_SIZE offset = 0;
     m_regex = std::make_unique<Regex>();
-    m_regex->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPreTokenPattern), PCRE2_ZERO_TERMINATED,
+    m_regex->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(ml::kGpt2PreTokenPattern), PCRE2_ZERO_TERMINATED,
                                   PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
     if (!m_regex->code)
         return Failure{ml::MlError{"The tokenizer pattern does not compile"}};
@@ -315,7 +226,7 @@ void Tokenizer::encodeWord(std::string_view bytes, std::vector<int> &out) const
     std::vector<std::string> parts;
     parts.reserve(bytes.size());
     for (unsigned char b : bytes)
-        parts.push_back(alphabet.byteToText[b]);
+        parts.push_back(alphabet.encoded[b]);
     while (parts.size() > 1) {
         int bestRank = INT_MAX;
         size_t best = 0;
@@ -350,7 +261,7 @@ void Tokenizer::encodeWord(std::string_view bytes, std::vector<int> &out) const
         // A vocabulary without this piece: fall back to its single bytes.
         const auto pieceBytes = textToBytes(part).value_or(std::string());
         for (unsigned char b : pieceBytes)
-            if (const auto byteIt = m_vocab.find(alphabet.byteToText[b]); byteIt != m_vocab.end())
+            if (const auto byteIt = m_vocab.find(alphabet.encoded[b]); byteIt != m_vocab.end())
                 out.push_back(byteIt->second);
     }
 }
@@ -423,7 +334,7 @@ std::string Tokenizer::decode(std::span<const int> ids, bool skipSpecial) const
             continue;
         bytes += tokenBytes(id);
     }
-    return sanitizeUtf8(bytes);
+    return ml::sanitizeUtf8(bytes);
 }
 
 std::optional<int> Tokenizer::languageToken(std::string_view code) const
