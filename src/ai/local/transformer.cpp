@@ -4,11 +4,11 @@
 
 #include <transcription/ml/kernels/activation.h>
 #include <transcription/ml/kernels/norm.h>
+#include <transcription/ml/kernels/vectorops.h>
 #include <transcription/ml/threadpool.h>
 
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 #include <numbers>
 
 namespace quillora {
@@ -118,61 +118,6 @@ void addInto(float *target, const float *source, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         target[i] += source[i];
-}
-
-float dotScalar(const float *a, const float *b, size_t n)
-{
-    float sum = 0.0f;
-    for (size_t i = 0; i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-
-void addScaledScalar(float *out, float weight, const float *v, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        out[i] += weight * v[i];
-}
-
-// Attention reads the whole cache for every token, so at long contexts these two
-// loops cost as much as the weights.
-__attribute__((target("avx2,fma"))) float dotAvx2(const float *a, const float *b, size_t n)
-{
-    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
-        acc1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 8), _mm256_loadu_ps(b + i + 8), acc1);
-    }
-    for (; i + 8 <= n; i += 8)
-        acc0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), acc0);
-    const __m256 acc = _mm256_add_ps(acc0, acc1);
-    __m128 half = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
-    half = _mm_add_ss(half, _mm_movehdup_ps(half));
-    return _mm_cvtss_f32(half) + dotScalar(a + i, b + i, n - i);
-}
-
-__attribute__((target("avx2,fma"))) void addScaledAvx2(float *out, float weight, const float *v, size_t n)
-{
-    const __m256 w = _mm256_set1_ps(weight);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(out + i, _mm256_fmadd_ps(w, _mm256_loadu_ps(v + i), _mm256_loadu_ps(out + i)));
-    addScaledScalar(out + i, weight, v + i, n - i);
-}
-
-struct AttentionKernels {
-    float (*dot)(const float *, const float *, size_t);
-    void (*addScaled)(float *, float, const float *, size_t);
-};
-
-const AttentionKernels &attentionKernels()
-{
-    static const AttentionKernels kernels = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-                                                ? AttentionKernels{dotAvx2, addScaledAvx2}
-                                                : AttentionKernels{dotScalar, addScaledScalar};
-    return kernels;
 }
 
 } // namespace
@@ -324,7 +269,6 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
     const size_t group = heads / size_t(m_config.kvHeads);
     const size_t kvWidth = cache.width();
     const float scale = 1.0f / std::sqrt(float(headDim));
-    const AttentionKernels &kernels = attentionKernels();
     const float *keys = cache.keys(layer);
     const float *values = cache.values(layer);
     // Each parallel loop is a barrier every worker must reach, so short contexts
@@ -341,7 +285,7 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
             const size_t visible = start + row + 1;
             float largest = -INFINITY;
             for (size_t p = 0; p < visible; ++p) {
-                scores[p] = kernels.dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
+                scores[p] = ml::dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
                 largest = std::max(largest, scores[p]);
             }
             float total = 0.0f;
@@ -352,7 +296,7 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
             float *out = buffers.attention.data() + row * heads * headDim + head * headDim;
             std::fill(out, out + headDim, 0.0f);
             for (size_t p = 0; p < visible; ++p)
-                kernels.addScaled(out, scores[p] / total, values + p * kvWidth + kvOffset, headDim);
+                ml::axpy(scores[p] / total, values + p * kvWidth + kvOffset, out, headDim);
         }
     });
 }
