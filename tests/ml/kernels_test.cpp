@@ -39,9 +39,11 @@ TEST(KernelsTest, LinearMatchesTheReferenceOnOddSizesForEveryPath)
         int64_t n;
         ml::DType dtype;
     };
-    // Rows 1…8 take the GEMV path, more take sgemm; odd k leaves vector tails.
+    // Rows 1…8 take the GEMV path (one row with whole 8-column blocks: four weight
+    // rows at a time), more take sgemm; odd k leaves vector tails.
     const Case cases[] = {
-        {1, 67, 131, ml::DType::F32}, {1, 67, 131, ml::DType::F16}, {3, 64, 257, ml::DType::BF16},
+        {1, 67, 131, ml::DType::F32}, {1, 67, 131, ml::DType::F16}, {1, 64, 131, ml::DType::F16},
+        {1, 96, 70, ml::DType::F32},  {1, 32, 9, ml::DType::BF16},  {3, 64, 257, ml::DType::BF16},
         {5, 13, 7, ml::DType::F16},   {8, 129, 33, ml::DType::F32}, {9, 67, 45, ml::DType::F16},
         {33, 31, 70, ml::DType::BF16}, {100, 96, 64, ml::DType::F32},
     };

@@ -55,9 +55,12 @@ void ThreadPool::workerLoop()
     for (;;) {
         auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
         uint64_t generation = m_generation.load(std::memory_order_acquire);
-        while (generation == seen && std::chrono::steady_clock::now() < spinUntil) {
+        // Reading the clock costs more than a pause, so it is read once per 64 of them.
+        for (unsigned spins = 1; generation == seen; ++spins) {
             _mm_pause();
             generation = m_generation.load(std::memory_order_acquire);
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil)
+                break;
         }
         if (generation == seen) {
             std::unique_lock lock(m_wakeMutex);

@@ -60,7 +60,7 @@ void Decoder::selfAttention(size_t layer, size_t rows)
     const float *keys = m_selfKeys[layer].data();
     const float *values = m_selfValues[layer].data();
     const size_t start = m_length;
-    m_pool.forEachTask(rows * heads, [&](size_t task) {
+    const auto attend = [&](size_t task) {
         const size_t r = task / heads, h = task % heads;
         const size_t visible = start + r + 1; // causal: the row sees itself and what came before
         const float *q = m_q.data() + r * d + h * hd;
@@ -79,7 +79,16 @@ void Decoder::selfAttention(size_t layer, size_t rows)
         std::fill(out, out + hd, 0.f);
         for (size_t j = 0; j < visible; ++j)
             ml::axpy(scores[j] / sum, values + j * d + h * hd, out, hd);
-    });
+    };
+    // One new token over a short cache is a few microseconds of work: less than
+    // handing it to the pool costs.
+    constexpr size_t kInlineWork = 1 << 17;
+    if (rows * (start + rows) * d < kInlineWork) {
+        for (size_t task = 0; task < rows * heads; ++task)
+            attend(task);
+    } else {
+        m_pool.forEachTask(rows * heads, attend);
+    }
 }
 
 void Decoder::crossAttention(size_t layer, size_t rows)

@@ -78,10 +78,6 @@ Result<WhisperConfig, ml::MlError> WhisperConfig::parse(const std::string &confi
         try {
             const auto json = nlohmann::json::parse(generationJson);
             config.suppressTokens = intList(json, "suppress_tokens");
-            config.beginSuppressTokens = intList(json, "begin_suppress_tokens");
-            const auto it = json.find("max_initial_timestamp_index");
-            if (it != json.end() && it->is_number_integer())
-                config.maxInitialTimestampIndex = it->get<int>();
         } catch (const nlohmann::json::exception &) {
             return Failure{ml::MlError{"generation_config.json is not valid JSON"}};
         }

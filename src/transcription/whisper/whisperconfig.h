@@ -25,12 +25,9 @@ struct WhisperConfig {
     int maxSourcePositions = 1500;
     int maxTargetPositions = 448;
 
-    // From generation_config.json when present; empty means "derive from the tokenizer".
+    // generation_config.json's suppressed tokens when present; none means "derive from the tokenizer".
+    // (Its other decoding defaults are not read: callers' options decide them.)
     std::optional<std::vector<int>> suppressTokens;
-    std::optional<std::vector<int>> beginSuppressTokens;
-    std::optional<int> maxInitialTimestampIndex;
-
-    int headDim() const { return dModel / encoderHeads; }
 
     static Result<WhisperConfig, ml::MlError> loadFolder(const std::string &folder);
     // Parses the two files' texts; generationJson may be empty.

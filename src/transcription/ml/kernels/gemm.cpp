@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 #include <vector>
 
@@ -95,52 +96,32 @@ __attribute__((target("avx2,fma,f16c"))) void gemvRowAvx2(const float *x, size_t
 // One input row against four weight rows: four independent accumulators keep
 // the FMA units busy while the weights stream in, which a single dependent
 // chain per row cannot.
-template <typename Load>
-__attribute__((target("avx2,fma,f16c"))) inline void gemvFourRows(const float *x, size_t k, Load load, size_t j,
-                                                                  float *out)
+template <typename T>
+__attribute__((target("avx2,fma,f16c"))) inline void gemvFourRows(const float *x, size_t k, const T *w, DType dtype,
+                                                                  size_t j, float *out)
 {
+    const T *r0 = w + j * k, *r1 = r0 + k, *r2 = r1 + k, *r3 = r2 + k;
     __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
     size_t i = 0;
     for (; i + 8 <= k; i += 8) {
         const __m256 xv = _mm256_loadu_ps(x + i);
-        a0 = _mm256_fmadd_ps(xv, load(j, i), a0);
-        a1 = _mm256_fmadd_ps(xv, load(j + 1, i), a1);
-        a2 = _mm256_fmadd_ps(xv, load(j + 2, i), a2);
-        a3 = _mm256_fmadd_ps(xv, load(j + 3, i), a3);
+        if constexpr (std::is_same_v<T, float>) {
+            a0 = _mm256_fmadd_ps(xv, _mm256_loadu_ps(r0 + i), a0);
+            a1 = _mm256_fmadd_ps(xv, _mm256_loadu_ps(r1 + i), a1);
+            a2 = _mm256_fmadd_ps(xv, _mm256_loadu_ps(r2 + i), a2);
+            a3 = _mm256_fmadd_ps(xv, _mm256_loadu_ps(r3 + i), a3);
+        } else {
+            a0 = _mm256_fmadd_ps(xv, load8(r0 + i, dtype), a0);
+            a1 = _mm256_fmadd_ps(xv, load8(r1 + i, dtype), a1);
+            a2 = _mm256_fmadd_ps(xv, load8(r2 + i, dtype), a2);
+            a3 = _mm256_fmadd_ps(xv, load8(r3 + i, dtype), a3);
+        }
     }
     out[0] = horizontalSum(a0);
     out[1] = horizontalSum(a1);
     out[2] = horizontalSum(a2);
     out[3] = horizontalSum(a3);
-    if (i < k)
-        for (size_t r = 0; r < 4; ++r)
-            for (size_t t = i; t < k; ++t)
-                out[r] += x[t] * load.scalar(j + r, t);
 }
-
-struct LoadF32 {
-    const float *w;
-    size_t k;
-    __attribute__((target("avx2,fma,f16c"))) __m256 operator()(size_t row, size_t i) const
-    {
-        return _mm256_loadu_ps(w + row * k + i);
-    }
-    float scalar(size_t row, size_t i) const { return w[row * k + i]; }
-};
-
-struct LoadHalf {
-    const uint16_t *w;
-    size_t k;
-    DType dtype;
-    __attribute__((target("avx2,fma,f16c"))) __m256 operator()(size_t row, size_t i) const
-    {
-        return load8(w + row * k + i, dtype);
-    }
-    float scalar(size_t row, size_t i) const
-    {
-        return dtype == DType::F16 ? halfToFloat(w[row * k + i]) : bf16ToFloat(w[row * k + i]);
-    }
-};
 
 __attribute__((target("avx2,fma,f16c"))) void gemvRowsAvx2(const float *x, size_t m, size_t k, const TensorView &w,
                                                           size_t rowBegin, size_t rowEnd, float *sums)
@@ -148,11 +129,12 @@ __attribute__((target("avx2,fma,f16c"))) void gemvRowsAvx2(const float *x, size_
     const size_t stride = rowEnd - rowBegin;
     if (m == 1) {
         size_t j = rowBegin;
-        for (; j + 4 <= rowEnd; j += 4) {
+        // Whole blocks of eight columns only; a ragged tail goes through the one-row kernel.
+        for (; k % 8 == 0 && j + 4 <= rowEnd; j += 4) {
             if (w.dtype == DType::F32)
-                gemvFourRows(x, k, LoadF32{w.f32(), k}, j, sums + (j - rowBegin));
+                gemvFourRows(x, k, w.f32(), w.dtype, j, sums + (j - rowBegin));
             else
-                gemvFourRows(x, k, LoadHalf{w.u16(), k, w.dtype}, j, sums + (j - rowBegin));
+                gemvFourRows(x, k, w.u16(), w.dtype, j, sums + (j - rowBegin));
         }
         for (; j < rowEnd; ++j)
             gemvRowAvx2<1>(x, k, w, j, sums + (j - rowBegin), stride);
