@@ -1,5 +1,7 @@
 #include "softmax.h"
 
+#include "vectorexp.h"
+
 #include "../threadpool.h"
 
 #include <algorithm>
@@ -21,12 +23,7 @@ void softmaxRows(float *x, size_t rows, size_t cols, ThreadPool *pool)
                     row[i] = 0.f;
                 continue;
             }
-            float sum = 0;
-            for (size_t i = 0; i < cols; ++i) {
-                row[i] = std::exp(row[i] - maxValue);
-                sum += row[i];
-            }
-            const float inverse = 1.f / sum;
+            const float inverse = 1.f / expShiftedSum(row, cols, maxValue);
             for (size_t i = 0; i < cols; ++i)
                 row[i] *= inverse;
         }
