@@ -26,20 +26,10 @@ QCoro::Task<Result<QString, AIProviderError>> AnthropicProvider::generate(QStrin
         {"x-api-key", headerValue(*key)},
         {"anthropic-version", "2023-06-01"},
     };
-    // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
-    // of a co_await expression twice.
-    QCoro::Task<Result<QByteArray, AIProviderError>> sending = http().post(url, headers, std::move(body));
-    Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
-    if (!reply)
-        co_return Failure{reply.error()};
-
-    Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
-    if (!parsed)
-        co_return Failure{parsed.error()};
-    std::optional<QString> answer = stringAt(*parsed, {"content", 0, "text"});
-    if (!answer)
-        co_return Failure{AIProviderError::invalidResponse()};
-    co_return std::move(*answer);
+    // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
+    // co_await expression twice.
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"content", 0, "text"});
+    co_return co_await std::move(answering);
 }
 
 } // namespace quillora

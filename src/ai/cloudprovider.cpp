@@ -37,8 +37,26 @@ Result<nlohmann::json, AIProviderError> CloudProvider::parseReply(const QByteArr
     }
 }
 
-std::optional<QString> CloudProvider::stringAt(const nlohmann::json &reply,
-                                               std::initializer_list<std::variant<const char *, int>> path)
+QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                                     nlohmann::json body, AnswerPath answerPath)
+{
+    // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
+    // of a co_await expression twice.
+    QCoro::Task<Result<QByteArray, AIProviderError>> sending = m_http.post(std::move(url), std::move(headers), std::move(body));
+    Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
+    if (!reply)
+        co_return Failure{reply.error()};
+
+    Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
+    if (!parsed)
+        co_return Failure{parsed.error()};
+    std::optional<QString> answer = stringAt(*parsed, answerPath);
+    if (!answer)
+        co_return Failure{AIProviderError::invalidResponse()};
+    co_return std::move(*answer);
+}
+
+std::optional<QString> CloudProvider::stringAt(const nlohmann::json &reply, const AnswerPath &path)
 {
     const nlohmann::json *node = &reply;
     for (const auto &step : path) {

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <initializer_list>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace quillora {
 
@@ -29,11 +29,18 @@ protected:
     Result<QString, AIProviderError> usableKey() const;
     // The key as header bytes; an empty key still gives a header, with an empty value.
     static QByteArray headerValue(const QString &key);
+    // A path of member names and array indexes into a JSON reply.
+    using AnswerPath = std::vector<std::variant<const char *, int>>;
+
+    // Posts `body` and returns the answer text found at `answerPath` in the JSON
+    // reply: the exchange every cloud provider makes once it has built its request.
+    QCoro::Task<Result<QString, AIProviderError>> exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                           nlohmann::json body, AnswerPath answerPath);
     // The reply body parsed as JSON; a body that is not JSON gives the parser's words.
     static Result<nlohmann::json, AIProviderError> parseReply(const QByteArray &body);
-    // The string at the end of `path` inside `reply`, a path of member names and
-    // array indexes; nothing when a step is missing or of another kind.
-    static std::optional<QString> stringAt(const nlohmann::json &reply, std::initializer_list<std::variant<const char *, int>> path);
+    // The string at the end of `path` inside `reply`; nothing when a step is
+    // missing or of another kind.
+    static std::optional<QString> stringAt(const nlohmann::json &reply, const AnswerPath &path);
 
 private:
     KeyStore &m_keys;

@@ -25,20 +25,10 @@ QCoro::Task<Result<QString, AIProviderError>> OpenAIProvider::generate(QString s
     };
     const QUrl url(ProviderHttpClient::baseUrl(kBaseUrlSetting, kPublicBaseUrl) + QStringLiteral("/v1/chat/completions"));
     const ProviderHttpClient::Headers headers = {{"Authorization", "Bearer " + headerValue(*key)}};
-    // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
-    // of a co_await expression twice.
-    QCoro::Task<Result<QByteArray, AIProviderError>> sending = http().post(url, headers, std::move(body));
-    Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
-    if (!reply)
-        co_return Failure{reply.error()};
-
-    Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
-    if (!parsed)
-        co_return Failure{parsed.error()};
-    std::optional<QString> answer = stringAt(*parsed, {"choices", 0, "message", "content"});
-    if (!answer)
-        co_return Failure{AIProviderError::invalidResponse()};
-    co_return std::move(*answer);
+    // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
+    // co_await expression twice.
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"choices", 0, "message", "content"});
+    co_return co_await std::move(answering);
 }
 
 } // namespace quillora
