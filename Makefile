@@ -2,6 +2,8 @@
 # missing, configure and build first.
 BUILD_DIR ?= $(HOME)/.cache/quillora-build/$(shell printf %s "$(CURDIR)" | md5sum | cut -c1-12)
 JOBS ?= $(shell nproc)
+# Paths under the source tree are hashed relative to it, so copies of the tree share the compiler cache.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: run test build deps configure bench
 
