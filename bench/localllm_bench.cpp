@@ -8,8 +8,8 @@
 
 #include <ai/local/localmodel.h>
 #include <ai/local/transformer.h>
-#include <transcription/ml/safetensors.h>
-#include <transcription/ml/threadpool.h>
+#include <ml/safetensors.h>
+#include <ml/threadpool.h>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <ai/local/llmconfig.h>
-#include <transcription/ml/dtype.h>
+#include <ml/dtype.h>
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "linearweight.h"
 
-#include <transcription/ml/kernels/gemm.h>
-#include <transcription/ml/threadpool.h>
+#include <ml/kernels/gemm.h>
+#include <ml/threadpool.h>
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "quantizedmatrix.h"
 
-#include <transcription/ml/tensor.h>
+#include <ml/tensor.h>
 
 #include <cstddef>
 #include <initializer_list>

@@ -7,7 +7,7 @@
 #include "transformer.h"
 
 #include <base/result.h>
-#include <transcription/ml/threadpool.h>
+#include <ml/threadpool.h>
 
 #include <functional>
 #include <memory>

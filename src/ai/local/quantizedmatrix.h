@@ -1,6 +1,6 @@
 #pragma once
 
-#include <transcription/ml/dtype.h>
+#include <ml/dtype.h>
 
 #include <cstddef>
 #include <cstdint>

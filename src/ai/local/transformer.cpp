@@ -2,10 +2,10 @@
 
 #include "modeltensors.h"
 
-#include <transcription/ml/kernels/activation.h>
-#include <transcription/ml/kernels/norm.h>
-#include <transcription/ml/kernels/vectorops.h>
-#include <transcription/ml/threadpool.h>
+#include <ml/kernels/activation.h>
+#include <ml/kernels/norm.h>
+#include <ml/kernels/vectorops.h>
+#include <ml/threadpool.h>
 
 #include <algorithm>
 #include <cmath>

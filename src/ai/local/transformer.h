@@ -6,7 +6,7 @@
 #include "llmerror.h"
 
 #include <base/result.h>
-#include <transcription/ml/safetensors.h>
+#include <ml/safetensors.h>
 
 #include <span>
 #include <vector>

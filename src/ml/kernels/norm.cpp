@@ -1,6 +1,6 @@
-#include "norm.h"
+#include "ml/kernels/norm.h"
 
-#include "../threadpool.h"
+#include "ml/threadpool.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tensor.h"
+#include "ml/tensor.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "dtype.h"
+#include "ml/dtype.h"
 
 #include <immintrin.h>
 

@@ -1,4 +1,4 @@
-#include "vectorexp.h"
+#include "ml/kernels/vectorexp.h"
 
 #include <immintrin.h>
 

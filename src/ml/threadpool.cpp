@@ -1,4 +1,4 @@
-#include "threadpool.h"
+#include "ml/threadpool.h"
 
 #include <algorithm>
 #include <chrono>

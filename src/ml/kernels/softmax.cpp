@@ -1,8 +1,8 @@
-#include "softmax.h"
+#include "ml/kernels/softmax.h"
 
-#include "vectorexp.h"
+#include "ml/kernels/vectorexp.h"
 
-#include "../threadpool.h"
+#include "ml/threadpool.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mlerror.h"
+#include "ml/mlerror.h"
 
 #include <base/result.h>
 

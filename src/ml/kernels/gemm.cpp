@@ -1,6 +1,6 @@
-#include "gemm.h"
+#include "ml/kernels/gemm.h"
 
-#include "../threadpool.h"
+#include "ml/threadpool.h"
 
 #include <cblas.h>
 #include <immintrin.h>

@@ -1,6 +1,6 @@
-#include "vectorops.h"
+#include "ml/kernels/vectorops.h"
 
-#include "../dtype.h"
+#include "ml/dtype.h"
 
 #include <immintrin.h>
 

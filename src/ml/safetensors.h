@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mappedfile.h"
-#include "mlerror.h"
-#include "tensor.h"
+#include "ml/mappedfile.h"
+#include "ml/mlerror.h"
+#include "ml/tensor.h"
 
 #include <base/result.h>
 

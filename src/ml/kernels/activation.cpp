@@ -1,6 +1,6 @@
-#include "activation.h"
+#include "ml/kernels/activation.h"
 
-#include "../threadpool.h"
+#include "ml/threadpool.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "mappedfile.h"
+#include "ml/mappedfile.h"
 
 #include <cerrno>
 #include <cstdint>

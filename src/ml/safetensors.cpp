@@ -1,4 +1,4 @@
-#include "safetensors.h"
+#include "ml/safetensors.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../tensor.h"
+#include "ml/tensor.h"
 
 #include <cstddef>
 

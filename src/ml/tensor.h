@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dtype.h"
+#include "ml/dtype.h"
 
 #include <cstdint>
 #include <memory>
