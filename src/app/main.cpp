@@ -1,4 +1,4 @@
-#include "hub/hubrecognizerfactory.h"
+#include "transcription/hubrecognizerfactory.h"
 #include "store/appdatabase.h"
 #include "transcription/storagefolders.h"
 #include "transcription/transcriptionengine.h"

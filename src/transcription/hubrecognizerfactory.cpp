@@ -1,4 +1,4 @@
-#include "hub/hubrecognizerfactory.h"
+#include "transcription/hubrecognizerfactory.h"
 
 #include "hub/hubclient.h"
 #include "hub/hubsettings.h"

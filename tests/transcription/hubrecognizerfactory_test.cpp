@@ -1,10 +1,10 @@
-#include "fakehub.h"
-#include "hub/hubrecognizerfactory.h"
+#include "hub/fakehub.h"
+#include "transcription/hubrecognizerfactory.h"
 #include "hub/hubsettings.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "support/temphome.h"
-#include "tinywhispermodel.h"
+#include "whisper/tinywhispermodel.h"
 #include "transcription/storagefolders.h"
 #include "transcription/transcriptionservice.h"
 
