@@ -3,7 +3,7 @@
 #include "hub/hubclient.h"
 #include "hub/hubsettings.h"
 #include "transcription/storagefolders.h"
-#include "transcription/whisper/whisperenginerecognizer.h"
+#include "transcription/whisperenginerecognizer.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "decodingoptions.h"
-#include "tokenizer.h"
-#include "whisperconfig.h"
+#include "whisper/decodingoptions.h"
+#include "whisper/tokenizer.h"
+#include "whisper/whisperconfig.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tokenizer.h"
+#include "whisper/tokenizer.h"
 
 #include "ml/bytelevel.h"
 

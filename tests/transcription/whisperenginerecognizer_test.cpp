@@ -1,6 +1,6 @@
-#include "tinywhispermodel.h"
+#include "whisper/tinywhispermodel.h"
 
-#include <whisper/whisperenginerecognizer.h>
+#include <transcription/whisperenginerecognizer.h>
 
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"

@@ -1,4 +1,4 @@
-#include "whisperconfig.h"
+#include "whisper/whisperconfig.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "whisperenginerecognizer.h"
+#include "transcription/whisperenginerecognizer.h"
 
 #include <transcription/mediadecoder.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "melfrontend.h"
-#include "tokenizer.h"
-#include "whisperconfig.h"
+#include "whisper/melfrontend.h"
+#include "whisper/tokenizer.h"
+#include "whisper/whisperconfig.h"
 
 #include <ml/mlerror.h>
 #include <ml/tensor.h>

@@ -1,6 +1,6 @@
-#include "decoder.h"
+#include "whisper/decoder.h"
 
-#include "whispermodel.h"
+#include "whisper/whispermodel.h"
 
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>

@@ -1,4 +1,4 @@
-#include "whispertensors.h"
+#include "whisper/whispertensors.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "whispermodel.h"
+#include "whisper/whispermodel.h"
 
-#include "whispertensors.h"
+#include "whisper/whispertensors.h"
 
 #include <ml/safetensors.h>
 

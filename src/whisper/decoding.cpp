@@ -1,4 +1,4 @@
-#include "decoding.h"
+#include "whisper/decoding.h"
 
 #include <ml/kernels/softmax.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "whispermodel.h"
-#include "whispersession.h"
+#include "whisper/whispermodel.h"
+#include "whisper/whispersession.h"
 
 #include <transcription/whisperrecognizer.h>
 

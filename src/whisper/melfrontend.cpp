@@ -1,4 +1,4 @@
-#include "melfrontend.h"
+#include "whisper/melfrontend.h"
 
 #include <ml/kernels/gemm.h>
 #include <ml/threadpool.h>

@@ -1,4 +1,4 @@
-#include "whispersession.h"
+#include "whisper/whispersession.h"
 
 #include <ml/kernels/softmax.h>
 #include <ml/threadpool.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "decoder.h"
-#include "decoding.h"
-#include "decodingoptions.h"
-#include "encoder.h"
-#include "whispermodel.h"
+#include "whisper/decoder.h"
+#include "whisper/decoding.h"
+#include "whisper/decodingoptions.h"
+#include "whisper/encoder.h"
+#include "whisper/whispermodel.h"
 
 #include <ml/mlerror.h>
 

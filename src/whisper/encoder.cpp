@@ -1,7 +1,7 @@
-#include "encoder.h"
+#include "whisper/encoder.h"
 
-#include "melfrontend.h"
-#include "whispermodel.h"
+#include "whisper/melfrontend.h"
+#include "whisper/whispermodel.h"
 
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
