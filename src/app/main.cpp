@@ -1,6 +1,6 @@
 #include "transcription/hubrecognizerfactory.h"
 #include "store/appdatabase.h"
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 #include "transcription/transcriptionengine.h"
 
 #include <QApplication>

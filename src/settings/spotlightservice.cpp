@@ -3,7 +3,7 @@
 #include "store/brief.h"
 #include "store/note.h"
 #include "store/video.h"
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "hub/hubclient.h"
 #include "hub/hubsettings.h"
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 #include "transcription/whisperenginerecognizer.h"
 
 #include <QCoroFuture>

@@ -5,7 +5,7 @@
 #include "store/recordstamps.h"
 #include "support/temphome.h"
 #include "whisper/tinywhispermodel.h"
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 #include "transcription/transcriptionservice.h"
 
 #include <QDir>

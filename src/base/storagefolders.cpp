@@ -1,4 +1,4 @@
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 #include "support/temphome.h"
 
 #include <QDir>
