@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the watch-page and caption-track readers: both are outside
 // input downloaded from the network.
-#include "transcription/captiontrackparser.h"
+#include "transcription/sources/captiontrackparser.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes through the subtitle decoder and every reader, the way an
 // imported or found subtitle file reaches them.
-#include "transcription/subtitleparser.h"
+#include "transcription/sources/subtitleparser.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,9 +1,9 @@
-#include "transcription/youtubeplaylistservice.h"
+#include "transcription/sources/youtubeplaylistservice.h"
 
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "store/video.h"
-#include "transcription/httpget.h"
+#include "transcription/sources/httpget.h"
 
 #include <QNetworkRequest>
 #include <QTextBoundaryFinder>

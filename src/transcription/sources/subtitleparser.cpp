@@ -1,4 +1,4 @@
-#include "transcription/subtitleparser.h"
+#include "transcription/sources/subtitleparser.h"
 
 #include <QDir>
 #include <QFileInfo>

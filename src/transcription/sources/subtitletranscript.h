@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/transcriptsegment.h"
-#include "transcription/subtitleparser.h"
+#include "transcription/sources/subtitleparser.h"
 
 #include <QList>
 #include <QString>

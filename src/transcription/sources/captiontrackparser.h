@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "transcription/captionfetcherror.h"
-#include "transcription/subtitleparser.h"
+#include "transcription/sources/captionfetcherror.h"
+#include "transcription/sources/subtitleparser.h"
 
 #include <QByteArray>
 #include <QList>

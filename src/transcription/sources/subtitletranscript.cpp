@@ -1,4 +1,4 @@
-#include "transcription/subtitletranscript.h"
+#include "transcription/sources/subtitletranscript.h"
 
 #include "store/recordstamps.h"
 

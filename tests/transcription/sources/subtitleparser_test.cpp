@@ -1,6 +1,6 @@
-#include "transcription/subtitleparser.h"
+#include "transcription/sources/subtitleparser.h"
 #include "store/recordstamps.h"
-#include "transcription/subtitletranscript.h"
+#include "transcription/sources/subtitletranscript.h"
 #include "support/temphome.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "transcription/ytdlpservice.h"
-#include "sources/awaittask.h"
+#include "transcription/sources/ytdlpservice.h"
+#include "awaittask.h"
 #include "support/temphome.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "transcription/youtubecaptionfetcher.h"
+#include "transcription/sources/youtubecaptionfetcher.h"
 #include "support/localhttpserver.h"
-#include "sources/awaittask.h"
+#include "awaittask.h"
 #include "support/temphome.h"
 
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "transcription/youtubeservicesettings.h"
+#include "transcription/sources/youtubeservicesettings.h"
 
 #include <QSettings>
 

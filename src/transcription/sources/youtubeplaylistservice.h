@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/playlist.h"
-#include "transcription/youtubeservicesettings.h"
+#include "transcription/sources/youtubeservicesettings.h"
 
 #include <QString>
 #include <QUrl>

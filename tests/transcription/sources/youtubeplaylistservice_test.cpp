@@ -1,5 +1,5 @@
-#include "transcription/youtubeplaylistservice.h"
-#include "sources/awaittask.h"
+#include "transcription/sources/youtubeplaylistservice.h"
+#include "awaittask.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "store/video.h"

@@ -1,4 +1,4 @@
-#include "transcription/ytdlpservice.h"
+#include "transcription/sources/ytdlpservice.h"
 
 #include <QDir>
 #include <QFileInfo>

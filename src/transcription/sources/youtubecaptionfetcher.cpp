@@ -1,8 +1,8 @@
-#include "transcription/youtubecaptionfetcher.h"
+#include "transcription/sources/youtubecaptionfetcher.h"
 
-#include "transcription/captiontrackparser.h"
-#include "transcription/httpget.h"
-#include "transcription/subtitletranscript.h"
+#include "transcription/sources/captiontrackparser.h"
+#include "transcription/sources/httpget.h"
+#include "transcription/sources/subtitletranscript.h"
 
 #include <QNetworkRequest>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "transcription/captiontrackparser.h"
+#include "transcription/sources/captiontrackparser.h"
 
 #include <gtest/gtest.h>
 

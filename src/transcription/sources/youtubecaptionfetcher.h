@@ -2,9 +2,9 @@
 
 #include "base/result.h"
 #include "store/transcriptsegment.h"
-#include "transcription/captionfetcherror.h"
-#include "transcription/subtitleparser.h"
-#include "transcription/youtubeservicesettings.h"
+#include "transcription/sources/captionfetcherror.h"
+#include "transcription/sources/subtitleparser.h"
+#include "transcription/sources/youtubeservicesettings.h"
 
 #include <QList>
 #include <QString>

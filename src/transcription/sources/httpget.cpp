@@ -1,4 +1,4 @@
-#include "transcription/httpget.h"
+#include "transcription/sources/httpget.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
