@@ -4,10 +4,10 @@
 // bandwidth over those same mapped bytes divided by the bytes per token (target:
 // at least 60 % of it). Prefill is compute-bound and reported in tokens/s. Peak
 // resident memory is reported against 1.3 × the weight bytes + the KV cache.
-#include "localllm/tinymodel.h"
+#include "llm/tinymodel.h"
 
-#include <ai/local/localmodel.h>
-#include <ai/local/transformer.h>
+#include <llm/localmodel.h>
+#include <llm/transformer.h>
 #include <ml/safetensors.h>
 #include <ml/threadpool.h>
 

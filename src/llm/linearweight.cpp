@@ -1,0 +1,114 @@
+#include "llm/linearweight.h"
+
+#include <ml/kernels/gemm.h>
+#include <ml/threadpool.h>
+
+#include <algorithm>
+
+namespace quillora {
+
+namespace {
+
+// Up to this many rows the fused kernels beat dequantising for BLAS.
+constexpr size_t kFusedMaxRows = 4;
+// Rows per dequantised block: a few megabytes, so the block stays in cache
+// while BLAS runs over it and the scratch stays small next to the weights.
+constexpr size_t kBlockFloats = size_t(1) << 21;
+constexpr size_t kRowsPerTask = 32;
+
+} // namespace
+
+LinearWeight::LinearWeight(const QuantizedMatrix &matrix)
+    : m_quantized(true), m_matrix(matrix), m_rows(matrix.rows), m_cols(matrix.cols)
+{
+}
+
+LinearWeight::LinearWeight(ml::TensorView dense)
+    : m_dense(std::move(dense)), m_rows(size_t(m_dense.dim(0))), m_cols(size_t(m_dense.dim(1)))
+{
+}
+
+size_t LinearWeight::byteSize() const
+{
+    return m_quantized ? m_matrix.byteSize() : m_dense.byteSize();
+}
+
+void LinearWeight::apply(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch,
+                         DecodeKernel kernel) const
+{
+    if (!m_quantized) {
+        ml::linear(x, m, m_cols, m_dense, nullptr, y, pool);
+        return;
+    }
+    if (m <= kFusedMaxRows) {
+        const bool int8 = kernel == DecodeKernel::Int8Activations && supportsInt8(m_matrix);
+        for (size_t r = 0; r < m; ++r) {
+            const float *input = x + r * m_cols;
+            float *output = y + r * m_rows;
+            if (int8) {
+                scratch.activations.quantize(input, m_cols, m_matrix.groupSize);
+                pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) {
+                    matVecRowsInt8(m_matrix, scratch.activations, output, begin, end);
+                });
+            } else {
+                pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) {
+                    matVecRows(m_matrix, input, output, begin, end);
+                });
+            }
+        }
+        return;
+    }
+    // y[:, block] = x [m, cols] · W[block]ᵀ, one block of dequantised rows at a time.
+    const size_t blockRows = std::clamp<size_t>(kBlockFloats / m_cols, 1, m_rows);
+    scratch.weights.resize(blockRows * m_cols);
+    for (size_t first = 0; first < m_rows; first += blockRows) {
+        const size_t count = std::min(blockRows, m_rows - first);
+        float *block = scratch.weights.data();
+        pool.parallelFor(count, 8, [&](size_t begin, size_t end) {
+            dequantizeRows(m_matrix, first + begin, first + end, block + begin * m_cols);
+        });
+        ml::sgemm(false, true, m, count, m_cols, 1.0f, x, m_cols, block, m_cols, 0.0f, y + first, m_rows);
+    }
+}
+
+void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *x, size_t m, ml::ThreadPool &pool,
+                            LinearScratch &scratch, DecodeKernel kernel)
+{
+    const LinearWeight &first = *outputs.begin()->weight;
+    bool shared = m == 1 && kernel == DecodeKernel::Int8Activations;
+    size_t totalRows = 0;
+    for (const auto &output : outputs) {
+        const LinearWeight &w = *output.weight;
+        shared = shared && w.m_quantized && supportsInt8(w.m_matrix) && w.m_cols == first.m_cols &&
+                 w.m_matrix.groupSize == first.m_matrix.groupSize;
+        totalRows += w.m_rows;
+    }
+    if (!shared) {
+        for (const auto &output : outputs)
+            output.weight->apply(x, m, output.y, pool, scratch, kernel);
+        return;
+    }
+    scratch.activations.quantize(x, first.m_cols, first.m_matrix.groupSize);
+    pool.parallelFor(totalRows, kRowsPerTask, [&](size_t begin, size_t end) {
+        size_t offset = 0;
+        for (const auto &output : outputs) {
+            const size_t rows = output.weight->m_rows;
+            const size_t from = std::max(begin, offset), to = std::min(end, offset + rows);
+            if (from < to)
+                matVecRowsInt8(output.weight->m_matrix, scratch.activations, output.y, from - offset, to - offset);
+            offset += rows;
+        }
+    });
+}
+
+void LinearWeight::row(size_t index, float *out) const
+{
+    if (m_quantized) {
+        dequantizeRow(m_matrix, index, out);
+        return;
+    }
+    ml::toFloat(static_cast<const unsigned char *>(m_dense.data) + index * m_cols * ml::dtypeSize(m_dense.dtype),
+                m_dense.dtype, out, m_cols);
+}
+
+} // namespace quillora

@@ -1,0 +1,327 @@
+#include "llm/quantizedmatrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+
+namespace quillora {
+
+namespace {
+
+// The int8 layout interleaves inputs in runs of this many: one 32-byte load of
+// packed 4-bit codes.
+constexpr size_t kRun = 64;
+// How far ahead of the codes being multiplied the kernels prefetch.
+constexpr size_t kPrefetchBytes = 2048;
+
+float scalarAt(const void *values, ml::DType type, size_t index)
+{
+    switch (type) {
+    case ml::DType::F16:
+        return ml::halfToFloat(static_cast<const uint16_t *>(values)[index]);
+    case ml::DType::BF16:
+        return ml::bf16ToFloat(static_cast<const uint16_t *>(values)[index]);
+    default:
+        return static_cast<const float *>(values)[index];
+    }
+}
+
+const uint8_t *rowCodes(const QuantizedMatrix &matrix, size_t row)
+{
+    return reinterpret_cast<const uint8_t *>(matrix.words + row * matrix.wordsPerRow());
+}
+
+void matVecInt8Scalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                      size_t rowEnd)
+{
+    const size_t groups = matrix.groupsPerRow();
+    const size_t runsPerGroup = size_t(matrix.groupSize) / kRun;
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        const uint8_t *codes = rowCodes(matrix, r);
+        float sum = 0.0f;
+        for (size_t g = 0; g < groups; ++g) {
+            int32_t dot = 0;
+            for (size_t run = g * runsPerGroup; run < (g + 1) * runsPerGroup; ++run) {
+                const uint8_t *bytes = codes + run * (kRun / 2);
+                const int8_t *values = x.values.data() + run * kRun;
+                for (size_t b = 0; b < kRun / 2; ++b)
+                    dot += int32_t(bytes[b] & 0x0f) * values[b] + int32_t(bytes[b] >> 4) * values[kRun / 2 + b];
+            }
+            sum += matrix.scale(r, g) * x.steps[g] * float(dot) + matrix.bias(r, g) * x.sums[g];
+        }
+        y[r] = sum;
+    }
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline __m256 widen8Values(const void *values, ml::DType type, size_t index)
+{
+    const auto *halves = static_cast<const uint16_t *>(values) + index;
+    if (type == ml::DType::F16)
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves)));
+    if (type == ml::DType::BF16)
+        return _mm256_castsi256_ps(
+            _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves))), 16));
+    return _mm256_loadu_ps(static_cast<const float *>(values) + index);
+}
+
+// Decoding waits on the loads of packed codes (measured: twice the single-thread
+// rate with this): each block of eight groups asks for one block's worth of
+// codes (256 bytes at group size 64) 2 KiB ahead.
+inline void prefetchCodes(const uint8_t *nextBlock)
+{
+    for (size_t line = 0; line < 4; ++line)
+        _mm_prefetch(reinterpret_cast<const char *>(nextBlock + kPrefetchBytes + line * 64), _MM_HINT_T0);
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline float horizontalSum(__m256 v)
+{
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+// The per-group factors of one row for groups [g, g + 8): scale·step into
+// `scaled`, and bias·Σx added to `biasSum`. The SIMD kernels share these; each
+// writes its own group loop so its dot product inlines under its own target.
+__attribute__((target("avx2,fma,f16c"))) inline void groupFactors8(const QuantizedMatrix &matrix,
+                                                                   const QuantizedActivations &x, size_t row,
+                                                                   size_t g, float *scaled, __m256 &biasSum)
+{
+    const size_t index = row * matrix.groupsPerRow() + g;
+    _mm256_store_ps(scaled, _mm256_mul_ps(widen8Values(matrix.scales, matrix.scaleType, index),
+                                          _mm256_loadu_ps(x.steps.data() + g)));
+    biasSum = _mm256_fmadd_ps(widen8Values(matrix.biases, matrix.scaleType, index),
+                              _mm256_loadu_ps(x.sums.data() + g), biasSum);
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline __m256i groupDotAvx2(const uint8_t *codes, const int8_t *values,
+                                                                     size_t runBegin, size_t runEnd)
+{
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
+    __m256i dot = _mm256_setzero_si256();
+    for (size_t run = runBegin; run < runEnd; ++run) {
+        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
+        const __m256i low = _mm256_and_si256(packed, lowNibbles);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
+        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun));
+        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun + 32));
+        // Codes ≤ 15 and |x| ≤ 127: each 16-bit pair sum stays below 2·2·15·127.
+        const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(low, even), _mm256_maddubs_epi16(high, odd));
+        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
+    }
+    return dot;
+}
+
+// AVX-512 VNNI multiplies unsigned codes by signed activations and accumulates
+// into 32 bits in one instruction.
+__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) inline __m256i
+groupDotVnni(const uint8_t *codes, const int8_t *values, size_t runBegin, size_t runEnd)
+{
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
+    __m256i dot = _mm256_setzero_si256();
+    for (size_t run = runBegin; run < runEnd; ++run) {
+        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
+        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun));
+        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun + 32));
+        dot = _mm256_dpbusd_epi32(dot, _mm256_and_si256(packed, lowNibbles), even);
+        dot = _mm256_dpbusd_epi32(dot, _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles), odd);
+    }
+    return dot;
+}
+
+__attribute__((target("avx2,fma,f16c"))) void matVecInt8Avx2(const QuantizedMatrix &matrix,
+                                                             const QuantizedActivations &x, float *y,
+                                                             size_t rowBegin, size_t rowEnd)
+{
+    const size_t groups = matrix.groupsPerRow();
+    const size_t runs = size_t(matrix.groupSize) / kRun;
+    alignas(32) float scaled[8];
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        const uint8_t *codes = rowCodes(matrix, r);
+        __m256 acc = _mm256_setzero_ps(), biasSum = _mm256_setzero_ps();
+        float tail = 0.0f;
+        size_t g = 0;
+        for (; g + 8 <= groups; g += 8) {
+            prefetchCodes(codes + (g + 8) * runs * 32);
+            groupFactors8(matrix, x, r, g, scaled, biasSum);
+            for (size_t k = 0; k < 8; ++k)
+                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotAvx2(codes, x.values.data(), (g + k) * runs,
+                                                                      (g + k + 1) * runs)),
+                                      _mm256_set1_ps(scaled[k]), acc);
+        }
+        for (; g < groups; ++g) {
+            const __m256i dot = groupDotAvx2(codes, x.values.data(), g * runs, (g + 1) * runs);
+            acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_set1_ps(matrix.scale(r, g) * x.steps[g]), acc);
+            tail += matrix.bias(r, g) * x.sums[g];
+        }
+        y[r] = horizontalSum(_mm256_add_ps(acc, biasSum)) + tail;
+    }
+}
+
+__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
+matVecInt8Vnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+               size_t rowEnd)
+{
+    const size_t groups = matrix.groupsPerRow();
+    const size_t runs = size_t(matrix.groupSize) / kRun;
+    alignas(32) float scaled[8];
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        const uint8_t *codes = rowCodes(matrix, r);
+        __m256 acc = _mm256_setzero_ps(), biasSum = _mm256_setzero_ps();
+        float tail = 0.0f;
+        size_t g = 0;
+        for (; g + 8 <= groups; g += 8) {
+            prefetchCodes(codes + (g + 8) * runs * 32);
+            groupFactors8(matrix, x, r, g, scaled, biasSum);
+            for (size_t k = 0; k < 8; ++k)
+                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotVnni(codes, x.values.data(), (g + k) * runs,
+                                                                      (g + k + 1) * runs)),
+                                      _mm256_set1_ps(scaled[k]), acc);
+        }
+        for (; g < groups; ++g) {
+            const __m256i dot = groupDotVnni(codes, x.values.data(), g * runs, (g + 1) * runs);
+            acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_set1_ps(matrix.scale(r, g) * x.steps[g]), acc);
+            tail += matrix.bias(r, g) * x.sums[g];
+        }
+        y[r] = horizontalSum(_mm256_add_ps(acc, biasSum)) + tail;
+    }
+}
+
+using Int8Function = void (*)(const QuantizedMatrix &, const QuantizedActivations &, float *, size_t, size_t);
+
+Int8Function int8Function(Int8Kernel kernel)
+{
+    switch (kernel) {
+    case Int8Kernel::AvxVnni:
+        return matVecInt8Vnni;
+    case Int8Kernel::Avx2:
+        return matVecInt8Avx2;
+    case Int8Kernel::Scalar:
+        break;
+    }
+    return matVecInt8Scalar;
+}
+
+} // namespace
+
+float QuantizedMatrix::scale(size_t row, size_t group) const
+{
+    return scalarAt(scales, scaleType, row * groupsPerRow() + group);
+}
+
+float QuantizedMatrix::bias(size_t row, size_t group) const
+{
+    return scalarAt(biases, scaleType, row * groupsPerRow() + group);
+}
+
+size_t QuantizedMatrix::byteSize() const
+{
+    return rows * (wordsPerRow() * 4 + 2 * groupsPerRow() * ml::dtypeSize(scaleType));
+}
+
+void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out)
+{
+    const uint32_t *words = matrix.words + row * matrix.wordsPerRow();
+    const size_t perWord = 32 / size_t(matrix.bits);
+    const uint32_t mask = (1u << matrix.bits) - 1u;
+    for (size_t g = 0; g < matrix.groupsPerRow(); ++g) {
+        const float scale = matrix.scale(row, g);
+        const float bias = matrix.bias(row, g);
+        for (size_t c = g * size_t(matrix.groupSize); c < (g + 1) * size_t(matrix.groupSize); ++c) {
+            const uint32_t code = (words[c / perWord] >> ((c % perWord) * size_t(matrix.bits))) & mask;
+            out[c] = scale * float(code) + bias;
+        }
+    }
+}
+
+void dequantizeRows(const QuantizedMatrix &matrix, size_t rowBegin, size_t rowEnd, float *out)
+{
+    for (size_t r = rowBegin; r < rowEnd; ++r)
+        dequantizeRow(matrix, r, out + (r - rowBegin) * matrix.cols);
+}
+
+void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn)
+{
+    groupSize = groupSizeIn;
+    const size_t groups = cols / size_t(groupSize);
+    values.resize(cols);
+    steps.resize(groups);
+    sums.resize(groups);
+    for (size_t g = 0; g < groups; ++g) {
+        const float *in = x + g * size_t(groupSize);
+        float largest = 0.0f;
+        float sum = 0.0f;
+        for (int i = 0; i < groupSize; ++i) {
+            largest = std::max(largest, std::fabs(in[i]));
+            sum += in[i];
+        }
+        const float step = largest / 127.0f;
+        const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
+        steps[g] = step;
+        sums[g] = sum;
+        for (size_t run = 0; run < size_t(groupSize) / kRun; ++run) {
+            const float *source = in + run * kRun;
+            int8_t *target = values.data() + g * size_t(groupSize) + run * kRun;
+            for (size_t b = 0; b < kRun / 2; ++b) {
+                target[b] = int8_t(std::lrint(source[2 * b] * inverse));
+                target[kRun / 2 + b] = int8_t(std::lrint(source[2 * b + 1] * inverse));
+            }
+        }
+    }
+}
+
+void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd)
+{
+    const size_t perWord = 32 / size_t(matrix.bits);
+    const uint32_t mask = (1u << matrix.bits) - 1u;
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        const uint32_t *words = matrix.words + r * matrix.wordsPerRow();
+        float sum = 0.0f;
+        for (size_t g = 0; g < matrix.groupsPerRow(); ++g) {
+            const size_t base = g * size_t(matrix.groupSize);
+            float codeDot = 0.0f;
+            float inputSum = 0.0f;
+            for (size_t i = 0; i < size_t(matrix.groupSize); ++i) {
+                const size_t c = base + i;
+                const uint32_t code = (words[c / perWord] >> ((c % perWord) * size_t(matrix.bits))) & mask;
+                codeDot += float(code) * x[c];
+                inputSum += x[c];
+            }
+            sum += matrix.scale(r, g) * codeDot + matrix.bias(r, g) * inputSum;
+        }
+        y[r] = sum;
+    }
+}
+
+bool supportsInt8(const QuantizedMatrix &matrix)
+{
+    return matrix.bits == 4 && matrix.groupSize % int(kRun) == 0;
+}
+
+std::vector<Int8Kernel> availableInt8Kernels()
+{
+    std::vector<Int8Kernel> kernels{Int8Kernel::Scalar};
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c")) {
+        kernels.push_back(Int8Kernel::Avx2);
+        if (__builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
+            kernels.push_back(Int8Kernel::AvxVnni);
+    }
+    return kernels;
+}
+
+void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y,
+                    size_t rowBegin, size_t rowEnd)
+{
+    int8Function(kernel)(matrix, x, y, rowBegin, rowEnd);
+}
+
+void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                    size_t rowEnd)
+{
+    static const Int8Function fastest = int8Function(availableInt8Kernels().back());
+    fastest(matrix, x, y, rowBegin, rowEnd);
+}
+
+} // namespace quillora

@@ -1,0 +1,363 @@
+#include "llm/transformer.h"
+
+#include "llm/modeltensors.h"
+
+#include <ml/kernels/activation.h>
+#include <ml/kernels/norm.h>
+#include <ml/kernels/vectorops.h>
+#include <ml/threadpool.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace quillora {
+
+namespace {
+
+Failure<LlmError> weightError(const std::string &why)
+{
+    return Failure{LlmError{LlmError::Kind::InvalidWeights, "The model weights are unusable: " + why + "."}};
+}
+
+std::string shapeText(std::initializer_list<size_t> shape)
+{
+    std::string text = "[";
+    for (size_t d : shape)
+        text += (text.size() > 1 ? ", " : "") + std::to_string(d);
+    return text + "]";
+}
+
+Result<ml::TensorView, LlmError> tensor(const ml::SafetensorsArchive &archive, const std::string &name,
+                                        std::initializer_list<size_t> shape)
+{
+    const auto view = archive.find(name);
+    if (!view)
+        return weightError("the tensor " + name + " is missing");
+    bool matches = view->rank() == int(shape.size());
+    for (size_t i = 0; matches && i < shape.size(); ++i)
+        matches = view->dim(int(i)) == int64_t(shape.begin()[i]);
+    if (!matches)
+        return weightError("the tensor " + name + " has shape " + view->shapeText() + ", expected " +
+                           shapeText(shape));
+    return *view;
+}
+
+bool isFloat(ml::DType type)
+{
+    return type == ml::DType::F32 || type == ml::DType::F16 || type == ml::DType::BF16;
+}
+
+Result<std::vector<float>, LlmError> floatVector(const ml::SafetensorsArchive &archive, const std::string &name,
+                                                 size_t size)
+{
+    auto view = tensor(archive, name, {size});
+    if (!view)
+        return Failure{view.error()};
+    std::vector<float> values(size);
+    if (!ml::toFloat(view->data, view->dtype, values.data(), size))
+        return weightError("the tensor " + name + " is not stored as floats");
+    return values;
+}
+
+// A module is quantised exactly when its scales are stored; its bits and group
+// size come from the config (an override for this module, else the model's).
+Result<LinearWeight, LlmError> linear(const ml::SafetensorsArchive &archive, const LlmConfig &config,
+                                      const std::string &path, size_t rows, size_t cols)
+{
+    if (!archive.contains(path + ".scales")) {
+        auto weight = tensor(archive, path + ".weight", {rows, cols});
+        if (!weight)
+            return Failure{weight.error()};
+        if (!isFloat(weight->dtype))
+            return weightError("the tensor " + path + ".weight is " + std::string(ml::dtypeName(weight->dtype)) +
+                               " without quantisation scales");
+        return LinearWeight(*weight);
+    }
+    auto spec = config.quantizationFor(path);
+    if (!spec)
+        spec = config.quantization;
+    if (!spec)
+        return weightError(path + " is quantised but config.json gives no quantisation");
+    if (cols % size_t(spec->groupSize) != 0)
+        return weightError(path + " has " + std::to_string(cols) + " inputs, not a multiple of the group size " +
+                           std::to_string(spec->groupSize));
+    const size_t groups = cols / size_t(spec->groupSize);
+    auto words = tensor(archive, path + ".weight", {rows, cols * size_t(spec->bits) / 32});
+    auto scales = tensor(archive, path + ".scales", {rows, groups});
+    auto biases = tensor(archive, path + ".biases", {rows, groups});
+    for (const auto *part : {&words, &scales, &biases})
+        if (!*part)
+            return Failure{part->error()};
+    if (words->dtype != ml::DType::U32)
+        return weightError("the packed tensor " + path + ".weight is not U32");
+    if (!isFloat(scales->dtype) || scales->dtype != biases->dtype)
+        return weightError("the scales and biases of " + path + " are not floats of one type");
+    QuantizedMatrix matrix;
+    matrix.words = static_cast<const uint32_t *>(words->data);
+    matrix.scales = scales->data;
+    matrix.biases = biases->data;
+    matrix.scaleType = scales->dtype;
+    matrix.rows = rows;
+    matrix.cols = cols;
+    matrix.groupSize = spec->groupSize;
+    matrix.bits = spec->bits;
+    return LinearWeight(matrix);
+}
+
+void addBias(float *rows, size_t count, const std::vector<float> &bias)
+{
+    if (bias.empty())
+        return;
+    for (size_t r = 0; r < count; ++r)
+        for (size_t i = 0; i < bias.size(); ++i)
+            rows[r * bias.size() + i] += bias[i];
+}
+
+void addInto(float *target, const float *source, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        target[i] += source[i];
+}
+
+} // namespace
+
+std::vector<double> ropeInverseFrequencies(int headDim, double theta, const std::optional<Llama3RopeScaling> &scaling)
+{
+    std::vector<double> frequencies(size_t(headDim / 2));
+    for (size_t i = 0; i < frequencies.size(); ++i) {
+        double frequency = std::pow(theta, -2.0 * double(i) / double(headDim));
+        if (scaling) {
+            const double wavelength = 2.0 * std::numbers::pi / frequency;
+            const double shortest = scaling->originalMaxPositions / scaling->highFreqFactor;
+            const double longest = scaling->originalMaxPositions / scaling->lowFreqFactor;
+            if (wavelength > longest) {
+                frequency /= scaling->factor;
+            } else if (wavelength >= shortest) {
+                const double smooth = (scaling->originalMaxPositions / wavelength - scaling->lowFreqFactor) /
+                                      (scaling->highFreqFactor - scaling->lowFreqFactor);
+                frequency = (1.0 - smooth) * frequency / scaling->factor + smooth * frequency;
+            }
+        }
+        frequencies[i] = frequency;
+    }
+    return frequencies;
+}
+
+Result<Transformer, LlmError> Transformer::load(const LlmConfig &config, ml::SafetensorsArchive archive)
+{
+    Transformer model;
+    model.m_config = config;
+    model.m_archive = std::move(archive);
+    const auto &a = model.m_archive;
+    const size_t hidden = size_t(config.hiddenSize);
+    const size_t inner = size_t(config.intermediateSize);
+    const size_t queryWidth = size_t(config.heads) * size_t(config.headDim);
+    const size_t kvWidth = size_t(config.kvHeads) * size_t(config.headDim);
+    const size_t vocab = size_t(config.vocabSize);
+
+    auto embedding = linear(a, config, modulePath(ModelTensor::Embedding), vocab, hidden);
+    if (!embedding)
+        return Failure{embedding.error()};
+    model.m_embedding = *embedding;
+    if (config.tieWordEmbeddings) {
+        model.m_outputHead = model.m_embedding;
+    } else {
+        auto head = linear(a, config, modulePath(ModelTensor::OutputHead), vocab, hidden);
+        if (!head)
+            return Failure{head.error()};
+        model.m_outputHead = *head;
+    }
+    auto finalNorm = floatVector(a, modulePath(ModelTensor::FinalNorm) + ".weight", hidden);
+    if (!finalNorm)
+        return Failure{finalNorm.error()};
+    model.m_finalNorm = std::move(*finalNorm);
+
+    for (int l = 0; l < config.layers; ++l) {
+        Layer layer;
+        struct Norm {
+            ModelTensor tensor;
+            std::vector<float> *target;
+        };
+        for (const Norm &norm : {Norm{ModelTensor::InputNorm, &layer.inputNorm},
+                                 Norm{ModelTensor::PostAttentionNorm, &layer.postAttentionNorm}}) {
+            auto values = floatVector(a, modulePath(norm.tensor, l) + ".weight", hidden);
+            if (!values)
+                return Failure{values.error()};
+            *norm.target = std::move(*values);
+        }
+        struct Projection {
+            ModelTensor tensor;
+            LinearWeight *target;
+            size_t rows, cols;
+            std::vector<float> *bias;
+        };
+        const Projection projections[] = {
+            {ModelTensor::Query, &layer.query, queryWidth, hidden, config.qkvBias ? &layer.queryBias : nullptr},
+            {ModelTensor::Key, &layer.key, kvWidth, hidden, config.qkvBias ? &layer.keyBias : nullptr},
+            {ModelTensor::Value, &layer.value, kvWidth, hidden, config.qkvBias ? &layer.valueBias : nullptr},
+            {ModelTensor::AttentionOutput, &layer.output, hidden, queryWidth,
+             config.outputBias ? &layer.outputBias : nullptr},
+            {ModelTensor::Gate, &layer.gate, inner, hidden, nullptr},
+            {ModelTensor::Up, &layer.up, inner, hidden, nullptr},
+            {ModelTensor::Down, &layer.down, hidden, inner, nullptr},
+        };
+        for (const auto &projection : projections) {
+            const std::string path = modulePath(projection.tensor, l);
+            auto weight = linear(a, config, path, projection.rows, projection.cols);
+            if (!weight)
+                return Failure{weight.error()};
+            *projection.target = *weight;
+            if (projection.bias) {
+                auto bias = floatVector(a, path + ".bias", projection.rows);
+                if (!bias)
+                    return Failure{bias.error()};
+                *projection.bias = std::move(*bias);
+            }
+        }
+        model.m_layers.push_back(std::move(layer));
+    }
+    model.m_inverseFrequencies = ropeInverseFrequencies(config.headDim, config.ropeTheta, config.llama3Scaling);
+    return model;
+}
+
+size_t Transformer::weightBytes() const
+{
+    size_t bytes = m_outputHead.byteSize() + m_finalNorm.size() * sizeof(float);
+    if (!m_config.tieWordEmbeddings)
+        bytes += m_embedding.byteSize() / m_embedding.rows();
+    for (const auto &layer : m_layers)
+        for (const LinearWeight *w :
+             {&layer.query, &layer.key, &layer.value, &layer.output, &layer.gate, &layer.up, &layer.down})
+            bytes += w->byteSize();
+    return bytes;
+}
+
+KvCache Transformer::makeCache() const
+{
+    return KvCache(size_t(m_config.layers), size_t(m_config.kvHeads) * size_t(m_config.headDim));
+}
+
+void Transformer::rotate(float *rows, size_t count, size_t heads, size_t start, ml::ThreadPool &pool) const
+{
+    const size_t headDim = size_t(m_config.headDim);
+    const size_t half = headDim / 2;
+    // One token's heads are too little work to share; a prompt's are not.
+    pool.parallelFor(count * heads, 256, [&](size_t begin, size_t end) {
+        for (size_t task = begin; task < end; ++task) {
+            const double position = double(start + task / heads);
+            float *v = rows + task * headDim;
+            // Hugging Face layout: dimension i turns with dimension i + d/2.
+            for (size_t i = 0; i < half; ++i) {
+                const double angle = position * m_inverseFrequencies[i];
+                const float c = float(std::cos(angle));
+                const float s = float(std::sin(angle));
+                const float x0 = v[i];
+                const float x1 = v[i + half];
+                v[i] = x0 * c - x1 * s;
+                v[i + half] = x1 * c + x0 * s;
+            }
+        }
+    });
+}
+
+void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
+                         ml::ThreadPool &pool) const
+{
+    const size_t heads = size_t(m_config.heads);
+    const size_t headDim = size_t(m_config.headDim);
+    const size_t group = heads / size_t(m_config.kvHeads);
+    const size_t kvWidth = cache.width();
+    const float scale = 1.0f / std::sqrt(float(headDim));
+    const float *keys = cache.keys(layer);
+    const float *values = cache.values(layer);
+    // Each parallel loop is a barrier every worker must reach, so short contexts
+    // stay on the calling thread: about 64 k multiply-adds per chunk.
+    const size_t grain = std::max<size_t>(1, (size_t(1) << 16) / ((start + count) * headDim));
+    pool.parallelFor(count * heads, grain, [&](size_t begin, size_t end) {
+        std::vector<float> scores(start + count);
+        for (size_t task = begin; task < end; ++task) {
+            const size_t row = task / heads;
+            const size_t head = task % heads;
+            const size_t kvOffset = (head / group) * headDim;
+            const float *q = buffers.query.data() + row * heads * headDim + head * headDim;
+            // Causal: position start + row sees itself and everything before it.
+            const size_t visible = start + row + 1;
+            float largest = -INFINITY;
+            for (size_t p = 0; p < visible; ++p) {
+                scores[p] = ml::dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
+                largest = std::max(largest, scores[p]);
+            }
+            float total = 0.0f;
+            for (size_t p = 0; p < visible; ++p) {
+                scores[p] = std::exp(scores[p] - largest);
+                total += scores[p];
+            }
+            float *out = buffers.attention.data() + row * heads * headDim + head * headDim;
+            std::fill(out, out + headDim, 0.0f);
+            for (size_t p = 0; p < visible; ++p)
+                ml::axpy(scores[p] / total, values + p * kvWidth + kvOffset, out, headDim);
+        }
+    });
+}
+
+void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *logits, ForwardBuffers &buffers,
+                          ml::ThreadPool &pool, DecodeKernel kernel) const
+{
+    const size_t n = tokens.size();
+    if (n == 0)
+        return;
+    const size_t hidden = size_t(m_config.hiddenSize);
+    const size_t queryWidth = size_t(m_config.heads) * size_t(m_config.headDim);
+    const size_t inner = size_t(m_config.intermediateSize);
+    const size_t start = cache.length();
+    const float eps = float(m_config.rmsNormEps);
+    buffers.hidden.resize(n * hidden);
+    buffers.normed.resize(n * hidden);
+    buffers.projected.resize(n * hidden);
+    buffers.query.resize(n * queryWidth);
+    buffers.attention.resize(n * queryWidth);
+    buffers.gate.resize(n * inner);
+    buffers.up.resize(n * inner);
+    float *x = buffers.hidden.data();
+
+    for (size_t i = 0; i < n; ++i)
+        m_embedding.row(size_t(tokens[i]), x + i * hidden);
+
+    for (size_t l = 0; l < m_layers.size(); ++l) {
+        const Layer &layer = m_layers[l];
+        // h = x + o(Attention(RMSNorm(x)))
+        ml::rmsNorm(x, buffers.normed.data(), n, hidden, layer.inputNorm.data(), eps, &pool);
+        float *keys = cache.appendKeys(l, n);
+        float *values = cache.appendValues(l, n);
+        // q [n, H·d], k and v [n, K·d]
+        LinearWeight::applyAll({{&layer.query, buffers.query.data()}, {&layer.key, keys}, {&layer.value, values}},
+                               buffers.normed.data(), n, pool, buffers.linear, kernel);
+        addBias(buffers.query.data(), n, layer.queryBias);
+        addBias(keys, n, layer.keyBias);
+        addBias(values, n, layer.valueBias);
+        rotate(buffers.query.data(), n, size_t(m_config.heads), start, pool);
+        rotate(keys, n, size_t(m_config.kvHeads), start, pool);
+        attend(l, n, start, cache, buffers, pool);
+        layer.output.apply(buffers.attention.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
+        addBias(buffers.projected.data(), n, layer.outputBias);
+        addInto(x, buffers.projected.data(), n * hidden);
+
+        // x = h + down(SiLU(gate(n)) · up(n)), n = RMSNorm(h)
+        ml::rmsNorm(x, buffers.normed.data(), n, hidden, layer.postAttentionNorm.data(), eps, &pool);
+        // gate and up [n, F]
+        LinearWeight::applyAll({{&layer.gate, buffers.gate.data()}, {&layer.up, buffers.up.data()}},
+                               buffers.normed.data(), n, pool, buffers.linear, kernel);
+        ml::silu(buffers.gate.data(), n * inner, n > 1 ? &pool : nullptr);
+        for (size_t i = 0; i < n * inner; ++i)
+            buffers.gate[i] *= buffers.up[i];
+        layer.down.apply(buffers.gate.data(), n, buffers.projected.data(), pool, buffers.linear, kernel); // [n, D]
+        addInto(x, buffers.projected.data(), n * hidden);
+    }
+    cache.advance(n);
+
+    ml::rmsNorm(x + (n - 1) * hidden, buffers.normed.data(), 1, hidden, m_finalNorm.data(), eps, &pool);
+    m_outputHead.apply(buffers.normed.data(), 1, logits, pool, buffers.linear, kernel); // [1, V]
+}
+
+} // namespace quillora

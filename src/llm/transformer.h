@@ -1,0 +1,70 @@
+#pragma once
+
+#include "llm/kvcache.h"
+#include "llm/linearweight.h"
+#include "llm/llmconfig.h"
+#include "llm/llmerror.h"
+
+#include <base/result.h>
+#include <ml/safetensors.h>
+
+#include <span>
+#include <vector>
+
+namespace quillora {
+
+namespace ml {
+class ThreadPool;
+}
+
+// One generation's activations, sized for the longest step so far and reused.
+struct ForwardBuffers {
+    std::vector<float> hidden, normed, query, attention, projected, gate, up;
+    LinearScratch linear;
+};
+
+// The decoder-only transformer shared by Llama 3 and Qwen 2: pre-norm blocks of
+// grouped-query attention with RoPE and a SwiGLU MLP. Holds the weight files
+// (mapped, never copied) and views into them; immutable after load, so several
+// sessions may run on one instance, each with its own cache and buffers.
+class Transformer {
+public:
+    static Result<Transformer, LlmError> load(const LlmConfig &config, ml::SafetensorsArchive archive);
+
+    const LlmConfig &config() const { return m_config; }
+    size_t vocabularyRows() const { return m_embedding.rows(); }
+    // Bytes of every weight one decoding step reads (the embedding counts once).
+    size_t weightBytes() const;
+    KvCache makeCache() const;
+
+    // Runs `tokens` at positions cache.length() onward, appends their keys and
+    // values to `cache`, and writes the next-token logits of the last one to
+    // `logits` [vocabularyRows()]. Every token must be below vocabularyRows(); no
+    // tokens change nothing.
+    void forward(std::span<const int> tokens, KvCache &cache, float *logits, ForwardBuffers &buffers,
+                 ml::ThreadPool &pool, DecodeKernel kernel = DecodeKernel::Int8Activations) const;
+
+private:
+    struct Layer {
+        std::vector<float> inputNorm, postAttentionNorm;
+        LinearWeight query, key, value, output, gate, up, down;
+        std::vector<float> queryBias, keyBias, valueBias, outputBias;
+    };
+
+    void attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
+                ml::ThreadPool &pool) const;
+    void rotate(float *rows, size_t count, size_t heads, size_t start, ml::ThreadPool &pool) const;
+
+    LlmConfig m_config;
+    ml::SafetensorsArchive m_archive;
+    LinearWeight m_embedding;
+    LinearWeight m_outputHead; // the embedding again when tied
+    std::vector<float> m_finalNorm;
+    std::vector<Layer> m_layers;
+    std::vector<double> m_inverseFrequencies;
+};
+
+// RoPE frequencies θ^(−2i/d) for i < d/2, with the llama3 scaling when given.
+std::vector<double> ropeInverseFrequencies(int headDim, double theta, const std::optional<Llama3RopeScaling> &scaling);
+
+} // namespace quillora

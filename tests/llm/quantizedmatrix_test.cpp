@@ -1,0 +1,190 @@
+#include <llm/quantizedmatrix.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace quillora {
+namespace {
+
+uint16_t encode(float value, ml::DType type)
+{
+    return type == ml::DType::BF16 ? ml::floatToBf16(value) : ml::floatToHalf(value);
+}
+
+// A matrix with its storage, built from codes chosen by the test.
+struct Built {
+    std::vector<uint32_t> words;
+    std::vector<uint16_t> scales, biases;
+    QuantizedMatrix matrix;
+};
+
+Built build(size_t rows, size_t cols, int groupSize, int bits, ml::DType type, std::mt19937 &random)
+{
+    Built b;
+    const size_t perWord = 32 / size_t(bits);
+    b.words.assign(rows * cols / perWord, 0);
+    std::uniform_int_distribution<uint32_t> code(0, (1u << bits) - 1);
+    for (size_t i = 0; i < rows * cols; ++i)
+        b.words[i / perWord] |= code(random) << ((i % perWord) * size_t(bits));
+    std::uniform_real_distribution<float> value(-0.05f, 0.05f);
+    const size_t groups = rows * cols / size_t(groupSize);
+    for (size_t g = 0; g < groups; ++g) {
+        b.scales.push_back(encode(value(random), type));
+        b.biases.push_back(encode(value(random) * 8, type));
+    }
+    b.matrix = QuantizedMatrix{b.words.data(), b.scales.data(), b.biases.data(), type, rows, cols, groupSize, bits};
+    return b;
+}
+
+TEST(QuantizedMatrix, dequantisesHandBuiltGroups)
+{
+    // GIVEN one row of two 4-bit groups of 64 with known codes: the first word
+    // 0x76543210 holds codes 0..7 least significant nibble first.
+    struct Case {
+        const char *name;
+        ml::DType type;
+        float scale0, bias0, scale1, bias1;
+    };
+    const Case cases[] = {
+        {"f16 positive scale", ml::DType::F16, 0.5f, -1.0f, 0.25f, 2.0f},
+        {"f16 negative scale, zero bias", ml::DType::F16, -0.5f, 0.0f, -2.0f, 0.0f},
+        {"bf16", ml::DType::BF16, 0.125f, 3.0f, -1.0f, -0.5f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> words(16, 0xffffffffu);
+        words[0] = 0x76543210u;
+        words[1] = 0xfedcba98u;
+        words[8] = 0x0000000fu; // group 1 starts: code 15, then zeros
+        const uint16_t scales[] = {encode(c.scale0, c.type), encode(c.scale1, c.type)};
+        const uint16_t biases[] = {encode(c.bias0, c.type), encode(c.bias1, c.type)};
+        const QuantizedMatrix m{words.data(), scales, biases, c.type, 1, 128, 64, 4};
+        std::vector<float> row(128);
+        // WHEN
+        dequantizeRow(m, 0, row.data());
+        // THEN w = scale · code + bias, per group
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(row[size_t(i)], c.scale0 * float(i) + c.bias0) << i;
+        EXPECT_FLOAT_EQ(row[16], c.scale0 * 15 + c.bias0);
+        EXPECT_FLOAT_EQ(row[63], c.scale0 * 15 + c.bias0);
+        EXPECT_FLOAT_EQ(row[64], c.scale1 * 15 + c.bias1);
+        EXPECT_FLOAT_EQ(row[65], c.bias1);
+        EXPECT_FLOAT_EQ(row[71], c.bias1);
+        EXPECT_FLOAT_EQ(row[72], c.scale1 * 15 + c.bias1);
+    }
+}
+
+TEST(QuantizedMatrix, dequantisesEightAndTwoBitCodes)
+{
+    const uint16_t one = ml::floatToHalf(1.0f), zero = ml::floatToHalf(0.0f);
+    std::vector<uint32_t> eight(8, 0);
+    eight[0] = 0x030201ffu; // codes 255, 1, 2, 3
+    std::vector<float> row(32);
+    dequantizeRow(QuantizedMatrix{eight.data(), &one, &zero, ml::DType::F16, 1, 32, 32, 8}, 0, row.data());
+    EXPECT_EQ(row[0], 255.0f);
+    EXPECT_EQ(row[1], 1.0f);
+    EXPECT_EQ(row[3], 3.0f);
+    EXPECT_EQ(row[4], 0.0f);
+
+    std::vector<uint32_t> two(2, 0);
+    two[0] = 0b11100100u; // codes 0, 1, 2, 3
+    dequantizeRow(QuantizedMatrix{two.data(), &one, &zero, ml::DType::F16, 1, 32, 32, 2}, 0, row.data());
+    EXPECT_EQ(row[0], 0.0f);
+    EXPECT_EQ(row[1], 1.0f);
+    EXPECT_EQ(row[2], 2.0f);
+    EXPECT_EQ(row[3], 3.0f);
+    EXPECT_EQ(row[4], 0.0f);
+}
+
+// The exact product of dequantised weights, in double.
+std::vector<double> reference(const QuantizedMatrix &m, const std::vector<float> &x)
+{
+    std::vector<double> y(m.rows);
+    std::vector<float> row(m.cols);
+    for (size_t r = 0; r < m.rows; ++r) {
+        dequantizeRow(m, r, row.data());
+        for (size_t c = 0; c < m.cols; ++c)
+            y[r] += double(row[c]) * x[c];
+    }
+    return y;
+}
+
+TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
+{
+    struct Case {
+        const char *name;
+        size_t rows, cols;
+        int groupSize, bits;
+        ml::DType type;
+    };
+    const Case cases[] = {
+        {"4-bit g64 f16, odd rows", 37, 192, 64, 4, ml::DType::F16},
+        {"4-bit g64 bf16", 5, 2048, 64, 4, ml::DType::BF16},
+        {"4-bit g64, fewer than eight groups", 3, 320, 64, 4, ml::DType::F16},
+        {"4-bit g64, eight groups and a tail", 4, 640, 64, 4, ml::DType::BF16},
+        {"4-bit g128", 9, 256, 128, 4, ml::DType::F16},
+        {"4-bit g32 (no int8 path)", 7, 96, 32, 4, ml::DType::F16},
+        {"8-bit g64", 6, 128, 64, 8, ml::DType::F16},
+    };
+    std::mt19937 random(7);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(c.rows, c.cols, c.groupSize, c.bits, c.type, random);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<float> x(c.cols);
+        for (auto &v : x)
+            v = normal(random);
+        const std::vector<double> expected = reference(b.matrix, x);
+
+        std::vector<float> y(c.rows);
+        matVecRows(b.matrix, x.data(), y.data(), 0, c.rows);
+        for (size_t r = 0; r < c.rows; ++r)
+            EXPECT_NEAR(y[r], expected[r], 1e-4 * (1 + std::fabs(expected[r]))) << r;
+
+        if (!supportsInt8(b.matrix))
+            continue;
+        QuantizedActivations qx;
+        qx.quantize(x.data(), c.cols, c.groupSize);
+        for (const Int8Kernel kernel : availableInt8Kernels()) {
+            SCOPED_TRACE(int(kernel));
+            std::vector<float> y8(c.rows, NAN);
+            matVecRowsInt8(kernel, b.matrix, qx, y8.data(), 1, c.rows); // row 0 left alone
+            EXPECT_TRUE(std::isnan(y8[0]));
+            for (size_t r = 1; r < c.rows; ++r) {
+                // Rounding x to steps of max|x|/127 moves each term by at most half a
+                // step times |scale · code|.
+                double bound = 1e-4;
+                for (size_t g = 0; g < b.matrix.groupsPerRow(); ++g)
+                    bound += std::fabs(b.matrix.scale(r, g)) * 15.0 * double(c.groupSize) * qx.steps[g] / 2;
+                EXPECT_NEAR(y8[r], expected[r], bound) << r;
+            }
+        }
+    }
+}
+
+TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
+{
+    std::mt19937 random(3);
+    const Built b = build(64, 2048, 64, 4, ml::DType::F16, random);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> x(2048);
+    for (auto &v : x)
+        v = normal(random);
+    const auto expected = reference(b.matrix, x);
+    QuantizedActivations qx;
+    qx.quantize(x.data(), 2048, 64);
+    std::vector<float> y(64);
+    matVecRowsInt8(b.matrix, qx, y.data(), 0, 64);
+    double error = 0, norm = 0;
+    for (size_t r = 0; r < 64; ++r) {
+        error += (y[r] - expected[r]) * (y[r] - expected[r]);
+        norm += expected[r] * expected[r];
+    }
+    EXPECT_LT(std::sqrt(error / norm), 0.01);
+}
+
+} // namespace
+} // namespace quillora
