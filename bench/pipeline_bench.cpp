@@ -4,11 +4,11 @@
 // one extraction divided by that delay (about 1 is the target, 24 would mean the
 // chunks went one at a time).
 
-#include "ai/extractionpipeline.h"
+#include "ai/brief/extractionpipeline.h"
 #include "settings/spotlightservice.h"
 
 #include "ai/awaittask.h"
-#include "ai/fakebriefprovider.h"
+#include "ai/brief/fakebriefprovider.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "llm/localmodel.h"
 
-#include <ai/localmodelruntime.h>
+#include <ai/providers/localmodelruntime.h>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "llm/llmerror.h"
 
-#include <ai/localmodelruntime.h>
+#include <ai/providers/localmodelruntime.h>
 #include <base/result.h>
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "llm/tinymodel.h"
 
 #include <ai/providers/localllmruntime.h>
-#include <ai/mlxprovider.h>
+#include <ai/providers/mlxprovider.h>
 
 #include <ai/awaittask.h>
 #include <support/temphome.h>

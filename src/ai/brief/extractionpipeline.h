@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ai/providers/aiprovider.h"
+#include "ai/brief/synthesisoutput.h"
+#include "ai/brief/transcriptchunking.h"
+#include "graph/entityservice.h"
+#include "store/appdatabase.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillora {
+
+class AIManager;
+class SpotlightService;
+
+// Turns one video's transcript, or its notes when it has none, into a stored Brief
+// and hands the brief on to the entity graph, system search and the review prompt.
+// The main window owns one for its lifetime; it lives on the GUI thread.
+class ExtractionPipeline : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool hasCurrentBrief READ hasCurrentBrief NOTIFY currentBriefChanged)
+    // Empty when the last run's extraction left no warning.
+    Q_PROPERTY(QString lastExtractionError READ lastExtractionErrorText NOTIFY lastExtractionErrorChanged)
+public:
+    // The two kinds of request a run sends, each routed on its own.
+    enum class Request { Extraction, Synthesis };
+    // The usable providers for a kind of request, best first.
+    using ProviderSource = std::function<QList<AIProvider *>(Request)>;
+    using SynthesisOutput = quillora::SynthesisOutput;
+
+    static constexpr double chunkSeconds = 300;
+
+    // The application's pipeline: the shared AIManager, store and system search,
+    // and the review prompt.
+    explicit ExtractionPipeline(QObject *parent = nullptr);
+    ExtractionPipeline(ProviderSource providers, AppDatabase &database, SpotlightService &spotlight,
+                       std::function<void()> valueMoment, QObject *parent = nullptr);
+
+    // Routes extraction and synthesis the way `manager`'s routing says.
+    static ProviderSource providersOf(AIManager &manager);
+
+    bool isProcessing() const { return m_isProcessing; }
+    const QString &status() const { return m_status; }
+    const std::optional<Brief> &currentBrief() const { return m_currentBrief; }
+    bool hasCurrentBrief() const { return m_currentBrief.has_value(); }
+    const std::optional<QString> &lastExtractionError() const { return m_lastExtractionError; }
+    QString lastExtractionErrorText() const { return m_lastExtractionError.value_or(QString()); }
+
+    // Regenerating first forgets the brief on show.
+    void clearCurrentBrief();
+
+    // The stored brief of `video` when there is one, else a new brief made, stored
+    // and handed on; none when nothing could be had. Every outcome is also
+    // published. The inputs are taken by value: a run writes to the video it was
+    // started for, whatever is opened meanwhile.
+    QCoro::Task<std::optional<Brief>> generateBrief(Video video, std::vector<TranscriptSegment> transcript,
+                                                    std::vector<Note> notes);
+
+    // One extraction per chunk in chunk order; all chunks are asked at once and
+    // progress counts them as they finish. Sets the warning when a chunk failed.
+    QCoro::Task<std::vector<SegmentExtraction>> extractFromTranscript(std::vector<TranscriptChunk> chunks,
+                                                                      QList<AIProvider *> providers,
+                                                                      std::vector<Note> notes);
+    // One extraction of all notes in one request; the warning when every provider failed.
+    QCoro::Task<std::vector<SegmentExtraction>> extractFromNotes(std::vector<Note> notes,
+                                                                 QList<AIProvider *> providers);
+    // The merged extractions plus one synthesis answer; none when every provider failed.
+    QCoro::Task<std::optional<Brief>> synthesizeBrief(Video video, std::vector<SegmentExtraction> extractions,
+                                                      QList<AIProvider *> providers, bool fromNotes);
+
+signals:
+    void isProcessingChanged();
+    void statusChanged();
+    void currentBriefChanged();
+    void lastExtractionErrorChanged();
+
+private:
+    // Saves the new brief and, only once it is stored, hands it to the graph,
+    // system search and the review prompt, so a failed save never reads as done.
+    void storeAndHandOff(const Brief &brief);
+    void publishCompletion(const Brief &brief, const QString &status);
+
+    void setIsProcessing(bool processing);
+    void setStatus(const QString &status);
+    void setCurrentBrief(const std::optional<Brief> &brief);
+    void setLastExtractionError(const std::optional<QString> &error);
+
+    ProviderSource m_providers;
+    AppDatabase &m_database;
+    EntityService m_entities;
+    SpotlightService &m_spotlight;
+    std::function<void()> m_valueMoment;
+
+    bool m_isProcessing = false;
+    QString m_status;
+    std::optional<Brief> m_currentBrief;
+    std::optional<QString> m_lastExtractionError;
+};
+
+} // namespace quillora

@@ -1,0 +1,35 @@
+#include "ai/providers/anthropicprovider.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillora {
+
+AnthropicProvider::AnthropicProvider(KeyStore &keys, QNetworkAccessManager &network, QObject *parent)
+    : CloudProvider(keys, network, apikeyaccount::anthropic, parent)
+{
+}
+
+QCoro::Task<Result<QString, AIProviderError>> AnthropicProvider::generate(QString system, QString prompt)
+{
+    Result<QString, AIProviderError> key = usableKey();
+    if (!key)
+        co_return Failure{key.error()};
+
+    nlohmann::json body = {
+        {"model", std::string(kModel.data(), size_t(kModel.size()))},
+        {"max_tokens", 4096},
+        {"system", system.toStdString()},
+        {"messages", nlohmann::json::array({{{"role", "user"}, {"content", prompt.toStdString()}}})},
+    };
+    const QUrl url(ProviderHttpClient::baseUrl(kBaseUrlSetting, kPublicBaseUrl) + QStringLiteral("/v1/messages"));
+    const ProviderHttpClient::Headers headers = {
+        {"x-api-key", headerValue(*key)},
+        {"anthropic-version", "2023-06-01"},
+    };
+    // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
+    // co_await expression twice.
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"content", 0, "text"});
+    co_return co_await std::move(answering);
+}
+
+} // namespace quillora

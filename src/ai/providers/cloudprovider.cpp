@@ -1,0 +1,82 @@
+#include "ai/providers/cloudprovider.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quillora {
+
+CloudProvider::CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent)
+    : AIProvider(parent), m_keys(keys), m_http(network), m_keychainKey(std::move(keychainKey))
+{
+}
+
+bool CloudProvider::isConfigured() const { return m_keys.loadAPIKey(m_keychainKey).has_value(); }
+
+Result<QString, AIProviderError> CloudProvider::usableKey() const
+{
+    std::optional<QString> key = m_keys.loadAPIKey(m_keychainKey);
+    if (!key)
+        return Failure{AIProviderError::notConfigured()};
+    if (!ProviderHttpClient::isHeaderSafe(*key))
+        return Failure{AIProviderError::unsafeAPIKey()};
+    return std::move(*key);
+}
+
+QByteArray CloudProvider::headerValue(const QString &key)
+{
+    // Qt drops a header whose value is a null byte array.
+    QByteArray value = key.toUtf8();
+    return value.isNull() ? QByteArray("") : value;
+}
+
+Result<nlohmann::json, AIProviderError> CloudProvider::parseReply(const QByteArray &body)
+{
+    try {
+        return nlohmann::json::parse(body.cbegin(), body.cend());
+    } catch (const nlohmann::json::exception &error) {
+        return Failure{AIProviderError::malformedReply(QString::fromUtf8(error.what()))};
+    }
+}
+
+QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                                     nlohmann::json body, AnswerPath answerPath)
+{
+    // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
+    // of a co_await expression twice.
+    QCoro::Task<Result<QByteArray, AIProviderError>> sending = m_http.post(std::move(url), std::move(headers), std::move(body));
+    Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
+    if (!reply)
+        co_return Failure{reply.error()};
+
+    Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
+    if (!parsed)
+        co_return Failure{parsed.error()};
+    std::optional<QString> answer = stringAt(*parsed, answerPath);
+    if (!answer)
+        co_return Failure{AIProviderError::invalidResponse()};
+    co_return std::move(*answer);
+}
+
+std::optional<QString> CloudProvider::stringAt(const nlohmann::json &reply, const AnswerPath &path)
+{
+    const nlohmann::json *node = &reply;
+    for (const auto &step : path) {
+        if (const char *const *member = std::get_if<const char *>(&step)) {
+            if (!node->is_object())
+                return std::nullopt;
+            const auto found = node->find(*member);
+            if (found == node->end())
+                return std::nullopt;
+            node = &*found;
+        } else {
+            const auto index = size_t(std::get<int>(step));
+            if (!node->is_array() || index >= node->size())
+                return std::nullopt;
+            node = &(*node)[index];
+        }
+    }
+    if (!node->is_string())
+        return std::nullopt;
+    return QString::fromStdString(node->get<std::string>());
+}
+
+} // namespace quillora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ai/providers/aiprovider.h"
+#include "ai/providers/keystore.h"
+#include "ai/providers/providerhttpclient.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace quillora {
+
+// What the three cloud providers share: the key read afresh from the key store for
+// every request, and the HTTPS exchange. A key is only ever held for the one request.
+class CloudProvider : public AIProvider {
+    Q_OBJECT
+public:
+    CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent);
+
+    // Configured as soon as any key is stored, an empty one too.
+    bool isConfigured() const override;
+    QString keychainKey() const { return m_keychainKey; }
+    ProviderHttpClient &http() { return m_http; }
+
+protected:
+    // The stored key, or why no request can be made with it.
+    Result<QString, AIProviderError> usableKey() const;
+    // The key as header bytes; an empty key still gives a header, with an empty value.
+    static QByteArray headerValue(const QString &key);
+    // A path of member names and array indexes into a JSON reply.
+    using AnswerPath = std::vector<std::variant<const char *, int>>;
+
+    // Posts `body` and returns the answer text found at `answerPath` in the JSON
+    // reply: the exchange every cloud provider makes once it has built its request.
+    QCoro::Task<Result<QString, AIProviderError>> exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                           nlohmann::json body, AnswerPath answerPath);
+    // The reply body parsed as JSON; a body that is not JSON gives the parser's words.
+    static Result<nlohmann::json, AIProviderError> parseReply(const QByteArray &body);
+    // The string at the end of `path` inside `reply`; nothing when a step is
+    // missing or of another kind.
+    static std::optional<QString> stringAt(const nlohmann::json &reply, const AnswerPath &path);
+
+private:
+    KeyStore &m_keys;
+    ProviderHttpClient m_http;
+    QString m_keychainKey;
+};
+
+} // namespace quillora

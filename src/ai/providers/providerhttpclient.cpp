@@ -1,0 +1,83 @@
+#include "ai/providers/providerhttpclient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QStringDecoder>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace quillora {
+
+namespace {
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+QString utf8OrUnknown(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    return decoder.hasError() ? QStringLiteral("Unknown error") : text;
+}
+
+// Qt reports a reply with an error status as an error too; those codes start at 201.
+// Below that the request never got an HTTP answer at all.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+} // namespace
+
+ProviderHttpClient::ProviderHttpClient(QNetworkAccessManager &network) : m_network(network) {}
+
+QCoro::Task<Result<QByteArray, AIProviderError>> ProviderHttpClient::post(QUrl url, Headers headers,
+                                                                           nlohmann::json body) const
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setTransferTimeout(int(m_timeout.count()));
+    // A redirect to another host would carry the API key along with it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+
+    const std::string payload = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        m_network.post(request, QByteArray(payload.data(), qsizetype(payload.size()))));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply->error()) || !status.isValid())
+        co_return Failure{AIProviderError::network(reply->errorString())};
+    const QByteArray replyBody = reply->readAll();
+    if (status.toInt() >= 400)
+        co_return Failure{AIProviderError::httpError(status.toInt(), utf8OrUnknown(replyBody))};
+    co_return replyBody;
+}
+
+QString ProviderHttpClient::baseUrl(const QString &settingsKey, const QString &publicDefault)
+{
+    QString base = QSettings().value(settingsKey, publicDefault).toString();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base;
+}
+
+bool ProviderHttpClient::isHeaderSafe(const QString &key)
+{
+    for (QChar character : key) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x20 || unit == 0x7f || character.category() == QChar::Separator_Line ||
+            character.category() == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+} // namespace quillora

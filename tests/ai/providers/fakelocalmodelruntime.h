@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ai/providers/localmodelruntime.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+
+// A local model runtime that answers instantly with a text naming the model, the
+// instructions and the message, and that a test can hold at a load or an answer
+// to look at what runs meanwhile. Its calls come on the provider's worker threads.
+class FakeLocalModelRuntime : public LocalModelRuntime {
+public:
+    struct Request {
+        std::string hubId;
+        std::string instructions;
+        std::string message;
+        LocalGenerationParameters parameters;
+    };
+
+    // Shared with the test, since the provider owns the runtime.
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> loadedIds;  // one per load, in order
+        std::vector<std::string> revisions;
+        std::vector<double> progressSteps;   // reported by every load
+        std::string failLoadsWith;           // non-empty: loads fail with this text
+        std::string failAnswersWith;         // non-empty: answers fail with this text
+        bool holdLoads = false;
+        bool holdAnswers = false;
+        int runningAnswers = 0;
+        int mostAnswersAtOnce = 0;
+        std::vector<Request> requests; // in the order their answers started
+
+        int loadCount() const;
+        int requestCount() const;
+        void setHoldLoads(bool hold);
+        void setHoldAnswers(bool hold);
+    };
+
+    FakeLocalModelRuntime();
+    std::shared_ptr<State> state() const { return m_state; }
+
+    Result<std::shared_ptr<const LoadedLocalModel>, LocalModelRuntimeError>
+    loadModel(const std::string &hubId, const std::string &revision, const Progress &progress,
+              const ShouldCancel &shouldCancel) override;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace quillora::test
