@@ -80,8 +80,8 @@ public:
               const ShouldCancel &shouldCancel) = 0;
 };
 
-// The runtime the application answers with. Defined by the local model library
-// (src/ai/local); without it, a runtime whose every load fails with a clear error.
+// The runtime the application answers with: models fetched through the hub client
+// and run by the language-model core (localllmruntime.cpp).
 std::unique_ptr<LocalModelRuntime> makeLocalModelRuntime();
 
 } // namespace quillora
