@@ -1,6 +1,6 @@
-#include "transcription/hubrecognizerfactory.h"
-#include "store/appdatabase.h"
 #include "base/storagefolders.h"
+#include "store/appdatabase.h"
+#include "transcription/hubrecognizerfactory.h"
 #include "transcription/transcriptionengine.h"
 
 #include <QApplication>

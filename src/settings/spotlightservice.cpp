@@ -1,9 +1,9 @@
 #include "settings/spotlightservice.h"
 
+#include "base/storagefolders.h"
 #include "store/brief.h"
 #include "store/note.h"
 #include "store/video.h"
-#include "base/storagefolders.h"
 
 #include <cmath>
 #include <cstdio>

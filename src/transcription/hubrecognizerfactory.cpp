@@ -1,8 +1,8 @@
 #include "transcription/hubrecognizerfactory.h"
 
+#include "base/storagefolders.h"
 #include "hub/hubclient.h"
 #include "hub/hubsettings.h"
-#include "base/storagefolders.h"
 #include "transcription/whisperenginerecognizer.h"
 
 #include <QCoroFuture>

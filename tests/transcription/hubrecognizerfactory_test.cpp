@@ -1,12 +1,12 @@
+#include "base/storagefolders.h"
 #include "hub/fakehub.h"
-#include "transcription/hubrecognizerfactory.h"
 #include "hub/hubsettings.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "support/temphome.h"
-#include "whisper/tinywhispermodel.h"
-#include "base/storagefolders.h"
+#include "transcription/hubrecognizerfactory.h"
 #include "transcription/transcriptionservice.h"
+#include "whisper/tinywhispermodel.h"
 
 #include <QDir>
 #include <QtEndian>

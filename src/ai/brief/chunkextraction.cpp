@@ -1,8 +1,8 @@
 #include "ai/brief/chunkextraction.h"
 
 #include "ai/brief/briefprompts.h"
-#include "ai/providers/providerfallback.h"
 #include "ai/brief/segmentextractionreply.h"
+#include "ai/providers/providerfallback.h"
 
 #include <algorithm>
 

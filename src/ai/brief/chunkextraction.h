@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/providers/aiprovider.h"
 #include "ai/brief/transcriptchunking.h"
+#include "ai/providers/aiprovider.h"
 #include "store/brief.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
 #include "ai/brief/extractionpipeline.h"
 
-#include "ai/providers/aimanager.h"
 #include "ai/brief/briefmerging.h"
 #include "ai/brief/briefprompts.h"
 #include "ai/brief/chunkextraction.h"
-#include "ai/providers/providerfallback.h"
 #include "ai/brief/segmentextractionreply.h"
+#include "ai/providers/aimanager.h"
+#include "ai/providers/providerfallback.h"
 #include "settings/reviewpromptservice.h"
 #include "settings/spotlightservice.h"
 #include "store/recordstamps.h"

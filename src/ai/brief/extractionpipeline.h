@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ai/providers/aiprovider.h"
 #include "ai/brief/synthesisoutput.h"
 #include "ai/brief/transcriptchunking.h"
+#include "ai/providers/aiprovider.h"
 #include "graph/entityservice.h"
 #include "store/appdatabase.h"
 

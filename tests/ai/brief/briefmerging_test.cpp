@@ -1,7 +1,7 @@
 #include "ai/brief/briefmerging.h"
 #include "ai/brief/briefprompts.h"
-#include "ai/providers/jsonreply.h"
 #include "ai/brief/synthesisoutput.h"
+#include "ai/providers/jsonreply.h"
 
 #include <gtest/gtest.h>
 
