@@ -1,0 +1,406 @@
+#include "player/playerviewmodel.h"
+
+#include "player/filebookmark.h"
+#include "player/qtlocalplayback.h"
+#include "player/videoidentity.h"
+#include "player/videomaterial.h"
+#include "player/videoopening.h"
+#include "settings/spotlightservice.h"
+#include "transcription/mediadecoder.h"
+#include "transcription/transcriptionservice.h"
+
+#include <QQmlEngine>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace quillora {
+namespace {
+
+PlayerCollaborators applicationCollaborators()
+{
+    return PlayerCollaborators{
+        AppDatabase::shared(),
+        TranscriptionService::shared(),
+        std::make_unique<QtLocalPlayback>(),
+        std::make_unique<SystemClock>(),
+        nullptr,
+        [](const Video &video, const std::vector<Note> &notes) { SpotlightService::shared().indexVideo(video, notes); },
+        [](QString path) {
+            return QtConcurrent::run([path] {
+                const auto seconds = MediaDecoder::readDurationSeconds(path);
+                return seconds ? *seconds : std::nan("");
+            });
+        },
+    };
+}
+
+} // namespace
+
+PlayerViewModel::PlayerViewModel(PlayerCollaborators collaborators, QObject *parent)
+    : QObject(parent),
+      m_database(collaborators.database),
+      m_transcriptionService(collaborators.transcriptionService),
+      m_clock(std::move(collaborators.clock)),
+      m_player(std::move(collaborators.player)),
+      m_captureService(std::move(collaborators.captureService)),
+      m_readDuration(std::move(collaborators.readDuration)),
+      m_timeObserver(*m_player, *m_clock, [this] { onTimeTick(); }),
+      m_spotlightDebounce(*m_clock, std::move(collaborators.indexVideo))
+{
+    // The mirrors take the service's values one event-loop turn after it publishes
+    // them, and once at the start, so a value the page writes itself stands until
+    // the service publishes again.
+    connect(&m_transcriptionService, &TranscriptionService::isTranscribingChanged, this,
+            &PlayerViewModel::mirrorTranscriptionBusy, Qt::QueuedConnection);
+    connect(&m_transcriptionService, &TranscriptionService::isLoadingModelChanged, this,
+            &PlayerViewModel::mirrorTranscriptionBusy, Qt::QueuedConnection);
+    connect(&m_transcriptionService, &TranscriptionService::statusMessageChanged, this,
+            &PlayerViewModel::mirrorTranscriptionStatus, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mirrorTranscriptionBusy();
+            mirrorTranscriptionStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+PlayerViewModel::~PlayerViewModel() = default;
+
+PlayerViewModel &PlayerViewModel::shared()
+{
+    static PlayerViewModel model(applicationCollaborators());
+    return model;
+}
+
+PlayerViewModel *PlayerViewModel::create(QQmlEngine *, QJSEngine *)
+{
+    PlayerViewModel *model = &shared();
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
+}
+
+// ---- time observation and mirrors ----
+
+void PlayerViewModel::onTimeTick()
+{
+    // A web video reports its own time through the page.
+    if (!m_videoSource.isLocal())
+        return;
+    setCurrentTime(m_player->positionSeconds());
+    setIsPlaying(m_player->rate() > 0);
+}
+
+void PlayerViewModel::mirrorTranscriptionBusy()
+{
+    setIsTranscriptionBusy(m_transcriptionService.isTranscribing() || m_transcriptionService.isLoadingModel());
+}
+
+void PlayerViewModel::mirrorTranscriptionStatus()
+{
+    setTranscriptionStatus(m_transcriptionService.statusMessage());
+}
+
+// ---- opening and closing ----
+
+void PlayerViewModel::stopPreviousPlayback()
+{
+    m_player->pause();
+    runWebScript(QStringLiteral("pauseVideo()"));
+}
+
+void PlayerViewModel::startAccessing(const QString &path)
+{
+    m_currentlyAccessingPath = canAccessFile(path) ? std::optional<QString>(path) : std::nullopt;
+}
+
+void PlayerViewModel::showLocalItem(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    m_player->setSource(url);
+    setVideoSource(VideoSource::local(url));
+    // A file that does not play reads 0 here, not the previous item's time.
+    m_timeObserver.tickNow();
+}
+
+void PlayerViewModel::openLocalFile(const QUrl &url)
+{
+    const QString path = url.toLocalFile();
+    stopAccessingSecurityScopedURL();
+    stopPreviousPlayback();
+    m_youtubeCoordinator.clear();
+    startAccessing(path);
+    showLocalItem(path);
+    setYoutubeAutoFetchFailed(false);
+    const Video video = registerLocalFile(m_database, path, m_clock->nowSeconds());
+    loadDuration(path, video.id);
+    setCurrentVideo(video);
+    loadMaterial();
+    m_player->play();
+}
+
+void PlayerViewModel::openVideo(const Video &video)
+{
+    stopAccessingSecurityScopedURL();
+    stopPreviousPlayback();
+    if (const auto videoId = youtubeVideoIdOfRecord(video.filePath)) {
+        openYouTubeVideo(*videoId, video.title);
+        return;
+    }
+    // A local item is never driven through the web player.
+    m_youtubeCoordinator.clear();
+    const LibraryFileLocation file = locateLibraryFile(video);
+    if (file.isMissing)
+        setMissingBookmarkVideoTitle(video.title);
+    startAccessing(file.path);
+    showLocalItem(file.path);
+    loadDuration(file.path, video.id);
+    (void)m_database.updateOpenedAt(m_clock->nowSeconds(), video.id);
+    setCurrentVideo(video);
+    loadMaterial();
+    if (video.lastPositionSeconds > 0)
+        seek(video.lastPositionSeconds);
+    m_player->play();
+}
+
+void PlayerViewModel::openYouTubeVideo(const QString &videoId, const std::optional<QString> &title)
+{
+    stopAccessingSecurityScopedURL();
+    m_player->pause();
+    m_player->setSource({});
+    runWebScript(QStringLiteral("pauseVideo()"));
+    m_youtubeCoordinator.clear();
+    setVideoSource(VideoSource::youtube(videoId));
+    setYoutubeAutoFetchFailed(false);
+    const Video video = registerYouTubeVideo(m_database, videoId, title, m_clock->nowSeconds());
+    setCurrentVideo(video);
+    setCurrentTime(0);
+    setDuration(0);
+    // The web player plays on its own once its page is ready.
+    loadMaterial();
+}
+
+void PlayerViewModel::closeVideo()
+{
+    if (m_currentVideo)
+        (void)m_database.updateLastPosition(m_currentTime, m_currentVideo->id);
+    stopAccessingSecurityScopedURL();
+    m_player->pause();
+    m_player->setSource({});
+    m_youtubeCoordinator.clear();
+    setVideoSource({});
+    setCurrentVideo(std::nullopt);
+    setCurrentTime(0);
+    setDuration(0);
+    setIsPlaying(false);
+    setNotes({});
+    setCapturedFrames({});
+    setTranscript({});
+    setSavedBrief(std::nullopt);
+    setChatMessages({});
+    setPlaylistContext(std::nullopt, {});
+    m_positionSaveTimer.reset();
+    setMissingBookmarkVideoTitle(std::nullopt);
+}
+
+void PlayerViewModel::stopAccessingSecurityScopedURL()
+{
+    m_currentlyAccessingPath.reset();
+}
+
+void PlayerViewModel::loadMaterial()
+{
+    loadNotes();
+    loadCapturedFrames();
+    loadTranscript();
+    loadSavedBrief();
+    loadChatMessages();
+    loadPlaylistContext();
+    startPositionSaveTimer();
+}
+
+void PlayerViewModel::loadDuration(const QString &path, const QString &recordId)
+{
+    if (!m_readDuration)
+        return;
+    m_readDuration(path).then(this, [this, recordId](double seconds) {
+        if (!m_currentVideo || m_currentVideo->id != recordId)
+            return;
+        // An indefinite length shows as 0.
+        updateDuration(std::isfinite(seconds) ? seconds : 0.0);
+    });
+}
+
+// ---- stored material ----
+
+void PlayerViewModel::loadNotes()
+{
+    if (!m_currentVideo)
+        return;
+    setNotes(loadStoredNotes(m_database, m_currentVideo->id));
+    scheduleSpotlightIndexing();
+}
+
+void PlayerViewModel::loadCapturedFrames()
+{
+    if (m_currentVideo)
+        setCapturedFrames(loadStoredCaptures(m_database, m_currentVideo->id));
+}
+
+void PlayerViewModel::loadTranscript()
+{
+    if (m_currentVideo)
+        setTranscript(loadCleanTranscript(m_database, m_currentVideo->id));
+}
+
+void PlayerViewModel::loadSavedBrief()
+{
+    if (m_currentVideo)
+        setSavedBrief(loadStoredBrief(m_database, m_currentVideo->id));
+}
+
+void PlayerViewModel::loadChatMessages()
+{
+    if (m_currentVideo)
+        setChatMessages(loadStoredChat(m_database, m_currentVideo->id));
+}
+
+void PlayerViewModel::loadPlaylistContext()
+{
+    if (!m_currentVideo)
+        return;
+    PlaylistContext context = quillora::loadPlaylistContext(m_database, m_currentVideo->id);
+    setPlaylistContext(std::move(context.playlist), std::move(context.videos));
+}
+
+void PlayerViewModel::scheduleSpotlightIndexing()
+{
+    if (m_currentVideo)
+        m_spotlightDebounce.schedule(*m_currentVideo, notes());
+}
+
+// ---- setters: each stores and announces a change ----
+
+void PlayerViewModel::setCurrentTime(double seconds)
+{
+    if (m_currentTime == seconds)
+        return;
+    m_currentTime = seconds;
+    Q_EMIT currentTimeChanged();
+}
+
+void PlayerViewModel::setDuration(double seconds)
+{
+    if (m_duration == seconds)
+        return;
+    m_duration = seconds;
+    Q_EMIT durationChanged();
+}
+
+void PlayerViewModel::setIsPlaying(bool playing)
+{
+    if (m_isPlaying == playing)
+        return;
+    m_isPlaying = playing;
+    Q_EMIT isPlayingChanged();
+}
+
+void PlayerViewModel::setCurrentVideo(std::optional<Video> video)
+{
+    m_currentVideo = std::move(video);
+    Q_EMIT currentVideoChanged();
+}
+
+void PlayerViewModel::setVideoSource(VideoSource source)
+{
+    if (m_videoSource == source)
+        return;
+    m_videoSource = std::move(source);
+    Q_EMIT videoSourceChanged();
+}
+
+void PlayerViewModel::setNotes(std::vector<Note> notes)
+{
+    m_notes.setRecords(std::move(notes));
+    Q_EMIT notesChanged();
+}
+
+void PlayerViewModel::setCapturedFrames(std::vector<CapturedFrame> frames)
+{
+    m_capturedFrames.setRecords(std::move(frames));
+    Q_EMIT capturedFramesChanged();
+}
+
+void PlayerViewModel::setTranscript(std::vector<TranscriptSegment> segments)
+{
+    m_transcript.setRecords(std::move(segments));
+    Q_EMIT transcriptChanged();
+}
+
+void PlayerViewModel::setShowCaptions(bool show)
+{
+    if (m_showCaptions == show)
+        return;
+    m_showCaptions = show;
+    Q_EMIT showCaptionsChanged();
+}
+
+void PlayerViewModel::setPlaylistContext(std::optional<Playlist> playlist, std::vector<Video> videos)
+{
+    m_currentPlaylist = std::move(playlist);
+    Q_EMIT currentPlaylistChanged();
+    m_playlistVideos.setRecords(std::move(videos));
+    Q_EMIT playlistVideosChanged();
+}
+
+void PlayerViewModel::setTranscriptionStatus(const QString &status)
+{
+    if (m_transcriptionStatus == status)
+        return;
+    m_transcriptionStatus = status;
+    Q_EMIT transcriptionStatusChanged();
+}
+
+void PlayerViewModel::setIsTranscriptionBusy(bool busy)
+{
+    if (m_isTranscriptionBusy == busy)
+        return;
+    m_isTranscriptionBusy = busy;
+    Q_EMIT isTranscriptionBusyChanged();
+}
+
+void PlayerViewModel::setYoutubeAutoFetchFailed(bool failed)
+{
+    if (m_youtubeAutoFetchFailed == failed)
+        return;
+    m_youtubeAutoFetchFailed = failed;
+    Q_EMIT youtubeAutoFetchFailedChanged();
+}
+
+void PlayerViewModel::setMissingBookmarkVideoTitle(std::optional<QString> title)
+{
+    if (m_missingBookmarkVideoTitle == title)
+        return;
+    m_missingBookmarkVideoTitle = std::move(title);
+    Q_EMIT missingBookmarkVideoTitleChanged();
+}
+
+void PlayerViewModel::setMissingBookmarkVideoTitleValue(const QString &title)
+{
+    setMissingBookmarkVideoTitle(title.isEmpty() ? std::nullopt : std::optional<QString>(title));
+}
+
+void PlayerViewModel::setChatMessages(std::vector<ChatMessage> messages)
+{
+    m_chatMessages.setRecords(std::move(messages));
+    Q_EMIT chatMessagesChanged();
+}
+
+void PlayerViewModel::setSavedBrief(std::optional<Brief> brief)
+{
+    m_savedBrief = std::move(brief);
+    Q_EMIT savedBriefChanged();
+}
+
+} // namespace quillora

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "player/clock.h"
+#include "player/framecaptureservice.h"
+#include "player/localplayback.h"
+#include "player/recordlistmodel.h"
+#include "player/searchindexdebounce.h"
+#include "player/timeobserver.h"
+#include "player/videosource.h"
+#include "player/youtubeplayercoordinator.h"
+#include "store/appdatabase.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace quillora {
+
+class TranscriptionService;
+
+// What the player model works with. The application takes the shared services and
+// the QtMultimedia player; tests pass their own.
+struct PlayerCollaborators {
+    AppDatabase &database;
+    TranscriptionService &transcriptionService;
+    std::unique_ptr<LocalPlayback> player;
+    std::unique_ptr<Clock> clock;
+    // None until the frame-capture area provides one.
+    std::unique_ptr<FrameCaptureService> captureService;
+    // Hands a video and its notes to the system-search index.
+    SearchIndexDebounce::Indexer indexVideo;
+    // The container's duration of a media file in seconds, read off the GUI thread;
+    // not a number when it is unknown.
+    std::function<QFuture<double>(QString path)> readDuration;
+};
+
+// The model of the one item open on the video page: a local file played by the
+// local player, or a video-service video in the embedded web player. It publishes
+// what the page shows of the item and offers every operation on it; the work is
+// done by the parts it owns (loads, opening, playback). One instance lives for the
+// whole process on the GUI thread and reaches QML as a singleton.
+class PlayerViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(double currentTime READ currentTime WRITE setCurrentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ duration WRITE setDuration NOTIFY durationChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying WRITE setIsPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(QVariant currentVideo READ currentVideoValue NOTIFY currentVideoChanged)
+    Q_PROPERTY(QAbstractListModel *notes READ notesModel NOTIFY notesChanged)
+    Q_PROPERTY(float playbackRate READ playbackRate NOTIFY playbackRateChanged)
+    Q_PROPERTY(float volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool isMuted READ isMuted NOTIFY isMutedChanged)
+    Q_PROPERTY(quillora::VideoSource videoSource READ videoSource NOTIFY videoSourceChanged)
+    Q_PROPERTY(QAbstractListModel *capturedFrames READ capturedFramesModel NOTIFY capturedFramesChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+    Q_PROPERTY(QAbstractListModel *transcript READ transcriptModel NOTIFY transcriptChanged)
+    Q_PROPERTY(bool showCaptions READ showCaptions WRITE setShowCaptions NOTIFY showCaptionsChanged)
+    Q_PROPERTY(QVariant currentPlaylist READ currentPlaylistValue NOTIFY currentPlaylistChanged)
+    Q_PROPERTY(QAbstractListModel *playlistVideos READ playlistVideosModel NOTIFY playlistVideosChanged)
+    Q_PROPERTY(QString transcriptionStatus READ transcriptionStatus NOTIFY transcriptionStatusChanged)
+    Q_PROPERTY(bool isTranscriptionBusy READ isTranscriptionBusy NOTIFY isTranscriptionBusyChanged)
+    Q_PROPERTY(bool youtubeAutoFetchFailed READ youtubeAutoFetchFailed NOTIFY youtubeAutoFetchFailedChanged)
+    // Empty while no alert is due; the page clears it when its alert closes.
+    Q_PROPERTY(QString missingBookmarkVideoTitle READ missingBookmarkVideoTitleValue WRITE
+                   setMissingBookmarkVideoTitleValue NOTIFY missingBookmarkVideoTitleChanged)
+    Q_PROPERTY(QAbstractListModel *chatMessages READ chatMessagesModel NOTIFY chatMessagesChanged)
+    Q_PROPERTY(bool isGeneratingTimeline READ isGeneratingTimeline NOTIFY isGeneratingTimelineChanged)
+    Q_PROPERTY(QVariant savedBrief READ savedBriefValue NOTIFY savedBriefChanged)
+
+public:
+    explicit PlayerViewModel(PlayerCollaborators collaborators, QObject *parent = nullptr);
+    ~PlayerViewModel() override;
+
+    // Made on first use, after start-up has opened the database.
+    static PlayerViewModel &shared();
+    static PlayerViewModel *create(QQmlEngine *, QJSEngine *);
+
+    // ---- published state, in the order the page reads it ----
+    double currentTime() const { return m_currentTime; }
+    void setCurrentTime(double seconds);
+    double duration() const { return m_duration; }
+    void setDuration(double seconds);
+    bool isPlaying() const { return m_isPlaying; }
+    void setIsPlaying(bool playing);
+    const std::optional<Video> &currentVideo() const { return m_currentVideo; }
+    const std::vector<Note> &notes() const { return m_notes.records(); }
+    float playbackRate() const { return m_playbackRate; }
+    float volume() const { return m_volume; }
+    bool isMuted() const { return m_isMuted; }
+    VideoSource videoSource() const { return m_videoSource; }
+    const std::vector<CapturedFrame> &capturedFrames() const { return m_capturedFrames.records(); }
+    bool isCapturing() const { return m_isCapturing; }
+    const std::vector<TranscriptSegment> &transcript() const { return m_transcript.records(); }
+    void setTranscript(std::vector<TranscriptSegment> segments);
+    bool showCaptions() const { return m_showCaptions; }
+    void setShowCaptions(bool show);
+    const std::optional<Playlist> &currentPlaylist() const { return m_currentPlaylist; }
+    const std::vector<Video> &playlistVideos() const { return m_playlistVideos.records(); }
+    TranscriptionService &transcriptionService() const { return m_transcriptionService; }
+    // Mirrors the transcription service; the transcription operations also write it.
+    QString transcriptionStatus() const { return m_transcriptionStatus; }
+    void setTranscriptionStatus(const QString &status);
+    bool isTranscriptionBusy() const { return m_isTranscriptionBusy; }
+    void setIsTranscriptionBusy(bool busy);
+    bool youtubeAutoFetchFailed() const { return m_youtubeAutoFetchFailed; }
+    const std::optional<QString> &missingBookmarkVideoTitle() const { return m_missingBookmarkVideoTitle; }
+    const std::vector<ChatMessage> &chatMessages() const { return m_chatMessages.records(); }
+    LocalPlayback &player() const { return *m_player; }
+    FrameCaptureService *captureService() const { return m_captureService.get(); }
+    YouTubePlayerCoordinator *youtubeCoordinator() const { return m_youtubeCoordinator.data(); }
+    // Set by the page when the web player view reports its coordinator.
+    void setYoutubeCoordinator(YouTubePlayerCoordinator *coordinator) { m_youtubeCoordinator = coordinator; }
+    bool isGeneratingTimeline() const { return m_isGeneratingTimeline; }
+    const std::optional<Brief> &savedBrief() const { return m_savedBrief; }
+    void setSavedBrief(std::optional<Brief> brief);
+
+    // ---- opening and closing ----
+    Q_INVOKABLE void openLocalFile(const QUrl &url);
+    void openVideo(const Video &video);
+    // Without a title the record is called "YouTube: " + the id.
+    void openYouTubeVideo(const QString &videoId, const std::optional<QString> &title = std::nullopt);
+    Q_INVOKABLE void closeVideo();
+    void stopAccessingSecurityScopedURL();
+
+    // ---- stored material of the open video ----
+    void loadNotes();
+    void loadCapturedFrames();
+    void loadTranscript();
+    void loadSavedBrief();
+    void loadChatMessages();
+    void loadPlaylistContext();
+    void scheduleSpotlightIndexing();
+
+    // ---- playback ----
+    Q_INVOKABLE void seek(double seconds);
+    // Every 5 s while an item is open, the position becomes the record's.
+    void startPositionSaveTimer();
+    void updateDuration(double seconds);
+
+Q_SIGNALS:
+    void currentTimeChanged();
+    void durationChanged();
+    void isPlayingChanged();
+    void currentVideoChanged();
+    void notesChanged();
+    void playbackRateChanged();
+    void volumeChanged();
+    void isMutedChanged();
+    void videoSourceChanged();
+    void capturedFramesChanged();
+    void isCapturingChanged();
+    void transcriptChanged();
+    void showCaptionsChanged();
+    void currentPlaylistChanged();
+    void playlistVideosChanged();
+    void transcriptionStatusChanged();
+    void isTranscriptionBusyChanged();
+    void youtubeAutoFetchFailedChanged();
+    void missingBookmarkVideoTitleChanged();
+    void chatMessagesChanged();
+    void isGeneratingTimelineChanged();
+    void savedBriefChanged();
+
+private:
+    QVariant currentVideoValue() const { return toVariant(m_currentVideo); }
+    QAbstractListModel *notesModel() { return &m_notes; }
+    QAbstractListModel *capturedFramesModel() { return &m_capturedFrames; }
+    QAbstractListModel *transcriptModel() { return &m_transcript; }
+    QVariant currentPlaylistValue() const { return toVariant(m_currentPlaylist); }
+    QAbstractListModel *playlistVideosModel() { return &m_playlistVideos; }
+    QString missingBookmarkVideoTitleValue() const { return m_missingBookmarkVideoTitle.value_or(QString()); }
+    void setMissingBookmarkVideoTitleValue(const QString &title);
+    QAbstractListModel *chatMessagesModel() { return &m_chatMessages; }
+    QVariant savedBriefValue() const { return toVariant(m_savedBrief); }
+
+    void setCurrentVideo(std::optional<Video> video);
+    void setVideoSource(VideoSource source);
+    void setNotes(std::vector<Note> notes);
+    void setCapturedFrames(std::vector<CapturedFrame> frames);
+    void setPlaylistContext(std::optional<Playlist> playlist, std::vector<Video> videos);
+    void setChatMessages(std::vector<ChatMessage> messages);
+    void setYoutubeAutoFetchFailed(bool failed);
+    void setMissingBookmarkVideoTitle(std::optional<QString> title);
+
+    void onTimeTick();
+    void mirrorTranscriptionBusy();
+    void mirrorTranscriptionStatus();
+    // The first steps of every open: the local player pauses and so does the web
+    // player while its page exists.
+    void stopPreviousPlayback();
+    void startAccessing(const QString &path);
+    void showLocalItem(const QString &path);
+    // The last steps of every open, in the order the page relies on.
+    void loadMaterial();
+    // Applies the duration of `path` once it is read, unless another item has been
+    // opened by then; `recordId` is the item's record as the load began.
+    void loadDuration(const QString &path, const QString &recordId);
+    void runWebScript(const QString &script);
+
+    AppDatabase &m_database;
+    TranscriptionService &m_transcriptionService;
+    // The clock is declared before everything that holds one of its timers.
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<LocalPlayback> m_player;
+    std::unique_ptr<FrameCaptureService> m_captureService;
+    std::function<QFuture<double>(QString)> m_readDuration;
+
+    double m_currentTime = 0;
+    double m_duration = 0;
+    bool m_isPlaying = false;
+    std::optional<Video> m_currentVideo;
+    RecordListModel<Note> m_notes;
+    float m_playbackRate = 1.0f;
+    float m_volume = 1.0f;
+    bool m_isMuted = false;
+    VideoSource m_videoSource;
+    RecordListModel<CapturedFrame> m_capturedFrames;
+    bool m_isCapturing = false;
+    RecordListModel<TranscriptSegment> m_transcript;
+    bool m_showCaptions = false;
+    std::optional<Playlist> m_currentPlaylist;
+    RecordListModel<Video> m_playlistVideos;
+    QString m_transcriptionStatus;
+    bool m_isTranscriptionBusy = false;
+    bool m_youtubeAutoFetchFailed = false;
+    // Linux has no security scopes: the file whose access "started" is kept only
+    // so the open operations can end it the way they always do.
+    std::optional<QString> m_currentlyAccessingPath;
+    std::optional<QString> m_missingBookmarkVideoTitle;
+    RecordListModel<ChatMessage> m_chatMessages;
+    TimeObserver m_timeObserver;
+    std::unique_ptr<ClockTimer> m_positionSaveTimer;
+    QPointer<YouTubePlayerCoordinator> m_youtubeCoordinator;
+    bool m_isGeneratingTimeline = false;
+    std::optional<Brief> m_savedBrief;
+    SearchIndexDebounce m_spotlightDebounce;
+};
+
+} // namespace quillora
