@@ -34,6 +34,9 @@ public:
     virtual float volume() const = 0;
     virtual void setVolume(float volume) = 0;
 
+    // The QML VideoOutput that shows the picture; the last one given is the one used.
+    virtual void setVideoOutput(QObject *videoOutput) = 0;
+
 Q_SIGNALS:
     // Playback started, paused, stalled or ended, or the position jumped while not
     // playing; the position and rate are worth reading again.

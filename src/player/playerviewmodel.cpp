@@ -119,6 +119,8 @@ void PlayerViewModel::showLocalItem(const QString &path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
     m_player->setSource(url);
+    // The page shows the model's volume, so a new item is heard at that volume.
+    m_player->setVolume(effectiveVolume());
     setVideoSource(VideoSource::local(url));
     // A file that does not play reads 0 here, not the previous item's time.
     m_timeObserver.tickNow();
@@ -134,8 +136,9 @@ void PlayerViewModel::openLocalFile(const QUrl &url)
     showLocalItem(path);
     setYoutubeAutoFetchFailed(false);
     const Video video = registerLocalFile(m_database, path, m_clock->nowSeconds());
-    loadDuration(path, video.id);
     setCurrentVideo(video);
+    // After currentVideo: a length that is already known arrives at once.
+    loadDuration(path, video.id);
     loadMaterial();
     m_player->play();
 }
@@ -155,9 +158,9 @@ void PlayerViewModel::openVideo(const Video &video)
         setMissingBookmarkVideoTitle(video.title);
     startAccessing(file.path);
     showLocalItem(file.path);
-    loadDuration(file.path, video.id);
     (void)m_database.updateOpenedAt(m_clock->nowSeconds(), video.id);
     setCurrentVideo(video);
+    loadDuration(file.path, video.id);
     loadMaterial();
     if (video.lastPositionSeconds > 0)
         seek(video.lastPositionSeconds);
@@ -310,6 +313,7 @@ void PlayerViewModel::setCurrentVideo(std::optional<Video> video)
 {
     m_currentVideo = std::move(video);
     Q_EMIT currentVideoChanged();
+    Q_EMIT playlistPositionChanged();
 }
 
 void PlayerViewModel::setVideoSource(VideoSource source)
@@ -352,6 +356,31 @@ void PlayerViewModel::setPlaylistContext(std::optional<Playlist> playlist, std::
     Q_EMIT currentPlaylistChanged();
     m_playlistVideos.setRecords(std::move(videos));
     Q_EMIT playlistVideosChanged();
+    Q_EMIT playlistPositionChanged();
+}
+
+void PlayerViewModel::setStoredPlaybackRate(float rate)
+{
+    if (m_playbackRate == rate)
+        return;
+    m_playbackRate = rate;
+    Q_EMIT playbackRateChanged();
+}
+
+void PlayerViewModel::setStoredVolume(float volume)
+{
+    if (m_volume == volume)
+        return;
+    m_volume = volume;
+    Q_EMIT volumeChanged();
+}
+
+void PlayerViewModel::setIsMuted(bool muted)
+{
+    if (m_isMuted == muted)
+        return;
+    m_isMuted = muted;
+    Q_EMIT isMutedChanged();
 }
 
 void PlayerViewModel::setTranscriptionStatus(const QString &status)

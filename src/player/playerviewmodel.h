@@ -79,6 +79,9 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(QAbstractListModel *chatMessages READ chatMessagesModel NOTIFY chatMessagesChanged)
     Q_PROPERTY(bool isGeneratingTimeline READ isGeneratingTimeline NOTIFY isGeneratingTimelineChanged)
     Q_PROPERTY(QVariant savedBrief READ savedBriefValue NOTIFY savedBriefChanged)
+    Q_PROPERTY(bool hasPlaylist READ hasPlaylist NOTIFY playlistPositionChanged)
+    // -1 while the current video has no place in a playlist.
+    Q_PROPERTY(int currentPlaylistIndex READ currentPlaylistIndexValue NOTIFY playlistPositionChanged)
 
 public:
     explicit PlayerViewModel(PlayerCollaborators collaborators, QObject *parent = nullptr);
@@ -145,7 +148,21 @@ public:
     void scheduleSpotlightIndexing();
 
     // ---- playback ----
+    // A time that is not a number is ignored and one below 0 means the start.
     Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void togglePlayPause();
+    // A paused local player stays paused; the rate applies when it resumes.
+    Q_INVOKABLE void setPlaybackRate(float rate);
+    // From 0 to 1; 0 also mutes.
+    Q_INVOKABLE void setVolume(float volume);
+    Q_INVOKABLE void toggleMute();
+    std::optional<int> currentPlaylistIndex() const;
+    bool hasPlaylist() const { return m_currentPlaylist && !playlistVideos().empty(); }
+    // Neither wraps around at the ends of the playlist.
+    Q_INVOKABLE void playPreviousInPlaylist();
+    Q_INVOKABLE void playNextInPlaylist();
+    // Shows the local player's picture on a QML VideoOutput.
+    Q_INVOKABLE void attachVideoOutput(QObject *videoOutput);
     // Every 5 s while an item is open, the position becomes the record's.
     void startPositionSaveTimer();
     void updateDuration(double seconds);
@@ -173,6 +190,7 @@ Q_SIGNALS:
     void chatMessagesChanged();
     void isGeneratingTimelineChanged();
     void savedBriefChanged();
+    void playlistPositionChanged();
 
 private:
     QVariant currentVideoValue() const { return toVariant(m_currentVideo); }
@@ -185,6 +203,12 @@ private:
     void setMissingBookmarkVideoTitleValue(const QString &title);
     QAbstractListModel *chatMessagesModel() { return &m_chatMessages; }
     QVariant savedBriefValue() const { return toVariant(m_savedBrief); }
+    int currentPlaylistIndexValue() const { return currentPlaylistIndex().value_or(-1); }
+    // What the listener hears: nothing while muted.
+    float effectiveVolume() const { return m_isMuted ? 0.0f : m_volume; }
+    void setStoredVolume(float volume);
+    void setIsMuted(bool muted);
+    void setStoredPlaybackRate(float rate);
 
     void setCurrentVideo(std::optional<Video> video);
     void setVideoSource(VideoSource source);

@@ -30,6 +30,99 @@ void PlayerViewModel::seek(double seconds)
     }
 }
 
+void PlayerViewModel::togglePlayPause()
+{
+    if (m_videoSource.isYouTube()) {
+        // The page reports its new state; the flag follows that report.
+        runWebScript(m_isPlaying ? QStringLiteral("pauseVideo()") : QStringLiteral("playVideo()"));
+        return;
+    }
+    if (!m_videoSource.isLocal())
+        return;
+    if (m_player->rate() > 0) {
+        m_player->pause();
+    } else {
+        m_player->play();
+        m_player->setRate(m_playbackRate);
+    }
+    setIsPlaying(m_player->rate() > 0);
+}
+
+void PlayerViewModel::setPlaybackRate(float rate)
+{
+    setStoredPlaybackRate(rate);
+    if (m_videoSource.isLocal() && m_isPlaying)
+        m_player->setRate(rate);
+    else if (m_videoSource.isYouTube())
+        runWebScript(playbackRateScript(rate));
+}
+
+void PlayerViewModel::setVolume(float volume)
+{
+    // The web player's bridge turns the volume into a whole percentage, which a
+    // NaN or an out-of-range value would break.
+    if (!std::isfinite(volume))
+        return;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    setStoredVolume(volume);
+    setIsMuted(volume == 0.0f);
+    if (m_videoSource.isYouTube()) {
+        if (m_youtubeCoordinator)
+            m_youtubeCoordinator->setVolume(volume);
+    } else if (m_videoSource.isLocal()) {
+        m_player->setVolume(volume);
+    }
+}
+
+void PlayerViewModel::toggleMute()
+{
+    if (m_isMuted) {
+        setIsMuted(false);
+        setVolume(m_volume > 0 ? m_volume : 1.0f);
+        return;
+    }
+    // The chosen volume stays, so unmuting brings it back.
+    setIsMuted(true);
+    m_player->setVolume(0);
+    if (m_youtubeCoordinator)
+        m_youtubeCoordinator->setVolume(0);
+}
+
+std::optional<int> PlayerViewModel::currentPlaylistIndex() const
+{
+    if (!m_currentVideo)
+        return std::nullopt;
+    const std::vector<Video> &videos = playlistVideos();
+    const auto found = std::find_if(videos.begin(), videos.end(),
+                                    [&](const Video &video) { return video.id == m_currentVideo->id; });
+    if (found == videos.end())
+        return std::nullopt;
+    return int(found - videos.begin());
+}
+
+void PlayerViewModel::playPreviousInPlaylist()
+{
+    const auto index = currentPlaylistIndex();
+    if (index && *index > 0) {
+        const Video previous = playlistVideos()[size_t(*index - 1)];
+        openVideo(previous);
+    }
+}
+
+void PlayerViewModel::playNextInPlaylist()
+{
+    const auto index = currentPlaylistIndex();
+    if (index && size_t(*index) + 1 < playlistVideos().size()) {
+        const Video next = playlistVideos()[size_t(*index + 1)];
+        openVideo(next);
+    }
+}
+
+void PlayerViewModel::attachVideoOutput(QObject *videoOutput)
+{
+    m_player->setVideoOutput(videoOutput);
+}
+
 void PlayerViewModel::startPositionSaveTimer()
 {
     m_positionSaveTimer = m_clock->start(std::chrono::seconds(5), true, [this] {

@@ -5,8 +5,18 @@
 
 namespace quillora {
 
+namespace {
+
+// How often, and how long, a pending seek is checked and asked for again.
+constexpr int seekCheckIntervalMs = 30;
+constexpr int seekChecksAtMost = 100;
+
+} // namespace
+
 QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
 {
+    m_seekCheck.setInterval(seekCheckIntervalMs);
+    connect(&m_seekCheck, &QTimer::timeout, this, &QtLocalPlayback::checkPendingSeek);
     m_player.setAudioOutput(&m_audioOutput);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &LocalPlayback::stateChanged);
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &LocalPlayback::stateChanged);
@@ -20,6 +30,8 @@ QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
 
 void QtLocalPlayback::setSource(const QUrl &url)
 {
+    m_pendingSeekMs.reset();
+    m_seekCheck.stop();
     m_player.setSource(url);
 }
 
@@ -51,7 +63,8 @@ void QtLocalPlayback::setRate(float rate)
 
 double QtLocalPlayback::positionSeconds() const
 {
-    return double(m_player.position()) / 1000.0;
+    // A seek that has not landed yet already shows where it goes.
+    return double(m_pendingSeekMs.value_or(m_player.position())) / 1000.0;
 }
 
 void QtLocalPlayback::seek(double seconds)
@@ -61,7 +74,35 @@ void QtLocalPlayback::seek(double seconds)
         return;
     // Far past any real length, yet inside what a millisecond count can hold.
     constexpr double latestMilliseconds = 9.0e18;
-    m_player.setPosition(qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds))));
+    m_pendingSeekMs = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
+    m_seekChecks = 0;
+    m_player.setPosition(*m_pendingSeekMs);
+    m_seekCheck.start();
+}
+
+void QtLocalPlayback::checkPendingSeek()
+{
+    if (!m_pendingSeekMs || ++m_seekChecks > seekChecksAtMost) {
+        m_pendingSeekMs.reset();
+        m_seekCheck.stop();
+        return;
+    }
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia)
+        return;
+    const qint64 target = *m_pendingSeekMs;
+    const qint64 position = m_player.position();
+    // Playing, the position moves on from the target; paused, it stays on it.
+    const bool landed = m_player.playbackState() == QMediaPlayer::PlayingState
+        ? position >= target && position < target + 1000
+        : std::abs(position - target) <= 1;
+    if (landed) {
+        m_pendingSeekMs.reset();
+        m_seekCheck.stop();
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_player.setPosition(target);
 }
 
 float QtLocalPlayback::volume() const
@@ -72,6 +113,11 @@ float QtLocalPlayback::volume() const
 void QtLocalPlayback::setVolume(float volume)
 {
     m_audioOutput.setVolume(volume);
+}
+
+void QtLocalPlayback::setVideoOutput(QObject *videoOutput)
+{
+    m_player.setVideoOutput(videoOutput);
 }
 
 } // namespace quillora

@@ -39,6 +39,7 @@ public:
     }
     float volume() const override { return currentVolume; }
     void setVolume(float volume) override { currentVolume = volume; }
+    void setVideoOutput(QObject *output) override { videoOutput = output; }
 
     // As the real player does when it starts, pauses or jumps.
     void report() { Q_EMIT stateChanged(); }
@@ -49,6 +50,7 @@ public:
     float currentRate = 1.0f;
     float currentVolume = 1.0f;
     int playCalls = 0;
+    QObject *videoOutput = nullptr;
     std::vector<QUrl> sources;
     std::vector<double> seeks;
 };

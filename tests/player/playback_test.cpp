@@ -1,0 +1,259 @@
+#include "player/webplayerscripts.h"
+#include "playerfixture.h"
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PlayerTest;
+
+QString idOf(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+TEST(WebPlayerScripts, WriteTheShortestNumberThatReadsBackWithAPointOnWholeNumbers)
+{
+    EXPECT_EQ(scriptNumber(12.0), QStringLiteral("12.0"));
+    EXPECT_EQ(scriptNumber(0.0), QStringLiteral("0.0"));
+    EXPECT_EQ(scriptNumber(12.25), QStringLiteral("12.25"));
+    EXPECT_EQ(scriptNumber(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(scriptNumber(1.0 / 3.0), QStringLiteral("0.3333333333333333"));
+    EXPECT_EQ(scriptNumber(1e21), QStringLiteral("1e+21"));
+    // A rate is a float: its own shortest form, not the double's 1.100000023841858.
+    EXPECT_EQ(scriptNumber(1.1f), QStringLiteral("1.1"));
+    EXPECT_EQ(scriptNumber(2.0f), QStringLiteral("2.0"));
+    EXPECT_EQ(seekScript(12), QStringLiteral("seekTo(12.0)"));
+    EXPECT_EQ(playbackRateScript(1.5f), QStringLiteral("setPlaybackRate(1.5)"));
+}
+
+// A video-service video open, with the page's bridge in place.
+class WebPlaybackTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"));
+        model->setYoutubeCoordinator(&coordinator);
+    }
+
+    test::FakeCoordinator coordinator;
+};
+
+TEST_F(WebPlaybackTest, CommandsBecomeThePagesScripts)
+{
+    model->seek(12);
+    model->seek(95.5);
+    model->togglePlayPause();
+    model->setPlaybackRate(1.5f);
+
+    EXPECT_EQ(coordinator.scripts,
+              QStringList({"seekTo(12.0)", "seekTo(95.5)", "playVideo()", "setPlaybackRate(1.5)"}));
+    // Playing is what the page reports, not what was asked.
+    EXPECT_FALSE(model->isPlaying());
+    EXPECT_TRUE(player->seeks.empty());
+
+    model->setIsPlaying(true);
+    model->togglePlayPause();
+    EXPECT_EQ(coordinator.scripts.last(), QStringLiteral("pauseVideo()"));
+}
+
+TEST_F(WebPlaybackTest, SeeksToTimesThatAreNotNumbersGoNowhere)
+{
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL})
+        model->seek(bad);
+    model->seek(-4);
+    EXPECT_EQ(coordinator.scripts, QStringList({"seekTo(0.0)"}));
+}
+
+TEST_F(WebPlaybackTest, CommandsAreDroppedOnceThePageIsGone)
+{
+    coordinator.webViewExists = false;
+    model->seek(3);
+    model->togglePlayPause();
+    model->setPlaybackRate(2);
+    EXPECT_TRUE(coordinator.scripts.isEmpty());
+}
+
+TEST_F(WebPlaybackTest, VolumeAndMuteReachTheBridge)
+{
+    model->setVolume(0.5f);
+    model->toggleMute();
+    model->toggleMute();
+    EXPECT_EQ(coordinator.volumes, (std::vector<float>{0.5f, 0.0f, 0.5f}));
+}
+
+// A local file open and playing.
+class LocalPlaybackTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        path = makeFile("local.mp4");
+        model->openLocalFile(QUrl::fromLocalFile(path));
+        player->report();
+    }
+
+    QString path;
+};
+
+TEST_F(LocalPlaybackTest, SeeksLandOnTheExactTimeAndShowAtOnce)
+{
+    model->seek(12);
+    model->seek(std::nan(""));
+    model->seek(-2);
+    EXPECT_EQ(player->seeks, (std::vector<double>{12, 0}));
+
+    model->seek(33.125);
+    EXPECT_EQ(model->currentTime(), 33.125);
+}
+
+TEST_F(LocalPlaybackTest, ARateChosenWhilePausedAppliesAtTheNextResume)
+{
+    model->togglePlayPause();
+    ASSERT_FALSE(model->isPlaying());
+
+    model->setPlaybackRate(1.5f);
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(player->currentRate, 1.0f);
+    EXPECT_EQ(model->playbackRate(), 1.5f);
+
+    model->togglePlayPause();
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_EQ(player->rate(), 1.5f);
+
+    model->setPlaybackRate(0.75f);
+    EXPECT_EQ(player->rate(), 0.75f);
+}
+
+TEST_F(LocalPlaybackTest, MuteKeepsTheChosenVolumeForUnmuting)
+{
+    struct Case {
+        const char *name;
+        float chosen;
+        float afterUnmute;
+    };
+    const Case cases[] = {{"a chosen volume comes back", 0.6f, 0.6f}, {"a chosen silence unmutes at full", 0.0f, 1.0f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setVolume(c.chosen);
+        EXPECT_EQ(model->isMuted(), c.chosen == 0.0f);
+        if (!model->isMuted()) {
+            model->toggleMute();
+            EXPECT_TRUE(model->isMuted());
+            EXPECT_EQ(player->currentVolume, 0.0f);
+            EXPECT_EQ(model->volume(), c.chosen);
+        }
+        model->toggleMute();
+        EXPECT_FALSE(model->isMuted());
+        EXPECT_EQ(model->volume(), c.afterUnmute);
+        EXPECT_EQ(player->currentVolume, c.afterUnmute);
+    }
+}
+
+TEST_F(LocalPlaybackTest, VolumesOutsideTheRangeAreHeldToIt)
+{
+    model->setVolume(1.7f);
+    EXPECT_EQ(model->volume(), 1.0f);
+    model->setVolume(-0.2f);
+    EXPECT_EQ(model->volume(), 0.0f);
+    EXPECT_TRUE(model->isMuted());
+    model->setVolume(std::nanf(""));
+    EXPECT_EQ(model->volume(), 0.0f);
+}
+
+TEST_F(PlayerTest, EachLocalOpenIsHeardAtTheVolumeThePageShows)
+{
+    model->setVolume(0.4f);
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("quiet.mp4")));
+    EXPECT_EQ(player->currentVolume, 0.4f);
+
+    model->toggleMute();
+    player->currentVolume = 1.0f; // a player that starts every item at full volume
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("muted.mp4")));
+    EXPECT_EQ(player->currentVolume, 0.0f);
+    EXPECT_TRUE(model->isMuted());
+}
+
+TEST_F(PlayerTest, PlaylistNavigationStopsAtBothEnds)
+{
+    std::vector<Video> videos;
+    for (const char *name : {"one.mp4", "two.mp4", "three.mp4"}) {
+        const QString path = makeFile(name);
+        videos.push_back(Video{idOf(path), path, name, 60, 0, 1, 1, QFile::encodeName(path)});
+        ASSERT_TRUE(db->insertVideo(videos.back()).ok());
+    }
+    ASSERT_TRUE(db->savePlaylist(Playlist{"course", "Course", std::nullopt, std::nullopt, 0, 1}).ok());
+    for (const Video &video : videos)
+        ASSERT_TRUE(db->addVideoToPlaylist("course", video.id).ok());
+
+    model->openVideo(videos[2]);
+    EXPECT_TRUE(model->hasPlaylist());
+    EXPECT_EQ(model->currentPlaylistIndex(), 2);
+    model->playNextInPlaylist();
+    EXPECT_EQ(model->currentVideo()->id, videos[2].id);
+
+    model->playPreviousInPlaylist();
+    EXPECT_EQ(model->currentVideo()->id, videos[1].id);
+    model->playPreviousInPlaylist();
+    EXPECT_EQ(model->currentVideo()->id, videos[0].id);
+    EXPECT_EQ(model->property("currentPlaylistIndex").toInt(), 0);
+    model->playPreviousInPlaylist();
+    EXPECT_EQ(model->currentVideo()->id, videos[0].id);
+    model->playNextInPlaylist();
+    EXPECT_EQ(model->currentVideo()->id, videos[1].id);
+    EXPECT_EQ(player->source, QUrl::fromLocalFile(videos[1].filePath));
+}
+
+TEST_F(PlayerTest, AVideoInNoPlaylistHasNoPlaceInOne)
+{
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("alone.mp4")));
+    EXPECT_FALSE(model->hasPlaylist());
+    EXPECT_EQ(model->currentPlaylistIndex(), std::nullopt);
+    EXPECT_EQ(model->property("currentPlaylistIndex").toInt(), -1);
+    model->playNextInPlaylist();
+    model->playPreviousInPlaylist();
+    EXPECT_EQ(player->sources.size(), 1u);
+}
+
+TEST_F(PlayerTest, ThePositionIsStoredEveryFiveSecondsWhileAnItemIsOpen)
+{
+    const QString path = makeFile("saved.mp4");
+    model->openLocalFile(QUrl::fromLocalFile(path));
+    player->report();
+    player->position = 7;
+    clock->advance(4750ms);
+    EXPECT_EQ(storedVideo(idOf(path)).lastPositionSeconds, 0);
+    clock->advance(250ms);
+    EXPECT_EQ(storedVideo(idOf(path)).lastPositionSeconds, 7);
+
+    // Paused, the position is still written.
+    model->togglePlayPause();
+    model->seek(9);
+    clock->advance(5s);
+    EXPECT_EQ(storedVideo(idOf(path)).lastPositionSeconds, 9);
+
+    // A web item's position is the one its page reports.
+    model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"));
+    model->setCurrentTime(33);
+    clock->advance(5s);
+    EXPECT_EQ(storedVideo("youtube:dQw4w9WgXcQ").lastPositionSeconds, 33);
+
+    // After closing nothing more is written.
+    model->closeVideo();
+    raw("UPDATE videos SET lastPositionSeconds = 123");
+    clock->advance(30s);
+    EXPECT_EQ(count("SELECT count(*) FROM videos WHERE lastPositionSeconds = 123"), 2);
+}
+
+TEST_F(PlayerTest, ALengthWithNothingOpenIsOnlyShown)
+{
+    model->updateDuration(0);
+    model->updateDuration(75);
+    EXPECT_EQ(model->duration(), 75);
+    EXPECT_FALSE(model->currentVideo());
+    EXPECT_EQ(count("SELECT count(*) FROM videos"), 0);
+}
+
+} // namespace
+} // namespace quillora
