@@ -1,0 +1,46 @@
+#include "player/audiometadataloader.h"
+
+#include "player/audiotags.h"
+
+#include <QtConcurrent>
+
+namespace quillora {
+
+void AudioMetadataLoader::setUrl(const QUrl &url)
+{
+    if (m_url == url)
+        return;
+    m_url = url;
+    Q_EMIT urlChanged();
+    // The tags of the previous file do not describe this one.
+    setArtist({});
+    setAlbum({});
+    const int readNumber = ++m_readNumber;
+    if (!url.isLocalFile())
+        return;
+    QtConcurrent::run([path = url.toLocalFile()] { return readAudioTags(path); })
+        .then(this, [this, readNumber](const AudioTags &tags) {
+            if (readNumber != m_readNumber)
+                return;
+            setArtist(tags.artist.value_or(QString()));
+            setAlbum(tags.album.value_or(QString()));
+        });
+}
+
+void AudioMetadataLoader::setArtist(const QString &artist)
+{
+    if (m_artist == artist)
+        return;
+    m_artist = artist;
+    Q_EMIT artistChanged();
+}
+
+void AudioMetadataLoader::setAlbum(const QString &album)
+{
+    if (m_album == album)
+        return;
+    m_album = album;
+    Q_EMIT albumChanged();
+}
+
+} // namespace quillora

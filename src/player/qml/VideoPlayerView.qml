@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtMultimedia
+
+// The picture of the local player, with no controls of its own but a small
+// toggle that shows the picture alone on the whole screen; Escape brings it back.
+Item {
+    id: root
+
+    // The player model whose local player this view shows.
+    required property QtObject player
+    property bool fullScreen: false
+
+    function showOn(output: VideoOutput) {
+        root.player.attachVideoOutput(output);
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    VideoOutput {
+        id: pageOutput
+        objectName: "videoOutput"
+        anchors.fill: parent
+    }
+
+    ToolButton {
+        objectName: "fullScreenToggle"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+        text: "⤢"
+        font.pixelSize: 18
+        palette.buttonText: "white"
+        opacity: hovered ? 1.0 : 0.7
+        // Readable on any picture, bright or dark.
+        background: Rectangle {
+            implicitWidth: 32
+            implicitHeight: 32
+            radius: 6
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("Full Screen")
+        onClicked: root.fullScreen = true
+    }
+
+    Window {
+        id: fullScreenWindow
+        objectName: "fullScreenWindow"
+        color: "black"
+        visibility: root.fullScreen ? Window.FullScreen : Window.Hidden
+        onClosing: root.fullScreen = false
+
+        VideoOutput {
+            id: fullScreenOutput
+            anchors.fill: parent
+        }
+
+        Shortcut {
+            sequences: [StandardKey.Cancel]
+            onActivated: root.fullScreen = false
+        }
+    }
+
+    onFullScreenChanged: root.showOn(root.fullScreen ? fullScreenOutput : pageOutput)
+    Component.onCompleted: root.showOn(pageOutput)
+}

@@ -1,0 +1,145 @@
+#include "player/audiometadataloader.h"
+#include "player/audiotags.h"
+#include "player/qtlocalplayback.h"
+#include "playerfixture.h"
+#include "transcription/generatedmedia.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PlayerTest;
+using MediaFileTest = test::TempHomeTest;
+
+// A 4-second clip whose frames carry a running counter, with a tone.
+void generateCounterClip(const QString &path)
+{
+    test::generateMedia(path, {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                               "-shortest"});
+}
+
+TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
+{
+    const QString clip = home.path() + "/counter.mp4";
+    generateCounterClip(clip);
+    QtLocalPlayback playback;
+    playback.setSource(QUrl::fromLocalFile(clip));
+    ASSERT_TRUE(playback.hasSource());
+    EXPECT_EQ(playback.rate(), 0.0f);
+
+    playback.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > 0.3; }, 5000));
+    EXPECT_EQ(playback.rate(), 1.0f);
+
+    // A seek right after pausing, while the pipeline is between states.
+    playback.pause();
+    EXPECT_EQ(playback.rate(), 0.0f);
+    playback.seek(2.48);
+    QTest::qWait(600);
+    EXPECT_NEAR(playback.positionSeconds(), 2.48, 0.001);
+    EXPECT_EQ(playback.rate(), 0.0f);
+
+    // A seek asked for before a new item has loaded, as a resumed library video does.
+    playback.setSource(QUrl::fromLocalFile(clip));
+    playback.seek(3.0);
+    playback.play();
+    QTest::qWait(600);
+    EXPECT_GE(playback.positionSeconds(), 3.0);
+    EXPECT_LT(playback.positionSeconds(), 3.9);
+}
+
+TEST_F(PlayerTest, TheModelOpensARealClipAtTheVolumeItShows)
+{
+    const QString clip = home.path() + "/counter.mp4";
+    generateCounterClip(clip);
+    auto playback = std::make_unique<QtLocalPlayback>();
+    QtLocalPlayback *real = playback.get();
+    PlayerViewModel realModel(PlayerCollaborators{*db, *transcription, std::move(playback),
+                                                  std::make_unique<SystemClock>(), nullptr,
+                                                  [](const Video &, const std::vector<Note> &) {},
+                                                  [](QString) { return QtFuture::makeReadyFuture(4.0); }});
+    realModel.setVolume(0.35f);
+
+    realModel.openLocalFile(QUrl::fromLocalFile(clip));
+    EXPECT_FLOAT_EQ(real->volume(), 0.35f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realModel.isPlaying() && realModel.currentTime() > 0.3; }, 5000));
+    EXPECT_EQ(realModel.duration(), 4.0);
+
+    realModel.togglePlayPause();
+    EXPECT_FALSE(realModel.isPlaying());
+    realModel.seek(1.2);
+    QTest::qWait(600);
+    EXPECT_NEAR(realModel.currentTime(), 1.2, 0.001);
+    EXPECT_NEAR(real->positionSeconds(), 1.2, 0.001);
+
+    realModel.toggleMute();
+    realModel.openLocalFile(QUrl::fromLocalFile(clip));
+    EXPECT_EQ(real->volume(), 0.0f);
+    realModel.closeVideo();
+}
+
+TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        QStringList tags;
+        std::optional<QString> artist;
+        std::optional<QString> album;
+    };
+    const Case cases[] = {
+        {"tagged", "tagged.m4a",
+         {"-metadata", "artist=Ada Lovelace", "-metadata", "album=Notes on the Engine"},
+         QStringLiteral("Ada Lovelace"), QStringLiteral("Notes on the Engine")},
+        {"untagged", "plain.m4a", {}, std::nullopt, std::nullopt},
+        {"the track's tag comes last and wins", "layered.mka",
+         {"-metadata", "artist=Container Artist", "-metadata:s:a:0", "artist=Track Artist"},
+         QStringLiteral("Track Artist"), std::nullopt},
+        {"an empty tag is no value", "empty.mka",
+         {"-metadata", "artist=Kept", "-metadata:s:a:0", "artist="},
+         QStringLiteral("Kept"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.path() + "/" + c.file;
+        test::generateMedia(path, QStringList{"-f", "lavfi", "-i", "sine=duration=0.5"} + c.tags);
+        const AudioTags tags = readAudioTags(path);
+        EXPECT_EQ(tags.artist, c.artist);
+        EXPECT_EQ(tags.album, c.album);
+    }
+    EXPECT_FALSE(readAudioTags(home.path() + "/missing.mp3").artist);
+}
+
+TEST_F(MediaFileTest, TheMetadataLoaderReadsAgainWhenTheFileChanges)
+{
+    const QString tagged = home.path() + "/tagged.m4a";
+    const QString plain = home.path() + "/plain.m4a";
+    test::generateMedia(tagged, {"-f", "lavfi", "-i", "sine=duration=0.5", "-metadata", "artist=Grace Hopper",
+                                 "-metadata", "album=Compilers"});
+    test::generateMedia(plain, {"-f", "lavfi", "-i", "sine=duration=0.5"});
+
+    AudioMetadataLoader loader;
+    loader.setUrl(QUrl::fromLocalFile(tagged));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader.album().isEmpty(); }, 3000));
+    EXPECT_EQ(loader.artist(), QStringLiteral("Grace Hopper"));
+
+    loader.setUrl(QUrl::fromLocalFile(plain));
+    EXPECT_EQ(loader.artist(), QString());
+    EXPECT_EQ(loader.album(), QString());
+
+    // The read for the first file is still running when the second is chosen; only
+    // the second one's (empty) tags may show.
+    AudioMetadataLoader quick;
+    quick.setUrl(QUrl::fromLocalFile(tagged));
+    quick.setUrl(QUrl::fromLocalFile(plain));
+    QTest::qWait(500);
+    EXPECT_EQ(quick.artist(), QString());
+    EXPECT_EQ(quick.album(), QString());
+}
+
+} // namespace
+} // namespace quillora
