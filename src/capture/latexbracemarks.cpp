@@ -35,12 +35,14 @@ enum class Group { plain, fracNumerator, fracDenominator, sqrtRadicand };
 
 LatexBraceMarks LatexBraceMarks::place(const QString &formula)
 {
+    static const QString frac = QStringLiteral("\\frac{");
+    static const QString sqrt = QStringLiteral("\\sqrt{");
+    if (!formula.contains(frac) && !formula.contains(sqrt))
+        return {formula, QChar()};
     const std::optional<QChar> mark = unusedMark(formula);
     if (!mark)
         return {formula, QChar()};
 
-    static const QString frac = QStringLiteral("\\frac{");
-    static const QString sqrt = QStringLiteral("\\sqrt{");
     QString text = formula;
     QList<Group> open;
     const QStringView view(formula);

@@ -130,10 +130,36 @@ const LatexChain &previewChain()
     return chain;
 }
 
+namespace {
+
+// What QString::replace does: every occurrence, left to right, non-overlapping, the
+// output never searched again. QString::replace builds a Boyer-Moore table on each
+// call, which costs more than searching formulas this short.
+void replaceAll(QString &text, const LatexSubstitution &substitution)
+{
+    qsizetype found = QStringView(text).indexOf(substitution.search);
+    if (found < 0)
+        return;
+    const QStringView source(text);
+    QString result;
+    result.reserve(text.size());
+    qsizetype from = 0;
+    while (found >= 0) {
+        result += source.sliced(from, found - from);
+        result += substitution.replacement;
+        from = found + substitution.search.size();
+        found = source.indexOf(substitution.search, from);
+    }
+    result += source.sliced(from);
+    text = std::move(result);
+}
+
+} // namespace
+
 void applyChain(QString &text, const LatexChain &chain)
 {
     for (const LatexSubstitution &substitution : chain)
-        text.replace(substitution.search, substitution.replacement);
+        replaceAll(text, substitution);
 }
 
 } // namespace quillora

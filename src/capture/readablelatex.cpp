@@ -33,6 +33,9 @@ QString bracketedRows(QStringView body)
 // so earlier ones keep their positions.
 QString rewriteMatrices(QString formula)
 {
+    // Most formulas hold no environment at all; the expression cannot match them.
+    if (!formula.contains(QStringLiteral("\\begin{")))
+        return formula;
     static const QRegularExpression matrix(
         QStringLiteral("\\\\begin\\{[bvp]?matrix\\}(.*?)\\\\end\\{[bvp]?matrix\\}"),
         QRegularExpression::DotMatchesEverythingOption);
