@@ -1,0 +1,1 @@
+quillora_add_bench(bench_capture SOURCES capture_bench.cpp LIBS quillora_capture)
