@@ -9,4 +9,12 @@ namespace quillora {
 // also rules out "." and ".."), and neither "/" nor NUL.
 bool isSafeFileName(const QString &name);
 
+// The last component of a path, trailing "/" ignored: "a/b.png" and "a/b.png/" give "b.png".
+QString lastPathComponent(const QString &path);
+
+// Where a file named by an outside path lives in `folder`: the folder plus the
+// path's last component, or "missing-<new UUID>.png", which names no file, when
+// that component is not a safe file name.
+QString confinedFilePath(const QString &path, const QString &folder);
+
 } // namespace quillora

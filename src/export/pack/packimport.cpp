@@ -256,13 +256,7 @@ void writeEmbeddedCaptures(const nlohmann::json &files, const QString &capturesF
 
 QString rebasedImagePath(const QString &imagePath, const QString &capturesFolder)
 {
-    QString trimmed = imagePath;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    const QString name = trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
-    if (!isSafeFileName(name))
-        return capturesFolder + QStringLiteral("/missing-%1.png").arg(newUuid());
-    return capturesFolder + u'/' + name;
+    return confinedFilePath(imagePath, capturesFolder);
 }
 
 Result<QSet<QString>, StoreError> existingVideoIds(Connection &db, const QStringList &ids)
