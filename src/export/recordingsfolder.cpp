@@ -1,6 +1,6 @@
 #include "export/recordingsfolder.h"
 
-#include "transcription/storagefolders.h"
+#include "base/storagefolders.h"
 
 #include <QDir>
 #include <QFileInfo>

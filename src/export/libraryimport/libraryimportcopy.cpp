@@ -1,7 +1,7 @@
 #include "export/libraryimport/libraryimporter.h"
 
+#include "base/storagefolders.h"
 #include "export/safefilename.h"
-#include "transcription/storagefolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "export/pack/packexport.h"
 
+#include "base/storagefolders.h"
 #include "export/pack/packarchive.h"
 #include "export/pack/packcompression.h"
 #include "export/pack/packvalue.h"
 #include "export/recordingsfolder.h"
 #include "export/safefilename.h"
-#include "transcription/storagefolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

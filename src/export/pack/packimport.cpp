@@ -1,9 +1,9 @@
 #include "export/pack/packimport.h"
 
+#include "base/storagefolders.h"
 #include "export/pack/packmanifest.h"
 #include "export/pack/packvalue.h"
 #include "export/safefilename.h"
-#include "transcription/storagefolders.h"
 
 #include <QDir>
 #include <QFile>
