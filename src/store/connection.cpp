@@ -56,6 +56,17 @@ Result<Statement, StoreError> Connection::prepare(std::string_view sql, const Sq
     return statement;
 }
 
+Result<Statement, StoreError> Connection::prepareUncached(std::string_view sql, const SqlArguments &values)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        return Failure{lastError()};
+    Statement statement(m_db, stmt, true);
+    if (auto bound = statement.bindAll(values.values()); !bound)
+        return Failure{bound.error()};
+    return statement;
+}
+
 Result<void, StoreError> Connection::execute(std::string_view sql, const SqlArguments &values)
 {
     auto statement = prepare(sql, values);

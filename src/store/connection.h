@@ -34,6 +34,10 @@ public:
     // A cached prepared statement for `sql`, reset, with `values` bound. Statements
     // are kept for the life of the connection, so repeated calls do not re-parse.
     Result<Statement, StoreError> prepare(std::string_view sql, const SqlArguments &values = {});
+    // A statement prepared for this one use, finalized when the returned Statement
+    // goes. For SQL that names an attached database: a cached statement would
+    // outlive the attachment.
+    Result<Statement, StoreError> prepareUncached(std::string_view sql, const SqlArguments &values = {});
     // Runs one statement with bound values.
     Result<void, StoreError> execute(std::string_view sql, const SqlArguments &values = {});
     // Runs several statements that take no values (schema scripts).

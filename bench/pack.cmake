@@ -1,0 +1,1 @@
+quillora_add_bench(bench_pack SOURCES pack_bench.cpp LIBS quillora_export quillora_store)

@@ -1,0 +1,362 @@
+#include "export/pack/packimport.h"
+
+#include "base/storagefolders.h"
+#include "export/pack/packmanifest.h"
+#include "export/pack/packvalue.h"
+#include "export/safefilename.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <unordered_set>
+
+namespace quillora::QuilloraPack {
+namespace {
+
+// Removes a folder with everything in it when the scope ends, on every way out.
+class FolderRemover {
+public:
+    explicit FolderRemover(QString path) : m_path(std::move(path)) {}
+    ~FolderRemover() { QDir(m_path).removeRecursively(); }
+    FolderRemover(const FolderRemover &) = delete;
+    FolderRemover &operator=(const FolderRemover &) = delete;
+
+private:
+    QString m_path;
+};
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// Placeholders for an IN list; no ids still give one, bound to "", so the list
+// matches nothing.
+std::pair<std::string, SqlArguments> inList(const QStringList &ids)
+{
+    if (ids.isEmpty())
+        return {"(?)", SqlArguments{QString()}};
+    std::string text = "(";
+    std::vector<SqlValue> values;
+    for (const QString &id : ids) {
+        text += values.empty() ? "?" : ",?";
+        values.emplace_back(id);
+    }
+    return {text + ")", SqlArguments(std::move(values))};
+}
+
+bool somethingAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString folderError(const QString &folder)
+{
+    return QStringLiteral("The folder “%1” could not be created.").arg(QDir::toNativeSeparators(folder));
+}
+
+QStringList incomingVideoIds(const nlohmann::json &tables)
+{
+    QStringList ids;
+    const auto videos = tables.find("videos");
+    if (videos == tables.end())
+        return ids;
+    for (const auto &row : *videos) {
+        const auto id = row.find("id");
+        if (id != row.end() && id->is_string())
+            ids << QString::fromStdString(id->get_ref<const std::string &>());
+    }
+    return ids;
+}
+
+bool isObjectOfStrings(const nlohmann::json &value)
+{
+    if (!value.is_object())
+        return false;
+    for (const auto &member : value) {
+        if (!member.is_string())
+            return false;
+    }
+    return true;
+}
+
+// The recording's file name from its member path "media/<n>-<name>": the part
+// after the folder split once at its first "-", empty pieces dropped, the last
+// piece kept. Empty when the member path is not "media/<name>" or the name is unsafe.
+QString recordingName(const QString &memberPath)
+{
+    const QStringList parts = memberPath.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() != 2 || parts[0] != QLatin1String("media") || !isSafeFileName(parts[1]))
+        return {};
+    const int dash = parts[1].indexOf(u'-');
+    QStringList pieces = dash < 0 ? QStringList{parts[1]} : QStringList{parts[1].left(dash), parts[1].mid(dash + 1)};
+    pieces.removeAll(QString());
+    const QString name = pieces.isEmpty() ? QString() : pieces.last();
+    return isSafeFileName(name) ? name : QString();
+}
+
+// The first free name of "talk.m4a", "talk (2).m4a", "talk (3).m4a" … in the folder.
+QString freeDestination(const QString &folder, const QString &name)
+{
+    QString destination = folder + u'/' + name;
+    const QFileInfo info(name);
+    const QString stem = info.suffix().isEmpty() ? name : info.completeBaseName();
+    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int k = 2; somethingAt(destination); ++k)
+        destination = folder + u'/' + QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(extension);
+    return destination;
+}
+
+struct RestoredRecordings {
+    QHash<QString, QString> paths; // video id -> the recording's path here
+
+    // Takes back what this import moved in: the pack still holds it.
+    void removeAll() const
+    {
+        for (const QString &path : paths)
+            QFile::remove(path);
+    }
+};
+
+Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &media, const QSet<QString> &present,
+                                                         const QString &stagingFolder)
+{
+    RestoredRecordings restored;
+    const QString folder = applicationSupportDirectory() + QStringLiteral("/recordings");
+    if (!QDir().mkpath(folder))
+        return Failure{ExportError::save(folder, folderError(folder))};
+    for (const auto &entry : media.items()) {
+        const QString videoId = QString::fromStdString(entry.key());
+        if (present.contains(videoId))
+            continue;
+        const QString name = recordingName(QString::fromStdString(entry.value().get<std::string>()));
+        if (name.isEmpty())
+            continue;
+        const QString member = QString::fromStdString(entry.value().get<std::string>()).split(u'/', Qt::SkipEmptyParts)[1];
+        const QString source = stagingFolder + QStringLiteral("/media/") + member;
+        if (!QFileInfo(source).isFile())
+            continue;
+        const QString destination = freeDestination(folder, name);
+        QFile file(source);
+        if (!file.rename(destination)) {
+            restored.removeAll();
+            return Failure{ExportError::save(destination, file.errorString())};
+        }
+        restored.paths.insert(videoId, destination);
+    }
+    return restored;
+}
+
+Result<std::unordered_set<std::string>, StoreError> localColumns(Connection &db, std::string_view table)
+{
+    auto statement = db.prepare("PRAGMA table_info(\"" + std::string(table) + "\")");
+    if (!statement)
+        return Failure{statement.error()};
+    const int nameColumn = statement->columnIndex("name");
+    std::unordered_set<std::string> columns;
+    for (;;) {
+        auto stepped = statement->step();
+        if (!stepped)
+            return Failure{stepped.error()};
+        if (!*stepped)
+            return columns;
+        columns.insert(statement->columnText(nameColumn).toStdString());
+    }
+}
+
+Result<void, StoreError> insertRow(Connection &db, std::string_view table, const std::vector<std::string> &names,
+                                   std::vector<SqlValue> values)
+{
+    std::string sql = "INSERT OR IGNORE INTO \"" + std::string(table) + "\" (";
+    std::string marks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sql += (i ? ",\"" : "\"") + names[i] + "\"";
+        marks += i ? ",?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    return db.execute(sql, SqlArguments(std::move(values)));
+}
+
+Result<void, StoreError> insertTable(Connection &db, std::string_view table, const nlohmann::json &rows,
+                                     const QHash<QString, QString> &restoredRecordings, const QString &capturesFolder)
+{
+    auto columns = localColumns(db, table);
+    if (!columns)
+        return Failure{columns.error()};
+    for (const auto &row : rows) {
+        std::vector<std::string> names;
+        std::vector<SqlValue> values;
+        for (const auto &member : row.items()) {
+            if (!columns->count(member.key()))
+                continue;
+            names.push_back(member.key());
+            values.push_back(decodeValue(member.value()));
+        }
+        if (table == "videos") {
+            const auto id = row.find("id");
+            if (id != row.end() && id->is_string()) {
+                const auto restored = restoredRecordings.find(QString::fromStdString(id->get<std::string>()));
+                if (restored != restoredRecordings.end()) {
+                    const auto at = std::find(names.begin(), names.end(), "filePath");
+                    if (at != names.end()) {
+                        values[std::size_t(at - names.begin())] = *restored;
+                    } else if (columns->count("filePath")) {
+                        names.emplace_back("filePath");
+                        values.emplace_back(*restored);
+                    }
+                }
+            }
+        }
+        if (table == "captured_frames") {
+            const auto at = std::find(names.begin(), names.end(), "imagePath");
+            if (at != names.end()) {
+                auto &value = values[std::size_t(at - names.begin())];
+                if (const auto *path = std::get_if<QString>(&value))
+                    value = rebasedImagePath(*path, capturesFolder);
+            }
+        }
+        if (names.empty())
+            continue;
+        if (auto inserted = insertRow(db, table, names, std::move(values)); !inserted)
+            return inserted;
+    }
+    return {};
+}
+
+void placeStagedCaptures(const QString &stagingFolder, const QString &capturesFolder)
+{
+    const QString staged = stagingFolder + QStringLiteral("/captures");
+    for (const QString &name : QDir(staged).entryList(QDir::Files | QDir::Hidden)) {
+        if (!isSafeFileName(name) || somethingAt(capturesFolder + u'/' + name))
+            continue;
+        QFile::rename(staged + u'/' + name, capturesFolder + u'/' + name);
+    }
+}
+
+void writeEmbeddedCaptures(const nlohmann::json &files, const QString &capturesFolder)
+{
+    static const std::string prefix = "captures/";
+    for (const auto &entry : files.items()) {
+        if (!entry.key().starts_with(prefix))
+            continue;
+        const QString name = QString::fromStdString(entry.key().substr(prefix.size()));
+        if (!isSafeFileName(name) || somethingAt(capturesFolder + u'/' + name))
+            continue;
+        const auto bytes = fromBase64(entry.value().get_ref<const std::string &>());
+        if (!bytes)
+            continue;
+        // Created exclusively: an existing file or link is never replaced or followed.
+        QFile out(capturesFolder + u'/' + name);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            out.write(*bytes);
+    }
+}
+
+} // namespace
+
+QString rebasedImagePath(const QString &imagePath, const QString &capturesFolder)
+{
+    return confinedFilePath(imagePath, capturesFolder);
+}
+
+Result<QSet<QString>, StoreError> existingVideoIds(Connection &db, const QStringList &ids)
+{
+    const auto [in, arguments] = inList(ids);
+    auto found = db.fetchStrings("SELECT id FROM videos WHERE id IN " + in, arguments);
+    if (!found)
+        return Failure{found.error()};
+    return QSet<QString>(found->begin(), found->end());
+}
+
+Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList &incomingIds,
+                                               const std::vector<std::string_view> &tableOrder,
+                                               const nlohmann::json &tables,
+                                               const QHash<QString, QString> &restoredRecordings)
+{
+    auto present = existingVideoIds(db, incomingIds);
+    if (!present)
+        return Failure{present.error()};
+    // A video listed twice in the pack is still one video.
+    QStringList newIds;
+    for (const QString &id : incomingIds) {
+        if (!present->contains(id) && !newIds.contains(id))
+            newIds << id;
+    }
+
+    const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
+    for (std::string_view table : tableOrder) {
+        const auto rows = tables.find(std::string(table));
+        if (rows == tables.end() || !rows->is_array() || rows->empty())
+            continue;
+        if (auto inserted = insertTable(db, table, *rows, restoredRecordings, capturesFolder); !inserted)
+            return Failure{inserted.error()};
+    }
+
+    ImportSummary summary;
+    const auto [in, arguments] = inList(newIds);
+    auto notes = db.fetchInt("SELECT COUNT(*) FROM notes WHERE videoId IN " + in, arguments);
+    if (!notes)
+        return Failure{notes.error()};
+    auto local = db.fetchInt("SELECT COUNT(*) FROM videos WHERE id IN " + in + " AND filePath NOT LIKE 'youtube:%'",
+                             arguments);
+    if (!local)
+        return Failure{local.error()};
+    const auto playlists = tables.find("playlists");
+    if (playlists != tables.end() && playlists->is_array() && !playlists->empty()) {
+        const auto name = playlists->front().find("name");
+        if (name != playlists->front().end() && name->is_string())
+            summary.playlistName = QString::fromStdString(name->get<std::string>());
+    }
+    summary.videosAdded = int(newIds.size());
+    summary.videosAlreadyPresent = int(present->size());
+    summary.notes = int(notes->value_or(0));
+    summary.recordingsIncluded = int(restoredRecordings.size());
+    summary.localVideosNeedingRelink = std::max(0, int(local->value_or(0)) - summary.recordingsIncluded);
+    return summary;
+}
+
+Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDatabase &database)
+{
+    const QString staging = QDir::tempPath() + QStringLiteral("/open-pack-") + newUuid();
+    if (!QDir().mkpath(staging))
+        return Failure{ExportError::save(staging, folderError(staging))};
+    const FolderRemover removeStaging(staging);
+
+    auto manifest = readManifest(packFile, staging);
+    if (!manifest)
+        return Failure{manifest.error()};
+    const nlohmann::json &tables = manifest->json.at("tables");
+    const QStringList incomingIds = incomingVideoIds(tables);
+    const QSet<QString> present =
+        database.dbQueue().read([&](Connection &db) { return existingVideoIds(db, incomingIds); }).valueOr({});
+
+    RestoredRecordings restored;
+    const auto media = manifest->json.find("media");
+    if (manifest->isArchive && media != manifest->json.end() && isObjectOfStrings(*media)) {
+        auto moved = restoreRecordings(*media, present, staging);
+        if (!moved)
+            return Failure{moved.error()};
+        restored = std::move(*moved);
+    }
+
+    const std::vector<std::string_view> order(importOrder.begin(), importOrder.end());
+    auto summary = database.dbQueue().write(
+        [&](Connection &db) { return insertTables(db, incomingIds, order, tables, restored.paths); });
+    if (!summary) {
+        // Rows that would point at them are rolled back; the pack still holds them.
+        restored.removeAll();
+        return Failure{summary.error()};
+    }
+
+    const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
+    if (!QDir().mkpath(capturesFolder))
+        return Failure{ExportError::save(capturesFolder, folderError(capturesFolder))};
+    if (manifest->isArchive)
+        placeStagedCaptures(staging, capturesFolder);
+    const auto files = manifest->json.find("files");
+    if (files != manifest->json.end() && isObjectOfStrings(*files))
+        writeEmbeddedCaptures(*files, capturesFolder);
+    return *summary;
+}
+
+} // namespace quillora::QuilloraPack
