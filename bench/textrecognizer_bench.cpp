@@ -61,7 +61,8 @@ void BM_EngineMemory(benchmark::State &state)
 BENCHMARK(BM_EngineMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The `tesseract` program on the same frame as a PNG, with the same engine and
-// page segmentation; its time includes starting the program and its engine.
+// page segmentation; its time includes starting the program and its engine. On a
+// busy computer its OpenMP threads can make one reading take a minute or more.
 void BM_TesseractProgram(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -75,7 +76,7 @@ void BM_TesseractProgram(benchmark::State &state)
         program.start(QStringLiteral("/usr/bin/tesseract"),
                       {png, QStringLiteral("-"), QStringLiteral("--oem"), QStringLiteral("1"), QStringLiteral("--psm"),
                        QStringLiteral("3")});
-        if (!program.waitForFinished(60000) || program.exitCode() != 0) {
+        if (!program.waitForFinished(300000) || program.exitCode() != 0) {
             state.SkipWithError("the tesseract program failed");
             return;
         }
