@@ -213,6 +213,9 @@ TEST_P(CloudProviderTest, ErrorStatusesGiveTheirSentences)
          QStringLiteral(R"(HTTP 529: {"type":"error","error":{"type":"overloaded_error"}})")},
         {400, "\xff\xfe not text", QStringLiteral("HTTP 400: Unknown error")},
         {404, "", QStringLiteral("HTTP 404: ")},
+        // Qt files these under protocol and proxy errors; they are answers all the same.
+        {407, "proxy says no", QStringLiteral("HTTP 407: proxy says no")},
+        {418, "teapot", QStringLiteral("HTTP 418: teapot")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
@@ -281,6 +284,8 @@ TEST_P(CloudProviderTest, AFailedConnectionPassesTheNetworkErrorOnWithoutTheKey)
     EXPECT_EQ(answer.error().kind, AIProviderError::Kind::Network);
     EXPECT_FALSE(answer.error().description().isEmpty());
     EXPECT_FALSE(answer.error().description().contains(QStringLiteral("sk-secret")))
+        << answer.error().description().toStdString();
+    EXPECT_FALSE(answer.error().description().contains(QStringLiteral("127.0.0.1")))
         << answer.error().description().toStdString();
 }
 
