@@ -230,6 +230,23 @@ TEST_P(CloudProviderTest, ErrorStatusesGiveTheirSentences)
     }
 }
 
+TEST_P(CloudProviderTest, AKeyEchoedInAReplyIsMaskedInTheErrorText)
+{
+    const QString key = QStringLiteral("sk-echoed-secret");
+    givenKey(key);
+    HttpResponse echoed = HttpResponse::ok("bad request, you sent sk-echoed-secret twice: sk-echoed-secret", "text/plain");
+    echoed.status = 500;
+    givenReply(echoed);
+    const Result<QString, AIProviderError> http = generate(QStringLiteral("s"), QStringLiteral("p"));
+    ASSERT_FALSE(http.ok());
+    EXPECT_EQ(http.error().description(), QStringLiteral("HTTP 500: bad request, you sent ••• twice: •••"));
+
+    givenReply(HttpResponse::ok("{\"key\": sk-echoed-secret", "application/json"));
+    const Result<QString, AIProviderError> malformed = generate(QStringLiteral("s"), QStringLiteral("p"));
+    ASSERT_FALSE(malformed.ok());
+    EXPECT_FALSE(malformed.error().description().contains(key)) << malformed.error().description().toStdString();
+}
+
 TEST_P(CloudProviderTest, ARedirectStatusBodyIsReadAsTheReply)
 {
     givenKey(QStringLiteral("sk-live"));
