@@ -314,6 +314,26 @@ TEST_F(HubClientTest, FailuresOfTheHubAreDescribed)
     EXPECT_FALSE(QFileInfo::exists(repoFolder()));
 }
 
+TEST_F(HubClientTest, LinkedSizesThatCannotBeSummedAreRefusedBeforeAnyDownload)
+{
+    // Each fits in 64 bits; their sum does not.
+    for (const QString name : {QStringLiteral("model.safetensors"), QStringLiteral("extra.safetensors")}) {
+        fake.hub.setReply("/acme/tiny-model/resolve/" + fake.commitOf(repo) + "/" + name,
+                          HttpResponse::redirect(fake.content.baseUrl() + "/blobs/unused")
+                              .withHeader("X-Repo-Commit", fake.commitOf(repo).toLatin1())
+                              .withHeader("X-Linked-Etag", "\"" + fake.sha256Of(weights) + "\"")
+                              .withHeader("X-Linked-Size", "6000000000000000000")
+                              .withHeader("ETag", "\"etag\""),
+                          "HEAD");
+    }
+
+    const Result<QString, HubError> snapshot = fetchSnapshot();
+
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply);
+    EXPECT_EQ(fake.content.requestCount(), 0);
+}
+
 TEST_F(HubClientTest, AMissingFileAtTheResolveUrlIsAnHttpError)
 {
     fake.hub.setReply("/acme/tiny-model/resolve/" + fake.commitOf(repo) + "/config.json",
