@@ -204,6 +204,13 @@ Result<void, HubError> HubHttpSession::download(const QUrl &startUrl, const QStr
             const QByteArray bytes = reply->readAll();
             if (!*writing || failure || bytes.isEmpty())
                 return;
+            // Stopped as soon as it goes past the announced size, before it reaches the disk.
+            if (bytes.size() > expectedSize - have) {
+                failure = HubError{HubError::Kind::BadReply,
+                                   QStringLiteral("more bytes than announced for “%1”").arg(fileName)};
+                reply->abort();
+                return;
+            }
             if (part.write(bytes) != bytes.size()) {
                 failure = diskError(part);
                 reply->abort();

@@ -265,6 +265,29 @@ TEST_F(HubClientTest, ADroppedConnectionKeepsOnlyThePartAndTheNextAttemptResumes
     }
 }
 
+TEST_F(HubClientTest, ABodyLongerThanAnnouncedIsStoppedBeforeThePartOutgrowsIt)
+{
+    // 64 MiB for a file announced at 300,000 bytes, without a length and in slow chunks.
+    fake.setContentReply([](const HttpRequest &, const QByteArray &) {
+        HttpResponse flood = HttpResponse::ok(QByteArray(64 << 20, 'f'));
+        flood.chunked = true;
+        flood.chunkBytes = 256 << 10;
+        flood.chunkDelayMs = 2;
+        return flood;
+    });
+    const QString part = blob(weights) + ".incomplete";
+    qint64 largestPart = 0;
+    const Result<QString, HubError> snapshot = fetchSnapshot([&] {
+        largestPart = std::max(largestPart, QFileInfo(part).size());
+        return false;
+    });
+
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply) << snapshot.error().description().toStdString();
+    EXPECT_LE(largestPart, qint64(weights.size()));
+    EXPECT_FALSE(QFileInfo::exists(part));
+}
+
 TEST_F(HubClientTest, AFullDiskGivesADiskErrorAndLeavesNoPart)
 {
     if (!QFileInfo::exists("/dev/full"))
