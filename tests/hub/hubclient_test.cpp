@@ -288,6 +288,37 @@ TEST_F(HubClientTest, ABodyLongerThanAnnouncedIsStoppedBeforeThePartOutgrowsIt)
     EXPECT_FALSE(QFileInfo::exists(part));
 }
 
+TEST_F(HubClientTest, AMetadataRedirectMeetsTheRulesOfEveryRedirect)
+{
+    const QString resolve = "/acme/tiny-model/resolve/" + fake.commitOf(repo) + "/config.json";
+    struct Case {
+        const char *name;
+        QString location;
+    };
+    const Case cases[] = {
+        {"a local file", "file:///etc/passwd"},
+        {"another host for a file without a linked hash", fake.content.baseUrl() + "/config.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(cacheRoot()).removeRecursively();
+        fake.clearRequests();
+        fake.content.setReply("/config.json", HttpResponse::ok("{\"planted\": true}"));
+        fake.hub.setReply(resolve,
+                          HttpResponse::redirect(c.location)
+                              .withHeader("X-Repo-Commit", fake.commitOf(repo).toLatin1())
+                              .withHeader("ETag", "\"" + FakeHub::gitBlobId(config) + "\"")
+                              .withHeader("X-Linked-Size", QByteArray::number(config.size())),
+                          "HEAD");
+
+        const Result<QString, HubError> snapshot = fetchSnapshot();
+
+        ASSERT_FALSE(snapshot.ok());
+        EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply) << snapshot.error().description().toStdString();
+        EXPECT_TRUE(fake.content.requestsTo("/config.json").isEmpty());
+    }
+}
+
 TEST_F(HubClientTest, AFullDiskGivesADiskErrorAndLeavesNoPart)
 {
     if (!QFileInfo::exists("/dev/full"))
