@@ -5,13 +5,28 @@ JOBS ?= $(shell nproc)
 # Paths under the source tree are hashed relative to it, so copies of the tree share the compiler cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: run test build deps configure bench
+# The sanitizer build keeps a folder of its own beside the normal one.
+SANITIZE_BUILD_DIR ?= $(BUILD_DIR)-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+.PHONY: run test build deps configure bench sanitize
 
 run: build
 	"$(BUILD_DIR)/src/app/quillora"
 
 test: build
 	scripts/with-test-services ctest --test-dir "$(BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 600
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
+# the test that triggered it. Leak checking is off: Qt and the font stack keep one-time
+# allocations until exit.
+sanitize: deps
+	cmake -S . -B "$(SANITIZE_BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build "$(SANITIZE_BUILD_DIR)" -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  scripts/with-test-services ctest --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
 
 bench: build
 	for b in "$(BUILD_DIR)"/bench/bench_*; do "$$b"; done

@@ -5,9 +5,12 @@
 #include <QStandardPaths>
 
 #include <dirent.h>
+#include <ftw.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace quillora {
@@ -41,6 +44,17 @@ std::int64_t allocatedBytesBelow(const QByteArray &folder)
     return total;
 }
 
+int removeEntry(const char *path, const struct stat *, int, FTW *)
+{
+    return remove(path) == 0 ? 0 : -1;
+}
+
+// Depth first and physical: links below the folder are removed, never followed.
+bool removeTreeWithoutFollowingLinks(const QByteArray &folder)
+{
+    return nftw(folder.constData(), removeEntry, 32, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
 } // namespace
 
 QString applicationSupportDirectory()
@@ -68,12 +82,24 @@ std::int64_t measureDirectorySize(const QString &folder) { return allocatedBytes
 
 Result<std::int64_t, QString> removeDirectoryMeasuringSize(const QString &folder)
 {
+    const QByteArray path = QFile::encodeName(folder);
+    const QString name = QFileInfo(folder).fileName();
+    struct stat info {};
+    if (lstat(path.constData(), &info) != 0)
+        return Failure{QStringLiteral("“%1” couldn’t be removed because it doesn’t exist.").arg(name)};
+    // A link (to a folder on another disk, or to nothing) goes as a link; what it
+    // points to is never entered, so nothing is freed.
+    if (S_ISLNK(info.st_mode)) {
+        if (unlink(path.constData()) != 0)
+            return Failure{QStringLiteral("“%1” couldn’t be removed.").arg(name)};
+        return std::int64_t{0};
+    }
+    if (!S_ISDIR(info.st_mode))
+        return Failure{QStringLiteral("“%1” couldn’t be removed because it isn’t a folder.").arg(name)};
+
     const std::int64_t size = measureDirectorySize(folder);
-    const QFileInfo info(folder);
-    if (!info.exists() && !info.isSymLink())
-        return Failure{QStringLiteral("“%1” couldn’t be removed because it doesn’t exist.").arg(info.fileName())};
-    if (!QDir(folder).removeRecursively())
-        return Failure{QStringLiteral("“%1” couldn’t be removed.").arg(info.fileName())};
+    if (!removeTreeWithoutFollowingLinks(path))
+        return Failure{QStringLiteral("“%1” couldn’t be removed.").arg(name)};
     return size;
 }
 

@@ -28,8 +28,10 @@ void configureModelCacheEnvironment();
 // Bytes allocated on disk to the regular files below `folder` (symbolic links are
 // not followed); 0 for a missing or unreadable folder.
 std::int64_t measureDirectorySize(const QString &folder);
-// Measures, then removes `folder` with everything in it. A folder that cannot be
-// removed, or is not there, gives the removal error.
+// Measures, then removes `folder` with everything in it; links below it are removed,
+// not followed. A symbolic link given as `folder` is removed as a link and frees 0
+// bytes. A regular file, a missing path or a folder that cannot be removed gives
+// the removal error.
 Result<std::int64_t, QString> removeDirectoryMeasuringSize(const QString &folder);
 
 // Lower-case extensions without the dot.

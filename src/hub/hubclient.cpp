@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 
 namespace quillora {
 namespace {
@@ -136,6 +137,10 @@ Result<QString, HubError> HubClient::fetchInto(HubLayout &layout, const HubRepos
     qint64 doneBytes = 0;
     qint64 partBytes = 0; // what earlier attempts left to resume from
     for (const HubFile &file : files) {
+        // Sizes come from the hub's headers; a sum past 64 bits is no real repository.
+        if (file.second.size > std::numeric_limits<qint64>::max() - totalBytes)
+            return Failure{HubError{HubError::Kind::BadReply,
+                                    QStringLiteral("file sizes too large to add up for “%1”").arg(repository.id())}};
         totalBytes += file.second.size;
         if (layout.hasFile(file))
             doneBytes += file.second.size;

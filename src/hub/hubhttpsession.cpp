@@ -105,7 +105,8 @@ Result<QUrl, HubError> HubHttpSession::redirectTarget(QNetworkReply *reply, cons
     const QUrl target = from.resolved(location);
     if (from.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https"))
         return Failure{HubError{HubError::Kind::Http, QStringLiteral("an unencrypted redirect for “%1”").arg(what)}};
-    if (target.scheme() != QLatin1String("https") && target.scheme() != QLatin1String("http"))
+    // Only the hub's own scheme (https, or http for a local test endpoint): never file: or the like.
+    if (target.scheme() != from.scheme())
         return Failure{HubError{HubError::Kind::BadReply, QStringLiteral("a redirect to “%1”").arg(target.toString())}};
     return target;
 }
@@ -118,17 +119,25 @@ Result<HubFileMetadata, HubError> HubHttpSession::fileMetadata(const QUrl &resol
         if (!waitFor(reply.get()))
             return Failure{HubError{HubError::Kind::Cancelled, fileName}};
         if (isRedirect(statusOf(reply.get()))) {
-            Result<QUrl, HubError> target = redirectTarget(reply.get(), url, fileName, true, hop);
+            // The target becomes the download address, so it meets every redirect rule.
+            const bool relative = QUrl::fromEncoded(reply->rawHeader("Location")).isRelative();
+            Result<QUrl, HubError> target = redirectTarget(reply.get(), url, fileName, false, hop);
             if (!target)
                 return Failure{target.error()};
-            if (!target->isEmpty() && sameOrigin(*target, url)) {
+            if (relative && sameOrigin(*target, url)) {
                 url = *target; // a renamed repository answers at its new name
                 continue;
             }
         } else if (Result<void, HubError> failed = replyError(reply.get(), fileName); !failed) {
             return Failure{failed.error()};
         }
-        return HubFileMetadata::fromReply(*reply, url, fileName);
+        Result<HubFileMetadata, HubError> metadata = HubFileMetadata::fromReply(*reply, url, fileName);
+        // Only a linked file carries a SHA-256 to check it by, wherever it comes from;
+        // any other file is fetched from the hub itself.
+        if (metadata && !metadata->linked && !sameOrigin(metadata->downloadUrl, url))
+            return Failure{HubError{HubError::Kind::BadReply,
+                                    QStringLiteral("a redirect to another host for “%1”").arg(fileName)}};
+        return metadata;
     }
 }
 
@@ -204,6 +213,13 @@ Result<void, HubError> HubHttpSession::download(const QUrl &startUrl, const QStr
             const QByteArray bytes = reply->readAll();
             if (!*writing || failure || bytes.isEmpty())
                 return;
+            // Stopped as soon as it goes past the announced size, before it reaches the disk.
+            if (bytes.size() > expectedSize - have) {
+                failure = HubError{HubError::Kind::BadReply,
+                                   QStringLiteral("more bytes than announced for “%1”").arg(fileName)};
+                reply->abort();
+                return;
+            }
             if (part.write(bytes) != bytes.size()) {
                 failure = diskError(part);
                 reply->abort();

@@ -62,6 +62,18 @@ std::string nfc(std::string_view text)
     return out;
 }
 
+// A token id as the file writes it: a whole JSON number from 0 to 2^24. Converting a
+// float such as 1e300, or an integer past INT_MAX, would be undefined or truncate into range.
+std::optional<int> tokenIdOf(const json &value)
+{
+    constexpr int64_t largest = int64_t(1) << 24;
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= uint64_t(largest) ? std::optional<int>(int(value.get<uint64_t>())) : std::nullopt;
+    if (value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= largest)
+        return int(value.get<int64_t>());
+    return std::nullopt;
+}
+
 } // namespace
 
 // A compiled pre-tokenizer pattern; PCRE2 with Unicode properties, so \p{L} and
@@ -91,21 +103,23 @@ Result<BpeTokenizer, LlmError> BpeTokenizer::fromJson(const std::string &jsonTex
             return tokenizerError("has no vocabulary");
         int largest = -1;
         for (auto it = vocab.begin(); it != vocab.end(); ++it) {
-            const int id = it->get<int>();
-            if (id < 0 || id > (1 << 24))
+            if (!it->is_number())
+                return tokenizerError("does not have the expected shape (the id of " + it.key() + " is not a number)");
+            const std::optional<int> id = tokenIdOf(*it);
+            if (!id)
                 return tokenizerError("gives the token " + it.key() + " an id out of range");
-            tokenizer.m_vocabulary[it.key()] = id;
-            largest = std::max(largest, id);
+            tokenizer.m_vocabulary[it.key()] = *id;
+            largest = std::max(largest, *id);
         }
         const json added = root.value("added_tokens", json::array());
         for (const auto &token : added) {
-            const int id = token.at("id").get<int>();
+            const std::optional<int> id = tokenIdOf(token.at("id"));
             const std::string content = token.at("content").get<std::string>();
-            if (id < 0 || id > (1 << 24) || content.empty())
+            if (!id || content.empty())
                 return tokenizerError("has an added token with an id out of range or no text");
-            tokenizer.m_added.push_back({content, id});
+            tokenizer.m_added.push_back({content, *id});
             tokenizer.m_addedStarts[uint8_t(content.front())] = true;
-            largest = std::max(largest, id);
+            largest = std::max(largest, *id);
         }
         tokenizer.m_tokens.resize(size_t(largest) + 1);
         tokenizer.m_isAdded.resize(size_t(largest) + 1);

@@ -117,12 +117,17 @@ Result<LlmConfig, LlmError> parseObject(const json &root)
     }
     if (config.heads % config.kvHeads != 0)
         return configError("has a number of attention heads that is not a multiple of the key/value heads");
-    config.headDim = config.hiddenSize / config.heads;
     if (root.contains("head_dim") && !root["head_dim"].is_null()) {
         auto headDim = positiveInt(root, "head_dim");
         if (!headDim)
             return Failure{headDim.error()};
         config.headDim = *headDim;
+    } else {
+        // Without an explicit head size the heads split the hidden size evenly; a head
+        // size of 0 would leave attention with nothing to compute on.
+        if (config.hiddenSize % config.heads != 0)
+            return configError("has a hidden size that its attention heads do not divide");
+        config.headDim = config.hiddenSize / config.heads;
     }
     if (config.headDim % 2 != 0)
         return configError("has an odd head dimension");

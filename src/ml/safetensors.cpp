@@ -35,16 +35,24 @@ Result<SafetensorsFile::Entry, std::string> parseEntry(const nlohmann::json &val
         return Failure{std::string("has no valid data_offsets")};
 
     SafetensorsFile::Entry entry{*dtype, {}, 0, 0};
-    uint64_t count = 1;
+    // The sizes other than zero must multiply within int64 too: a zero anywhere makes the
+    // tensor empty, but code that multiplies the shape in order would still overflow.
+    uint64_t nonZeroProduct = 1;
+    bool hasZero = false;
     for (const auto &dim : *shapeIt) {
         if (!dim.is_number_unsigned())
             return Failure{std::string("has a shape that is not a list of sizes")};
         const uint64_t d = dim.get<uint64_t>();
-        if (d != 0 && count > std::numeric_limits<uint64_t>::max() / d)
-            return Failure{std::string("has a shape too large to address")};
-        count *= d;
+        if (d == 0) {
+            hasZero = true;
+        } else {
+            if (nonZeroProduct > uint64_t(std::numeric_limits<int64_t>::max()) / d)
+                return Failure{std::string("has a shape too large to address")};
+            nonZeroProduct *= d;
+        }
         entry.shape.push_back(int64_t(d));
     }
+    const uint64_t count = hasZero ? 0 : nonZeroProduct;
     const uint64_t begin = (*offsetsIt)[0].get<uint64_t>();
     const uint64_t end = (*offsetsIt)[1].get<uint64_t>();
     if (begin > end || end > dataSize)

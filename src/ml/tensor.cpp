@@ -9,6 +9,10 @@ namespace quillora::ml {
 
 int64_t TensorView::numel() const
 {
+    // An empty dimension anywhere means no elements, before any product can overflow.
+    for (int64_t d : shape)
+        if (d == 0)
+            return 0;
     int64_t n = 1;
     for (int64_t d : shape)
         n *= d;

@@ -134,7 +134,8 @@ public:
     Result<std::vector<EntityAppearance>, StoreError> fetchEntityAppearances(const QString &entityId);
     // Moves the source's appearances to the target, adds the source's names the
     // target does not know (ignoring case) to its aliases and deletes the source,
-    // all in one transaction. Nothing happens when either entity is missing.
+    // all in one transaction. Nothing happens when either entity is missing, or when
+    // both ids are the same.
     Result<void, StoreError> mergeEntities(const QString &sourceId, const QString &targetId);
     // Entities with appearances in at least `minimumVideos` distinct videos, the
     // one met in the most videos first.

@@ -72,6 +72,9 @@ Result<std::vector<EntityAppearance>, StoreError> AppDatabase::fetchEntityAppear
 
 Result<void, StoreError> AppDatabase::mergeEntities(const QString &sourceId, const QString &targetId)
 {
+    // Merging an entity into itself would delete it with its appearances.
+    if (sourceId == targetId)
+        return {};
     return m_queue->write([&](Connection &db) -> Result<void, StoreError> {
         auto source = fetchEntity(db, sourceId);
         if (!source)

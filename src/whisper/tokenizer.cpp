@@ -51,6 +51,24 @@ std::optional<std::string> readText(const std::filesystem::path &path)
     return text.str();
 }
 
+constexpr int64_t kLargestTokenId = 10'000'000;
+
+// A token id as the files write it: a whole JSON number in range. A float such as 1e300
+// or an integer past INT_MAX would otherwise be converted with undefined or truncating
+// results that slip past later range checks.
+std::optional<int> tokenIdOf(const nlohmann::json &value)
+{
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= uint64_t(kLargestTokenId) ? std::optional<int>(int(value.get<uint64_t>()))
+                                                                   : std::nullopt;
+    if (value.is_number_integer() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= kLargestTokenId)
+        return int(value.get<int64_t>());
+    return std::nullopt;
+}
+
+const char *const kBadTokenId = "The tokenizer gives a token an id that is not a whole number in range";
+const char *const kEmptyAddedToken = "The tokenizer has an added token without text";
+
 std::string timestampText(int index)
 {
     char buffer[32];
@@ -78,8 +96,12 @@ Result<Tokenizer, ml::MlError> Tokenizer::fromTokenizerJson(const std::string &t
         const auto &model = json.at("model");
         if (model.value("type", std::string("BPE")) != "BPE")
             return Failure{ml::MlError{"tokenizer.json does not hold a BPE model"}};
-        for (auto it = model.at("vocab").begin(); it != model.at("vocab").end(); ++it)
-            tokenizer.m_vocab[it.key()] = it->get<int>();
+        for (auto it = model.at("vocab").begin(); it != model.at("vocab").end(); ++it) {
+            const std::optional<int> id = tokenIdOf(*it);
+            if (!id)
+                return Failure{ml::MlError{kBadTokenId}};
+            tokenizer.m_vocab[it.key()] = *id;
+        }
         int rank = 0;
         for (const auto &merge : model.at("merges")) {
             if (merge.is_string())
@@ -89,8 +111,16 @@ Result<Tokenizer, ml::MlError> Tokenizer::fromTokenizerJson(const std::string &t
                                                rank++);
         }
         if (const auto added = json.find("added_tokens"); added != json.end())
-            for (const auto &token : *added)
-                tokenizer.m_added[token.at("content").get<std::string>()] = token.at("id").get<int>();
+            for (const auto &token : *added) {
+                const std::optional<int> id = tokenIdOf(token.at("id"));
+                if (!id)
+                    return Failure{ml::MlError{kBadTokenId}};
+                // An empty token matches everywhere and never advances encoding.
+                std::string content = token.at("content").get<std::string>();
+                if (content.empty())
+                    return Failure{ml::MlError{kEmptyAddedToken}};
+                tokenizer.m_added[std::move(content)] = *id;
+            }
     } catch (const nlohmann::json::exception &) {
         return Failure{ml::MlError{"tokenizer.json is not a valid tokenizer"}};
     }
@@ -106,12 +136,22 @@ Result<Tokenizer, ml::MlError> Tokenizer::fromVocabAndMerges(const std::string &
     Tokenizer tokenizer;
     try {
         const auto vocab = nlohmann::json::parse(vocabJson);
-        for (auto it = vocab.begin(); it != vocab.end(); ++it)
-            tokenizer.m_vocab[it.key()] = it->get<int>();
+        for (auto it = vocab.begin(); it != vocab.end(); ++it) {
+            const std::optional<int> id = tokenIdOf(*it);
+            if (!id)
+                return Failure{ml::MlError{kBadTokenId}};
+            tokenizer.m_vocab[it.key()] = *id;
+        }
         if (!addedTokensJson.empty()) {
             const auto added = nlohmann::json::parse(addedTokensJson);
-            for (auto it = added.begin(); it != added.end(); ++it)
-                tokenizer.m_added[it.key()] = it->get<int>();
+            for (auto it = added.begin(); it != added.end(); ++it) {
+                const std::optional<int> id = tokenIdOf(*it);
+                if (!id)
+                    return Failure{ml::MlError{kBadTokenId}};
+                if (it.key().empty())
+                    return Failure{ml::MlError{kEmptyAddedToken}};
+                tokenizer.m_added[it.key()] = *id;
+            }
         }
     } catch (const nlohmann::json::exception &) {
         return Failure{ml::MlError{"vocab.json or added_tokens.json is not valid"}};

@@ -43,7 +43,10 @@ Result<WhisperConfig, ml::MlError> WhisperConfig::parse(const std::string &confi
             const auto it = json.find(key);
             if (it == json.end())
                 return fallback;
-            return it->is_number_integer() ? it->get<int>() : -1;
+            // Read wide, so a size past INT_MAX is refused below instead of cut into range.
+            if (!it->is_number_integer() || it->get<int64_t>() > (1 << 20))
+                return -1;
+            return int(it->get<int64_t>());
         };
         config.dModel = positive("d_model", 0);
         config.encoderLayers = positive("encoder_layers", 0);

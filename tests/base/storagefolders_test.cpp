@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -83,6 +84,54 @@ TEST_F(StorageFoldersTest, RemovingMeasuresFirstAndFailsOnAMissingFolder)
     auto again = removeDirectoryMeasuringSize(folder);
     ASSERT_FALSE(again);
     EXPECT_FALSE(again.error().isEmpty());
+}
+
+// The model cache is often a link to another disk: removing it must drop the link
+// and never enter what it points to, and links inside a real folder are not followed.
+TEST_F(StorageFoldersTest, RemovalDropsLinksWithoutEnteringThemAndRefusesNonFolders)
+{
+    const QString elsewhere = home.path() + "/other-disk";
+    test::writeFile(elsewhere + "/precious.bin", QByteArray(5000, 'p'));
+
+    const QString realFolder = home.path() + "/real";
+    test::writeFile(realFolder + "/weights.bin", QByteArray(10000, 'w'));
+    ASSERT_TRUE(QFile::link(elsewhere, realFolder + "/nested-link"));
+    const std::int64_t realSize = measureDirectorySize(realFolder);
+
+    const QString linkToFolder = home.path() + "/cache-link";
+    ASSERT_TRUE(QFile::link(elsewhere, linkToFolder));
+    const QString dangling = home.path() + "/dangling";
+    ASSERT_TRUE(QFile::link(home.path() + "/nowhere", dangling));
+    const QString file = home.path() + "/plain-file";
+    test::writeFile(file, "plain");
+
+    struct Case {
+        const char *name;
+        QString path;
+        bool succeeds;
+        std::int64_t freed;
+        bool pathGone;
+    };
+    const Case cases[] = {
+        {"real folder holding a link", realFolder, true, realSize, true},
+        {"link to a folder", linkToFolder, true, 0, true},
+        {"dangling link", dangling, true, 0, true},
+        {"regular file", file, false, 0, false},
+        {"missing path", home.path() + "/missing", false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto removed = removeDirectoryMeasuringSize(c.path);
+        ASSERT_EQ(bool(removed), c.succeeds) << (removed ? QString() : removed.error()).toStdString();
+        if (removed)
+            EXPECT_EQ(*removed, c.freed);
+        else
+            EXPECT_TRUE(removed.error().contains(QFileInfo(c.path).fileName())) << removed.error().toStdString();
+        struct stat info {};
+        EXPECT_EQ(lstat(QFile::encodeName(c.path).constData(), &info) != 0, c.pathGone);
+        EXPECT_EQ(test::readFile(elsewhere + "/precious.bin"), QByteArray(5000, 'p'));
+    }
+    EXPECT_EQ(test::readFile(file), "plain");
 }
 
 TEST(MediaExtensions, MembershipIsByLowerCaseExtension)

@@ -265,6 +265,60 @@ TEST_F(HubClientTest, ADroppedConnectionKeepsOnlyThePartAndTheNextAttemptResumes
     }
 }
 
+TEST_F(HubClientTest, ABodyLongerThanAnnouncedIsStoppedBeforeThePartOutgrowsIt)
+{
+    // 64 MiB for a file announced at 300,000 bytes, without a length and in slow chunks.
+    fake.setContentReply([](const HttpRequest &, const QByteArray &) {
+        HttpResponse flood = HttpResponse::ok(QByteArray(64 << 20, 'f'));
+        flood.chunked = true;
+        flood.chunkBytes = 256 << 10;
+        flood.chunkDelayMs = 2;
+        return flood;
+    });
+    const QString part = blob(weights) + ".incomplete";
+    qint64 largestPart = 0;
+    const Result<QString, HubError> snapshot = fetchSnapshot([&] {
+        largestPart = std::max(largestPart, QFileInfo(part).size());
+        return false;
+    });
+
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply) << snapshot.error().description().toStdString();
+    EXPECT_LE(largestPart, qint64(weights.size()));
+    EXPECT_FALSE(QFileInfo::exists(part));
+}
+
+TEST_F(HubClientTest, AMetadataRedirectMeetsTheRulesOfEveryRedirect)
+{
+    const QString resolve = "/acme/tiny-model/resolve/" + fake.commitOf(repo) + "/config.json";
+    struct Case {
+        const char *name;
+        QString location;
+    };
+    const Case cases[] = {
+        {"a local file", "file:///etc/passwd"},
+        {"another host for a file without a linked hash", fake.content.baseUrl() + "/config.json"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(cacheRoot()).removeRecursively();
+        fake.clearRequests();
+        fake.content.setReply("/config.json", HttpResponse::ok("{\"planted\": true}"));
+        fake.hub.setReply(resolve,
+                          HttpResponse::redirect(c.location)
+                              .withHeader("X-Repo-Commit", fake.commitOf(repo).toLatin1())
+                              .withHeader("ETag", "\"" + FakeHub::gitBlobId(config) + "\"")
+                              .withHeader("X-Linked-Size", QByteArray::number(config.size())),
+                          "HEAD");
+
+        const Result<QString, HubError> snapshot = fetchSnapshot();
+
+        ASSERT_FALSE(snapshot.ok());
+        EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply) << snapshot.error().description().toStdString();
+        EXPECT_TRUE(fake.content.requestsTo("/config.json").isEmpty());
+    }
+}
+
 TEST_F(HubClientTest, AFullDiskGivesADiskErrorAndLeavesNoPart)
 {
     if (!QFileInfo::exists("/dev/full"))
@@ -312,6 +366,26 @@ TEST_F(HubClientTest, FailuresOfTheHubAreDescribed)
             << snapshot.error().description().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(repoFolder()));
+}
+
+TEST_F(HubClientTest, LinkedSizesThatCannotBeSummedAreRefusedBeforeAnyDownload)
+{
+    // Each fits in 64 bits; their sum does not.
+    for (const QString name : {QStringLiteral("model.safetensors"), QStringLiteral("extra.safetensors")}) {
+        fake.hub.setReply("/acme/tiny-model/resolve/" + fake.commitOf(repo) + "/" + name,
+                          HttpResponse::redirect(fake.content.baseUrl() + "/blobs/unused")
+                              .withHeader("X-Repo-Commit", fake.commitOf(repo).toLatin1())
+                              .withHeader("X-Linked-Etag", "\"" + fake.sha256Of(weights) + "\"")
+                              .withHeader("X-Linked-Size", "6000000000000000000")
+                              .withHeader("ETag", "\"etag\""),
+                          "HEAD");
+    }
+
+    const Result<QString, HubError> snapshot = fetchSnapshot();
+
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply);
+    EXPECT_EQ(fake.content.requestCount(), 0);
 }
 
 TEST_F(HubClientTest, AMissingFileAtTheResolveUrlIsAnHttpError)

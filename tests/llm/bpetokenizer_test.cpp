@@ -147,6 +147,16 @@ TEST(BpeTokenizer, rejectsBrokenFiles)
     wordPiece["model"]["type"] = "WordPiece";
     json wrongType = good;
     wrongType["model"]["vocab"]["a"] = "zero";
+    json hugeId = good;
+    hugeId["model"]["vocab"]["a"] = 1e300;
+    json fractionalId = good;
+    fractionalId["model"]["vocab"]["a"] = 3.5;
+    json pastIntMax = good;
+    pastIntMax["model"]["vocab"]["a"] = (int64_t(1) << 32) + 3;
+    json hugeAddedId = good;
+    hugeAddedId["added_tokens"][0]["id"] = 1e300;
+    json addedPastIntMax = good;
+    addedPastIntMax["added_tokens"][0]["id"] = (int64_t(1) << 32) + 1;
     const Case cases[] = {
         {"not JSON", "{\"model\": ", "JSON"},
         {"no byte tokens", noBytes.dump(), "256 bytes"},
@@ -154,6 +164,11 @@ TEST(BpeTokenizer, rejectsBrokenFiles)
         {"a pattern that does not compile", badRegex.dump(), "pattern"},
         {"not BPE", wordPiece.dump(), "WordPiece"},
         {"an id that is not a number", wrongType.dump(), "shape"},
+        {"an id of 1e300", hugeId.dump(), "id out of range"},
+        {"a fractional id", fractionalId.dump(), "id out of range"},
+        {"an id past INT_MAX", pastIntMax.dump(), "id out of range"},
+        {"an added id of 1e300", hugeAddedId.dump(), "id out of range"},
+        {"an added id past INT_MAX", addedPastIntMax.dump(), "id out of range"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

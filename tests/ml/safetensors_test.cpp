@@ -99,6 +99,10 @@ TEST_F(SafetensorsTest, MalformedFilesGiveCleanErrors)
         {"span larger than shape", SafetensorsWriter::frame(tensor("F16", "[2,4]", "[0,32]"), eightFloats)},
         {"shape overflowing 64 bits",
          SafetensorsWriter::frame(tensor("F32", "[4294967296,4294967296,16]", "[0,32]"), eightFloats)},
+        // Empty, yet 2^62 * 2 overflows a signed 64-bit element count.
+        {"empty tensor whose other sizes overflow int64",
+         SafetensorsWriter::frame(tensor("F32", "[4611686018427387904,2,0]", "[0,0]"), eightFloats)},
+        {"a size past int64", SafetensorsWriter::frame(tensor("F32", "[9223372036854775808,0]", "[0,0]"), eightFloats)},
         {"negative dimension", SafetensorsWriter::frame(tensor("F32", "[-2,-4]", "[0,32]"), eightFloats)},
         {"unknown dtype", SafetensorsWriter::frame(tensor("F8_E4M3X", "[8]", "[0,8]"), eightFloats)},
         {"overlapping tensors",

@@ -176,6 +176,19 @@ TEST_F(EntityQueriesTest, MergeWithAMissingEntityChangesNothing)
     EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'E1'"), 1);
 }
 
+TEST_F(EntityQueriesTest, MergingAnEntityIntoItselfChangesNothing)
+{
+    addEntity(entity("E1", "OpenAI", {"Open AI"}));
+    addAppearance("A1", "E1", "v1");
+    addAppearance("A2", "E1", "v2");
+
+    ASSERT_TRUE(db->mergeEntities("E1", "E1").ok());
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entities WHERE id = 'E1'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'E1'"), 2);
+    EXPECT_EQ(text("SELECT aliases FROM entities WHERE id = 'E1'"), "[\"Open AI\"]");
+}
+
 TEST_F(EntityQueriesTest, FailedMergeRollsBackEveryStep)
 {
     addEntity(entity("SRC", "ML"));

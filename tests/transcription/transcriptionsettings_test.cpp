@@ -1,4 +1,5 @@
 #include "support/temphome.h"
+#include "transcription/parakeettranscriber.h"
 #include "transcription/transcriptionengine.h"
 #include "transcription/whisperlanguage.h"
 #include "transcription/whispermodel.h"
@@ -6,6 +7,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace quillora {
 namespace {
@@ -156,6 +159,19 @@ TEST_F(TranscriptionEngineSettingTest, MigrationWritesWhisperOnlyWhenNothingIsSt
     TranscriptionEngine::migrateSetting();
     EXPECT_EQ(QSettings().value("transcriptionEngine").toString(), QStringLiteral("Whisper"));
     EXPECT_EQ(TranscriptionEngine::loadSaved(), TranscriptionEngine::Kind::Whisper);
+}
+
+TEST(ParakeetTranscriberTest, OneSharedEmptyPlaceholderThatCanBeCleared)
+{
+    ParakeetTranscriber &shared = ParakeetTranscriber::shared();
+    EXPECT_EQ(&shared, &ParakeetTranscriber::shared());
+    EXPECT_FALSE(shared.hasManager());
+    EXPECT_FALSE(shared.hasLoadTask());
+
+    // What the storage page does after deleting the toolkit's models, from any thread.
+    std::thread clearing([] { ParakeetTranscriber::shared().setManager(std::nullopt); });
+    clearing.join();
+    EXPECT_FALSE(shared.hasManager());
 }
 
 } // namespace

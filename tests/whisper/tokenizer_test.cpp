@@ -4,7 +4,11 @@
 
 #include <support/temphome.h>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quillora::test {
 namespace {
@@ -103,6 +107,42 @@ TEST(TokenizerTest, VocabJsonAndMergesGiveTheSameTokenizer)
     EXPECT_EQ(fromFiles->special().timestampBegin, 50364);
     EXPECT_FALSE(Tokenizer::loadFolder(home.path().toStdString() + "/nothing").ok());
     EXPECT_FALSE(Tokenizer::fromTokenizerJson("{\"model\": 3}").ok());
+}
+
+// Each of these once hung encoding or slipped a converted id past the range checks.
+TEST(TokenizerTest, EmptyAddedTokensAndIdsThatAreNotWholeNumbersInRangeAreRefused)
+{
+    const nlohmann::json good = nlohmann::json::parse(tinyTokenizerJson(false));
+    struct Case {
+        const char *name;
+        std::function<void(nlohmann::json &)> spoil;
+        const char *mentions;
+    };
+    const Case cases[] = {
+        {"empty added token", [](nlohmann::json &j) { j["added_tokens"].push_back({{"id", 1}, {"content", ""}}); },
+         "without text"},
+        {"vocab id 1e300", [](nlohmann::json &j) { j["model"]["vocab"]["a"] = 1e300; }, "whole number"},
+        {"vocab id 2.5", [](nlohmann::json &j) { j["model"]["vocab"]["a"] = 2.5; }, "whole number"},
+        {"vocab id past INT_MAX", [](nlohmann::json &j) { j["model"]["vocab"]["a"] = int64_t(1) << 32; }, "whole number"},
+        {"added id 1e300", [](nlohmann::json &j) { j["added_tokens"][0]["id"] = 1e300; }, "whole number"},
+        {"added id past INT_MAX", [](nlohmann::json &j) { j["added_tokens"][0]["id"] = (int64_t(1) << 32) + 5; },
+         "whole number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json spoiled = good;
+        c.spoil(spoiled);
+        const auto loaded = Tokenizer::fromTokenizerJson(spoiled.dump());
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().message.find(c.mentions), std::string::npos) << loaded.error().message;
+    }
+
+    const auto emptyInAddedFile = Tokenizer::fromVocabAndMerges(R"({"a": 0})", "", R"({"": 1})");
+    ASSERT_FALSE(emptyInAddedFile.ok());
+    EXPECT_NE(emptyInAddedFile.error().message.find("without text"), std::string::npos);
+    const auto hugeInVocabFile = Tokenizer::fromVocabAndMerges(R"({"a": 1e300})", "", "");
+    ASSERT_FALSE(hugeInVocabFile.ok());
+    EXPECT_NE(hugeInVocabFile.error().message.find("whole number"), std::string::npos);
 }
 
 } // namespace

@@ -194,17 +194,18 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::synthesizeBrief(Video vide
 
 void ExtractionPipeline::storeAndHandOff(const Brief &brief)
 {
+    const QString complete = m_lastExtractionError
+                                 ? QStringLiteral("Brief complete with warnings — ") + *m_lastExtractionError
+                                 : QStringLiteral("Brief complete");
     if (Result<void, StoreError> saved = m_database.saveBrief(brief); !saved) {
-        publishCompletion(brief, QStringLiteral("Brief complete — not saved: ") + saved.error().description());
+        publishCompletion(brief, complete + QStringLiteral(" — not saved: ") + saved.error().description());
         return;
     }
     m_entities.ingestBriefEntities(brief);
     if (Result<std::optional<Video>, StoreError> video = m_database.fetchVideo(brief.videoId); video && video->has_value())
         m_spotlight.indexEntities(brief, **video);
 
-    publishCompletion(brief, m_lastExtractionError
-                                 ? QStringLiteral("Brief complete with warnings — ") + *m_lastExtractionError
-                                 : QStringLiteral("Brief complete"));
+    publishCompletion(brief, complete);
     if (!m_lastExtractionError)
         m_valueMoment();
 }

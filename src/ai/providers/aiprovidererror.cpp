@@ -11,6 +11,14 @@ AIProviderError AIProviderError::decodingError(QString detail) { return {Kind::D
 AIProviderError AIProviderError::notConfigured() { return {Kind::NotConfigured, 0, {}}; }
 AIProviderError AIProviderError::invalidResponse() { return {Kind::InvalidResponse, 0, {}}; }
 AIProviderError AIProviderError::unsafeAPIKey() { return {Kind::UnsafeAPIKey, 0, {}}; }
+AIProviderError AIProviderError::withSecretMasked(const QString &secret) const
+{
+    AIProviderError masked = *this;
+    if (!secret.isEmpty())
+        masked.message.replace(secret, QStringLiteral("•••"));
+    return masked;
+}
+
 AIProviderError AIProviderError::network(QString description) { return {Kind::Network, 0, std::move(description)}; }
 
 AIProviderError AIProviderError::malformedReply(QString description)

@@ -33,6 +33,9 @@ struct AIProviderError {
     static AIProviderError malformedReply(QString description);
     static AIProviderError localModel(QString description);
 
+    // The same error with each occurrence of `secret` in its text replaced by "•••".
+    AIProviderError withSecretMasked(const QString &secret) const;
+
     // The sentence shown to the user.
     QString description() const;
     // Callers treat a rate limit differently from other failures in their notes.

@@ -28,7 +28,7 @@ QCoro::Task<Result<QString, AIProviderError>> AnthropicProvider::generate(QStrin
     };
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
     // co_await expression twice.
-    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"content", 0, "text"});
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"content", 0, "text"}, *key);
     co_return co_await std::move(answering);
 }
 

@@ -38,18 +38,19 @@ Result<nlohmann::json, AIProviderError> CloudProvider::parseReply(const QByteArr
 }
 
 QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchange(QUrl url, ProviderHttpClient::Headers headers,
-                                                                     nlohmann::json body, AnswerPath answerPath)
+                                                                     nlohmann::json body, AnswerPath answerPath,
+                                                                     QString key)
 {
     // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
     // of a co_await expression twice.
     QCoro::Task<Result<QByteArray, AIProviderError>> sending = m_http.post(std::move(url), std::move(headers), std::move(body));
     Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
     if (!reply)
-        co_return Failure{reply.error()};
+        co_return Failure{reply.error().withSecretMasked(key)};
 
     Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
     if (!parsed)
-        co_return Failure{parsed.error()};
+        co_return Failure{parsed.error().withSecretMasked(key)};
     std::optional<QString> answer = stringAt(*parsed, answerPath);
     if (!answer)
         co_return Failure{AIProviderError::invalidResponse()};

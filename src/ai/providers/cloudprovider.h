@@ -34,8 +34,9 @@ protected:
 
     // Posts `body` and returns the answer text found at `answerPath` in the JSON
     // reply: the exchange every cloud provider makes once it has built its request.
+    // A server may echo the request, so `key` is masked in every error text.
     QCoro::Task<Result<QString, AIProviderError>> exchange(QUrl url, ProviderHttpClient::Headers headers,
-                                                           nlohmann::json body, AnswerPath answerPath);
+                                                           nlohmann::json body, AnswerPath answerPath, QString key);
     // The reply body parsed as JSON; a body that is not JSON gives the parser's words.
     static Result<nlohmann::json, AIProviderError> parseReply(const QByteArray &body);
     // The string at the end of `path` inside `reply`; nothing when a step is

@@ -27,7 +27,7 @@ QCoro::Task<Result<QString, AIProviderError>> GeminiProvider::generate(QString s
     const ProviderHttpClient::Headers headers = {{"x-goog-api-key", headerValue(*key)}};
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
     // co_await expression twice.
-    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"candidates", 0, "content", "parts", 0, "text"});
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"candidates", 0, "content", "parts", 0, "text"}, *key);
     co_return co_await std::move(answering);
 }
 

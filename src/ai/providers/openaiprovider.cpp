@@ -27,7 +27,7 @@ QCoro::Task<Result<QString, AIProviderError>> OpenAIProvider::generate(QString s
     const ProviderHttpClient::Headers headers = {{"Authorization", "Bearer " + headerValue(*key)}};
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
     // co_await expression twice.
-    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"choices", 0, "message", "content"});
+    QCoro::Task<Result<QString, AIProviderError>> answering = exchange(url, headers, std::move(body), {"choices", 0, "message", "content"}, *key);
     co_return co_await std::move(answering);
 }
 

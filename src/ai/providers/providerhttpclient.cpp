@@ -1,5 +1,7 @@
 #include "ai/providers/providerhttpclient.h"
 
+#include "base/httpanswer.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,13 +27,6 @@ QString utf8OrUnknown(const QByteArray &body)
     QString text = decoder.decode(body);
     return decoder.hasError() ? QStringLiteral("Unknown error") : text;
 }
-
-// Qt reports a reply with an error status as an error too; those codes start at 201.
-// Below that the request never got an HTTP answer at all.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
 } // namespace
 
 ProviderHttpClient::ProviderHttpClient(QNetworkAccessManager &network) : m_network(network) {}
@@ -52,12 +47,12 @@ QCoro::Task<Result<QByteArray, AIProviderError>> ProviderHttpClient::post(QUrl u
         m_network.post(request, QByteArray(payload.data(), qsizetype(payload.size()))));
     co_await reply.get();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(reply->error()) || !status.isValid())
-        co_return Failure{AIProviderError::network(reply->errorString())};
+    if (!isHttpAnswer(*reply))
+        co_return Failure{AIProviderError::network(networkErrorText(reply->error()))};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray replyBody = reply->readAll();
-    if (status.toInt() >= 400)
-        co_return Failure{AIProviderError::httpError(status.toInt(), utf8OrUnknown(replyBody))};
+    if (status >= 400)
+        co_return Failure{AIProviderError::httpError(status, utf8OrUnknown(replyBody))};
     co_return replyBody;
 }
 

@@ -21,7 +21,7 @@ namespace quillora {
 
 // The HTTPS exchange the cloud providers share: a JSON POST with a 60-second
 // time-out, a status of 400 or more turned into the provider's HTTP error, and
-// transport failures passed on with the network's own text. TLS peer checks stay
+// transport failures passed on in words that never quote the address. TLS peer checks stay
 // at Qt's defaults (on).
 class ProviderHttpClient {
 public:

@@ -1,5 +1,7 @@
 #include "transcription/sources/captiontrackparser.h"
 
+#include "transcription/sources/servicedomain.h"
+
 #include <array>
 
 namespace quillora::CaptionTrackParser {
@@ -65,16 +67,6 @@ bool isText(const json *value, const char *text = nullptr)
 
 QString textOf(const json &value) { return QString::fromStdString(value.get<std::string>()); }
 
-int effectivePort(const QUrl &url)
-{
-    return url.port(url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1);
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    return a.scheme() == b.scheme() && a.host() == b.host() && effectivePort(a) == effectivePort(b);
-}
-
 } // namespace
 
 Result<nlohmann::json, CaptionFetchFailure> playerResponseFromPage(const QByteArray &page)
@@ -138,7 +130,7 @@ Result<QUrl, CaptionFetchFailure> captionTrackUrl(const nlohmann::json &playerRe
     address += address.contains(u'?') ? u'&' : u'?';
     address += QStringLiteral("fmt=json3");
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || !sameOrigin(url, serviceAddress))
+    if (!url.isValid() || !isOnServiceDomain(url, serviceAddress))
         return noManualCaptions;
     return url;
 }

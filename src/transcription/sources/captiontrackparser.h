@@ -18,8 +18,8 @@ namespace quillora::CaptionTrackParser {
 Result<nlohmann::json, CaptionFetchFailure> playerResponseFromPage(const QByteArray &page);
 
 // The JSON3 address of the first person-written English track, else of the first
-// person-written track. Only an address on the service's own scheme, host and port is
-// accepted: the page is outside input, and any other address counts as no captions.
+// person-written track. Only an address on the service's own domain (isOnServiceDomain)
+// is accepted: the page is outside input, and any other address counts as no captions.
 Result<QUrl, CaptionFetchFailure> captionTrackUrl(const nlohmann::json &playerResponse, const QUrl &serviceAddress);
 
 // The timed texts of a JSON3 track body, in the track's order.

@@ -1,5 +1,7 @@
 #include "transcription/sources/httpget.h"
 
+#include "base/httpanswer.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -14,13 +16,6 @@ struct DeleteLater {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// Qt reports 4xx and 5xx answers as errors too; those are answers, not network failures.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
-
 } // namespace
 
 QCoro::Task<HttpGetResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request)
@@ -28,14 +23,12 @@ QCoro::Task<HttpGetResult> httpGet(QNetworkAccessManager &network, QNetworkReque
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
     co_await reply.get();
     HttpGetResult result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid() || (error != QNetworkReply::NoError && !isHttpStatusError(error))) {
-        result.networkError = reply->errorString();
+    if (!isHttpAnswer(*reply)) {
+        result.networkError = networkErrorText(reply->error());
         co_return result;
     }
     result.answered = true;
-    result.status = status.toInt();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     co_return result;
 }

@@ -508,6 +508,24 @@ TEST_F(ExtractionPipelineTest, AFailedSaveIsNotReportedAsCompleteAndHandsNothing
     EXPECT_EQ(synthesizer.requests.size(), 2u);
 }
 
+TEST_F(ExtractionPipelineTest, AFailedSaveKeepsTheRunsWarningInTheStatus)
+{
+    const QString unknownId = QStringLiteral("file:///media/not-in-library.mp4");
+    FakeBriefProvider extractor(QStringLiteral("Gemini"), [](const QString &, const QString &) { return failing(429); });
+    FakeBriefProvider synthesizer(QStringLiteral("Anthropic"), synthesizing());
+    extraction = {&extractor};
+    synthesis = {&synthesizer};
+    auto pipeline = makePipeline();
+
+    const auto brief = test::awaitTask(pipeline->generateBrief(video(unknownId), transcript(unknownId, 2), {}));
+
+    ASSERT_TRUE(brief.has_value());
+    const QString warned =
+        QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini rate-limited — falling back");
+    EXPECT_TRUE(pipeline->status().startsWith(warned + QStringLiteral(" — not saved: "))) << pipeline->status().toStdString();
+    EXPECT_GT(pipeline->status().size(), (warned + QStringLiteral(" — not saved: ")).size());
+}
+
 TEST_F(ExtractionPipelineTest, EachRunWritesToTheVideoItWasStartedFor)
 {
     const QString otherId = QStringLiteral("file:///media/other.mp4");

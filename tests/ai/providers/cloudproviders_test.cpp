@@ -213,6 +213,9 @@ TEST_P(CloudProviderTest, ErrorStatusesGiveTheirSentences)
          QStringLiteral(R"(HTTP 529: {"type":"error","error":{"type":"overloaded_error"}})")},
         {400, "\xff\xfe not text", QStringLiteral("HTTP 400: Unknown error")},
         {404, "", QStringLiteral("HTTP 404: ")},
+        // Qt files these under protocol and proxy errors; they are answers all the same.
+        {407, "proxy says no", QStringLiteral("HTTP 407: proxy says no")},
+        {418, "teapot", QStringLiteral("HTTP 418: teapot")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
@@ -225,6 +228,23 @@ TEST_P(CloudProviderTest, ErrorStatusesGiveTheirSentences)
         EXPECT_EQ(answer.error().statusCode, c.status);
         EXPECT_EQ(answer.error().description(), c.expected);
     }
+}
+
+TEST_P(CloudProviderTest, AKeyEchoedInAReplyIsMaskedInTheErrorText)
+{
+    const QString key = QStringLiteral("sk-echoed-secret");
+    givenKey(key);
+    HttpResponse echoed = HttpResponse::ok("bad request, you sent sk-echoed-secret twice: sk-echoed-secret", "text/plain");
+    echoed.status = 500;
+    givenReply(echoed);
+    const Result<QString, AIProviderError> http = generate(QStringLiteral("s"), QStringLiteral("p"));
+    ASSERT_FALSE(http.ok());
+    EXPECT_EQ(http.error().description(), QStringLiteral("HTTP 500: bad request, you sent ••• twice: •••"));
+
+    givenReply(HttpResponse::ok("{\"key\": sk-echoed-secret", "application/json"));
+    const Result<QString, AIProviderError> malformed = generate(QStringLiteral("s"), QStringLiteral("p"));
+    ASSERT_FALSE(malformed.ok());
+    EXPECT_FALSE(malformed.error().description().contains(key)) << malformed.error().description().toStdString();
 }
 
 TEST_P(CloudProviderTest, ARedirectStatusBodyIsReadAsTheReply)
@@ -281,6 +301,8 @@ TEST_P(CloudProviderTest, AFailedConnectionPassesTheNetworkErrorOnWithoutTheKey)
     EXPECT_EQ(answer.error().kind, AIProviderError::Kind::Network);
     EXPECT_FALSE(answer.error().description().isEmpty());
     EXPECT_FALSE(answer.error().description().contains(QStringLiteral("sk-secret")))
+        << answer.error().description().toStdString();
+    EXPECT_FALSE(answer.error().description().contains(QStringLiteral("127.0.0.1")))
         << answer.error().description().toStdString();
 }
 

@@ -118,9 +118,6 @@ TEST(CaptionTrackParserTest, NoUsableTrackMeansNoManualCaptions)
         {"only_speech_recognition", playerWith({track("en", "https://www.youtube.com/t", "asr")})},
         {"no_tracks", playerWith(json::array())},
         {"base_url_not_text", playerWith({json{{"languageCode", "en"}, {"baseUrl", 5}}})},
-        {"another_host", playerWith({track("en", "https://evil.example/t")})},
-        {"another_scheme", playerWith({track("en", "http://www.youtube.com/t")})},
-        {"another_port", playerWith({track("en", "https://www.youtube.com:8443/t")})},
         {"a_local_file", playerWith({track("en", "file:///etc/passwd")})},
         {"relative", playerWith({track("en", "/api/timedtext?lang=en")})},
         {"not_an_address", playerWith({track("en", "https://www.you tube.com/t")})},
@@ -131,6 +128,39 @@ TEST(CaptionTrackParserTest, NoUsableTrackMeansNoManualCaptions)
         ASSERT_FALSE(url.ok()) << url->toString().toStdString();
         EXPECT_EQ(errorOf(url.error()), CaptionFetchError::NoManualCaptions);
         EXPECT_EQ(url.error().message, QStringLiteral("No manually-authored captions on this video."));
+    }
+}
+
+TEST(CaptionTrackParserTest, TrackHostsOfTheServiceDomainOnly)
+{
+    struct Case {
+        const char *service;
+        const char *track;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://www.youtube.com", "https://www.youtube.com/t", true},
+        {"https://youtube.com", "https://www.youtube.com/t", true},
+        {"https://www.youtube.com", "https://youtube.com/t", true},
+        {"https://www.youtube.com", "https://m.youtube.com/t", true},
+        {"https://youtube.com", "https://a.b.youtube.com/t", true},
+        {"https://www.youtube.com:443", "https://www.youtube.com/t", true},
+        {"https://www.youtube.com", "https://evil.example/t", false},
+        {"https://www.youtube.com", "https://notyoutube.com/t", false},
+        {"https://www.youtube.com", "https://youtube.com.evil.example/t", false},
+        {"https://m.youtube.com", "https://www.youtube.com/t", false},
+        {"https://www.youtube.com", "http://www.youtube.com/t", false},
+        {"https://www.youtube.com", "https://www.youtube.com:8443/t", false},
+        {"https://youtube.com", "https://m.youtube.com:8443/t", false},
+        {"http://127.0.0.1:8080", "http://localhost:8080/t", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " <- " + c.track);
+        const auto url = P::captionTrackUrl(playerWith({track("en", c.track)}), QUrl(QString::fromUtf8(c.service)));
+        EXPECT_EQ(url.ok(), c.accepted);
+        if (!url.ok()) {
+            EXPECT_EQ(errorOf(url.error()), CaptionFetchError::NoManualCaptions);
+        }
     }
 }
 

@@ -169,6 +169,27 @@ TEST_F(YouTubeCaptionFetcherTest, EachFailureGivesItsError)
     }
 }
 
+// Qt files 400 and 418 under protocol errors and 407 under proxy errors; each is still
+// an answer that is not 200, and no text names the address.
+TEST_F(YouTubeCaptionFetcherTest, EveryStatusButTwoHundredGivesTheFetchersSentence)
+{
+    for (int status : {400, 404, 407, 418, 500}) {
+        SCOPED_TRACE(status);
+        for (const bool onTheTrack : {false, true}) {
+            SetUp();
+            HttpResponse answer = HttpResponse::ok("refused", "text/plain");
+            answer.status = status;
+            server.setReply(onTheTrack ? QStringLiteral("/api/timedtext") : QStringLiteral("/watch"), answer);
+            const auto result = fetch();
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().error,
+                      onTheTrack ? CaptionFetchError::CaptionFetchFailed : CaptionFetchError::WatchPageFailed);
+            EXPECT_EQ(result.error().message, onTheTrack ? QStringLiteral("Couldn't download the caption track.")
+                                                         : QStringLiteral("Couldn't reach YouTube."));
+        }
+    }
+}
+
 TEST(YouTubeServiceSettingsTest, PublicAddressesUnlessSetOtherwise)
 {
     test::TempHome home;
@@ -190,6 +211,7 @@ TEST_F(YouTubeCaptionFetcherTest, NetworkErrorsArePassedOn)
     ASSERT_FALSE(truncated.ok());
     EXPECT_FALSE(truncated.error().error.has_value());
     EXPECT_FALSE(truncated.error().message.isEmpty());
+    EXPECT_FALSE(truncated.error().message.contains(QStringLiteral("127.0.0.1"))) << truncated.error().message.toStdString();
 
     // Nothing listening at the service address.
     quint16 closedPort = 0;
@@ -201,6 +223,7 @@ TEST_F(YouTubeCaptionFetcherTest, NetworkErrorsArePassedOn)
     const auto refused = fetch();
     ASSERT_FALSE(refused.ok());
     EXPECT_FALSE(refused.error().error.has_value());
+    EXPECT_FALSE(refused.error().message.contains(QStringLiteral("127.0.0.1"))) << refused.error().message.toStdString();
 }
 
 } // namespace
