@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 namespace quillora {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 namespace quillora {

@@ -1,5 +1,7 @@
 #include "export/markdownexporter.h"
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 namespace quillora {
