@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "export/exporterror.h"
+#include "graph/graphdata.h"
 #include "store/brief.h"
 #include "store/capturedframe.h"
 #include "store/note.h"
@@ -59,6 +60,19 @@ QString makeAnkiFlashcards(const Video &video, const Brief &brief);
 // The tag every card of a video gets: "quillora::" and the lower-cased title with
 // spaces made "_" and everything but letters, marks, numbers, "_" and "-" removed.
 QString ankiTag(const QString &title);
+
+// The knowledge graph for other tools: GraphML, an Obsidian page of wiki links,
+// Logseq blocks and a Mermaid flowchart. Nodes and edges come in list order, a
+// node's edges in edge-list order; an edge whose other end is no node of the
+// graph writes no link.
+QString makeGraphML(const std::vector<GraphNode> &nodes, const std::vector<GraphEdge> &edges);
+QString makeObsidianGraph(const std::vector<GraphNode> &nodes, const std::vector<GraphEdge> &edges);
+QString makeLogseqGraph(const std::vector<GraphNode> &nodes, const std::vector<GraphEdge> &edges);
+QString makeMermaidGraph(const std::vector<GraphNode> &nodes, const std::vector<GraphEdge> &edges);
+// A GraphML weight: the shortest decimal that reads back as the same double,
+// with ".0" when it has neither fraction nor exponent; "INF", "-INF" or "NaN"
+// (the XML Schema forms) when it is not finite.
+QString graphMLWeight(double weight);
 
 } // namespace MarkdownExporter
 
