@@ -1,9 +1,9 @@
 #include "export/markdownexporter.h"
 
+#include "base/storagefolders.h"
 #include "base/timelabel.h"
 #include "export/graphemes.h"
 #include "export/textfile.h"
-#include "base/storagefolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -85,7 +85,8 @@ TEST_F(AnkiReaderTest, PythonsCsvReaderFindsThreeFieldsOnEveryCardLine)
                          " quoting=csv.QUOTE_NONE) if r and not r[0].startswith('#')]\n"
                          "print(len(rows), ','.join(str(len(r)) for r in rows))\n";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    // The Debian interpreter, which has the packages scripts/deps installs.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
     ASSERT_TRUE(python.waitForFinished(10000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "3 3,3,3") << python.readAllStandardError().toStdString();
 }

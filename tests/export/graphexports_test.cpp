@@ -247,7 +247,8 @@ TEST_F(GraphReadersTest, NetworkxReadsTheSameNodesLabelsTypesAndWeights)
                          "print(json.dumps({'nodes': [[n, d['label'], d['type']] for n, d in g.nodes(data=True)],"
                          " 'edges': [[a, b, d['weight']] for a, b, d in g.edges(data=True)]}))\n";
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), written(graph)});
+    // The Debian interpreter, which has the packages scripts/deps installs.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), written(graph)});
     ASSERT_TRUE(python.waitForFinished(30000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
