@@ -4,6 +4,7 @@
 #include "export/graphemes.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -20,8 +21,11 @@ bool endsSentence(const QString &text)
 {
     static const QStringList marks{QStringLiteral("."), QStringLiteral("?"), QStringLiteral("!"),
                                    QStringLiteral("。"), QStringLiteral("？"), QStringLiteral("！")};
-    const QStringList characters = graphemes(text);
-    return !characters.isEmpty() && marks.contains(characters.last());
+    // Only the last user-perceived character counts, found from the end.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype lastStart = finder.toPreviousBoundary();
+    return lastStart >= 0 && marks.contains(text.mid(lastStart));
 }
 
 bool isHorizontalSpace(QChar c)
