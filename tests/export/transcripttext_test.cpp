@@ -14,6 +14,15 @@
 #include <cmath>
 
 namespace quillora {
+
+namespace TranscriptExporter {
+// Found by argument lookup, so a failed comparison shows each paragraph.
+void PrintTo(const Paragraph &paragraph, std::ostream *out)
+{
+    *out << paragraph.start << ": " << paragraph.text.toStdString();
+}
+} // namespace TranscriptExporter
+
 namespace {
 
 using namespace TranscriptExporter;
@@ -38,11 +47,6 @@ QString repeated(const QString &unit, int times)
     for (int i = 0; i < times; ++i)
         text += unit;
     return text;
-}
-
-void PrintTo(const Paragraph &paragraph, std::ostream *out)
-{
-    *out << paragraph.start << ": " << paragraph.text.toStdString();
 }
 
 TEST(TranscriptText, ParagraphGrouping)
