@@ -5,17 +5,27 @@
 
 namespace quillora {
 
-QString description(const ExportError &error)
+ExportError ExportError::couldNotSave(QString filePath, QString reason)
 {
-    const QFileInfo file(error.filePath);
-    switch (error.action) {
-    case ExportError::Action::Save:
+    return ExportError{Kind::CouldNotSave, std::move(filePath), std::move(reason)};
+}
+
+ExportError ExportError::couldNotOpen(QString filePath, QString reason)
+{
+    return ExportError{Kind::CouldNotOpen, std::move(filePath), std::move(reason)};
+}
+
+QString ExportError::description() const
+{
+    const QFileInfo file(filePath);
+    switch (kind) {
+    case Kind::CouldNotSave:
         return QStringLiteral("“%1” couldn’t be saved in “%2”: %3")
-            .arg(file.fileName(), file.absoluteDir().dirName(), error.reason);
-    case ExportError::Action::Open:
-        return QStringLiteral("“%1” couldn’t be opened: %2").arg(file.fileName(), error.reason);
+            .arg(file.fileName(), file.absoluteDir().dirName(), reason);
+    case Kind::CouldNotOpen:
+        return QStringLiteral("“%1” couldn’t be opened: %2").arg(file.fileName(), reason);
     }
-    return error.reason;
+    return reason;
 }
 
 } // namespace quillora

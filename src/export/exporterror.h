@@ -4,29 +4,25 @@
 
 namespace quillora {
 
-// A file that an export or import could not write or read: the file concerned and
-// the system's reason (`QFileDevice::errorString()`, `strerror`).
+// Why an export or import stopped: the file it meant to write or read and the
+// system's own reason (QFileDevice::errorString(), strerror). Every exporter and
+// importer of this area returns it, and the alerts show its description.
 struct ExportError {
-    enum class Action {
-        Save, // writing the file failed
-        Open, // reading the file failed
+    enum class Kind {
+        CouldNotSave, // the file (or its temporary twin) could not be created, written or committed
+        CouldNotOpen, // the file could not be read
     };
 
+    Kind kind = Kind::CouldNotSave;
     QString filePath;
     QString reason;
-    Action action = Action::Save;
 
-    static ExportError save(QString filePath, QString reason)
-    {
-        return {std::move(filePath), std::move(reason), Action::Save};
-    }
-    static ExportError open(QString filePath, QString reason)
-    {
-        return {std::move(filePath), std::move(reason), Action::Open};
-    }
+    static ExportError couldNotSave(QString filePath, QString reason);
+    static ExportError couldNotOpen(QString filePath, QString reason);
+
+    // The sentence the alerts show, such as
+    // “Talk.quillora” couldn’t be saved in “Desktop”: No space left on device.
+    QString description() const;
 };
-
-// The sentence an alert shows, such as “Talk.quillora” couldn’t be saved in “Desktop”: No space left on device.
-QString description(const ExportError &error);
 
 } // namespace quillora

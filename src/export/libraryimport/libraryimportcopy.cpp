@@ -226,7 +226,7 @@ Result<ImportCounts, ImportFailure> importVideos(const QSet<QString> &ids, Sourc
     if (!copied)
         return Failure{copied.error()};
     if (!QDir().mkpath(capturesFolder))
-        return Failure{ExportError::save(capturesFolder, QStringLiteral("The folder could not be created."))};
+        return Failure{ExportError::couldNotSave(capturesFolder, QStringLiteral("The folder could not be created."))};
     for (const CopiedImage &image : copied->images)
         copyImage(source.folder + QStringLiteral("/captures"), capturesFolder, image.name);
     return copied->counts;

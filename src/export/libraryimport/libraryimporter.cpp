@@ -52,7 +52,7 @@ QString description(const ImportFailure &failure)
             else if constexpr (std::is_same_v<Error, StoreError>)
                 return error.description();
             else
-                return quillora::description(error);
+                return error.description();
         },
         failure);
 }
@@ -93,14 +93,14 @@ Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder
         return Failure{std::move(failure)};
     };
     if (!QDir().mkpath(source->tempDir))
-        return fail(ExportError::save(source->tempDir, QStringLiteral("The folder could not be created.")));
+        return fail(ExportError::couldNotSave(source->tempDir, QStringLiteral("The folder could not be created.")));
     for (const QString suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString from = *dataFolder + u'/' + databaseName + suffix;
         if (suffix.size() && !QFileInfo::exists(from))
             continue;
         QFile file(from);
         if (!file.copy(source->tempDir + u'/' + databaseName + suffix))
-            return fail(ExportError::save(source->tempDir + u'/' + databaseName + suffix, file.errorString()));
+            return fail(ExportError::couldNotSave(source->tempDir + u'/' + databaseName + suffix, file.errorString()));
     }
     auto queue = DatabaseQueue::open(source->tempDir + u'/' + databaseName);
     if (!queue)

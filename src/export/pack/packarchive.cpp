@@ -100,7 +100,7 @@ public:
     ExportError failure() const
     {
         const char *reason = archive_error_string(m_archive);
-        return ExportError::save(m_destination, reason ? QString::fromLocal8Bit(reason) : QStringLiteral("The archive could not be written."));
+        return ExportError::couldNotSave(m_destination, reason ? QString::fromLocal8Bit(reason) : QStringLiteral("The archive could not be written."));
     }
 
 private:
@@ -108,7 +108,7 @@ private:
     {
         const QString reason = source.error() == QFileDevice::NoError ? QStringLiteral("the file ended early")
                                                                         : source.errorString();
-        return ExportError::save(m_destination, QStringLiteral("“%1” can’t be read: %2")
+        return ExportError::couldNotSave(m_destination, QStringLiteral("“%1” can’t be read: %2")
                                                     .arg(QFileInfo(source.fileName()).fileName(), reason));
     }
 
@@ -211,7 +211,7 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
 {
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
-        return Failure{ExportError::save(destination, out.errorString())};
+        return Failure{ExportError::couldNotSave(destination, out.errorString())};
     {
         // Freed before the file is committed or dropped: freeing flushes into it.
         std::unique_ptr<archive, WriterDeleter> a(archive_write_new());
@@ -221,7 +221,7 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
             || archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK
             || archive_write_open(a.get(), &out, nullptr, writeToSaveFile, nullptr) != ARCHIVE_OK) {
             const char *reason = a ? archive_error_string(a.get()) : nullptr;
-            return Failure{ExportError::save(
+            return Failure{ExportError::couldNotSave(
                 destination, reason ? QString::fromLocal8Bit(reason) : QStringLiteral("The archive could not be started."))};
         }
         if (auto written = writeMembers(a.get(), destination, members); !written) {
@@ -230,7 +230,7 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
         }
     }
     if (!out.commit())
-        return Failure{ExportError::save(destination, out.errorString())};
+        return Failure{ExportError::couldNotSave(destination, out.errorString())};
     return {};
 }
 

@@ -36,7 +36,7 @@ QString description(const PackFailure &failure)
             else if constexpr (std::is_same_v<Error, StoreError>)
                 return error.description();
             else
-                return quillora::description(error);
+                return error.description();
         },
         failure);
 }

@@ -100,10 +100,10 @@ Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const QStringLi
     manifest = nullptr;
     const auto compressed = PackCompression::compress(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
     if (!compressed)
-        return Failure{ExportError::save(destination, QStringLiteral("The pack could not be compressed."))};
+        return Failure{ExportError::couldNotSave(destination, QStringLiteral("The pack could not be compressed."))};
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly) || out.write(*compressed) != compressed->size() || !out.commit())
-        return Failure{ExportError::save(destination, out.errorString())};
+        return Failure{ExportError::couldNotSave(destination, out.errorString())};
     return {};
 }
 

@@ -124,7 +124,7 @@ Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &
     RestoredRecordings restored;
     const QString folder = applicationSupportDirectory() + QStringLiteral("/recordings");
     if (!QDir().mkpath(folder))
-        return Failure{ExportError::save(folder, folderError(folder))};
+        return Failure{ExportError::couldNotSave(folder, folderError(folder))};
     for (const auto &entry : media.items()) {
         const QString videoId = QString::fromStdString(entry.key());
         if (present.contains(videoId))
@@ -140,7 +140,7 @@ Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &
         QFile file(source);
         if (!file.rename(destination)) {
             restored.removeAll();
-            return Failure{ExportError::save(destination, file.errorString())};
+            return Failure{ExportError::couldNotSave(destination, file.errorString())};
         }
         restored.paths.insert(videoId, destination);
     }
@@ -319,7 +319,7 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
 {
     const QString staging = QDir::tempPath() + QStringLiteral("/open-pack-") + newUuid();
     if (!QDir().mkpath(staging))
-        return Failure{ExportError::save(staging, folderError(staging))};
+        return Failure{ExportError::couldNotSave(staging, folderError(staging))};
     const FolderRemover removeStaging(staging);
 
     auto manifest = readManifest(packFile, staging);
@@ -350,7 +350,7 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
 
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
     if (!QDir().mkpath(capturesFolder))
-        return Failure{ExportError::save(capturesFolder, folderError(capturesFolder))};
+        return Failure{ExportError::couldNotSave(capturesFolder, folderError(capturesFolder))};
     if (manifest->isArchive)
         placeStagedCaptures(staging, capturesFolder);
     const auto files = manifest->json.find("files");

@@ -106,7 +106,7 @@ Result<Manifest, PackFailure> readManifest(const QString &packFile, const QStrin
 
     QFile file(packFile);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure{ExportError::open(packFile, file.errorString())};
+        return Failure{ExportError::couldNotOpen(packFile, file.errorString())};
     // A file larger than any manifest we accept is not read into memory.
     if (file.size() > PackCompression::maxManifestBytes) {
         if (hasOtherEditionSignature(file.read(signatureBytes)))
@@ -115,7 +115,7 @@ Result<Manifest, PackFailure> readManifest(const QString &packFile, const QStrin
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Failure{ExportError::open(packFile, file.errorString())};
+        return Failure{ExportError::couldNotOpen(packFile, file.errorString())};
     if (auto text = PackCompression::tryDecompress(bytes))
         return checkManifest(*text, false, bytes);
     return checkManifest(bytes, false, bytes);

@@ -1,0 +1,67 @@
+#include "export/markdownexporter.h"
+
+#include "qstringprinter.h"
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+struct SlugCase {
+    const char *name;
+    QString title;
+    QString stem;
+};
+
+QString repeated(const QString &unit, int times)
+{
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+
+TEST(Slugify, FollowsTheStemRules)
+{
+    // "é" written as e + U+0301: two code units, one user-perceived character.
+    const QString combined = QStringLiteral("e\u0301");
+    const SlugCase cases[] = {
+        {"the worked example", QStringLiteral("My Video: Part 1/2 (final)"), QStringLiteral("My-Video-Part-1-2-final")},
+        {"each dropped character", QStringLiteral("a[b]c(d)e#f?g!h`i<j>k|l\"m*n"), QStringLiteral("abcdefghijklmn")},
+        {"each replaced character", QStringLiteral("a/b\\c:d;e,f&g"), QStringLiteral("a-b-c-d-e-f-g")},
+        {"a mark with a combining accent is not the mark", QStringLiteral("a(\u0301b"), QStringLiteral("a(\u0301b")},
+        {"white space runs", QStringLiteral("a \t\n b"), QStringLiteral("a-b")},
+        {"non-ASCII spaces", QStringLiteral("a\u00A0b\u3000c\u2003d"), QStringLiteral("a-b-c-d")},
+        {"dash and underscore runs", QStringLiteral("a--b__c-_d_e"), QStringLiteral("a-b-c-d_e")},
+        {"a replaced run merges", QStringLiteral("Rock & Roll"), QStringLiteral("Rock-Roll")},
+        {"trimming at both ends", QStringLiteral("._-Title-_."), QStringLiteral("Title")},
+        {"dots and apostrophes inside stay", QStringLiteral("v1.2 isn't done"), QStringLiteral("v1.2-isn't-done")},
+        {"other scripts keep their letters", QStringLiteral("Kurs Über Äpfel 日本語"), QStringLiteral("Kurs-Über-Äpfel-日本語")},
+        {"only dropped, spaces, dashes and dots", QStringLiteral(" (#) - _ . ?"), QStringLiteral("export")},
+        {"the empty title", QString(), QStringLiteral("export")},
+        {"200 letters keep 120", repeated(QStringLiteral("a"), 200), repeated(QStringLiteral("a"), 120)},
+        {"the cap counts user-perceived characters", repeated(combined, 130), repeated(combined, 120)},
+        {"a cut before a dash is trimmed again", repeated(QStringLiteral("a"), 119) + QStringLiteral("-b"),
+         repeated(QStringLiteral("a"), 119)},
+    };
+    for (const SlugCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MarkdownExporter::slugify(c.title), c.stem);
+    }
+}
+
+TEST(Slugify, ClockTextOfTheMarkdownExports)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0, "0:00"},         {59.99, "0:59"},     {65.9, "1:05"},      {3599, "59:59"},
+        {3600, "1:00:00"},   {3725, "1:02:05"},   {36000, "10:00:00"}, {-1, "0:00"},
+        {std::nan(""), "0:00"}, {1e300, "0:00"},
+    };
+    for (const auto &[seconds, text] : cases) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(MarkdownExporter::formatTimestamp(seconds), QString::fromUtf8(text));
+    }
+}
+
+} // namespace
+} // namespace quillora
