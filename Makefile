@@ -4,6 +4,8 @@ BUILD_DIR ?= $(HOME)/.cache/quillora-build/$(shell printf %s "$(CURDIR)" | md5su
 JOBS ?= $(shell nproc)
 # Paths under the source tree are hashed relative to it, so copies of the tree share the compiler cache.
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Debug info names the build folder; leaving it out of the hash lets other build folders hit too.
+export CCACHE_NOHASHDIR ?= 1
 
 # The sanitizer build keeps a folder of its own beside the normal one.
 SANITIZE_BUILD_DIR ?= $(BUILD_DIR)-sanitize
