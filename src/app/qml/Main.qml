@@ -12,5 +12,6 @@ ApplicationWindow {
     Label {
         anchors.centerIn: parent
         text: qsTr("Open a video or audio file to begin.")
+        textFormat: Text.PlainText
     }
 }
