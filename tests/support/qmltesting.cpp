@@ -50,7 +50,10 @@ bool showAndWait(QQuickWindow &window)
 {
     QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    // Without a window manager nothing activates a window by itself; keyboard focus
+    // and the focused object need an active one.
+    window.requestActivate();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
         return false;
     return !frames.isEmpty() || frames.wait(5000);
 }

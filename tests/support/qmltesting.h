@@ -21,7 +21,7 @@ std::unique_ptr<QObject> createFromText(QQmlEngine &engine, const QByteArray &qm
 // Builds the component at `url` ("qrc:/qt/qml/Quillora/App/qml/Main.qml") likewise.
 std::unique_ptr<QObject> createFromUrl(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties = {});
 
-// Shows `window`, waits for it to be exposed and for its first frame.
+// Shows and activates `window`, and waits for it to be exposed and for its first frame.
 bool showAndWait(QQuickWindow &window);
 
 // The first object below `root` (itself included) with that objectName.
