@@ -1,15 +1,26 @@
-#include "base/storagefolders.h"
-#include "store/appdatabase.h"
-#include "transcription/hubrecognizerfactory.h"
-#include "transcription/transcriptionengine.h"
+#include "app/appdelegate.h"
+#include "app/appevents.h"
+#include "app/quilloraapp.h"
+#include "app/singleinstance.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
+#include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+
+Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace {
 
@@ -17,6 +28,24 @@ bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Files arrive as arguments; there are no options, and only the first counts.
+std::optional<QUrl> fileFromArguments(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return std::nullopt;
+    return quillora::AppEvents::localFileFromArgument(arguments.at(1));
+}
+
+void bringWindowsForward()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible()) {
+            window->raise();
+            window->requestActivate();
+        }
+    }
 }
 
 } // namespace
@@ -29,31 +58,53 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The embedded video player needs the web engine set up before the application object.
+    QtWebEngineQuick::initialize();
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // A window can only turn transparent (the Glass theme) when it has an alpha
+    // buffer from the start.
+    QQuickWindow::setDefaultAlphaBuffer(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setOrganizationName(QStringLiteral("Quillora"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION));
 
-    // Model code reads these when it starts, so they are set before anything else.
-    quillora::configureModelCacheEnvironment();
-    // Before the transcription service exists: variants download on first use, then load.
-    quillora::WhisperRecognizerFactory::installShared(std::make_shared<quillora::HubRecognizerFactory>());
-    quillora::TranscriptionEngine::migrateSetting();
+    // One process per user: a later start hands its file to the running one and
+    // ends here, before it could open the database.
+    const std::optional<QUrl> file = fileFromArguments(QApplication::arguments());
+    quillora::SingleInstance instance(quillora::SingleInstance::defaultSocketPath());
+    if (instance.start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
+        return 0;
 
-    if (auto opened = quillora::AppDatabase::openShared(); !opened) {
-        const QString text = QStringLiteral("Quillora couldn’t open its library at “%1”: %2\n\nThe file was left as it "
-                                            "is. — Check that the folder can be written to and that the disk is not "
-                                            "full, then start Quillora again.")
-                                 .arg(quillora::AppDatabase::defaultPath(), opened.error().description());
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        QMessageBox::critical(nullptr, QStringLiteral("Quillora"), text);
+    auto started = quillora::Startup::run();
+    if (!started) {
+        std::fprintf(stderr, "%s\n", qPrintable(started.error()));
+        QMessageBox::critical(nullptr, QStringLiteral("Quillora"), started.error());
         return 1;
     }
+    quillora::QuilloraApp &quillora = **started;
+    quillora::AppDelegate &delegate = *quillora.delegate();
 
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QQmlApplicationEngine engine;
+    QObject::connect(&instance, &quillora::SingleInstance::openRequested, &delegate, [&delegate](const QString &path) {
+        delegate.openURLs({QUrl::fromLocalFile(path)});
+        bringWindowsForward();
+    });
+    QObject::connect(&instance, &quillora::SingleInstance::activationRequested, &app, bringWindowsForward);
+    if (file)
+        delegate.openURLs({*file});
+
+    QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/qml/Main.qml")));
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Made through the component, in its own context: the window's components are
+    // bound to it.
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/qml/Main.qml")));
+    const std::unique_ptr<QObject> window(
+        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(&quillora)}}));
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    delegate.applicationDidFinishLaunching();
     return app.exec();
 }

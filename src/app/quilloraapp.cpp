@@ -1,0 +1,35 @@
+#include "app/quilloraapp.h"
+
+#include "app/appdelegate.h"
+#include "app/appevents.h"
+#include "app/librarytransfercommands.h"
+#include "settings/appupdater.h"
+#include "settings/globalhotkeyservice.h"
+
+#include <QSettings>
+
+namespace quillora {
+
+QuilloraApp::QuilloraApp() = default;
+
+QuilloraApp::~QuilloraApp() = default;
+
+void QuilloraApp::setOnboardingComplete(bool complete)
+{
+    if (m_onboardingComplete == complete)
+        return;
+    m_onboardingComplete = complete;
+    emit onboardingCompleteChanged();
+}
+
+void QuilloraApp::completeOnboarding()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("onboardingComplete"), true);
+    settings.sync();
+    setOnboardingComplete(true);
+}
+
+void QuilloraApp::openInPlayer(const QUrl &file) { emit openedInPlayer(file); }
+
+} // namespace quillora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+#include "app/appdelegate.h"
+#include "app/appevents.h"
+#include "app/librarytransfercommands.h"
+#include "settings/appupdater.h"
+#include "settings/globalhotkeyservice.h"
+
+namespace quillora {
+
+// The application value: what start-up made, for the windows to use. It lives for
+// the whole process, on the GUI thread; the windows get it as their `app`.
+class QuilloraApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by start-up")
+    Q_PROPERTY(bool onboardingComplete READ onboardingComplete WRITE setOnboardingComplete NOTIFY
+                   onboardingCompleteChanged)
+    Q_PROPERTY(quillora::AppEvents *events READ events CONSTANT)
+    Q_PROPERTY(quillora::AppDelegate *delegate READ delegate CONSTANT)
+    Q_PROPERTY(quillora::AppUpdater *updater READ updater CONSTANT)
+    Q_PROPERTY(quillora::LibraryTransferCommands *transfer READ transfer CONSTANT)
+public:
+    // Start-up builds it in its order (see startup.h); the parts are set one by one.
+    QuilloraApp();
+    ~QuilloraApp() override;
+
+    bool onboardingComplete() const { return m_onboardingComplete; }
+    // The window's switch between the onboarding and the main view; it does not
+    // store the flag (the onboarding stores it before it sets this).
+    void setOnboardingComplete(bool complete);
+
+    AppEvents *events() const { return m_events.get(); }
+    AppDelegate *delegate() const { return m_delegate.get(); }
+    AppUpdater *updater() const { return m_updater; }
+    LibraryTransferCommands *transfer() const { return m_transfer.get(); }
+    GlobalHotkeyService *hotkeyService() const { return m_hotkeyService.get(); }
+
+    // "Get Started": stores "onboardingComplete" first, then switches the window to
+    // the main view, so a relaunch starts there too.
+    Q_INVOKABLE void completeOnboarding();
+    // Opens a local media file in the player.
+    Q_INVOKABLE void openInPlayer(const QUrl &file);
+
+signals:
+    void onboardingCompleteChanged();
+    // A file went to the player.
+    void openedInPlayer(const QUrl &file);
+
+private:
+    friend class Startup;
+
+    std::unique_ptr<AppEvents> m_events;
+    std::unique_ptr<AppDelegate> m_delegate;
+    bool m_onboardingComplete = false;
+    std::unique_ptr<GlobalHotkeyService> m_hotkeyService;
+    AppUpdater *m_updater = nullptr;
+    std::unique_ptr<LibraryTransferCommands> m_transfer;
+};
+
+} // namespace quillora

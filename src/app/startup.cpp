@@ -1,0 +1,64 @@
+#include "app/startup.h"
+
+#include "app/appdelegate.h"
+#include "app/appevents.h"
+#include "app/librarytransfercommands.h"
+#include "app/quilloraapp.h"
+#include "base/storagefolders.h"
+#include "settings/appupdater.h"
+#include "settings/globalhotkeyservice.h"
+#include "store/appdatabase.h"
+#include "transcription/hubrecognizerfactory.h"
+#include "transcription/transcriptionengine.h"
+#include "ui/thememanager.h"
+
+#include <QSettings>
+
+namespace quillora {
+
+Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder &record)
+{
+    const auto done = [&record](StartupStep step) {
+        if (record)
+            record(step);
+    };
+    auto app = std::make_unique<QuilloraApp>();
+
+    app->m_events = std::make_unique<AppEvents>();
+    app->m_delegate = std::make_unique<AppDelegate>(ThemeManager::shared(), *app->m_events);
+    app->m_transfer = std::make_unique<LibraryTransferCommands>();
+    QObject::connect(app->m_events.get(), &AppEvents::openPackFile, app->m_transfer.get(),
+                     &LibraryTransferCommands::importPack);
+    done(StartupStep::InstallDelegate);
+
+    // The player model is made the first time the main view or a hot key asks for it.
+    done(StartupStep::DeclarePlayerViewModel);
+
+    app->setOnboardingComplete(QSettings().value(QStringLiteral("onboardingComplete"), false).toBool());
+    done(StartupStep::ReadOnboardingFlag);
+
+    app->m_hotkeyService = std::make_unique<GlobalHotkeyService>(std::make_unique<RefusingHotkeyBackend>());
+    done(StartupStep::CreateHotkeyService);
+
+    configureModelCacheEnvironment();
+    // Before the transcription service exists: variants download on first use, then load.
+    WhisperRecognizerFactory::installShared(std::make_shared<HubRecognizerFactory>());
+    done(StartupStep::ConfigureModelCache);
+
+    TranscriptionEngine::migrateSetting();
+    done(StartupStep::MigrateTranscriptionEngine);
+
+    if (auto opened = AppDatabase::openShared(); !opened) {
+        return Failure{QStringLiteral("Quillora couldn’t open its library at “%1”: %2\n\nThe file was left as it "
+                                      "is. — Check that the folder can be written to and that the disk is not "
+                                      "full, then start Quillora again.")
+                           .arg(AppDatabase::defaultPath(), opened.error().description())};
+    }
+    done(StartupStep::OpenDatabase);
+
+    app->m_updater = &AppUpdater::shared();
+    done(StartupStep::StartUpdater);
+    return app;
+}
+
+} // namespace quillora

@@ -1,0 +1,130 @@
+#include "app/appevents.h"
+
+#include "app/mainviewcontroller.h"
+#include "app/quilloraapp.h"
+#include "app/startup.h"
+#include "support/temphome.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+// A home with two videos, a pack and a folder, as a user's files would be.
+class AppEventsTest : public test::TempHomeTest {
+protected:
+    AppEventsTest()
+    {
+        for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("Lecture.QUILLORA")})
+            test::writeFile(path(name), "x");
+        QDir().mkpath(path(QStringLiteral("folder.mp4")));
+    }
+    QString path(const QString &name) const { return home.path() + u'/' + name; }
+    QUrl url(const QString &name) const { return QUrl::fromLocalFile(path(name)); }
+
+    AppEvents events;
+    QSignalSpy videos{&events, &AppEvents::openVideoFile};
+    QSignalSpy packs{&events, &AppEvents::openPackFile};
+};
+
+TEST_F(AppEventsTest, OnlyALocalRegularFileReachesThePlayer)
+{
+    struct Case {
+        const char *name;
+        QUrl url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a local file", url(QStringLiteral("a.mp4")), true},
+        {"a missing file", url(QStringLiteral("gone.mp4")), false},
+        {"a folder", url(QStringLiteral("folder.mp4")), false},
+        {"an address", QUrl(QStringLiteral("https://example.com/a.mp4")), false},
+        {"a file on another host", QUrl(QStringLiteral("file://server") + path(QStringLiteral("a.mp4"))), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        videos.clear();
+        events.takePendingOpenURL();
+        events.openURLs({c.url});
+        EXPECT_EQ(videos.size(), c.opens ? 1 : 0);
+        EXPECT_EQ(!events.pendingOpenURL().isEmpty(), c.opens);
+    }
+}
+
+TEST_F(AppEventsTest, OfTwoFilesOnlyTheFirstCounts)
+{
+    events.openURLs({url(QStringLiteral("b.mp4")), url(QStringLiteral("a.mp4"))});
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_EQ(videos.first().first().toUrl(), url(QStringLiteral("b.mp4")));
+    EXPECT_EQ(events.pendingOpenURL(), url(QStringLiteral("b.mp4")));
+}
+
+TEST_F(AppEventsTest, APackGoesToTheImportAloneNeverToThePlayer)
+{
+    events.openURLs({url(QStringLiteral("Lecture.QUILLORA"))});
+    EXPECT_EQ(packs.size(), 1);
+    EXPECT_TRUE(videos.isEmpty());
+    EXPECT_TRUE(events.pendingOpenURL().isEmpty());
+}
+
+TEST_F(AppEventsTest, ArgumentsArePathsOrFileUrls)
+{
+    QDir::setCurrent(home.path());
+    EXPECT_EQ(AppEvents::localFileFromArgument(QStringLiteral("a.mp4")), url(QStringLiteral("a.mp4")));
+    EXPECT_EQ(AppEvents::localFileFromArgument(url(QStringLiteral("b.mp4")).toString()), url(QStringLiteral("b.mp4")));
+    EXPECT_FALSE(AppEvents::localFileFromArgument(QStringLiteral("https://example.com/a.mp4")));
+    EXPECT_FALSE(AppEvents::localFileFromArgument(QStringLiteral("--help")));
+    EXPECT_FALSE(AppEvents::localFileFromArgument(QString()));
+}
+
+// The main view and the files that reach it, with the application start-up makes.
+class MainViewFilesTest : public AppEventsTest {
+protected:
+    MainViewFilesTest()
+    {
+        auto started = Startup::run();
+        EXPECT_TRUE(started);
+        app = std::move(*started);
+    }
+    std::unique_ptr<QuilloraApp> app;
+};
+
+TEST_F(MainViewFilesTest, AFileGivenAtLaunchOpensWhenTheMainViewFirstShowsAndOnlyThen)
+{
+    QSignalSpy opened(app.get(), &QuilloraApp::openedInPlayer);
+    app->events()->openURLs({url(QStringLiteral("a.mp4"))});
+    EXPECT_TRUE(opened.isEmpty()) << "no main view is on screen yet";
+
+    MainViewController first;
+    first.setApp(app.get());
+    first.handleMainWindowAppear();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first().toUrl(), url(QStringLiteral("a.mp4")));
+    EXPECT_EQ(first.openedFileName(), QStringLiteral("a.mp4"));
+
+    MainViewController later;
+    later.setApp(app.get());
+    later.handleMainWindowAppear();
+    EXPECT_EQ(opened.size(), 1) << "consumed once";
+}
+
+TEST_F(MainViewFilesTest, AFileOpenedWhileTheViewShowsIsNotReopenedByALaterShowing)
+{
+    MainViewController view;
+    view.setApp(app.get());
+    view.handleMainWindowAppear();
+    QSignalSpy opened(app.get(), &QuilloraApp::openedInPlayer);
+
+    app->events()->openURLs({url(QStringLiteral("b.mp4"))});
+    ASSERT_EQ(opened.size(), 1) << "opened at once";
+    EXPECT_TRUE(app->events()->pendingOpenURL().isEmpty());
+
+    view.handleMainWindowAppear();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+} // namespace
+} // namespace quillora

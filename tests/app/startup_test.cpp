@@ -1,0 +1,65 @@
+#include "app/startup.h"
+
+#include "app/quilloraapp.h"
+#include "store/appdatabase.h"
+#include "support/temphome.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quillora {
+namespace {
+
+using Step = StartupStep;
+
+// Start-up opens the one shared store of the process, so it runs in a child
+// process of its own, whatever other tests of this binary opened before.
+void runStartupInAFreshHome()
+{
+    test::TempHome home;
+    // GIVEN a model cache chosen elsewhere before launch and a finished onboarding
+    qputenv("HF_HUB_CACHE", "/elsewhere/hub");
+    qputenv("HF_HOME", "/elsewhere/home");
+    QSettings().setValue(QStringLiteral("onboardingComplete"), true);
+
+    // WHEN Quillora starts
+    std::vector<Step> steps;
+    auto started = Startup::run([&](Step step) {
+        steps.push_back(step);
+        if (step == Step::OpenDatabase) {
+            EXPECT_TRUE(QFileInfo::exists(home.applicationFolder() + QStringLiteral("/quillora.sqlite")));
+        }
+    });
+
+    // THEN
+    ASSERT_TRUE(started) << started.error().toStdString();
+    const std::vector<Step> expected = {Step::InstallDelegate,    Step::DeclarePlayerViewModel,
+                                        Step::ReadOnboardingFlag, Step::CreateHotkeyService,
+                                        Step::ConfigureModelCache, Step::MigrateTranscriptionEngine,
+                                        Step::OpenDatabase,       Step::StartUpdater};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(qEnvironmentVariable("HF_HUB_CACHE"), home.applicationFolder() + QStringLiteral("/huggingface"));
+    EXPECT_EQ(qEnvironmentVariable("HF_HOME"), home.applicationFolder() + QStringLiteral("/hf-home"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("transcriptionEngine")).toString(), QStringLiteral("whisper"));
+    EXPECT_TRUE((*started)->onboardingComplete());
+    EXPECT_FALSE((*started)->updater()->canCheckForUpdates());
+    // The migrated store answers a query before any window exists.
+    EXPECT_TRUE(AppDatabase::shared().fetchAllVideos());
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(Startup, RunsEveryStepInItsOrderAndLeavesTheStoreReady)
+{
+    // A fresh run of this binary, not a fork of one that holds threads and a display.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runStartupInAFreshHome(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace quillora

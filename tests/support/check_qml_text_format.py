@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Fails when a Text, Label, TextEdit or TextArea in our QML does not state its
+textFormat. Text from records, transcripts, OCR and AI replies must be shown as
+plain text; stating the format on every one of them keeps a rich-text default
+from slipping in unnoticed."""
+
+import pathlib
+import re
+import sys
+
+TYPES = ("Text", "Label", "TextEdit", "TextArea")
+OPENING = re.compile(r"(?<![\w.])(%s)\s*\{" % "|".join(TYPES))
+STATES_FORMAT = re.compile(r"(?<![\w.])textFormat\s*:")
+
+
+def strip_comments_and_strings(source: str) -> str:
+    """Blanks out comments and string literals, keeping offsets and line breaks."""
+    out = []
+    i, n = 0, len(source)
+    while i < n:
+        c = source[i]
+        if source.startswith("//", i):
+            end = source.find("\n", i)
+            end = n if end < 0 else end
+            out.append(" " * (end - i))
+            i = end
+        elif source.startswith("/*", i):
+            end = source.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.append(re.sub(r"[^\n]", " ", source[i:end]))
+            i = end
+        elif c in "\"'`":
+            j = i + 1
+            while j < n and source[j] != c:
+                j += 2 if source[j] == "\\" else 1
+            out.append(c + re.sub(r"[^\n]", " ", source[i + 1:j]) + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def block_body_at_depth_one(text: str, open_brace: int) -> str:
+    """The text of the block opened at `open_brace`, without its nested blocks."""
+    depth, body = 0, []
+    for k in range(open_brace, len(text)):
+        c = text[k]
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth == 0:
+                break
+        elif depth == 1:
+            body.append(c)
+    return "".join(body)
+
+
+def offenders(path: pathlib.Path):
+    text = strip_comments_and_strings(path.read_text(encoding="utf-8"))
+    for match in OPENING.finditer(text):
+        body = block_body_at_depth_one(text, match.end() - 1)
+        if not STATES_FORMAT.search(body):
+            line = text.count("\n", 0, match.start()) + 1
+            yield f"{path}:{line}: {match.group(1)} without textFormat"
+
+
+def main(roots):
+    found = [o for root in roots for path in sorted(pathlib.Path(root).rglob("*.qml")) for o in offenders(path)]
+    for line in found:
+        print(line)
+    if found:
+        print(f"{len(found)} text item(s) without textFormat; state Text.PlainText unless the text is sanitised")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:] or ["src"]))

@@ -1,0 +1,61 @@
+#include "support/qmltesting.h"
+
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillora::test {
+namespace {
+
+std::unique_ptr<QObject> create(QQmlEngine &engine, QQmlComponent &component, const QVariantMap &properties)
+{
+    if (component.isLoading() && !QTest::qWaitFor([&] { return !component.isLoading(); })) {
+        ADD_FAILURE() << "the component did not load: " << component.url().toString().toStdString();
+        return nullptr;
+    }
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    if (!object) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    return object;
+}
+
+} // namespace
+
+std::unique_ptr<QQmlEngine> makeQmlEngine()
+{
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    return engine;
+}
+
+std::unique_ptr<QObject> createFromText(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Inline.qml")));
+    return create(engine, component, properties);
+}
+
+std::unique_ptr<QObject> createFromUrl(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties)
+{
+    QQmlComponent component(&engine, url);
+    return create(engine, component, properties);
+}
+
+bool showAndWait(QQuickWindow &window)
+{
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    // Without a window manager nothing activates a window by itself; keyboard focus
+    // and the focused object need an active one.
+    window.requestActivate();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
+        return false;
+    return !frames.isEmpty() || frames.wait(5000);
+}
+
+} // namespace quillora::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQuickWindow;
+
+namespace quillora::test {
+
+// A QML engine that finds our modules where the build puts them (qrc:/qt/qml).
+std::unique_ptr<QQmlEngine> makeQmlEngine();
+
+// Builds the component `qml` (source text) with `properties`; the test owns the
+// object. A component error fails the test and gives nullptr.
+std::unique_ptr<QObject> createFromText(QQmlEngine &engine, const QByteArray &qml,
+                                        const QVariantMap &properties = {});
+// Builds the component at `url` ("qrc:/qt/qml/Quillora/App/qml/Main.qml") likewise.
+std::unique_ptr<QObject> createFromUrl(QQmlEngine &engine, const QUrl &url, const QVariantMap &properties = {});
+
+// Shows and activates `window`, and waits for it to be exposed and for its first frame.
+bool showAndWait(QQuickWindow &window);
+
+// The first object below `root` (itself included) with that objectName.
+template <typename T = QObject>
+T *findNamed(QObject *root, const QString &name)
+{
+    if (root && root->objectName() == name)
+        return qobject_cast<T *>(root);
+    return root ? root->findChild<T *>(name) : nullptr;
+}
+
+} // namespace quillora::test
