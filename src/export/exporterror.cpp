@@ -21,7 +21,7 @@ QString ExportError::description() const
     switch (kind) {
     case Kind::CouldNotSave:
         return QStringLiteral("“%1” couldn’t be saved in “%2”: %3")
-            .arg(file.fileName(), file.absoluteDir().dirName(), reason);
+            .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), reason);
     case Kind::CouldNotOpen:
         return QStringLiteral("“%1” couldn’t be opened: %2").arg(file.fileName(), reason);
     }

@@ -21,7 +21,7 @@ struct ExportError {
     static ExportError couldNotOpen(QString filePath, QString reason);
 
     // The sentence the alerts show, such as
-    // “Talk.quillora” couldn’t be saved in “Desktop”: No space left on device.
+    // “Talk.quillora” couldn’t be saved in “/home/ann/Desktop”: No space left on device.
     QString description() const;
 };
 

@@ -284,7 +284,7 @@ TEST_F(DocumentWritersTest, AWriteIntoAReadOnlyFolderFailsAndKeepsTheEarlierFile
         ASSERT_FALSE(written.ok());
         EXPECT_EQ(written.error().filePath, target);
         EXPECT_TRUE(written.error().description().startsWith(QStringLiteral("“%1” couldn’t be saved in “%2”: ")
-                                                                  .arg(QString::fromUtf8(c.name), QFileInfo(folder).fileName())));
+                                                                  .arg(QString::fromUtf8(c.name), folder)));
         EXPECT_EQ(test::readFile(target), "earlier");
     }
 }

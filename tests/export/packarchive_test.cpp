@@ -150,7 +150,7 @@ TEST_F(PackArchiveTest, AMemberThatCannotBeReadLeavesAnEarlierFileWhole)
 
     // THEN the write fails naming the file, the earlier pack keeps its bytes and no temporary file is left
     ASSERT_FALSE(written.ok());
-    EXPECT_TRUE(description(written.error()).contains(QStringLiteral("“gone.m4a” can’t be read")));
+    EXPECT_TRUE(written.error().description().contains(QStringLiteral("“gone.m4a” can’t be read")));
     EXPECT_EQ(readFile(destination), "earlier pack");
     EXPECT_EQ(listTree(root()), QStringList({"out.quillora", "staging/"}));
 }

@@ -224,7 +224,8 @@ TEST_F(PackExportTest, AnExistingDestinationIsReplacedOnlyBySuccess)
     const QString nowhere = lib.home->path() + "/no-such-folder/pack.quillora";
     auto failed = exportPack({"a"}, std::nullopt, nowhere, false, *lib.db);
     ASSERT_FALSE(failed.ok());
-    EXPECT_TRUE(description(failed.error()).startsWith(QStringLiteral("“pack.quillora” couldn’t be saved in “no-such-folder”: ")));
+    EXPECT_TRUE(description(failed.error())
+                    .startsWith(QStringLiteral("“pack.quillora” couldn’t be saved in “%1/no-such-folder”: ").arg(lib.home->path())));
     EXPECT_FALSE(QFileInfo::exists(lib.home->path() + "/no-such-folder"));
 }
 

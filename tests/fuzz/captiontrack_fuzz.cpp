@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the watch-page and caption-track readers: both are outside
 // input downloaded from the network.
 #include "transcription/sources/captiontrackparser.h"
+#include "transcription/sources/servicedomain.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto player = CaptionTrackParser::playerResponseFromPage(bytes);
     if (player.ok()) {
         const auto url = CaptionTrackParser::captionTrackUrl(*player, service);
-        if (url.ok() && (url->scheme() != service.scheme() || url->host() != service.host()))
+        if (url.ok() && !isOnServiceDomain(*url, service))
             std::abort();
     }
 

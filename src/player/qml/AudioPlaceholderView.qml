@@ -116,6 +116,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Label {
                     objectName: "elapsed"
+                    textFormat: Text.PlainText
                     text: TimeText.label(root.currentTime)
                     font.pixelSize: 12
                     font.family: "DejaVu Sans Mono"
@@ -124,6 +125,7 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Label {
                     objectName: "total"
+                    textFormat: Text.PlainText
                     text: TimeText.label(root.duration)
                     font.pixelSize: 12
                     font.family: "DejaVu Sans Mono"
@@ -136,6 +138,7 @@ Rectangle {
 
         Label {
             objectName: "hint"
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 12
             text: qsTr("Audio file · Tap anywhere to play/pause · %1 to capture a note").arg(KeyText.keyText("⌘↩"))
