@@ -172,8 +172,11 @@ TEST_F(PlayerTest, TheFullScreenToggleShowsThePictureAloneUntilEscape)
     EXPECT_NE(player->videoOutput, pageOutput);
     EXPECT_NE(player->videoOutput, nullptr);
 
+    // Keys go to the active window; without a window manager nothing activates it for us.
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 3000));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_FALSE(view->rootObject()->property("fullScreen").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rootObject()->property("fullScreen").toBool(); }, 2000));
     EXPECT_EQ(player->videoOutput, pageOutput);
     EXPECT_FALSE(window->isVisible());
 }
