@@ -1,11 +1,11 @@
 #include "settings/spotlightservice.h"
 
 #include "base/storagefolders.h"
+#include "base/timelabel.h"
 #include "store/brief.h"
 #include "store/note.h"
 #include "store/video.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace quillora {
@@ -35,13 +35,7 @@ SpotlightService &SpotlightService::shared()
 
 QString SpotlightService::noteTimeLabel(double timestampSeconds)
 {
-    const long long total = std::isfinite(timestampSeconds) && timestampSeconds > 0 ? (long long)timestampSeconds : 0;
-    const long long hours = total / 3600;
-    const long long minutes = (total % 3600) / 60;
-    const long long seconds = total % 60;
-    if (hours > 0)
-        return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, seconds);
-    return QString::asprintf("%lld:%02lld", minutes, seconds);
+    return QString::fromStdString(timeLabel(timestampSeconds));
 }
 
 SearchableItem SpotlightService::videoItem(const Video &video, int noteCount)
