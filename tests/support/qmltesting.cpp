@@ -16,6 +16,11 @@ std::unique_ptr<QObject> create(QQmlEngine &engine, QQmlComponent &component, co
         ADD_FAILURE() << "the component did not load: " << component.url().toString().toStdString();
         return nullptr;
     }
+    // Qt 6.4 crashes when asked to create from a component that failed to compile.
+    if (component.isError()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
     std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
     if (!object) {
         ADD_FAILURE() << component.errorString().toStdString();

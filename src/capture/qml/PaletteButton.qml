@@ -1,0 +1,76 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One palette cell of a notation sheet: the face in large type over its short name
+// on one line, on a rounded fill, filling its grid column. Its tooltip shows
+// `toolTipText` as plain text, since it may be a piece of the user's notation.
+AbstractButton {
+    id: cell
+
+    required property string face
+    required property string label
+    required property string toolTipText
+    property real faceSize: 18
+    property real labelSize: 8
+    property real minimumHeight: 44
+    property color fillColor
+    property color textColor
+    property color labelColor
+
+    Layout.fillWidth: true
+    Layout.preferredWidth: 10
+    Layout.minimumWidth: 10
+    implicitHeight: Math.max(cell.minimumHeight, faces.implicitHeight + 8)
+    hoverEnabled: true
+    // A click leaves the keyboard with the text field.
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle {
+        radius: 6
+        color: cell.fillColor
+        border.width: cell.hovered ? 1 : 0
+        border.color: cell.labelColor
+    }
+    contentItem: Column {
+        id: faces
+        spacing: 2
+        topPadding: 4
+        bottomPadding: 4
+
+        Text {
+            width: faces.width
+            horizontalAlignment: Text.AlignHCenter
+            text: cell.face
+            textFormat: Text.PlainText
+            font.pixelSize: cell.faceSize
+            color: cell.textColor
+        }
+        Text {
+            width: faces.width
+            horizontalAlignment: Text.AlignHCenter
+            text: cell.label
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: cell.labelSize
+            color: cell.labelColor
+        }
+    }
+
+    ToolTip {
+        id: tip
+        objectName: "toolTip"
+        visible: cell.hovered
+        delay: 300
+        text: cell.toolTipText
+
+        contentItem: Text {
+            text: tip.text
+            textFormat: Text.PlainText
+            color: tip.palette.toolTipText
+            font: tip.font
+        }
+    }
+}
