@@ -1,0 +1,172 @@
+#pragma once
+
+#include "player/recordlistmodel.h"
+#include "library/sortoptionlistmodel.h"
+#include "store/playlist.h"
+#include "store/video.h"
+
+#include <QCollator>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <vector>
+
+namespace quillora {
+
+class AppDatabase;
+
+// The library page's state: the sidebar's playlists and library count, the
+// selection, the videos shown for it and the flags of the page's sheets. Made
+// afresh with every opening of the page, on the GUI thread; every store call is
+// synchronous. A failed read shows an empty list and a failed write leaves the
+// page as it was, with no message.
+class LibraryModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractListModel *playlists READ playlistsModel CONSTANT)
+    Q_PROPERTY(int allVideosCount READ allVideosCount NOTIFY allVideosChanged)
+    // Empty for the whole library, `recentSelectionKey` for the recent list, else a playlist id.
+    Q_PROPERTY(QString selectedPlaylistId READ selectedPlaylistIdValue WRITE selectPlaylist NOTIFY
+                   selectedPlaylistIdChanged)
+    Q_PROPERTY(bool isPlaylistSelected READ isPlaylistSelected NOTIFY selectedPlaylistIdChanged)
+    Q_PROPERTY(QAbstractListModel *displayedVideos READ displayedVideosModel CONSTANT)
+    Q_PROPERTY(int displayedCount READ displayedCount NOTIFY displayedVideosChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY displayedVideosChanged)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
+    Q_PROPERTY(QAbstractListModel *sortOptions READ sortOptionsModel CONSTANT)
+
+    Q_PROPERTY(bool showNewPlaylist READ showNewPlaylist WRITE setShowNewPlaylist NOTIFY showNewPlaylistChanged)
+    Q_PROPERTY(QString newPlaylistName READ newPlaylistName WRITE setNewPlaylistName NOTIFY newPlaylistNameChanged)
+    Q_PROPERTY(bool showYTImport READ showYTImport WRITE setShowYTImport NOTIFY showYTImportChanged)
+    Q_PROPERTY(QString ytPlaylistURL READ ytPlaylistURL WRITE setYtPlaylistURL NOTIFY ytPlaylistURLChanged)
+    Q_PROPERTY(bool isImporting READ isImporting WRITE setIsImporting NOTIFY isImportingChanged)
+    Q_PROPERTY(bool showExportSheet READ showExportSheet WRITE setShowExportSheet NOTIFY showExportSheetChanged)
+    Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
+
+    // The rename sheet: open while `showRenamePlaylist`, for the playlist `beginRename` named.
+    Q_PROPERTY(bool showRenamePlaylist READ showRenamePlaylist WRITE setShowRenamePlaylist NOTIFY
+                   showRenamePlaylistChanged)
+    Q_PROPERTY(QString renamePlaylistName READ renamePlaylistName WRITE setRenamePlaylistName NOTIFY
+                   renamePlaylistNameChanged)
+    Q_PROPERTY(bool canRename READ canRename NOTIFY renamePlaylistNameChanged)
+public:
+    // The selection value of the recent list; playlist ids are UUIDs and never equal it.
+    static inline const QString recentSelectionKey = QStringLiteral("__recent");
+    // How many videos the recent list shows at most.
+    static constexpr int recentLimit = 10;
+
+    // On the shared database: the form the page itself creates.
+    explicit LibraryModel(QObject *parent = nullptr);
+    explicit LibraryModel(AppDatabase &database, QObject *parent = nullptr);
+
+    const std::vector<Playlist> &playlists() const { return m_playlists.records(); }
+    const std::vector<Video> &allVideos() const { return m_allVideos; }
+    const std::vector<Video> &displayedVideos() const { return m_displayedVideos.records(); }
+    const std::optional<QString> &selectedPlaylistId() const { return m_selectedPlaylistId; }
+    // The selection when it names a playlist (neither the library nor the recent list).
+    std::optional<QString> selectedPlaylist() const;
+    bool isPlaylistSelected() const { return selectedPlaylist().has_value(); }
+
+    int allVideosCount() const { return int(m_allVideos.size()); }
+    int displayedCount() const { return int(m_displayedVideos.records().size()); }
+    QString countText() const;
+    QString headerTitle() const;
+    // "play.rectangle" for a playlist imported from the video service, else "music.note.list".
+    Q_INVOKABLE QString playlistSymbol(const QString &playlistId) const;
+
+    bool showNewPlaylist() const { return m_showNewPlaylist; }
+    void setShowNewPlaylist(bool show);
+    QString newPlaylistName() const { return m_newPlaylistName; }
+    void setNewPlaylistName(const QString &name);
+    bool showYTImport() const { return m_showYTImport; }
+    void setShowYTImport(bool show);
+    QString ytPlaylistURL() const { return m_ytPlaylistURL; }
+    void setYtPlaylistURL(const QString &text);
+    bool isImporting() const { return m_isImporting; }
+    void setIsImporting(bool importing);
+    bool showExportSheet() const { return m_showExportSheet; }
+    void setShowExportSheet(bool show);
+    bool isDragOver() const { return m_isDragOver; }
+    void setIsDragOver(bool over);
+    bool showRenamePlaylist() const { return m_showRenamePlaylist; }
+    void setShowRenamePlaylist(bool show);
+    QString renamePlaylistName() const { return m_renamePlaylistName; }
+    void setRenamePlaylistName(const QString &name);
+    bool canRename() const;
+
+    // An empty id selects the whole library. Every change reloads the shown videos.
+    void selectPlaylist(const QString &selection);
+
+    // Reloads the playlists, the library and the shown videos.
+    Q_INVOKABLE void loadLibrary();
+    // Refills the shown videos for the selection.
+    Q_INVOKABLE void loadDisplayedVideos();
+    // Deletes the playlist (its items go, its videos stay); the whole library is
+    // selected when it was the selected one. No confirmation is asked.
+    Q_INVOKABLE void deletePlaylist(const QString &playlistId);
+    // The sort menu's action, for a selected playlist only: "manual" shows the
+    // stored order, any other option sorts the shown list and stores it.
+    Q_INVOKABLE void applySort(const QString &rawValue);
+
+    // Opens the rename sheet with the playlist's name.
+    Q_INVOKABLE void beginRename(const QString &playlistId);
+    // Stores the trimmed name on the playlist, closes the sheet and reloads.
+    Q_INVOKABLE void commitRename();
+
+    // The pack entries, which the pack commands connect.
+    Q_INVOKABLE void requestPackOpen() { emit packOpenRequested(); }
+    Q_INVOKABLE void requestPlaylistPackExport(const QString &playlistId);
+    Q_INVOKABLE void requestExportSheet();
+
+signals:
+    void allVideosChanged();
+    void selectedPlaylistIdChanged();
+    void displayedVideosChanged();
+    void headerTitleChanged();
+    void showNewPlaylistChanged();
+    void newPlaylistNameChanged();
+    void showYTImportChanged();
+    void ytPlaylistURLChanged();
+    void isImportingChanged();
+    void showExportSheetChanged();
+    void isDragOverChanged();
+    void showRenamePlaylistChanged();
+    void renamePlaylistNameChanged();
+
+    // "Open Quillora Pack…" of the sidebar's toolbar.
+    void packOpenRequested();
+    // A playlist's "Export as Quillora Pack…".
+    void playlistPackExportRequested(const QString &playlistId, const QString &name);
+    // The header's "Export…": the shown videos, with the header as the suggested name.
+    void exportSheetRequested(const std::vector<quillora::Video> &videos, const QString &suggestedName);
+
+private:
+    QString selectedPlaylistIdValue() const { return m_selectedPlaylistId.value_or(QString()); }
+    QAbstractListModel *playlistsModel() { return &m_playlists; }
+    QAbstractListModel *displayedVideosModel() { return &m_displayedVideos; }
+    QAbstractListModel *sortOptionsModel() { return &m_sortOptions; }
+    const Playlist *findPlaylist(const QString &playlistId) const;
+    void setDisplayedVideos(std::vector<Video> videos);
+
+    AppDatabase &m_database;
+    QCollator m_collator;
+    RecordListModel<Playlist> m_playlists;
+    std::vector<Video> m_allVideos;
+    std::optional<QString> m_selectedPlaylistId;
+    RecordListModel<Video> m_displayedVideos;
+    SortOptionListModel m_sortOptions;
+    bool m_showNewPlaylist = false;
+    QString m_newPlaylistName;
+    bool m_showYTImport = false;
+    QString m_ytPlaylistURL;
+    bool m_isImporting = false;
+    bool m_showExportSheet = false;
+    bool m_isDragOver = false;
+    bool m_showRenamePlaylist = false;
+    QString m_renamePlaylistName;
+    QString m_renamePlaylistId;
+};
+
+} // namespace quillora

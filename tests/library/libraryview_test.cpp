@@ -1,0 +1,168 @@
+#include "libraryfixture.h"
+
+#include "library/librarymodel.h"
+#include "support/qmltesting.h"
+#include "support/screenshot.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
+
+namespace quillora {
+namespace {
+
+// The library page in a window of its own over a small planted library, as the
+// main window's sheet shows it.
+class LibraryViewTest : public test::LibraryTest {
+protected:
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        planted("v1", "Linear algebra, lecture 1", 100, 3125, 900);
+        planted("v2", "Eigenvalues explained", 200, 754, 800);
+        planted("v3", "Recorded seminar.m4a", 300, 0, 700);
+        makePlaylist("course", "Linear Algebra", 0);
+        makePlaylist("talks", "Conference talks", 1, QStringLiteral("PLabcdefghijk"));
+        append("course", "v1");
+        append("course", "v2");
+        model = std::make_unique<LibraryModel>(*db);
+        events = test::createFromText(*engine, "import QtQml\nQtObject { signal quilloraLibraryDidChange() }");
+        window = test::createFromText(*engine, R"(
+            import QtQuick
+            import Quillora.Library
+            Window {
+                required property LibraryModel libraryModel
+                required property QtObject events
+                width: 800
+                height: 520
+                LibraryView {
+                    objectName: "libraryView"
+                    anchors.fill: parent
+                    model: libraryModel
+                    libraryEvents: events
+                }
+            }
+        )",
+                                      {{"libraryModel", QVariant::fromValue<QObject *>(model.get())},
+                                       {"events", QVariant::fromValue(events.get())}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(test::showAndWait(quickWindow()));
+    }
+    QQuickWindow &quickWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
+    // Searches the visual tree too: delegates of repeaters and lists are not QObject
+    // children of their view.
+    static QQuickItem *findItem(QQuickItem *root, const QString &name)
+    {
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *item(const char *name)
+    {
+        QQuickItem *found = findItem(quickWindow().contentItem(), QString::fromUtf8(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QObject *object(const char *name)
+    {
+        auto *found = window->findChild<QObject *>(QString::fromUtf8(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void click(QQuickItem *target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(&quickWindow(), *c);
+    }
+    // Lets animations of menus and sheets end before a screenshot.
+    static void settle() { QTest::qWait(200); }
+
+    std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
+    std::unique_ptr<LibraryModel> model;
+    std::unique_ptr<QObject> events;
+    std::unique_ptr<QObject> window;
+};
+
+TEST_F(LibraryViewTest, ThePageOpensOnAllVideosWithItsBadgeAndCount)
+{
+    EXPECT_EQ(item("headerTitle")->property("text").toString(), QStringLiteral("All Videos"));
+    EXPECT_EQ(item("countLabel")->property("text").toString(), QStringLiteral("3 videos"));
+    EXPECT_FALSE(item("sortButton")->isVisible());
+    EXPECT_TRUE(item("exportButton")->isEnabled());
+    EXPECT_EQ(item("allVideosRow")->findChild<QQuickItem *>("badge")->property("text").toString(),
+              QStringLiteral("3"));
+    EXPECT_EQ(item("playlistRow1")->property("symbol").toString(), QStringLiteral("play.rectangle"));
+    EXPECT_EQ(item("playlistRow0")->property("symbol").toString(), QStringLiteral("music.note.list"));
+    EXPECT_GE(item("libraryView")->width(), 650);
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-all-videos"));
+}
+
+TEST_F(LibraryViewTest, APlaylistOffersTheSortMenuAndAnEmptyListNoExport)
+{
+    click(item("playlistRow0"));
+    EXPECT_EQ(model->selectedPlaylistId(), QStringLiteral("course"));
+    EXPECT_EQ(item("headerTitle")->property("text").toString(), QStringLiteral("Linear Algebra"));
+    ASSERT_TRUE(item("sortButton")->isVisible());
+
+    click(item("sortButton"));
+    QObject *menu = object("sortMenu");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("count").toInt(), 7);
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-playlist-sort-menu"));
+    QMetaObject::invokeMethod(menu, "close");
+
+    click(item("playlistRow1"));
+    EXPECT_EQ(item("countLabel")->property("text").toString(), QStringLiteral("0 videos"));
+    EXPECT_FALSE(item("exportButton")->isEnabled());
+    click(item("recentRow"));
+    EXPECT_FALSE(item("sortButton")->isVisible());
+}
+
+TEST_F(LibraryViewTest, TheLibraryChangeSignalReloadsThePage)
+{
+    planted("v4", "Imported from a pack", 400, 60, 1000);
+    makePlaylist("packed", "Packed", 2);
+    QMetaObject::invokeMethod(events.get(), "quilloraLibraryDidChange");
+    EXPECT_EQ(item("countLabel")->property("text").toString(), QStringLiteral("4 videos"));
+    EXPECT_TRUE(findItem(quickWindow().contentItem(), QStringLiteral("playlistRow2")));
+}
+
+TEST_F(LibraryViewTest, TheRenameSheetOpensFilledAndRenamesOnReturn)
+{
+    model->beginRename("course");
+    QObject *sheet = object("renameSheet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem *field = item("renameField");
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Linear Algebra"));
+    EXPECT_TRUE(field->hasActiveFocus());
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-rename-sheet"));
+
+    QTest::keyClick(&quickWindow(), Qt::Key_A, Qt::ControlModifier);
+    type("  ");
+    EXPECT_FALSE(item("renameButton")->isEnabled());
+    type("Algebra I ");
+    QTest::keyClick(&quickWindow(), Qt::Key_Return);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_EQ(db->fetchAllPlaylists().valueOr({}).at(0).name, QStringLiteral("Algebra I"));
+    EXPECT_EQ(item("playlistRow0")->property("text").toString(), QStringLiteral("Algebra I"));
+}
+
+} // namespace
+} // namespace quillora
