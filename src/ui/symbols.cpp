@@ -60,10 +60,12 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"chevron.right", 0xe5cc}, // chevron_right
     {u"chevron.up", 0xe5ce}, // expand_less
     {u"chevron.up.circle", 0xe5ce}, // expand_less
+    {u"circle", 0xe836}, // radio_button_unchecked
     {u"clock", 0xe8b5}, // schedule
     {u"clock.arrow.circlepath", 0xe889}, // history
     {u"cpu", 0xe322}, // memory
     {u"cup.and.saucer", 0xefef}, // coffee
+    {u"cylinder", 0xe1db}, // storage
     {u"doc.on.clipboard", 0xe14f}, // content_paste
     {u"doc.on.clipboard.fill", 0xe14f}, // content_paste
     {u"doc.on.doc", 0xe14d}, // content_copy
@@ -92,6 +94,7 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"goforward.5", 0xe058}, // forward_5
     {u"hand.draw", 0xe155}, // gesture
     {u"hand.raised", 0xe925}, // pan_tool
+    {u"highlighter", 0xe25f}, // highlight
     {u"info.circle", 0xe88f}, // info_outline
     {u"internaldrive", 0xe1db}, // storage
     {u"j.square", 0xeb7c}, // javascript
@@ -123,6 +126,7 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"quote.bubble.fill", 0xe244}, // format_quote
     {u"r.square", 0xead3}, // data_object
     {u"record.circle", 0xe837}, // radio_button_checked
+    {u"rectangle", 0xe3c6}, // crop_square
     {u"rectangle.fill.on.rectangle.fill", 0xe3e0}, // filter_none
     {u"selection.pin.in.out", 0xef52}, // highlight_alt
     {u"sidebar.right", 0xf114}, // view_sidebar
@@ -138,7 +142,9 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"stop.circle", 0xef71}, // stop_circle
     {u"stop.circle.fill", 0xef71}, // stop_circle
     {u"stop.fill", 0xe047}, // stop
+    {u"swift", 0xead3}, // data_object
     {u"switch.2", 0xe9f6}, // toggle_on
+    {u"terminal", 0xeb8e}, // terminal
     {u"text.alignleft", 0xe236}, // format_align_left
     {u"text.book.closed", 0xe865}, // book
     {u"text.bubble", 0xe0cb}, // chat_bubble_outline

@@ -53,9 +53,11 @@ QQuickItem *findInScene(QQuickItem *root, const QString &name)
 
 } // namespace
 
+QQuickItem *findItem(QQuickWindow &window, const QString &name) { return findInScene(window.contentItem(), name); }
+
 QQuickItem *namedItem(QQuickWindow &window, const QString &name)
 {
-    QQuickItem *item = findInScene(window.contentItem(), name);
+    QQuickItem *item = findItem(window, name);
     EXPECT_NE(item, nullptr) << "no item named " << name.toStdString();
     return item;
 }

@@ -31,7 +31,9 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-// The item named `name` in `window`'s scene; a failure when there is none.
+// The item named `name` in `window`'s scene (popups included), or nullptr.
+QQuickItem *findItem(QQuickWindow &window, const QString &name);
+// The same, with a failure when there is none.
 QQuickItem *namedItem(QQuickWindow &window, const QString &name);
 // A left click in the middle of `item`.
 void clickItem(QQuickItem *item);

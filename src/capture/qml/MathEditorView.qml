@@ -209,10 +209,9 @@ ToolSheet {
             Layout.margins: 16
             spacing: 8
 
-            Button {
+            SmallButton {
                 objectName: "clearButton"
                 text: "Clear"
-                font: Typography.callout
                 onClicked: editor.clear()
             }
             Item {
