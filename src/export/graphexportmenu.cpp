@@ -25,7 +25,7 @@ void exportGraph(const GraphExportFormat &format, const GraphData &graph, SaveDi
 {
     // shared-mime-info may not know ".graphml", so the type is a filter on the extension.
     const SaveDialogRequest request{QStringLiteral("Export Knowledge Graph"), format.suggestedFileName,
-                                    {QStringLiteral("*.") + format.extension}, format.extension, true};
+                                    {QStringLiteral("*.") + format.extension}, format.extension, true, {}};
     const std::optional<QString> path = dialog.askForSavePath(request);
     if (!path)
         return;

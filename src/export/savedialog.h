@@ -16,6 +16,8 @@ struct SaveDialogRequest {
     // Added to a typed name that has no extension, without the dot.
     QString defaultSuffix;
     bool canCreateFolders = true;
+    // The folder the dialog opens in; empty for the dialog's default.
+    QString startFolder;
 };
 
 // The modal save dialog the exports run; the application gives its real one,

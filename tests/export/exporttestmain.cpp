@@ -1,12 +1,12 @@
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// The export tests lay out Word and PDF text with real fonts, which needs a
-// QGuiApplication; the offscreen platform gives one without a display. This main
+// The export tests lay out Word and PDF text with real fonts and build widget
+// dialogs, which needs a QApplication; the offscreen platform gives one without a display. This main
 // replaces the shared one, with the same throw-away home.
 int main(int argc, char **argv)
 {
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
