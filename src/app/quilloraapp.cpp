@@ -30,6 +30,17 @@ void QuilloraApp::completeOnboarding()
     setOnboardingComplete(true);
 }
 
-void QuilloraApp::openInPlayer(const QUrl &file) { emit openedInPlayer(file); }
+PlayerViewModel &QuilloraApp::player()
+{
+    if (!m_player)
+        m_player = &PlayerViewModel::shared();
+    return *m_player;
+}
+
+void QuilloraApp::openInPlayer(const QUrl &file)
+{
+    player().openLocalFile(file);
+    emit openedInPlayer(file);
+}
 
 } // namespace quillora

@@ -9,6 +9,7 @@
 #include "app/appdelegate.h"
 #include "app/appevents.h"
 #include "app/librarytransfercommands.h"
+#include "player/playerviewmodel.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
 
@@ -26,6 +27,7 @@ class QuilloraApp : public QObject {
     Q_PROPERTY(quillora::AppDelegate *delegate READ delegate CONSTANT)
     Q_PROPERTY(quillora::AppUpdater *updater READ updater CONSTANT)
     Q_PROPERTY(quillora::LibraryTransferCommands *transfer READ transfer CONSTANT)
+    Q_PROPERTY(quillora::PlayerViewModel *player READ playerObject CONSTANT)
 public:
     // Start-up builds it in its order (see startup.h); the parts are set one by one.
     QuilloraApp();
@@ -41,11 +43,15 @@ public:
     AppUpdater *updater() const { return m_updater; }
     LibraryTransferCommands *transfer() const { return m_transfer.get(); }
     GlobalHotkeyService *hotkeyService() const { return m_hotkeyService.get(); }
+    // The one player model, made the first time it is asked for.
+    PlayerViewModel &player();
+    // Start-up leaves the model to be made on first use; a test gives its own first.
+    void setPlayer(PlayerViewModel *model) { m_player = model; }
 
     // "Get Started": stores "onboardingComplete" first, then switches the window to
     // the main view, so a relaunch starts there too.
     Q_INVOKABLE void completeOnboarding();
-    // Opens a local media file in the player.
+    // Opens a local media file in the player, making the player on first use.
     Q_INVOKABLE void openInPlayer(const QUrl &file);
 
 signals:
@@ -56,12 +62,15 @@ signals:
 private:
     friend class Startup;
 
+    PlayerViewModel *playerObject() { return &player(); }
+
     std::unique_ptr<AppEvents> m_events;
     std::unique_ptr<AppDelegate> m_delegate;
     bool m_onboardingComplete = false;
     std::unique_ptr<GlobalHotkeyService> m_hotkeyService;
     AppUpdater *m_updater = nullptr;
     std::unique_ptr<LibraryTransferCommands> m_transfer;
+    PlayerViewModel *m_player = nullptr;
 };
 
 } // namespace quillora

@@ -1,8 +1,5 @@
 #include "app/appevents.h"
 
-#include "app/mainviewcontroller.h"
-#include "app/quilloraapp.h"
-#include "app/startup.h"
 #include "support/temphome.h"
 
 #include <QDir>
@@ -78,52 +75,6 @@ TEST_F(AppEventsTest, ArgumentsArePathsOrFileUrls)
     EXPECT_FALSE(AppEvents::localFileFromArgument(QStringLiteral("https://example.com/a.mp4")));
     EXPECT_FALSE(AppEvents::localFileFromArgument(QStringLiteral("--help")));
     EXPECT_FALSE(AppEvents::localFileFromArgument(QString()));
-}
-
-// The main view and the files that reach it, with the application start-up makes.
-class MainViewFilesTest : public AppEventsTest {
-protected:
-    MainViewFilesTest()
-    {
-        auto started = Startup::run();
-        EXPECT_TRUE(started);
-        app = std::move(*started);
-    }
-    std::unique_ptr<QuilloraApp> app;
-};
-
-TEST_F(MainViewFilesTest, AFileGivenAtLaunchOpensWhenTheMainViewFirstShowsAndOnlyThen)
-{
-    QSignalSpy opened(app.get(), &QuilloraApp::openedInPlayer);
-    app->events()->openURLs({url(QStringLiteral("a.mp4"))});
-    EXPECT_TRUE(opened.isEmpty()) << "no main view is on screen yet";
-
-    MainViewController first;
-    first.setApp(app.get());
-    first.handleMainWindowAppear();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first().first().toUrl(), url(QStringLiteral("a.mp4")));
-    EXPECT_EQ(first.openedFileName(), QStringLiteral("a.mp4"));
-
-    MainViewController later;
-    later.setApp(app.get());
-    later.handleMainWindowAppear();
-    EXPECT_EQ(opened.size(), 1) << "consumed once";
-}
-
-TEST_F(MainViewFilesTest, AFileOpenedWhileTheViewShowsIsNotReopenedByALaterShowing)
-{
-    MainViewController view;
-    view.setApp(app.get());
-    view.handleMainWindowAppear();
-    QSignalSpy opened(app.get(), &QuilloraApp::openedInPlayer);
-
-    app->events()->openURLs({url(QStringLiteral("b.mp4"))});
-    ASSERT_EQ(opened.size(), 1) << "opened at once";
-    EXPECT_TRUE(app->events()->pendingOpenURL().isEmpty());
-
-    view.handleMainWindowAppear();
-    EXPECT_EQ(opened.size(), 1);
 }
 
 } // namespace

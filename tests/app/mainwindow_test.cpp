@@ -1,8 +1,12 @@
+#include "app/mainwindowcontroller.h"
 #include "app/quilloraapp.h"
 #include "app/startup.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "player/qtlocalplayback.h"
+#include "transcription/generatedmedia.h"
+#include "transcription/transcriptionservice.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace quillora {
@@ -45,11 +51,14 @@ protected:
         auto started = Startup::run();
         ASSERT_TRUE(started);
         app = std::move(*started);
+        givenPlayer();
         window = test::createFromUrl(*engine, QUrl(QStringLiteral("qrc:/qt/qml/Quillora/App/qml/Main.qml")),
                                      {{QStringLiteral("app"), QVariant::fromValue(app.get())}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(test::showAndWait(mainWindow()));
     }
+    // Before the window asks for it; the shared model otherwise.
+    virtual void givenPlayer() {}
     QQuickWindow &mainWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
     QQuickWindow *settingsWindow() { return window->property("settingsWindow").value<QQuickWindow *>(); }
     QObject *menuBar() { return window->property("menuBar").value<QObject *>(); }
@@ -236,6 +245,153 @@ TEST_F(MainWindowTest, SettingsOpenFromTheirItemAndOutliveTheMainWindow)
     const int code = QCoreApplication::exec();
     EXPECT_TRUE(runningAfterMainClosed) << "the settings window keeps the application running";
     EXPECT_EQ(code, 0) << "closing the last window ends the application";
+}
+
+// The main view itself, past the onboarding, over a real player on the X server.
+class ContentViewTest : public MainWindowTest {
+protected:
+    void SetUp() override { QSettings().setValue(QStringLiteral("onboardingComplete"), true); }
+    void TearDown() override
+    {
+        if (player)
+            player->closeVideo();
+        window.reset();
+    }
+    void givenPlayer() override
+    {
+        player = std::make_unique<PlayerViewModel>(PlayerCollaborators{
+            AppDatabase::shared(), TranscriptionService::shared(), std::make_unique<QtLocalPlayback>(),
+            std::make_unique<SystemClock>(), nullptr, [](const Video &, const std::vector<Note> &) {},
+            [](QString) { return QtFuture::makeReadyFuture(4.0); }});
+        app->setPlayer(player.get());
+    }
+    QQuickItem *content()
+    {
+        auto *loader = window->findChild<QQuickItem *>(QStringLiteral("windowContent"));
+        return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+    }
+    MainWindowController &controller() { return *content()->property("controller").value<MainWindowController *>(); }
+    QQuickItem *named(const char *name) { return test::findNamed<QQuickItem>(window.get(), QString::fromLatin1(name)); }
+    // The item's rectangle in the window.
+    QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    bool onXServer() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+    std::unique_ptr<PlayerViewModel> player;
+};
+
+TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
+{
+    launch();
+    ASSERT_TRUE(content());
+    QQuickItem *home = named("homeView");
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(named("dropHighlight")->isVisible());
+    EXPECT_FALSE(named("captionLine")->isVisible());
+    EXPECT_FALSE(named("captureStripSlot")->isVisible());
+    EXPECT_EQ(named("tabSwitcher")->property("currentIndex").toInt(), 0);
+    EXPECT_TRUE(named("notesTab")->isVisible());
+    EXPECT_EQ(named("windowTitle")->property("text").toString(), QStringLiteral("Quillora"));
+    EXPECT_FALSE(named("closeVideoButton")->isVisible());
+    EXPECT_FALSE(named("exportButton")->isEnabled());
+    EXPECT_DOUBLE_EQ(named("sidePanel")->width(), 350);
+    EXPECT_EQ(mainWindow().minimumSize(), QSize(800, 500));
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-empty"));
+
+    // The toolbar's buttons raise their pages' flags, and a dismissed page clears its flag.
+    QMetaObject::invokeMethod(named("libraryButton"), "clicked");
+    EXPECT_TRUE(controller().showLibrary());
+    auto *sheet = test::findNamed<QObject>(window.get(), QStringLiteral("librarySheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-library-sheet"));
+    QTest::keyClick(&mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLibrary(); }, 2000));
+    QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
+    QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
+    EXPECT_FALSE(controller().showYouTubeInput()) << "the YouTube button toggles its dialog";
+}
+
+TEST_F(ContentViewTest, ADragOverThePlayerColumnLightsTheHomeView)
+{
+    launch();
+    controller().setIsDragOver(true);
+    QTest::qWait(50);
+    EXPECT_TRUE(named("dropHighlight")->isVisible());
+    EXPECT_TRUE(named("homeView")->property("highlighted").toBool());
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-drag-over"));
+    controller().setIsDragOver(false);
+    EXPECT_FALSE(named("dropHighlight")->isVisible());
+}
+
+TEST_F(ContentViewTest, AnOpenVideoShowsItsPictureAndCaptionAndTheaterModeHidesThePanel)
+{
+    if (!onXServer())
+        GTEST_SKIP() << "the video surface draws only on an X server";
+    launch();
+    const QString clip = home.path() + QStringLiteral("/lecture.mp4");
+    test::generateMedia(clip, {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-c:v", "libx264",
+                               "-pix_fmt", "yuv420p"});
+    player->setShowCaptions(true);
+    QTest::qWait(300);
+    player->openLocalFile(QUrl::fromLocalFile(clip));
+    const QString id = QUrl::fromLocalFile(clip).toString();
+    ASSERT_TRUE(AppDatabase::shared()
+                    .insertTranscriptSegments({TranscriptSegment{"s1", id, 0, 10, "Welcome to the lecture", 1}})
+                    .ok());
+    player->loadTranscript();
+    // The picture's first frame stalls the GUI thread while its surface is made,
+    // which can stop a playing pipeline; the file is opened again once it is up.
+    QTest::qWait(800);
+    player->openLocalFile(QUrl::fromLocalFile(clip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentTime() > 1.0; }, 6000));
+    player->togglePlayPause();
+    QTest::qWait(300);
+
+    EXPECT_EQ(controller().playerArea(), MainWindowController::PlayerArea::VideoPlayer);
+    EXPECT_TRUE(named("captionLine")->isVisible());
+    EXPECT_EQ(named("captionLine")->property("text").toString(), QStringLiteral("Welcome to the lecture"));
+    EXPECT_EQ(named("windowTitle")->property("text").toString(), QStringLiteral("lecture"));
+    EXPECT_TRUE(named("closeVideoButton")->isVisible());
+    const QImage shot = mainWindow().grabWindow();
+    QSet<QRgb> colours;
+    const QRectF area = sceneRect(named("playerArea"));
+    for (int y = int(area.top()); y < int(area.bottom()); y += 8)
+        for (int x = int(area.left()); x < int(area.right()); x += 8)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "the picture shows";
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-video-captions"));
+
+    controller().setIsTheaterMode(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !named("sideArea")->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width(); }, 2000))
+        << named("playerArea")->width();
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-theater"));
+    controller().setIsTheaterMode(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(named("sidePanel")->width(), 350); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width() - 356; }, 2000));
+
+    // Close Video goes home.
+    QMetaObject::invokeMethod(named("closeVideoButton"), "clicked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("homeView") && named("homeView")->isVisible(); }, 2000));
+}
+
+TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
+{
+    launch();
+    player->setProperty("missingBookmarkVideoTitle", QStringLiteral("Lecture 3"));
+    auto *alert = test::findNamed<QObject>(window.get(), QStringLiteral("missingFileAlert"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Couldn't open this video"));
+    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 was added before"));
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
+
+    QQuickItem *cancel = named("cancelButton");
+    const QPointF centre = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
+    QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 2000));
+    EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
 }
 
 } // namespace

@@ -54,6 +54,12 @@ ExtractionPipeline::ProviderSource ExtractionPipeline::providersOf(AIManager &ma
 
 void ExtractionPipeline::clearCurrentBrief() { setCurrentBrief(std::nullopt); }
 
+void ExtractionPipeline::forgetBriefOnShow()
+{
+    setCurrentBrief(std::nullopt);
+    setStatus(QString());
+}
+
 QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
                                                                     std::vector<TranscriptSegment> transcript,
                                                                     std::vector<Note> notes)

@@ -56,6 +56,9 @@ public:
 
     // Regenerating first forgets the brief on show.
     void clearCurrentBrief();
+    // Another video was opened, or the video closed: the brief on show and the
+    // status line of the last run are forgotten.
+    void forgetBriefOnShow();
 
     // The stored brief of `video` when there is one, else a new brief made, stored
     // and handed on; none when nothing could be had. Every outcome is also

@@ -5,36 +5,89 @@ import QtQuick.Layouts
 import Quillora.App
 import Quillora.Ui
 
-// The main view. The player, notes and side panel come with their own work; until
-// then it shows the file it was asked to open.
+// The main view: the toolbar over the player column and the resizable side panel,
+// and the pages presented over the window. Its state lives in the controller.
 Item {
     id: root
 
     required property QuilloraApp app
-    MainViewController {
-        id: controller
+    readonly property MainWindowController controller: windowController
+
+    MainWindowController {
+        id: windowController
         app: root.app
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 12
+    Rectangle {
+        anchors.fill: parent
+        color: ThemeManager.backgroundColor
+    }
 
-        Icon {
-            Layout.alignment: Qt.AlignHCenter
-            name: "play.rectangle"
-            size: 56
-            color: ThemeManager.accentColor
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        MainToolbar {
+            Layout.fillWidth: true
+            controller: windowController
         }
-        Label {
-            objectName: "mainViewHint"
-            Layout.alignment: Qt.AlignHCenter
-            text: controller.openedFileName === "" ? "Open a video or audio file to begin."
-                                                    : "Opening “" + controller.openedFileName + "”…"
-            textFormat: Text.PlainText
-            color: ThemeManager.secondaryTextColor
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            PlayerColumn {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                controller: windowController
+            }
+
+            // The handle and the panel; theater mode folds them away to the right.
+            Item {
+                id: sideArea
+                objectName: "sideArea"
+
+                property real openFraction: windowController.isTheaterMode ? 0 : 1
+
+                Layout.fillHeight: true
+                Layout.preferredWidth: (resizeHandle.width + windowController.rightPanelWidth) * openFraction
+                visible: openFraction > 0
+                clip: true
+
+                Behavior on openFraction {
+                    NumberAnimation {
+                        duration: 250
+                        easing.type: Easing.InOutQuad
+                    }
+                }
+
+                SidePanelResizeHandle {
+                    id: resizeHandle
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    controller: windowController
+                }
+                SidePanel {
+                    anchors.left: resizeHandle.right
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: windowController.rightPanelWidth
+                    controller: windowController
+                }
+            }
         }
     }
 
-    Component.onCompleted: controller.handleMainWindowAppear()
+    MainWindowSheets {
+        controller: windowController
+    }
+
+    MissingFileAlert {
+        controller: windowController
+    }
+
+    Component.onCompleted: windowController.handleMainWindowAppear()
+    Component.onDestruction: windowController.handleMainWindowDisappear()
 }

@@ -25,6 +25,8 @@ ApplicationWindow {
     objectName: "mainWindow"
     width: 1200
     height: 750
+    minimumWidth: 800
+    minimumHeight: 500
     visible: true
     title: "Quillora"
 

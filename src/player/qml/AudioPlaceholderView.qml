@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillora.Player
-import "StandInKeyText.js" as KeyText
+import Quillora.Ui
 
 // The player area of an audio file, which has no picture: a waveform that moves
 // while playing, the title with the file's artist and album, the progress with
@@ -50,7 +50,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: root.title
                 textFormat: Text.PlainText
-                font.pixelSize: 22
+                font.pixelSize: Typography.title2.pixelSize
                 font.bold: true
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
@@ -64,7 +64,7 @@ Rectangle {
                 visible: metadata.artist !== ""
                 text: metadata.artist
                 textFormat: Text.PlainText
-                font.pixelSize: 16
+                font: Typography.callout
                 color: "#a8a8a8"
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -75,7 +75,7 @@ Rectangle {
                 visible: metadata.album !== ""
                 text: metadata.album
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font: Typography.caption
                 color: "#7a7a7a"
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -118,8 +118,7 @@ Rectangle {
                     objectName: "elapsed"
                     textFormat: Text.PlainText
                     text: TimeText.label(root.currentTime)
-                    font.pixelSize: 12
-                    font.family: "DejaVu Sans Mono"
+                    font: Typography.monospaced(Typography.caption)
                     color: "#a8a8a8"
                 }
                 Item { Layout.fillWidth: true }
@@ -127,8 +126,7 @@ Rectangle {
                     objectName: "total"
                     textFormat: Text.PlainText
                     text: TimeText.label(root.duration)
-                    font.pixelSize: 12
-                    font.family: "DejaVu Sans Mono"
+                    font: Typography.monospaced(Typography.caption)
                     color: "#a8a8a8"
                 }
             }
@@ -141,8 +139,8 @@ Rectangle {
             textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 12
-            text: qsTr("Audio file · Tap anywhere to play/pause · %1 to capture a note").arg(KeyText.keyText("⌘↩"))
-            font.pixelSize: 11
+            text: qsTr("Audio file · Tap anywhere to play/pause · %1 to capture a note").arg(KeyText.of("⌘↩"))
+            font: Typography.caption2
             color: "#7a7a7a"
         }
     }

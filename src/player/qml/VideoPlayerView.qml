@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import QtMultimedia
+import Quillora.Ui
 
 // The picture of the local player, with no controls of its own but a small
 // toggle that shows the picture alone on the whole screen; Escape brings it back.
@@ -33,9 +34,11 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
-        text: "⤢"
-        font.pixelSize: 18
-        palette.buttonText: "white"
+        contentItem: Icon {
+            name: "arrow.up.left.and.arrow.down.right"
+            size: 18
+            color: "white"
+        }
         opacity: hovered ? 1.0 : 0.7
         // Readable on any picture, bright or dark.
         background: Rectangle {

@@ -1,0 +1,390 @@
+#include "app/mainwindowcontroller.h"
+
+#include "ai/brief/extractionpipeline.h"
+#include "app/appevents.h"
+#include "app/mainwindowkeyhandler.h"
+#include "app/quilloraapp.h"
+#include "base/storagefolders.h"
+#include "player/playerviewmodel.h"
+#include "player/recordvariant.h"
+#include "ui/thememanager.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quillora {
+
+MainWindowController::MainWindowController(QObject *parent)
+    : QObject(parent),
+      m_makePipeline([] { return std::make_unique<ExtractionPipeline>(); }),
+      m_openPanel(std::make_unique<DialogOpenFilePanel>())
+{
+}
+
+MainWindowController::MainWindowController(MainWindowCollaborators collaborators, QObject *parent)
+    : QObject(parent), m_makePipeline(std::move(collaborators.makePipeline)), m_openPanel(std::move(collaborators.openPanel))
+{
+    attach(&collaborators.events, &collaborators.viewModel);
+}
+
+MainWindowController::~MainWindowController() = default;
+
+// ---- the window's rules ----
+
+QString MainWindowController::displayTitle(const std::optional<Video> &video)
+{
+    if (!video)
+        return QStringLiteral("Quillora");
+    // Exact case, one extension only: "clip.Mp4" stays whole, "a.mov.mp4" becomes "a.mov".
+    static const char *const extensions[] = {"mp4", "mov", "m4v", "avi", "mkv", "webm", "MP4", "MOV"};
+    for (const char *extension : extensions) {
+        const QString suffix = QLatin1Char('.') + QLatin1String(extension);
+        if (video->title.endsWith(suffix))
+            return video->title.chopped(suffix.size());
+    }
+    return video->title;
+}
+
+MainWindowController::PlayerArea MainWindowController::playerAreaFor(const VideoSource &source)
+{
+    switch (source.kind()) {
+    case VideoSource::Kind::None:
+        return PlayerArea::Home;
+    case VideoSource::Kind::YouTube:
+        return PlayerArea::WebPlayer;
+    case VideoSource::Kind::Local:
+        break;
+    }
+    const QString extension = QFileInfo(source.url().path()).suffix().toLower();
+    return audioFileExtensions().contains(extension) ? PlayerArea::AudioPlaceholder : PlayerArea::VideoPlayer;
+}
+
+std::optional<QString> MainWindowController::captionAt(const std::vector<TranscriptSegment> &segments, double seconds)
+{
+    const auto covering = std::find_if(segments.begin(), segments.end(), [seconds](const TranscriptSegment &segment) {
+        return segment.startSeconds <= seconds && segment.endSeconds > seconds;
+    });
+    if (covering == segments.end())
+        return std::nullopt;
+    return covering->text;
+}
+
+std::optional<QUrl> MainWindowController::droppedMediaFile(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return std::nullopt;
+    const QUrl &file = urls.constFirst();
+    const QString extension = QFileInfo(file.toLocalFile()).suffix().toLower();
+    if (!videoFileExtensions().contains(extension) && !audioFileExtensions().contains(extension))
+        return std::nullopt;
+    return file;
+}
+
+QString MainWindowController::missingFileMessage(const QString &title)
+{
+    return title
+        + QStringLiteral(" was added before this version of Quillora saved file permissions. The file can no longer "
+                         "be read. Pick the file again to grant access — your notes, transcript, and brief stay "
+                         "attached.");
+}
+
+QStringList MainWindowController::mediaNameFilters()
+{
+    // Both letter cases: the desktop's file dialogs match patterns case-sensitively.
+    static const char *const extensions[] = {"mp4", "mov", "m4v", "avi", "mkv", "webm", "mpg",  "mpeg",
+                                             "mp3", "m4a", "m4b", "aac", "flac", "wav", "aiff", "aif"};
+    QStringList patterns;
+    for (const char *extension : extensions) {
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
+        patterns << QStringLiteral("*.") + QString::fromLatin1(extension).toUpper();
+    }
+    return {QStringLiteral("Video and audio files (%1)").arg(patterns.join(QLatin1Char(' ')))};
+}
+
+// ---- collaborators ----
+
+void MainWindowController::setApp(QuilloraApp *app)
+{
+    if (m_app == app)
+        return;
+    detach();
+    m_app = app;
+    if (m_app)
+        attach(m_app->events(), &m_app->player());
+    emit appChanged();
+}
+
+void MainWindowController::detach()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_events.clear();
+    m_viewModel.clear();
+}
+
+void MainWindowController::attach(AppEvents *events, PlayerViewModel *viewModel)
+{
+    m_events = events;
+    m_viewModel = viewModel;
+    m_connections << connect(events, &AppEvents::openVideoFile, this, &MainWindowController::handleOpenVideoFile);
+    m_connections << connect(viewModel, &PlayerViewModel::currentVideoChanged, this,
+                             &MainWindowController::onCurrentVideoChanged);
+    m_connections << connect(viewModel, &PlayerViewModel::videoSourceChanged, this,
+                             &MainWindowController::updatePlayerArea);
+    for (auto changed : {&PlayerViewModel::transcriptChanged, &PlayerViewModel::currentTimeChanged})
+        m_connections << connect(viewModel, changed, this, &MainWindowController::updateCaption);
+    m_connections << connect(viewModel, &PlayerViewModel::showCaptionsChanged, this,
+                             &MainWindowController::captionChanged);
+    m_connections << connect(viewModel, &PlayerViewModel::savedBriefChanged, this,
+                             &MainWindowController::displayedBriefChanged);
+    m_connections << connect(viewModel, &PlayerViewModel::missingBookmarkVideoTitleChanged, this,
+                             &MainWindowController::missingFileChanged);
+    m_openVideoId = viewModel->currentVideo() ? std::optional(viewModel->currentVideo()->id) : std::nullopt;
+    updatePlayerArea();
+    updateCaption();
+}
+
+ExtractionPipeline &MainWindowController::extractionPipeline()
+{
+    if (!m_pipeline) {
+        m_pipeline = m_makePipeline();
+        connect(m_pipeline.get(), &ExtractionPipeline::currentBriefChanged, this,
+                &MainWindowController::displayedBriefChanged);
+    }
+    return *m_pipeline;
+}
+
+QObject *MainWindowController::extractionPipelineObject() { return &extractionPipeline(); }
+
+// ---- state ----
+
+template <typename T>
+void MainWindowController::assign(T &field, const T &value, void (MainWindowController::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*changed)();
+}
+
+void MainWindowController::setNoteText(const QString &text) { assign(m_noteText, text, &MainWindowController::noteTextChanged); }
+void MainWindowController::setIsDragOver(bool over) { assign(m_isDragOver, over, &MainWindowController::isDragOverChanged); }
+void MainWindowController::setShowLibrary(bool show) { assign(m_showLibrary, show, &MainWindowController::showLibraryChanged); }
+void MainWindowController::setShowSearch(bool show) { assign(m_showSearch, show, &MainWindowController::showSearchChanged); }
+void MainWindowController::setYoutubeURLInput(const QString &text)
+{
+    assign(m_youtubeURLInput, text, &MainWindowController::youtubeURLInputChanged);
+}
+void MainWindowController::setShowYouTubeInput(bool show)
+{
+    assign(m_showYouTubeInput, show, &MainWindowController::showYouTubeInputChanged);
+}
+void MainWindowController::setShowSettings(bool show) { assign(m_showSettings, show, &MainWindowController::showSettingsChanged); }
+void MainWindowController::setYoutubeError(std::optional<int> code)
+{
+    assign(m_youtubeError, code, &MainWindowController::youtubeErrorChanged);
+}
+void MainWindowController::setShowSynthesis(bool show)
+{
+    assign(m_showSynthesis, show, &MainWindowController::showSynthesisChanged);
+}
+void MainWindowController::setShowGraph(bool show) { assign(m_showGraph, show, &MainWindowController::showGraphChanged); }
+void MainWindowController::setShowLiveMonitor(bool show)
+{
+    assign(m_showLiveMonitor, show, &MainWindowController::showLiveMonitorChanged);
+}
+void MainWindowController::setRightPanelTab(int tab) { assign(m_rightPanelTab, tab, &MainWindowController::rightPanelTabChanged); }
+void MainWindowController::setRightPanelWidth(double width)
+{
+    assign(m_rightPanelWidth, std::clamp(width, minimumPanelWidth, maximumPanelWidth),
+           &MainWindowController::rightPanelWidthChanged);
+}
+void MainWindowController::setIsTheaterMode(bool theater)
+{
+    assign(m_isTheaterMode, theater, &MainWindowController::isTheaterModeChanged);
+}
+void MainWindowController::setNoteFieldFocused(bool focused)
+{
+    assign(m_noteFieldFocused, focused, &MainWindowController::noteFieldFocusedChanged);
+}
+void MainWindowController::setIsImportingPlaylist(bool importing)
+{
+    assign(m_isImportingPlaylist, importing, &MainWindowController::isImportingPlaylistChanged);
+}
+void MainWindowController::setNoteInputHeight(double height)
+{
+    assign(m_noteInputHeight, height, &MainWindowController::noteInputHeightChanged);
+}
+
+QVariant MainWindowController::youtubeErrorValue() const
+{
+    return m_youtubeError ? QVariant(*m_youtubeError) : QVariant();
+}
+
+void MainWindowController::setYoutubeErrorValue(const QVariant &code)
+{
+    bool isNumber = false;
+    const int value = code.toInt(&isNumber);
+    setYoutubeError(code.isValid() && !code.isNull() && isNumber ? std::optional(value) : std::nullopt);
+}
+
+// ---- derived values ----
+
+QString MainWindowController::displayTitle() const
+{
+    return displayTitle(m_viewModel ? m_viewModel->currentVideo() : std::nullopt);
+}
+
+QString MainWindowController::fullTitle() const
+{
+    return m_viewModel && m_viewModel->currentVideo() ? m_viewModel->currentVideo()->title : QStringLiteral("Quillora");
+}
+
+QString MainWindowController::audioTitle() const
+{
+    if (!m_viewModel)
+        return {};
+    if (m_viewModel->currentVideo())
+        return m_viewModel->currentVideo()->title;
+    return m_viewModel->videoSource().url().fileName();
+}
+
+bool MainWindowController::showsCaption() const
+{
+    return m_viewModel && m_viewModel->showCaptions() && m_currentCaptionText;
+}
+
+std::optional<Brief> MainWindowController::displayedBrief() const
+{
+    if (!m_viewModel)
+        return std::nullopt;
+    // A generation still running for the previous video may publish its brief after
+    // this one opened; that brief is never shown, chatted about or exported as this one's.
+    const auto &video = m_viewModel->currentVideo();
+    if (m_pipeline && m_pipeline->currentBrief() && video && m_pipeline->currentBrief()->videoId == video->id)
+        return m_pipeline->currentBrief();
+    return m_viewModel->savedBrief();
+}
+
+bool MainWindowController::showsMissingFileAlert() const
+{
+    return m_viewModel && m_viewModel->missingBookmarkVideoTitle().has_value();
+}
+
+QString MainWindowController::missingFileMessage() const
+{
+    return showsMissingFileAlert() ? missingFileMessage(*m_viewModel->missingBookmarkVideoTitle()) : QString();
+}
+
+QVariant MainWindowController::displayedBriefValue() const { return toVariant(displayedBrief()); }
+
+void MainWindowController::onCurrentVideoChanged()
+{
+    const auto &video = m_viewModel->currentVideo();
+    const std::optional<QString> id = video ? std::optional(video->id) : std::nullopt;
+    if (id != m_openVideoId) {
+        m_openVideoId = id;
+        if (m_pipeline)
+            m_pipeline->forgetBriefOnShow();
+    }
+    emit titleChanged();
+    emit displayedBriefChanged();
+}
+
+void MainWindowController::updatePlayerArea()
+{
+    assign(m_playerArea, playerAreaFor(m_viewModel->videoSource()), &MainWindowController::playerAreaChanged);
+    emit titleChanged();
+}
+
+void MainWindowController::updateCaption()
+{
+    assign(m_currentCaptionText, captionAt(m_viewModel->transcript(), m_viewModel->currentTime()),
+           &MainWindowController::captionChanged);
+}
+
+// ---- lifecycle ----
+
+void MainWindowController::handleMainWindowAppear()
+{
+    MainWindowKeyHandler::installOnce(*this);
+    ThemeManager::shared().applyToWindows();
+    if (!m_events)
+        return;
+    const QUrl pending = m_events->takePendingOpenURL();
+    if (!pending.isEmpty())
+        open(pending);
+}
+
+void MainWindowController::handleMainWindowDisappear()
+{
+    if (!m_viewModel)
+        return;
+    m_viewModel->player().pause();
+    m_viewModel->player().setSource(QUrl());
+}
+
+void MainWindowController::handleOpenVideoFile(const QUrl &url)
+{
+    if (url.isEmpty())
+        return;
+    // A file still pending is opened here; a later appearance must not reopen it.
+    if (m_events)
+        m_events->markOpened(url);
+    open(url);
+}
+
+void MainWindowController::open(const QUrl &file)
+{
+    if (m_viewModel)
+        m_viewModel->openLocalFile(file);
+}
+
+// ---- actions ----
+
+void MainWindowController::resizeSidePanel(double translation) { setRightPanelWidth(m_rightPanelWidth - translation); }
+
+void MainWindowController::toggleTheaterMode() { setIsTheaterMode(!m_isTheaterMode); }
+
+bool MainWindowController::handleDrop(const QList<QUrl> &urls)
+{
+    if (urls.isEmpty())
+        return false;
+    if (const auto file = droppedMediaFile(urls)) {
+        QTimer::singleShot(0, this, [this, url = *file] { open(url); });
+    }
+    return true;
+}
+
+void MainWindowController::openVideoFilePanel()
+{
+    if (const auto file = m_openPanel->chooseFile(QStringLiteral("Open Video"), mediaNameFilters()))
+        open(*file);
+}
+
+void MainWindowController::pickMissingFile()
+{
+    dismissMissingFileAlert();
+    openVideoFilePanel();
+}
+
+void MainWindowController::dismissMissingFileAlert()
+{
+    if (m_viewModel)
+        m_viewModel->setProperty("missingBookmarkVideoTitle", QString());
+}
+
+void MainWindowController::closeVideoAction()
+{
+    if (m_viewModel)
+        m_viewModel->closeVideo();
+    if (m_pipeline)
+        m_pipeline->clearCurrentBrief();
+    setRightPanelTab(0);
+    setNoteText(QString());
+}
+
+} // namespace quillora

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "app/openfilepanel.h"
+#include "app/quilloraapp.h"
+#include "player/playerviewmodel.h"
+#include "player/videosource.h"
+#include "store/record.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillora {
+
+class AppEvents;
+class ExtractionPipeline;
+
+// What the main window works with: the application's events and player model, the
+// window's brief generator (made the first time it is needed) and the open panel.
+struct MainWindowCollaborators {
+    AppEvents &events;
+    PlayerViewModel &viewModel;
+    std::function<std::unique_ptr<ExtractionPipeline>()> makePipeline;
+    std::unique_ptr<OpenFilePanel> openPanel;
+};
+
+// The state of one main window and its handlers: which pages are presented, the
+// side panel's tab and width, theater mode, the note input, the video-service
+// dialog's text, and what the window derives from the open item (title, caption,
+// brief, player area). The window's views and its key handler read this one
+// object. Made by the window's QML (which sets `app`) or by a test with its own
+// collaborators; lives on the GUI thread as long as the window's content.
+class MainWindowController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(quillora::QuilloraApp *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(quillora::PlayerViewModel *viewModel READ viewModel NOTIFY appChanged)
+    Q_PROPERTY(QObject *extractionPipeline READ extractionPipelineObject NOTIFY appChanged)
+
+    Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY noteTextChanged)
+    Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
+    Q_PROPERTY(bool showLibrary READ showLibrary WRITE setShowLibrary NOTIFY showLibraryChanged)
+    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
+    Q_PROPERTY(QString youtubeURLInput READ youtubeURLInput WRITE setYoutubeURLInput NOTIFY youtubeURLInputChanged)
+    Q_PROPERTY(bool showYouTubeInput READ showYouTubeInput WRITE setShowYouTubeInput NOTIFY showYouTubeInputChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    // The web player's last error code; undefined while there is none.
+    Q_PROPERTY(QVariant youtubeError READ youtubeErrorValue WRITE setYoutubeErrorValue NOTIFY youtubeErrorChanged)
+    Q_PROPERTY(bool showSynthesis READ showSynthesis WRITE setShowSynthesis NOTIFY showSynthesisChanged)
+    Q_PROPERTY(bool showGraph READ showGraph WRITE setShowGraph NOTIFY showGraphChanged)
+    Q_PROPERTY(bool showLiveMonitor READ showLiveMonitor WRITE setShowLiveMonitor NOTIFY showLiveMonitorChanged)
+    // 0 Notes, 1 Transcript, 2 Brief, 3 Chat.
+    Q_PROPERTY(int rightPanelTab READ rightPanelTab WRITE setRightPanelTab NOTIFY rightPanelTabChanged)
+    Q_PROPERTY(double rightPanelWidth READ rightPanelWidth WRITE setRightPanelWidth NOTIFY rightPanelWidthChanged)
+    Q_PROPERTY(bool isTheaterMode READ isTheaterMode WRITE setIsTheaterMode NOTIFY isTheaterModeChanged)
+    Q_PROPERTY(bool noteFieldFocused READ noteFieldFocused WRITE setNoteFieldFocused NOTIFY noteFieldFocusedChanged)
+    Q_PROPERTY(bool isImportingPlaylist READ isImportingPlaylist WRITE setIsImportingPlaylist NOTIFY
+                   isImportingPlaylistChanged)
+    Q_PROPERTY(double noteInputHeight READ noteInputHeight WRITE setNoteInputHeight NOTIFY noteInputHeightChanged)
+
+    Q_PROPERTY(bool hasOpenVideo READ hasOpenVideo NOTIFY titleChanged)
+    Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY titleChanged)
+    // The toolbar title's tooltip: the whole title, extension included.
+    Q_PROPERTY(QString fullTitle READ fullTitle NOTIFY titleChanged)
+    Q_PROPERTY(quillora::MainWindowController::PlayerArea playerArea READ playerArea NOTIFY playerAreaChanged)
+    // The title the audio placeholder shows.
+    Q_PROPERTY(QString audioTitle READ audioTitle NOTIFY titleChanged)
+    // The caption line: shown while captions are on and a segment covers the position.
+    Q_PROPERTY(bool showsCaption READ showsCaption NOTIFY captionChanged)
+    Q_PROPERTY(QString currentCaptionText READ currentCaptionTextValue NOTIFY captionChanged)
+    // The missing-file alert: shown while the model names a library video whose file
+    // cannot be read.
+    Q_PROPERTY(bool showsMissingFileAlert READ showsMissingFileAlert NOTIFY missingFileChanged)
+    Q_PROPERTY(QString missingFileMessage READ missingFileMessage NOTIFY missingFileChanged)
+    // The brief of the open video as the window shows it; null when there is none.
+    Q_PROPERTY(QVariant displayedBrief READ displayedBriefValue NOTIFY displayedBriefChanged)
+
+public:
+    enum class PlayerArea { Home, WebPlayer, AudioPlaceholder, VideoPlayer };
+    Q_ENUM(PlayerArea)
+
+    static constexpr double minimumPanelWidth = 250;
+    static constexpr double maximumPanelWidth = 600;
+
+    explicit MainWindowController(QObject *parent = nullptr);
+    MainWindowController(MainWindowCollaborators collaborators, QObject *parent = nullptr);
+    ~MainWindowController() override;
+
+    // ---- the window's rules, for any item ----
+    static QString displayTitle(const std::optional<Video> &video);
+    static PlayerArea playerAreaFor(const VideoSource &source);
+    // The text of the first segment, in list order, that covers `seconds`: started at
+    // or before it and ending after it.
+    static std::optional<QString> captionAt(const std::vector<TranscriptSegment> &segments, double seconds);
+    // The file a drop opens: the first URL only, when it is a local file with a
+    // video or audio extension. An address from a browser never counts as a file.
+    static std::optional<QUrl> droppedMediaFile(const QList<QUrl> &urls);
+    // The missing-file alert's message for the video titled `title`.
+    static QString missingFileMessage(const QString &title);
+    // The open panel's filter: the video and audio extensions, plus MPEG program streams.
+    static QStringList mediaNameFilters();
+
+    QuilloraApp *app() const { return m_app.data(); }
+    void setApp(QuilloraApp *app);
+    PlayerViewModel *viewModel() const { return m_viewModel.data(); }
+    // Made on first use and kept for the window's life.
+    ExtractionPipeline &extractionPipeline();
+
+    QString noteText() const { return m_noteText; }
+    void setNoteText(const QString &text);
+    bool isDragOver() const { return m_isDragOver; }
+    void setIsDragOver(bool over);
+    bool showLibrary() const { return m_showLibrary; }
+    void setShowLibrary(bool show);
+    bool showSearch() const { return m_showSearch; }
+    void setShowSearch(bool show);
+    QString youtubeURLInput() const { return m_youtubeURLInput; }
+    void setYoutubeURLInput(const QString &text);
+    bool showYouTubeInput() const { return m_showYouTubeInput; }
+    void setShowYouTubeInput(bool show);
+    bool showSettings() const { return m_showSettings; }
+    void setShowSettings(bool show);
+    std::optional<int> youtubeError() const { return m_youtubeError; }
+    void setYoutubeError(std::optional<int> code);
+    bool showSynthesis() const { return m_showSynthesis; }
+    void setShowSynthesis(bool show);
+    bool showGraph() const { return m_showGraph; }
+    void setShowGraph(bool show);
+    bool showLiveMonitor() const { return m_showLiveMonitor; }
+    void setShowLiveMonitor(bool show);
+    int rightPanelTab() const { return m_rightPanelTab; }
+    void setRightPanelTab(int tab);
+    double rightPanelWidth() const { return m_rightPanelWidth; }
+    // Kept between 250 and 600 points.
+    void setRightPanelWidth(double width);
+    bool isTheaterMode() const { return m_isTheaterMode; }
+    void setIsTheaterMode(bool theater);
+    bool noteFieldFocused() const { return m_noteFieldFocused; }
+    void setNoteFieldFocused(bool focused);
+    bool isImportingPlaylist() const { return m_isImportingPlaylist; }
+    void setIsImportingPlaylist(bool importing);
+    double noteInputHeight() const { return m_noteInputHeight; }
+    void setNoteInputHeight(double height);
+
+    bool hasOpenVideo() const { return m_viewModel && m_viewModel->currentVideo().has_value(); }
+    QString displayTitle() const;
+    QString fullTitle() const;
+    PlayerArea playerArea() const { return m_playerArea; }
+    QString audioTitle() const;
+    bool showsCaption() const;
+    const std::optional<QString> &currentCaptionText() const { return m_currentCaptionText; }
+    std::optional<Brief> displayedBrief() const;
+    bool showsMissingFileAlert() const;
+    QString missingFileMessage() const;
+
+    // ---- lifecycle ----
+    // The window's content came on screen: the first time in the process the key
+    // handler is installed; then the theme styles every window and a file that
+    // arrived before the window existed is opened (and is no longer pending).
+    Q_INVOKABLE void handleMainWindowAppear();
+    // The window's content went away: the local player pauses and lets go of its item.
+    Q_INVOKABLE void handleMainWindowDisappear();
+    // "openVideoFile": the file opens at once.
+    void handleOpenVideoFile(const QUrl &url);
+
+    // ---- actions ----
+    // The side panel's resize handle moved `translation` points to the right since
+    // it last moved; dragging left widens the panel.
+    Q_INVOKABLE void resizeSidePanel(double translation);
+    Q_INVOKABLE void toggleTheaterMode();
+    // A drop on the player column: accepted when it holds at least one URL; a media
+    // file opens on the next turn of the event loop.
+    Q_INVOKABLE bool handleDrop(const QList<QUrl> &urls);
+    // "Open Video" and "Pick file…": the open panel, then the chosen file opens.
+    Q_INVOKABLE void openVideoFilePanel();
+    // "Pick file…" of the missing-file alert: the alert closes, then the open panel runs.
+    Q_INVOKABLE void pickMissingFile();
+    // The missing-file alert closed by any other means.
+    Q_INVOKABLE void dismissMissingFileAlert();
+    // "Close Video": back to the home view, the Notes tab and an empty note input.
+    Q_INVOKABLE void closeVideoAction();
+
+signals:
+    void appChanged();
+    void noteTextChanged();
+    void isDragOverChanged();
+    void showLibraryChanged();
+    void showSearchChanged();
+    void youtubeURLInputChanged();
+    void showYouTubeInputChanged();
+    void showSettingsChanged();
+    void youtubeErrorChanged();
+    void showSynthesisChanged();
+    void showGraphChanged();
+    void showLiveMonitorChanged();
+    void rightPanelTabChanged();
+    void rightPanelWidthChanged();
+    void isTheaterModeChanged();
+    void noteFieldFocusedChanged();
+    void isImportingPlaylistChanged();
+    void noteInputHeightChanged();
+    void titleChanged();
+    void playerAreaChanged();
+    void captionChanged();
+    void displayedBriefChanged();
+    void missingFileChanged();
+
+private:
+    template <typename T>
+    void assign(T &field, const T &value, void (MainWindowController::*changed)());
+
+    void attach(AppEvents *events, PlayerViewModel *viewModel);
+    void detach();
+    QObject *extractionPipelineObject();
+    QVariant youtubeErrorValue() const;
+    void setYoutubeErrorValue(const QVariant &code);
+    QString currentCaptionTextValue() const { return m_currentCaptionText.value_or(QString()); }
+    QVariant displayedBriefValue() const;
+
+    void onCurrentVideoChanged();
+    void updatePlayerArea();
+    void updateCaption();
+    void open(const QUrl &file);
+
+    QPointer<QuilloraApp> m_app;
+    QPointer<AppEvents> m_events;
+    QPointer<PlayerViewModel> m_viewModel;
+    std::function<std::unique_ptr<ExtractionPipeline>()> m_makePipeline;
+    std::unique_ptr<OpenFilePanel> m_openPanel;
+    std::unique_ptr<ExtractionPipeline> m_pipeline;
+    QList<QMetaObject::Connection> m_connections;
+
+    QString m_noteText;
+    bool m_isDragOver = false;
+    bool m_showLibrary = false;
+    bool m_showSearch = false;
+    QString m_youtubeURLInput;
+    bool m_showYouTubeInput = false;
+    bool m_showSettings = false;
+    std::optional<int> m_youtubeError;
+    bool m_showSynthesis = false;
+    bool m_showGraph = false;
+    bool m_showLiveMonitor = false;
+    int m_rightPanelTab = 0;
+    double m_rightPanelWidth = 350;
+    bool m_isTheaterMode = false;
+    bool m_noteFieldFocused = false;
+    bool m_isImportingPlaylist = false;
+    double m_noteInputHeight = 40;
+
+    PlayerArea m_playerArea = PlayerArea::Home;
+    std::optional<QString> m_currentCaptionText;
+    // The open video's id as last seen, to tell a change of video from a redraw.
+    std::optional<QString> m_openVideoId;
+};
+
+} // namespace quillora

@@ -1,0 +1,104 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillora.App
+
+// The pages the main window presents over itself, each while its flag is set; a
+// dismissed page clears its flag. The pages of other areas take their place here,
+// one line each.
+Item {
+    id: root
+
+    required property MainWindowController controller
+
+    SheetPopup {
+        id: library
+        objectName: "librarySheet"
+        presented: root.controller.showLibrary
+        onDismissed: root.controller.showLibrary = false
+        contentItem: PlaceholderPage {
+            symbol: "books.vertical"
+            title: "Library"
+            message: "Your videos, recent items and playlists will be listed here."
+            onDone: library.close()
+        }
+    }
+
+    SheetPopup {
+        id: search
+        objectName: "searchSheet"
+        presented: root.controller.showSearch
+        onDismissed: root.controller.showSearch = false
+        contentItem: PlaceholderPage {
+            symbol: "magnifyingglass"
+            title: "Search"
+            message: "Search across notes, transcripts and live quotes will be here."
+            onDone: search.close()
+        }
+    }
+
+    SheetPopup {
+        id: settings
+        objectName: "settingsSheet"
+        presented: root.controller.showSettings
+        onDismissed: root.controller.showSettings = false
+        contentItem: SettingsView {}
+    }
+
+    SheetPopup {
+        id: synthesis
+        objectName: "synthesisSheet"
+        presented: root.controller.showSynthesis
+        onDismissed: root.controller.showSynthesis = false
+        contentItem: PlaceholderPage {
+            symbol: "arrow.triangle.merge"
+            title: "Synthesis"
+            message: "Topics that recur across your videos, with what agrees and what is contested, will be here."
+            onDone: synthesis.close()
+        }
+    }
+
+    SheetPopup {
+        id: graph
+        objectName: "graphSheet"
+        presented: root.controller.showGraph
+        onDismissed: root.controller.showGraph = false
+        contentItem: PlaceholderPage {
+            symbol: "point.3.connected.trianglepath.dotted"
+            title: "Knowledge Graph"
+            message: "The people, books, papers and tools your videos mention, and how they connect, will be here."
+            onDone: graph.close()
+        }
+    }
+
+    // Wired, though no control of the window opens it yet.
+    SheetPopup {
+        id: liveMonitor
+        objectName: "liveMonitorSheet"
+        presented: root.controller.showLiveMonitor
+        onDismissed: root.controller.showLiveMonitor = false
+        contentItem: PlaceholderPage {
+            symbol: "dot.radiowaves.left.and.right"
+            title: "Live Monitor"
+            message: "Live streams you follow, with their transcripts and alerts, will be here."
+            onDone: liveMonitor.close()
+        }
+    }
+
+    SheetPopup {
+        id: youtubeInput
+        objectName: "youTubeInputSheet"
+        width: 450
+        height: implicitHeight
+        presented: root.controller.showYouTubeInput
+        onDismissed: root.controller.showYouTubeInput = false
+        contentItem: PlaceholderPage {
+            objectName: "youTubeDialogSlot"
+            implicitHeight: 260
+            symbol: "play.rectangle"
+            title: "Open YouTube"
+            message: "Pasting a video or playlist address will open it here."
+            onDone: youtubeInput.close()
+        }
+    }
+}

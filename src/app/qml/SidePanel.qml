@@ -1,0 +1,84 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.App
+import Quillora.Ui
+
+// The side panel: the switcher between Notes, Transcript, Brief and Chat with the
+// tab's actions below it, a divider, then the selected tab.
+Rectangle {
+    id: root
+    objectName: "sidePanel"
+
+    required property MainWindowController controller
+
+    clip: true
+    color: ThemeManager.currentTheme === ThemeManager.Glass
+           ? Qt.rgba(ThemeManager.surfaceColor.r, ThemeManager.surfaceColor.g, ThemeManager.surfaceColor.b, 0.35)
+           : ThemeManager.surfaceColor
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 6
+
+            TabBar {
+                id: switcher
+                objectName: "tabSwitcher"
+                Layout.fillWidth: true
+                currentIndex: root.controller.rightPanelTab >= 0 && root.controller.rightPanelTab <= 3
+                              ? root.controller.rightPanelTab : 0
+                onCurrentIndexChanged: root.controller.rightPanelTab = currentIndex
+
+                Repeater {
+                    model: ["Notes", "Transcript", "Brief", "Chat"]
+                    TabButton {
+                        required property string modelData
+                        text: modelData
+                        font: Typography.callout
+                    }
+                }
+            }
+
+            // The selected tab's actions.
+            Item {
+                objectName: "actionsRowSlot"
+                Layout.fillWidth: true
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: ThemeManager.borderColor
+        }
+
+        StackLayout {
+            objectName: "tabContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: switcher.currentIndex
+
+            NotesTab {
+                controller: root.controller
+            }
+            Item {
+                objectName: "transcriptTabSlot"
+            }
+            Item {
+                objectName: "briefTabSlot"
+            }
+            Item {
+                objectName: "chatTabSlot"
+            }
+        }
+    }
+}
