@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 // The player's tests show real windows: the video surface draws only on a real X
 // server (the offscreen platform leaves it blank), so they run under the test X
