@@ -119,6 +119,9 @@ public:
     Result<void, StoreError> saveBrief(const Brief &brief);
     Result<std::optional<Brief>, StoreError> fetchBrief(const QString &videoId);
     Result<void, StoreError> deleteBrief(const QString &videoId);
+    // The video's stored brief rows give way to `brief` in one write, so a failed
+    // insert keeps the old brief stored.
+    Result<void, StoreError> replaceBrief(const Brief &brief);
     // In the database's order.
     Result<std::vector<Brief>, StoreError> fetchAllBriefs();
 

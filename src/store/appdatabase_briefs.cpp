@@ -24,6 +24,15 @@ Result<void, StoreError> AppDatabase::deleteBrief(const QString &videoId)
     });
 }
 
+Result<void, StoreError> AppDatabase::replaceBrief(const Brief &brief)
+{
+    return m_queue->write([&](Connection &db) -> Result<void, StoreError> {
+        if (auto deleted = deleteRowsForVideo<Brief>(db, brief.videoId); !deleted)
+            return Failure{deleted.error()};
+        return insertRecord(db, brief);
+    });
+}
+
 Result<std::vector<Brief>, StoreError> AppDatabase::fetchAllBriefs()
 {
     return m_queue->read([](Connection &db) { return fetchAll<Brief>(db, "SELECT * FROM briefs"); });

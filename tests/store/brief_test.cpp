@@ -256,6 +256,32 @@ TEST_F(BriefStoreTest, FetchDeleteAndListByVideo)
     EXPECT_TRUE(db->fetchBrief("v2")->has_value());
 }
 
+TEST_F(BriefStoreTest, ReplacingGivesTheVideoTheNewBriefOrKeepsTheOldOne)
+{
+    ASSERT_TRUE(db->saveBrief(sampleBrief("B1", "v1")).ok());
+    ASSERT_TRUE(db->saveBrief(sampleBrief("B2", "v2")).ok());
+
+    // An insert that fails (the id is v2's) rolls the delete back with it.
+    Brief clash = sampleBrief("B2", "v1");
+    clash.overview = "clash";
+    ASSERT_FALSE(db->replaceBrief(clash).ok());
+    EXPECT_EQ(column("id", "v1"), "B1");
+    EXPECT_EQ(column("overview", "v2"), sampleBrief("B2", "v2").overview);
+
+    Brief fresh = sampleBrief("B3", "v1");
+    fresh.overview = "fresh";
+    ASSERT_TRUE(db->replaceBrief(fresh).ok());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM briefs WHERE videoId = 'v1'"), 1);
+    EXPECT_EQ(column("id", "v1"), "B3");
+    EXPECT_EQ(column("overview", "v1"), "fresh");
+    EXPECT_EQ(column("id", "v2"), "B2");
+
+    // A video with no stored brief simply gets one.
+    raw("DELETE FROM briefs WHERE videoId = 'v2'");
+    ASSERT_TRUE(db->replaceBrief(sampleBrief("B4", "v2")).ok());
+    EXPECT_EQ(column("id", "v2"), "B4");
+}
+
 TEST_F(BriefStoreTest, BriefOfAMissingVideoIsRefused)
 {
     EXPECT_FALSE(db->saveBrief(sampleBrief("B1", "no-such-video")).ok());

@@ -62,7 +62,7 @@ void ExtractionPipeline::forgetBriefOnShow()
 
 QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
                                                                     std::vector<TranscriptSegment> transcript,
-                                                                    std::vector<Note> notes)
+                                                                    std::vector<Note> notes, Mode mode)
 {
     QPointer<ExtractionPipeline> self(this);
     const QList<AIProvider *> extractionProviders = m_providers(Request::Extraction);
@@ -72,18 +72,20 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
         co_return std::nullopt;
     }
     const bool fromNotes = transcript.empty();
-    setIsProcessing(true);
+    startRun(video.id);
     setStatus(fromNotes ? QStringLiteral("Synthesizing from your notes…") : QStringLiteral("Segmenting transcript…"));
     setLastExtractionError(std::nullopt);
 
     // An unreadable stored brief counts as none: the run makes a new one.
-    Result<std::optional<Brief>, StoreError> stored = m_database.fetchBrief(video.id);
-    if (stored && stored->has_value()) {
-        std::optional<Brief> cached = **stored;
-        setCurrentBrief(cached);
-        setIsProcessing(false);
-        setStatus(QStringLiteral("Brief loaded from cache"));
-        co_return cached;
+    if (mode == Mode::Generate) {
+        Result<std::optional<Brief>, StoreError> stored = m_database.fetchBrief(video.id);
+        if (stored && stored->has_value()) {
+            std::optional<Brief> cached = **stored;
+            setCurrentBrief(cached);
+            endRun();
+            setStatus(QStringLiteral("Brief loaded from cache"));
+            co_return cached;
+        }
     }
 
     std::vector<SegmentExtraction> extractions;
@@ -110,11 +112,11 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
         co_return std::nullopt;
 
     if (!brief) {
-        setIsProcessing(false);
+        endRun();
         setStatus(QStringLiteral("Brief generation failed"));
         co_return std::nullopt;
     }
-    storeAndHandOff(*brief);
+    storeAndHandOff(*brief, mode);
     co_return brief;
 }
 
@@ -198,12 +200,15 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::synthesizeBrief(Video vide
     co_return made;
 }
 
-void ExtractionPipeline::storeAndHandOff(const Brief &brief)
+void ExtractionPipeline::storeAndHandOff(const Brief &brief, Mode mode)
 {
     const QString complete = m_lastExtractionError
                                  ? QStringLiteral("Brief complete with warnings — ") + *m_lastExtractionError
                                  : QStringLiteral("Brief complete");
-    if (Result<void, StoreError> saved = m_database.saveBrief(brief); !saved) {
+    // A new brief of a regenerating run takes the stored one's place in the same
+    // write, so the video is never left without one.
+    Result<void, StoreError> saved = mode == Mode::Generate ? m_database.saveBrief(brief) : m_database.replaceBrief(brief);
+    if (!saved) {
         publishCompletion(brief, complete + QStringLiteral(" — not saved: ") + saved.error().description());
         return;
     }
@@ -219,8 +224,27 @@ void ExtractionPipeline::storeAndHandOff(const Brief &brief)
 void ExtractionPipeline::publishCompletion(const Brief &brief, const QString &status)
 {
     setCurrentBrief(brief);
-    setIsProcessing(false);
+    endRun();
     setStatus(status);
+}
+
+void ExtractionPipeline::startRun(const QString &videoId)
+{
+    if (m_runVideoId != videoId) {
+        m_runVideoId = videoId;
+        emit runVideoIdChanged();
+    }
+    setIsProcessing(true);
+}
+
+void ExtractionPipeline::endRun()
+{
+    // The video goes first, so whoever hears the run end finds no video named.
+    if (!m_runVideoId.isEmpty()) {
+        m_runVideoId.clear();
+        emit runVideoIdChanged();
+    }
+    setIsProcessing(false);
 }
 
 void ExtractionPipeline::setIsProcessing(bool processing)

@@ -29,12 +29,18 @@ class ExtractionPipeline : public QObject {
     Q_PROPERTY(bool hasCurrentBrief READ hasCurrentBrief NOTIFY currentBriefChanged)
     // Empty when the last run's extraction left no warning.
     Q_PROPERTY(QString lastExtractionError READ lastExtractionErrorText NOTIFY lastExtractionErrorChanged)
+    // The id of the video whose run is in progress; empty while idle, so a window
+    // shows a run's progress only on the video it is for.
+    Q_PROPERTY(QString runVideoId READ runVideoId NOTIFY runVideoIdChanged)
 public:
     // The two kinds of request a run sends, each routed on its own.
     enum class Request { Extraction, Synthesis };
     // The usable providers for a kind of request, best first.
     using ProviderSource = std::function<QList<AIProvider *>(Request)>;
     using SynthesisOutput = quillora::SynthesisOutput;
+    // Generate hands back a stored brief when the video has one; Regenerate always
+    // makes a new brief, which replaces the stored one only once it exists.
+    enum class Mode { Generate, Regenerate };
 
     static constexpr double chunkSeconds = 300;
 
@@ -53,6 +59,7 @@ public:
     bool hasCurrentBrief() const { return m_currentBrief.has_value(); }
     const std::optional<QString> &lastExtractionError() const { return m_lastExtractionError; }
     QString lastExtractionErrorText() const { return m_lastExtractionError.value_or(QString()); }
+    const QString &runVideoId() const { return m_runVideoId; }
 
     // Regenerating first forgets the brief on show.
     void clearCurrentBrief();
@@ -65,7 +72,7 @@ public:
     // published. The inputs are taken by value: a run writes to the video it was
     // started for, whatever is opened meanwhile.
     QCoro::Task<std::optional<Brief>> generateBrief(Video video, std::vector<TranscriptSegment> transcript,
-                                                    std::vector<Note> notes);
+                                                    std::vector<Note> notes, Mode mode = Mode::Generate);
 
     // One extraction per chunk in chunk order; all chunks are asked at once and
     // progress counts them as they finish. Sets the warning when a chunk failed.
@@ -84,13 +91,17 @@ signals:
     void statusChanged();
     void currentBriefChanged();
     void lastExtractionErrorChanged();
+    void runVideoIdChanged();
 
 private:
     // Saves the new brief and, only once it is stored, hands it to the graph,
     // system search and the review prompt, so a failed save never reads as done.
-    void storeAndHandOff(const Brief &brief);
+    void storeAndHandOff(const Brief &brief, Mode mode);
     void publishCompletion(const Brief &brief, const QString &status);
 
+    // A run starts processing for the video it is for and ends with neither.
+    void startRun(const QString &videoId);
+    void endRun();
     void setIsProcessing(bool processing);
     void setStatus(const QString &status);
     void setCurrentBrief(const std::optional<Brief> &brief);
@@ -106,6 +117,7 @@ private:
     QString m_status;
     std::optional<Brief> m_currentBrief;
     std::optional<QString> m_lastExtractionError;
+    QString m_runVideoId;
 };
 
 } // namespace quillora

@@ -564,5 +564,92 @@ TEST_F(ExtractionPipelineTest, EachRunWritesToTheVideoItWasStartedFor)
     EXPECT_EQ(pipeline->currentBrief()->videoId, videoId);
 }
 
+// ---- regenerating ----
+
+class RegenerateTest : public ExtractionPipelineTest {
+protected:
+    void SetUp() override
+    {
+        ExtractionPipelineTest::SetUp();
+        stored.id = QStringLiteral("B-old");
+        stored.videoId = videoId;
+        stored.overview = QStringLiteral("Earlier.");
+        stored.providerUsed = QStringLiteral("Gemini");
+        ASSERT_TRUE(db->saveBrief(stored).ok());
+        extraction = {&extractor};
+        synthesis = {&synthesizer};
+        pipeline = makePipeline();
+    }
+
+    std::optional<Brief> regenerate()
+    {
+        return test::awaitTask(pipeline->generateBrief(video(videoId), transcript(videoId, 1), {},
+                                                       ExtractionPipeline::Mode::Regenerate));
+    }
+
+    std::optional<Brief> storedBrief()
+    {
+        auto found = db->fetchBrief(videoId);
+        EXPECT_TRUE(found.ok());
+        return found.ok() ? *found : std::nullopt;
+    }
+
+    Brief stored;
+    FakeBriefProvider extractor{QStringLiteral("Gemini"), extractingAs(QStringLiteral("G"))};
+    FakeBriefProvider synthesizer{QStringLiteral("Anthropic"), synthesizing()};
+    std::unique_ptr<ExtractionPipeline> pipeline;
+};
+
+TEST_F(RegenerateTest, ANewBriefReplacesTheStoredOneOnlyOnceItExists)
+{
+    QStringList runVideos;
+    QObject::connect(pipeline.get(), &ExtractionPipeline::isProcessingChanged,
+                     [&] { runVideos.append(pipeline->runVideoId()); });
+
+    const auto brief = regenerate();
+
+    ASSERT_TRUE(brief.has_value());
+    EXPECT_NE(brief->id, stored.id);
+    EXPECT_EQ(synthesizer.requests.size(), 1u);
+    EXPECT_EQ(pipeline->status(), QStringLiteral("Brief complete"));
+    EXPECT_EQ(pipeline->currentBrief()->id, brief->id);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM briefs"), 1);
+    ASSERT_TRUE(storedBrief().has_value());
+    EXPECT_EQ(storedBrief()->id, brief->id);
+    EXPECT_EQ(storedBrief()->overview, QStringLiteral("Overview."));
+    // The run names its video while it goes, and nothing once it has ended.
+    EXPECT_EQ(runVideos, (QStringList{videoId, QString()}));
+    EXPECT_TRUE(pipeline->runVideoId().isEmpty());
+}
+
+TEST_F(RegenerateTest, AFailedSynthesisKeepsTheStoredBrief)
+{
+    FakeBriefProvider down(QStringLiteral("Anthropic"), [](const QString &, const QString &) { return failing(500); });
+    synthesis = {&down};
+
+    EXPECT_FALSE(regenerate().has_value());
+
+    EXPECT_EQ(pipeline->status(), QStringLiteral("Brief generation failed"));
+    EXPECT_FALSE(pipeline->isProcessing());
+    EXPECT_FALSE(pipeline->currentBrief().has_value());
+    ASSERT_TRUE(storedBrief().has_value());
+    EXPECT_EQ(storedBrief()->id, stored.id);
+}
+
+TEST_F(RegenerateTest, AReplacementTheStoreRefusesKeepsTheOldBriefAndSaysSo)
+{
+    raw("CREATE TRIGGER refuse_briefs BEFORE INSERT ON briefs BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    const auto brief = regenerate();
+
+    ASSERT_TRUE(brief.has_value());
+    EXPECT_TRUE(pipeline->status().startsWith(QStringLiteral("Brief complete — not saved: ")))
+        << pipeline->status().toStdString();
+    EXPECT_EQ(pipeline->currentBrief()->id, brief->id);
+    ASSERT_TRUE(storedBrief().has_value());
+    EXPECT_EQ(storedBrief()->id, stored.id);
+    EXPECT_EQ(entityCount(), 0u);
+}
+
 } // namespace
 } // namespace quillora
