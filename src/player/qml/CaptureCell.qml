@@ -24,7 +24,9 @@ Item {
     objectName: "captureCell"
 
     Column {
-        anchors.verticalCenter: parent.verticalCenter
+        // Top-aligned, so thumbnails line up whether or not a cell has the symbol below.
+        anchors.top: parent.top
+        anchors.topMargin: 6
         width: parent.width
         spacing: 4
 

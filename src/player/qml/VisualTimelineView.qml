@@ -16,6 +16,7 @@ Rectangle {
     property bool isCollapsed: false
 
     implicitHeight: column.implicitHeight
+    implicitWidth: 480
     color: SystemColors.thickMaterial
     clip: true
 
@@ -105,7 +106,8 @@ Rectangle {
             objectName: "captureList"
             visible: !root.isCollapsed
             Layout.fillWidth: true
-            Layout.preferredHeight: 100
+            // Room for a thumbnail, its time and the annotation symbol under it.
+            Layout.preferredHeight: 110
             orientation: ListView.Horizontal
             spacing: 8
             leftMargin: 8
