@@ -1,6 +1,7 @@
 #include "player/playerviewmodel.h"
 
 #include "player/filebookmark.h"
+#include "player/framecaptureadapter.h"
 #include "player/qtlocalplayback.h"
 #include "player/videoidentity.h"
 #include "player/videomaterial.h"
@@ -24,7 +25,7 @@ PlayerCollaborators applicationCollaborators()
         TranscriptionService::shared(),
         std::make_unique<QtLocalPlayback>(),
         std::make_unique<SystemClock>(),
-        nullptr,
+        std::make_unique<FrameCaptureAdapter>(AppDatabase::shared(), std::make_shared<NoFrameTextReader>()),
         [](const Video &video, const std::vector<Note> &notes) { SpotlightService::shared().indexVideo(video, notes); },
         [](QString path) {
             return QtConcurrent::run([path] {

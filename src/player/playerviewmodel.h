@@ -167,6 +167,14 @@ public:
     void startPositionSaveTimer();
     void updateDuration(double seconds);
 
+    // ---- captures (playerviewmodel_captures.cpp) ----
+    // One capture of the frame on screen, read with AI; returns at once.
+    Q_INVOKABLE void captureFrame();
+    // Captures of the whole local file, every 15 s (every 30 s above 600 s); returns at once.
+    Q_INVOKABLE void generateVisualTimeline();
+    // The row first, then its image, so a failed delete keeps the capture whole.
+    Q_INVOKABLE void deleteCapturedFrame(const QString &id);
+
 Q_SIGNALS:
     void currentTimeChanged();
     void durationChanged();
@@ -233,6 +241,15 @@ private:
     // opened by then; `recordId` is the item's record as the load began.
     void loadDuration(const QString &path, const QString &recordId);
     void runWebScript(const QString &script);
+
+    // ---- captures (playerviewmodel_captures.cpp) ----
+    void setIsCapturing(bool capturing);
+    void setIsGeneratingTimeline(bool generating);
+    // The file the local player shows; empty while it has no item.
+    QString localMediaPath() const;
+    QCoro::Task<> captureLocalFrame(QString videoId);
+    QCoro::Task<> captureWebFrame(QString videoId);
+    QCoro::Task<> runVisualTimeline(QString videoId, double durationSeconds);
 
     AppDatabase &m_database;
     TranscriptionService &m_transcriptionService;

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <QString>
@@ -29,6 +30,11 @@ struct ResamplerFreer {
     void operator()(SwrContext *context) const { swr_free(&context); }
 };
 using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+struct ScalerFreer {
+    void operator()(SwsContext *context) const { sws_freeContext(context); }
+};
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 struct FrameFreer {
     void operator()(AVFrame *frame) const { av_frame_free(&frame); }

@@ -88,7 +88,7 @@ protected:
             *transcription,
             std::move(playback),
             std::move(fakeClock),
-            nullptr,
+            std::move(nextCaptureService),
             [this](const Video &video, const std::vector<Note> &notes) { indexCalls.push_back({video, notes}); },
             [this](QString path) {
                 auto promise = std::make_shared<QPromise<double>>();
@@ -162,6 +162,8 @@ protected:
     HeldDurations durations;
     std::vector<IndexCall> indexCalls;
     std::unique_ptr<PlayerViewModel> model;
+    // The capture service the next makeModel() hands its model; none by default.
+    std::unique_ptr<FrameCaptureService> nextCaptureService;
 };
 
 } // namespace quillora::test
