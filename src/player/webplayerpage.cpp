@@ -57,7 +57,7 @@ function onYouTubeIframeAPIReady() {
 }
 
 function onPlayerReady(event) {
-    postMessage('durationReady', { duration: player.getDuration() });
+    postPlayerEvent('durationReady', { duration: player.getDuration() });
     startTimeUpdates();
     player.playVideo();
 }
@@ -65,7 +65,7 @@ function onPlayerReady(event) {
 function onPlayerStateChange(event) {
     var names = { '-1': 'unstarted', '0': 'ended', '1': 'playing', '2': 'paused', '3': 'buffering', '5': 'cued' };
     var state = names[String(event.data)] || 'unknown';
-    postMessage('stateChange', { state: state });
+    postPlayerEvent('stateChange', { state: state });
     if (state === 'playing') {
         startTimeUpdates();
     } else {
@@ -75,7 +75,7 @@ function onPlayerStateChange(event) {
 }
 
 function onPlayerError(event) {
-    postMessage('error', { code: event.data });
+    postPlayerEvent('error', { code: event.data });
 }
 
 function startTimeUpdates() {
@@ -92,12 +92,13 @@ function stopTimeUpdates() {
 
 function sendTimeUpdate() {
     if (player && player.getCurrentTime)
-        postMessage('timeUpdate', { time: player.getCurrentTime() });
+        postPlayerEvent('timeUpdate', { time: player.getCurrentTime() });
 }
 
 // Reaches the "playerEvent" channel through the bridge script, which takes only
-// messages this window posts to its own origin.
-function postMessage(type, data) {
+// messages this window posts to its own origin. (Named apart from the window's own
+// postMessage, which a global function of that name would replace.)
+function postPlayerEvent(type, data) {
     try {
         window.postMessage({ type: type, data: data }, window.location.origin);
     } catch (e) {}

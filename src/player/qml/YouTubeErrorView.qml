@@ -14,6 +14,11 @@ Rectangle {
     required property int code
     required property BrowserOpener browserOpener
 
+    // Always black, so its texts take the dark scheme's label colours.
+    readonly property color primaryText: "white"
+    readonly property color secondaryText: Qt.rgba(1, 1, 1, 0.6)
+    readonly property color tertiaryText: Qt.rgba(1, 1, 1, 0.4)
+
     color: "black"
 
     ColumnLayout {
@@ -25,7 +30,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             name: "play.slash.fill"
             size: 36
-            color: SystemColors.secondaryLabel
+            color: root.secondaryText
         }
 
         Label {
@@ -33,7 +38,7 @@ Rectangle {
             text: "Can't play here"
             textFormat: Text.PlainText
             font: Typography.headline
-            color: SystemColors.label
+            color: root.primaryText
         }
 
         Label {
@@ -42,7 +47,7 @@ Rectangle {
             text: YouTubeErrorText.message(root.code)
             textFormat: Text.PlainText
             font: Typography.callout
-            color: SystemColors.secondaryLabel
+            color: root.secondaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -83,7 +88,7 @@ Rectangle {
                   + KeyText.of("⌘↩") + "."
             textFormat: Text.PlainText
             font: Typography.caption
-            color: SystemColors.tertiaryLabel
+            color: root.tertiaryText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -13,6 +13,7 @@ FocusScope {
 
     required property YouTubeInputDialogModel model
 
+    focus: true
     implicitWidth: 450
     implicitHeight: content.implicitHeight + 48
 
@@ -54,6 +55,15 @@ FocusScope {
             text: root.model.youtubeURLInput
             onTextEdited: root.model.youtubeURLInput = field.text
             onAccepted: root.model.submitYouTubeInput()
+
+            // Typing breaks the text binding; the model's own changes still arrive.
+            Connections {
+                target: root.model
+                function onYoutubeURLInputChanged() {
+                    if (field.text !== root.model.youtubeURLInput)
+                        field.text = root.model.youtubeURLInput;
+                }
+            }
         }
 
         RowLayout {

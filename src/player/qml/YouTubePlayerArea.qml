@@ -35,6 +35,7 @@ Item {
         id: player
         objectName: "webPlayer"
         anchors.fill: parent
+        onLoaded: root.viewModel.attachYouTubeCoordinator(player.item.coordinator)
     }
 
     Connections {
@@ -54,9 +55,6 @@ Item {
         function onError(code: int) {
             root.errorCode = code;
             root.hasError = true;
-        }
-        function onCoordinatorReady(coordinator: WebPlayerCoordinator) {
-            root.viewModel.attachYouTubeCoordinator(coordinator);
         }
     }
 

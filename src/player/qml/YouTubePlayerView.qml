@@ -17,14 +17,15 @@ Item {
     signal durationReady(real seconds)
     signal stateChange(int state)
     signal error(int code)
-    signal coordinatorReady(WebPlayerCoordinator coordinator)
+    // Made with the view; the web player area hands it to the model once loaded.
+    readonly property WebPlayerCoordinator coordinator: playerCoordinator
 
     WebPlayerBridge {
         id: bridge
         WebChannel.id: "playerEvent"
         onTimeUpdate: seconds => root.timeUpdate(seconds)
         onDurationReady: seconds => {
-            coordinator.playerBecameReady();
+            playerCoordinator.playerBecameReady();
             root.durationReady(seconds);
         }
         onStateChange: state => root.stateChange(state)
@@ -37,7 +38,7 @@ Item {
     }
 
     WebPlayerCoordinator {
-        id: coordinator
+        id: playerCoordinator
         objectName: "coordinator"
         webView: web
     }
@@ -54,7 +55,7 @@ Item {
         // Our page is the only main-frame load; a link the user follows goes to the
         // browser. The player's own frame navigates as it likes.
         onNavigationRequested: request => {
-            if (!request.isMainFrame || coordinator.acceptsMainFrameNavigation(request.url))
+            if (!request.isMainFrame || playerCoordinator.acceptsMainFrameNavigation(request.url))
                 return;
             request.reject();
             if (request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation)
@@ -64,10 +65,8 @@ Item {
         onNewWindowRequested: request => root.browserOpener.open(request.requestedUrl)
 
         Component.onCompleted: {
-            userScripts.insert(coordinator.bridgeScript());
-            coordinator.loadPage(root.videoId);
+            userScripts.insert(playerCoordinator.bridgeScript());
+            playerCoordinator.loadPage(root.videoId);
         }
     }
-
-    Component.onCompleted: root.coordinatorReady(coordinator)
 }
