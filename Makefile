@@ -13,8 +13,9 @@ SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -f
 
 .PHONY: run test build deps configure bench sanitize
 
+# The web engine refuses to start as root with its sandbox on; only then is it turned off.
 run: build
-	"$(BUILD_DIR)/src/app/quillora"
+	if [ "$$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi; "$(BUILD_DIR)/src/app/quillora"
 
 test: build
 	scripts/with-test-services ctest --test-dir "$(BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 600

@@ -126,6 +126,9 @@ public:
     YouTubePlayerCoordinator *youtubeCoordinator() const { return m_youtubeCoordinator.data(); }
     // Set by the page when the web player view reports its coordinator.
     void setYoutubeCoordinator(YouTubePlayerCoordinator *coordinator) { m_youtubeCoordinator = coordinator; }
+    // The web player area's hand-over of a new coordinator, which at once takes the
+    // volume the page shows (0 while muted) instead of the player's own default.
+    Q_INVOKABLE void attachYouTubeCoordinator(quillora::YouTubePlayerCoordinator *coordinator);
     bool isGeneratingTimeline() const { return m_isGeneratingTimeline; }
     const std::optional<Brief> &savedBrief() const { return m_savedBrief; }
     void setSavedBrief(std::optional<Brief> brief);
@@ -165,7 +168,7 @@ public:
     Q_INVOKABLE void attachVideoOutput(QObject *videoOutput);
     // Every 5 s while an item is open, the position becomes the record's.
     void startPositionSaveTimer();
-    void updateDuration(double seconds);
+    Q_INVOKABLE void updateDuration(double seconds);
 
     // ---- captures (playerviewmodel_captures.cpp) ----
     // One capture of the frame on screen, read with AI; returns at once.
