@@ -201,7 +201,9 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
             times.push_back(report.atMs);
     }
     const double spacing = double(times.back() - times[1]) / double(times.size() - 2);
-    EXPECT_NEAR(spacing, 250, 60);
+    // Arrival times carry the GUI thread's own delays, so only the beat is checked:
+    // half or twice the interval would fall outside.
+    EXPECT_NEAR(spacing, 250, 120);
     EXPECT_DOUBLE_EQ(model->duration(), 212.5);
     EXPECT_TRUE(model->isPlaying());
     EXPECT_DOUBLE_EQ(storedVideo(QStringLiteral("youtube:dQw4w9WgXcQ")).durationSeconds, 212.5);
