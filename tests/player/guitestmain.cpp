@@ -1,11 +1,14 @@
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#ifdef QUILLORA_TEST_WEB_ENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
 
 #include <gtest/gtest.h>
+
+#include "support/temphome.h"
 
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -13,18 +16,17 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 // The player's tests show real windows: the video surface draws only on a real X
 // server (the offscreen platform leaves it blank), so they run under the test X
 // server when there is one. As in every test binary, the process starts in a
-// throw-away home of its own.
+// throw-away home of its own. The web player's binary also sets up the web engine,
+// which has to come before the application object, as in the application.
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    qputenv("HOME", QFile::encodeName(processHome.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(processHome.path() + "/data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(processHome.path() + "/config"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(processHome.path() + "/cache"));
+    quillora::test::enterProcessHome(processHome);
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
+#ifdef QUILLORA_TEST_WEB_ENGINE
+    QtWebEngineQuick::initialize();
+#endif
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,9 +1,9 @@
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/temphome.h"
 
 // The main of a test binary that draws (fonts, QPainter text) or shows views: the
 // same process set-up as testmain.cpp, with a QGuiApplication on the offscreen
@@ -12,14 +12,9 @@
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    qputenv("HOME", QFile::encodeName(processHome.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(processHome.path() + "/data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(processHome.path() + "/config"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(processHome.path() + "/cache"));
+    quillora::test::enterProcessHome(processHome);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

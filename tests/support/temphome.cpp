@@ -1,5 +1,6 @@
 #include "support/temphome.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,16 @@ TempHome::TempHome()
 }
 
 TempHome::~TempHome() { QSettings().clear(); }
+
+void enterProcessHome(const QTemporaryDir &processHome)
+{
+    qputenv("HOME", QFile::encodeName(processHome.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(processHome.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(processHome.path() + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(processHome.path() + QStringLiteral("/cache")));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillora"));
+}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

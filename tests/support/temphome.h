@@ -32,6 +32,11 @@ protected:
     TempHome home;
 };
 
+// The set-up every test main does before its application object: HOME and the XDG
+// folders point into `processHome`, and the application has its own name, so no
+// test binary touches the real home.
+void enterProcessHome(const QTemporaryDir &processHome);
+
 // Writes `bytes` to `path`, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
