@@ -1,17 +1,44 @@
 #include "transcription/sources/ytdlpservice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
 #include <array>
+#include <utility>
 
 namespace quillora {
 namespace {
+
+Q_LOGGING_CATEGORY(lcYtDlp, "quillora.ytdlp")
+
+// One signal for the three ways a run ends: it finished, it never started, or it
+// ran out of time. QProcess's own started and stateChanged signals are private, so
+// they cannot be awaited safely.
+class RunEnded : public QObject {
+    Q_OBJECT
+public:
+    bool reached = false;
+    bool timedOut = false;
+
+    void reach()
+    {
+        if (reached)
+            return;
+        reached = true;
+        emit ended();
+    }
+
+signals:
+    void ended();
+};
 
 // The plain run first, then each browser whose cookies may get past a sign-in wall.
 const std::array<std::optional<QString>, 6> kCookieRetries = {
@@ -42,9 +69,25 @@ QString firstNonEmptyLine(const QByteArray &output)
 
 } // namespace
 
-YtDlpService::YtDlpService(CandidateList candidates, QObject *parent)
-    : QObject(parent), m_candidates(std::move(candidates))
+YtDlpService::YtDlpService(CandidateList candidates, std::chrono::milliseconds runTimeout, QObject *parent)
+    : QObject(parent), m_candidates(std::move(candidates)), m_runTimeout(runTimeout)
 {
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &YtDlpService::stopRunningTools);
+}
+
+YtDlpService::~YtDlpService()
+{
+    stopRunningTools();
+}
+
+void YtDlpService::stopRunningTools()
+{
+    m_stopped = true;
+    // Only the signal is sent here: the runs waiting on these children own them and
+    // clean up when the event loop reports the end.
+    for (QProcess *process : std::as_const(m_running))
+        process->kill();
 }
 
 YtDlpService &YtDlpService::shared()
@@ -87,18 +130,22 @@ QCoro::Task<std::optional<QString>> YtDlpService::resolveStreamURL(QString addre
         const std::optional<QString> binary = self->locateYtDlp();
         if (!binary)
             continue;
-        std::optional<QString> line = co_await attemptResolve(*binary, address, format, browser);
-        if (!self)
+        const RunResult run = co_await attemptResolve(*binary, address, format, browser);
+        if (!self || self->m_stopped)
             co_return std::nullopt;
-        if (line)
-            co_return line;
+        if (run.end == RunEnd::Answered)
+            co_return run.line;
+        if (run.end == RunEnd::TimedOut)
+            co_return std::nullopt;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> YtDlpService::attemptResolve(QString binary, QString address, QString format,
-                                                                 std::optional<QString> browser)
+QCoro::Task<YtDlpService::RunResult> YtDlpService::attemptResolve(QString binary, QString address, QString format,
+                                                                  std::optional<QString> browser)
 {
+    if (m_stopped)
+        co_return RunResult{};
     QStringList arguments = {QStringLiteral("-g"), QStringLiteral("-f"), format, QStringLiteral("--no-warnings")};
     if (browser)
         arguments << QStringLiteral("--cookies-from-browser") << *browser;
@@ -117,23 +164,52 @@ QCoro::Task<std::optional<QString>> YtDlpService::attemptResolve(QString binary,
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                      [&] { process.readAllStandardError(); });
 
-    // A start can fail at once or later from the event loop; either way the state goes
-    // from Starting to NotRunning without passing Running.
+    // A start can fail inside start() or later from the event loop; a failed start
+    // reports an error and never finishes.
+    RunEnded run;
+    QObject::connect(&process, &QProcess::finished, &run, &RunEnded::reach);
+    QObject::connect(&process, &QProcess::errorOccurred, &run, [&run](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            run.reach();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &run, [&run] {
+        run.timedOut = true;
+        run.reach();
+    });
+
+    QPointer<YtDlpService> self(this);
+    m_running.insert(&process);
+    deadline.start(m_runTimeout);
     process.start(QIODevice::ReadOnly);
-    while (process.state() == QProcess::Starting)
-        co_await qCoro(&process, &QProcess::stateChanged);
-    if (process.state() == QProcess::NotRunning)
-        co_return std::nullopt;
-    co_await qCoro(&process, &QProcess::finished);
+    if (!run.reached)
+        co_await qCoro(&run, &RunEnded::ended);
+    deadline.stop();
+    if (self)
+        self->m_running.remove(&process);
+
+    if (run.timedOut) {
+        qCWarning(lcYtDlp).noquote() << "yt-dlp gave no answer within"
+                                     << std::chrono::duration_cast<std::chrono::seconds>(m_runTimeout).count()
+                                     << "seconds and was stopped:" << binary;
+        process.kill();
+        process.waitForFinished(1000);
+        co_return RunResult{RunEnd::TimedOut, std::nullopt};
+    }
+    if (process.error() == QProcess::FailedToStart)
+        co_return RunResult{};
     output += process.readAllStandardOutput();
     process.readAllStandardError();
 
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return std::nullopt;
+        co_return RunResult{};
     const QString line = firstNonEmptyLine(output);
     if (line.isEmpty())
-        co_return std::nullopt;
-    co_return line;
+        co_return RunResult{};
+    co_return RunResult{RunEnd::Answered, line};
 }
 
 } // namespace quillora
+
+#include "ytdlpservice.moc"

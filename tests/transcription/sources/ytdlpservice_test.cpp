@@ -3,12 +3,16 @@
 #include "support/temphome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+
+using namespace std::chrono_literals;
 
 namespace quillora {
 namespace {
@@ -138,6 +142,53 @@ TEST_F(YtDlpServiceTest, TheEventLoopKeepsRunningWhileTheChildWorks)
     ticker.start(20);
     EXPECT_EQ(resolve(), QStringLiteral("https://media.example/slow"));
     EXPECT_GE(ticks, 5);
+}
+
+// A tool that never answers: it records its process id and becomes a sleep of that id.
+const QByteArray kHangingTool = "echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 1000";
+
+bool processExists(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+TEST_F(YtDlpServiceTest, AHangingToolIsStoppedAtTheTimeOutAndNotRetried)
+{
+    givenTool(toolPath(1), kHangingTool);
+    YtDlpService impatient([this] { return candidates; }, 300ms);
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = test::awaitTask(impatient.resolveStreamURL(kPage, kFormat), 10'000);
+    ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_EQ(runs(), (QList<QStringList>{expectedArguments(kPage)}));
+
+    const qint64 pid = test::readFile(home.path() + QStringLiteral("/tools1/pid")).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(processExists(pid)) << "the stopped child is still running";
+}
+
+TEST_F(YtDlpServiceTest, StoppingEndsARunningChildAndStartsNoOther)
+{
+    givenTool(toolPath(1), kHangingTool);
+    const QString pidPath = home.path() + QStringLiteral("/tools1/pid");
+    auto pending = service.resolveStreamURL(kPage, kFormat);
+    QElapsedTimer clock;
+    clock.start();
+    while (test::readFile(pidPath).trimmed().isEmpty() && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const qint64 pid = test::readFile(pidPath).trimmed().toLongLong();
+    ASSERT_GT(pid, 0) << "the tool did not start";
+
+    service.stopRunningTools();
+    const auto result = test::awaitTask(std::move(pending), 10'000);
+    ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_FALSE(processExists(pid)) << "the child outlived the stop";
+    EXPECT_EQ(runs(), (QList<QStringList>{expectedArguments(kPage)}));
+    EXPECT_EQ(test::awaitTask(service.resolveStreamURL(kPage, kFormat)).value(), std::nullopt);
+    EXPECT_EQ(runs().size(), 1);
 }
 
 TEST_F(YtDlpServiceTest, NoToolMeansNoRunAndTheNextCallSearchesAgain)
