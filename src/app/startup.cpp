@@ -49,10 +49,14 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
     done(StartupStep::MigrateTranscriptionEngine);
 
     if (auto opened = AppDatabase::openShared(); !opened) {
+        const QString advice = opened.error().kind == StoreError::Kind::ReadOnly
+            ? QStringLiteral("Give your user account permission to change the file (for example with "
+                             "“chmod u+w”), then start Quillora again.")
+            : QStringLiteral("Check that the folder can be written to and that the disk is not full, then start "
+                             "Quillora again.");
         return Failure{QStringLiteral("Quillora couldn’t open its library at “%1”: %2\n\nThe file was left as it "
-                                      "is. — Check that the folder can be written to and that the disk is not "
-                                      "full, then start Quillora again.")
-                           .arg(AppDatabase::defaultPath(), opened.error().description())};
+                                      "is. — %3")
+                           .arg(AppDatabase::defaultPath(), opened.error().description(), advice)};
     }
     done(StartupStep::OpenDatabase);
 

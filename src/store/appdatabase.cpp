@@ -25,6 +25,11 @@ Result<std::unique_ptr<AppDatabase>, StoreError> AppDatabase::open(const QString
     auto queue = DatabaseQueue::open(path);
     if (!queue)
         return Failure{queue.error()};
+    // Found here, before any write: otherwise the first save fails with SQLite's
+    // "attempt to write a readonly database".
+    if ((*queue)->inDatabase([](Connection &db) { return db.isReadOnly(); }))
+        return Failure{StoreError{StoreError::Kind::ReadOnly, 0,
+                                  QStringLiteral("The library file “%1” can only be read, not changed.").arg(path)}};
     if (auto migrated = migrator().migrate(**queue); !migrated)
         return Failure{migrated.error()};
     return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(*queue)));

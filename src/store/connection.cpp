@@ -33,6 +33,11 @@ Connection::~Connection()
     sqlite3_close(m_db);
 }
 
+bool Connection::isReadOnly() const
+{
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 StoreError Connection::lastError() const
 {
     return StoreError::sqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));

@@ -53,6 +53,8 @@ public:
     std::int64_t changes() const;
     bool inTransaction() const;
     sqlite3 *handle() const { return m_db; }
+    // SQLite opens a file it may not write read-only without a word.
+    bool isReadOnly() const;
     StoreError lastError() const;
 
 private:

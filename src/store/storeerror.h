@@ -13,6 +13,7 @@ struct StoreError {
         InvalidValue,  // a value that the store cannot hold, such as a non-finite number
         NotFound,      // an update named an id that has no row
         Folder,        // the application folder could not be created
+        ReadOnly,      // the database file can be read but not written
     };
 
     Kind kind = Kind::Sqlite;

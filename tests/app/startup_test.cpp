@@ -2,8 +2,10 @@
 
 #include "app/quilloraapp.h"
 #include "store/appdatabase.h"
+#include "support/readonlyfile.h"
 #include "support/temphome.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -59,6 +61,35 @@ TEST(Startup, RunsEveryStepInItsOrderAndLeavesTheStoreReady)
     // A fresh run of this binary, not a fork of one that holds threads and a display.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runStartupInAFreshHome(), ::testing::ExitedWithCode(0), "");
+}
+
+// A library the user may read but not change stops start-up with what to do, and
+// its bytes stay as they were.
+void startOverAReadOnlyLibrary()
+{
+    test::TempHome home;
+    QSettings().setValue(QStringLiteral("onboardingComplete"), true);
+    const QString path = home.applicationFolder() + QStringLiteral("/quillora.sqlite");
+    ASSERT_TRUE(QDir().mkpath(home.applicationFolder()));
+    ASSERT_TRUE(AppDatabase::open(path));
+    const QByteArray before = test::readFile(path);
+    test::ReadOnlyFile readOnly(path);
+    if (!readOnly.active())
+        std::exit(0);
+
+    auto started = Startup::run();
+    ASSERT_FALSE(started);
+    EXPECT_TRUE(started.error().contains(path)) << started.error().toStdString();
+    EXPECT_TRUE(started.error().contains(QStringLiteral("can only be read"))) << started.error().toStdString();
+    EXPECT_TRUE(started.error().contains(QStringLiteral("chmod u+w"))) << started.error().toStdString();
+    EXPECT_EQ(test::readFile(path), before);
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(Startup, AReadOnlyLibraryEndsStartUpWithWhatToDo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startOverAReadOnlyLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/appdatabase.h"
 #include "store/schema.h"
+#include "support/readonlyfile.h"
 #include "support/temphome.h"
 
 #include <QFile>
@@ -179,6 +180,24 @@ TEST_F(MigrationsTest, FileThatIsNotADatabaseFailsAndIsLeftUntouched)
     test::writeFile(dbPath(), notes);
     EXPECT_FALSE(AppDatabase::open(dbPath()));
     EXPECT_EQ(test::readFile(dbPath()), notes);
+}
+
+TEST_F(MigrationsTest, ReadOnlyFileIsRefusedAtOpenAndLeftUntouched)
+{
+    {
+        RawFile file(dbPath());
+        file.exec("CREATE TABLE mine(x); INSERT INTO mine VALUES (42);");
+    }
+    const QByteArray before = test::readFile(dbPath());
+    test::ReadOnlyFile readOnly(dbPath());
+    if (!readOnly.active())
+        GTEST_SKIP() << "this process can write every file it may change";
+
+    auto opened = AppDatabase::open(dbPath());
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, StoreError::Kind::ReadOnly);
+    EXPECT_TRUE(opened.error().message.contains(dbPath()));
+    EXPECT_EQ(test::readFile(dbPath()), before);
 }
 
 TEST_F(MigrationsTest, ReadTransactionRefusesWrites)
