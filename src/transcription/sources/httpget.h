@@ -6,8 +6,9 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+#include <functional>
 
+class QNetworkAccessManager;
 
 namespace quillora {
 
@@ -18,9 +19,20 @@ struct HttpGetResult {
     int status = 0;
     QByteArray body;
     QString networkError; // what failed in the network layer, never quoting the address
+    bool tooLarge = false;        // stopped once the body outgrew the limit
+    bool redirectRefused = false; // stopped at a redirect the limits do not allow
+};
+
+// What a GET may do on the caller's behalf. By default any size and the network
+// layer's own redirect rules.
+struct HttpGetLimits {
+    qint64 maxBodyBytes = -1;
+    // Asked with the resolved target of each redirect; false ends the request there.
+    std::function<bool(const QUrl &)> allowRedirect;
 };
 
 // Sends `request` as a GET and awaits the whole answer on the calling thread.
-QCoro::Task<HttpGetResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request);
+QCoro::Task<HttpGetResult> httpGet(QNetworkAccessManager &network, QNetworkRequest request,
+                                   HttpGetLimits limits = {});
 
 } // namespace quillora

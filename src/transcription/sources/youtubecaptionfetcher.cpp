@@ -2,6 +2,7 @@
 
 #include "transcription/sources/captiontrackparser.h"
 #include "transcription/sources/httpget.h"
+#include "transcription/sources/servicedomain.h"
 #include "transcription/sources/subtitletranscript.h"
 
 #include <QNetworkRequest>
@@ -11,6 +12,8 @@ namespace quillora {
 namespace {
 
 constexpr int kRequestTimeoutMs = 60'000;
+// Far above any real watch page (about 1.5 MB) or caption track.
+constexpr qint64 kMaxAnswerBytes = 16 * 1024 * 1024;
 
 // The service answers a desktop browser with the full watch page, and the consent
 // cookie keeps it from sending the consent interstitial instead.
@@ -49,7 +52,12 @@ YouTubeCaptionFetcher::fetchCaptionCues(QNetworkAccessManager &network, QString 
     if (!watchUrl.isValid())
         co_return Failure{CaptionFetchFailure::of(FetchError::WatchPageFailed)};
 
-    const HttpGetResult page = co_await httpGet(network, browserLikeRequest(watchUrl));
+    // Redirects stay with the service's own hosts.
+    const HttpGetLimits limits{kMaxAnswerBytes,
+                               [serviceAddress](const QUrl &target) { return isOnServiceDomain(target, serviceAddress); }};
+    const HttpGetResult page = co_await httpGet(network, browserLikeRequest(watchUrl), limits);
+    if (page.tooLarge || page.redirectRefused)
+        co_return Failure{CaptionFetchFailure::of(FetchError::WatchPageFailed)};
     if (!page.networkError.isEmpty())
         co_return Failure{CaptionFetchFailure::passedOn(page.networkError)};
     if (!page.answered || page.status != 200 || !isUtf8(page.body))
@@ -66,7 +74,9 @@ YouTubeCaptionFetcher::fetchCaptionCues(QNetworkAccessManager &network, QString 
     const QByteArray origin = originOf(serviceAddress);
     trackRequest.setRawHeader("Origin", origin);
     trackRequest.setRawHeader("Referer", origin + '/');
-    const HttpGetResult track = co_await httpGet(network, trackRequest);
+    const HttpGetResult track = co_await httpGet(network, trackRequest, limits);
+    if (track.tooLarge || track.redirectRefused)
+        co_return Failure{CaptionFetchFailure::of(FetchError::CaptionFetchFailed)};
     if (!track.networkError.isEmpty())
         co_return Failure{CaptionFetchFailure::passedOn(track.networkError)};
     if (!track.answered || track.status != 200)

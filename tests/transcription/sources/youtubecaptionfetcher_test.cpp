@@ -226,5 +226,46 @@ TEST_F(YouTubeCaptionFetcherTest, NetworkErrorsArePassedOn)
     EXPECT_FALSE(refused.error().message.contains(QStringLiteral("127.0.0.1"))) << refused.error().message.toStdString();
 }
 
+TEST_F(YouTubeCaptionFetcherTest, RedirectsStayWithTheServiceHosts)
+{
+    // A move within the service is followed.
+    server.setReply(QStringLiteral("/moved"), HttpResponse::ok(watchPage(json::array({trackAt("de", "/api/timedtext?v=abc&lang=de")})),
+                                                               "text/html; charset=utf-8"));
+    server.setReply(QStringLiteral("/watch"), HttpResponse::redirect(server.baseUrl() + QStringLiteral("/moved")));
+    EXPECT_TRUE(fetch().ok());
+
+    // Another host (here another port) is never asked, for the page or for the track.
+    test::LocalHttpServer elsewhere;
+    elsewhere.setHandler([](const test::HttpRequest &) { return HttpResponse::json(kTrackBody); });
+    server.setReply(QStringLiteral("/watch"), HttpResponse::redirect(elsewhere.baseUrl() + QStringLiteral("/watch")));
+    const auto page = fetch();
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error().error, CaptionFetchError::WatchPageFailed);
+
+    givenTracks(json::array({trackAt("de", "/api/timedtext?v=abc&lang=de")}));
+    server.setReply(QStringLiteral("/api/timedtext"), HttpResponse::redirect(elsewhere.baseUrl() + QStringLiteral("/t")));
+    const auto track = fetch();
+    ASSERT_FALSE(track.ok());
+    EXPECT_EQ(track.error().error, CaptionFetchError::CaptionFetchFailed);
+    EXPECT_EQ(elsewhere.requestCount(), 0);
+}
+
+TEST_F(YouTubeCaptionFetcherTest, AnswersBeyondSixteenMebibytesAreRefused)
+{
+    const QByteArray padding(16 * 1024 * 1024 + 1, ' ');
+    server.setReply(QStringLiteral("/watch"),
+                    HttpResponse::ok(watchPage(json::array({trackAt("de", "/api/timedtext?v=abc&lang=de")})) + padding,
+                                     "text/html; charset=utf-8"));
+    const auto page = fetch();
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error().error, CaptionFetchError::WatchPageFailed);
+
+    givenTracks(json::array({trackAt("de", "/api/timedtext?v=abc&lang=de")}));
+    server.setReply(QStringLiteral("/api/timedtext"), HttpResponse::json(kTrackBody + padding));
+    const auto track = fetch();
+    ASSERT_FALSE(track.ok());
+    EXPECT_EQ(track.error().error, CaptionFetchError::CaptionFetchFailed);
+}
+
 } // namespace
 } // namespace quillora
