@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <queue>
 #include <sstream>
 
 namespace quillora {
@@ -265,6 +266,71 @@ std::vector<std::string> BpeTokenizer::pretokenize(std::string_view text) const
     return pieces;
 }
 
+void BpeTokenizer::mergeByRank(std::vector<std::string> &symbols) const
+{
+    // Merges the best-ranked adjacent pair (leftmost on a tie) until none is left.
+    // Pairs wait in a heap and the symbols form a linked list, so one long word costs
+    // O(n log n) rather than a scan of the whole word per merge.
+    struct Symbol {
+        std::string text;
+        int previous;
+        int next;
+    };
+    // A pair as it was when queued; a later merge of either side makes it stale.
+    struct Candidate {
+        int rank;
+        int left;
+        size_t leftSize;
+        size_t rightSize;
+    };
+    const auto later = [](const Candidate &a, const Candidate &b) {
+        return a.rank != b.rank ? a.rank > b.rank : a.left > b.left;
+    };
+
+    const int count = int(symbols.size());
+    std::vector<Symbol> list;
+    list.reserve(symbols.size());
+    for (int i = 0; i < count; ++i)
+        list.push_back({std::move(symbols[size_t(i)]), i - 1, i + 1 < count ? i + 1 : -1});
+
+    std::priority_queue<Candidate, std::vector<Candidate>, decltype(later)> queue(later);
+    std::string key;
+    const auto consider = [&](int left) {
+        const int right = list[size_t(left)].next;
+        if (right < 0)
+            return;
+        key.assign(list[size_t(left)].text).append(" ").append(list[size_t(right)].text);
+        if (const auto it = m_mergeRanks.find(key); it != m_mergeRanks.end())
+            queue.push({it->second, left, list[size_t(left)].text.size(), list[size_t(right)].text.size()});
+    };
+    for (int i = 0; i + 1 < count; ++i)
+        consider(i);
+
+    while (!queue.empty()) {
+        const Candidate pair = queue.top();
+        queue.pop();
+        Symbol &left = list[size_t(pair.left)];
+        // Symbols only grow, and a merged-away one is emptied, so equal sizes mean
+        // the pair is still the one that was queued.
+        if (left.text.size() != pair.leftSize || left.next < 0
+            || list[size_t(left.next)].text.size() != pair.rightSize)
+            continue;
+        Symbol &right = list[size_t(left.next)];
+        left.text += right.text;
+        right.text.clear();
+        left.next = right.next;
+        if (left.next >= 0)
+            list[size_t(left.next)].previous = pair.left;
+        if (left.previous >= 0)
+            consider(left.previous);
+        consider(pair.left);
+    }
+
+    symbols.clear();
+    for (int i = 0; i >= 0 && i < count; i = list[size_t(i)].next)
+        symbols.push_back(std::move(list[size_t(i)].text));
+}
+
 void BpeTokenizer::encodePiece(std::string_view piece, std::vector<int> &ids) const
 {
     const auto &alphabet = byteAlphabet().encoded;
@@ -281,22 +347,7 @@ void BpeTokenizer::encodePiece(std::string_view piece, std::vector<int> &ids) co
             return;
         }
     }
-    // Merge the best-ranked adjacent pair (leftmost on a tie) until none is left.
-    for (;;) {
-        int bestRank = std::numeric_limits<int>::max();
-        size_t best = 0;
-        for (size_t i = 0; i + 1 < symbols.size(); ++i) {
-            const auto it = m_mergeRanks.find(symbols[i] + " " + symbols[i + 1]);
-            if (it != m_mergeRanks.end() && it->second < bestRank) {
-                bestRank = it->second;
-                best = i;
-            }
-        }
-        if (bestRank == std::numeric_limits<int>::max())
-            break;
-        symbols[best] += symbols[best + 1];
-        symbols.erase(symbols.begin() + std::ptrdiff_t(best) + 1);
-    }
+    mergeByRank(symbols);
     for (const auto &symbol : symbols) {
         if (const auto it = m_vocabulary.find(symbol); it != m_vocabulary.end()) {
             ids.push_back(it->second);

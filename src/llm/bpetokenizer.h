@@ -47,6 +47,7 @@ private:
     };
 
     std::vector<std::string> pretokenize(std::string_view text) const;
+    void mergeByRank(std::vector<std::string> &symbols) const;
     void encodePiece(std::string_view piece, std::vector<int> &ids) const;
     void encodeOrdinary(std::string_view text, std::vector<int> &ids) const;
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 namespace quillora {
@@ -86,6 +87,54 @@ std::string randomText(std::mt19937 &random)
         }
     }
     return text;
+}
+
+// The merge rule written out the slow, obvious way: find the best-ranked adjacent pair
+// (leftmost on a tie), join it, start again.
+std::vector<int> mergeNaively(const std::string &word, const nlohmann::json &model)
+{
+    std::map<std::string, int> ranks;
+    int rank = 0;
+    for (const auto &merge : model["merges"])
+        ranks.emplace(merge.get<std::string>(), rank++);
+    std::vector<std::string> symbols;
+    for (char c : word)
+        symbols.emplace_back(1, c);
+    for (;;) {
+        int best = -1, bestRank = INT32_MAX;
+        for (size_t i = 0; i + 1 < symbols.size(); ++i) {
+            const auto it = ranks.find(symbols[i] + " " + symbols[i + 1]);
+            if (it != ranks.end() && it->second < bestRank) {
+                bestRank = it->second;
+                best = int(i);
+            }
+        }
+        if (best < 0)
+            break;
+        symbols[size_t(best)] += symbols[size_t(best) + 1];
+        symbols.erase(symbols.begin() + best + 1);
+    }
+    std::vector<int> ids;
+    for (const auto &symbol : symbols)
+        ids.push_back(model["vocab"][symbol].get<int>());
+    return ids;
+}
+
+TEST(BpeTokenizer, mergesEveryWordAsTheRankRuleSays)
+{
+    const BpeTokenizer qwen = tokenizer(ModelFamily::Qwen2);
+    const auto model = nlohmann::json::parse(tinyTokenizerJson(ModelFamily::Qwen2))["model"];
+    // Letters only, so each word is one piece; these letters take part in overlapping
+    // merges ("hell" against "he", "ll" against "ld").
+    const std::string letters = "helldorwantheand";
+    std::mt19937 random(7);
+    for (int round = 0; round < 500; ++round) {
+        std::string word(std::uniform_int_distribution<size_t>(1, 40)(random), ' ');
+        for (char &c : word)
+            c = letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(random)];
+        SCOPED_TRACE(word);
+        ASSERT_EQ(qwen.encode(word), mergeNaively(word, model));
+    }
 }
 
 TEST(BpeTokenizer, specialTokenTextInsideAMessageStaysText)
