@@ -1,5 +1,6 @@
 #include "ml/dtype.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace quillora::ml {
@@ -18,9 +19,13 @@ constexpr DTypeInfo kDTypes[] = {
     {DType::F64, "F64", 8}, {DType::U16, "U16", 2}, {DType::I16, "I16", 2},   {DType::BOOL, "BOOL", 1},
 };
 
+// F16C read from CPUID itself: clang's __builtin_cpu_supports does not know it.
 bool hasF16c()
 {
-    static const bool supported = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    static const bool supported = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_F16C) != 0 && __builtin_cpu_supports("avx");
+    }();
     return supported;
 }
 
