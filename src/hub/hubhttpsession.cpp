@@ -15,6 +15,7 @@ namespace {
 constexpr int maxRedirects = 5;
 constexpr int transferTimeoutMs = 60'000; // no byte for this long counts as a lost connection
 constexpr int cancelPollMs = 100;
+constexpr qint64 kMaxDescriptionBytes = 32 * 1024 * 1024;
 
 int statusOf(const QNetworkReply *reply)
 {
@@ -146,8 +147,21 @@ Result<QByteArray, HubError> HubHttpSession::fetch(const QUrl &startUrl, const Q
     QUrl url = startUrl;
     for (int hop = 0;; ++hop) {
         std::unique_ptr<QNetworkReply> reply(m_manager->get(requestFor(url)));
+        // A repository description is a few kilobytes; a host that sends without end
+        // is cut off rather than held in memory.
+        bool tooLarge = false;
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                         [&tooLarge, pending = reply.get()](qint64 received, qint64 total) {
+                             if (received > kMaxDescriptionBytes || total > kMaxDescriptionBytes) {
+                                 tooLarge = true;
+                                 pending->abort();
+                             }
+                         });
         if (!waitFor(reply.get()))
             return Failure{HubError{HubError::Kind::Cancelled, what}};
+        if (tooLarge)
+            return Failure{HubError{HubError::Kind::BadReply,
+                                    QStringLiteral("an answer over 32 MiB for “%1”").arg(what)}};
         if (isRedirect(statusOf(reply.get()))) {
             Result<QUrl, HubError> target = redirectTarget(reply.get(), url, what, false, hop);
             if (!target)

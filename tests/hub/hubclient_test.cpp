@@ -434,6 +434,19 @@ TEST_F(HubClientTest, ARenamedRepositoryIsFollowedThroughRelativeRedirects)
     EXPECT_EQ(readFile(*snapshot + "/config.json"), config);
 }
 
+TEST_F(HubClientTest, ARepositoryDescriptionOverThirtyTwoMebibytesIsRefused)
+{
+    fake.hub.setReply("/api/models/acme/tiny-model/revision/main",
+                      HttpResponse::json(QByteArray(32 * 1024 * 1024 + 1, ' ') + "{}"));
+
+    const Result<QString, HubError> snapshot = HubClient(fake.endpoint()).snapshot(repo, "main", cacheRoot());
+
+    ASSERT_FALSE(snapshot.ok());
+    EXPECT_EQ(snapshot.error().kind, HubError::Kind::BadReply);
+    EXPECT_TRUE(snapshot.error().description().contains("32 MiB")) << snapshot.error().description().toStdString();
+    EXPECT_EQ(fake.content.requestCount(), 0);
+}
+
 TEST_F(HubClientTest, TwoLoadsAtOnceDownloadEachFileOnce)
 {
     const QString folder = home.path() + "/models/acme_tiny-model";
