@@ -52,7 +52,9 @@ ApplicationWindow {
     Component {
         id: onboarding
         OnboardingView {
-            app: root.app
+            model: OnboardingModel {
+                app: root.app
+            }
         }
     }
 

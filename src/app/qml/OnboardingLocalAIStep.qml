@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.App
+import Quillora.Ui
+
+// Step 2: the offer of the on-device model, and its download as it goes.
+OnboardingStep {
+    id: root
+
+    required property OnboardingModel model
+
+    symbol: "cpu"
+    title: "Local AI"
+
+    OnboardingText {
+        text: "Quillora runs a small AI model on your computer for briefs and synthesis. Download it once (~1.3 GB) "
+              + "and everything stays on-device — no API key, no cloud."
+    }
+
+    ColumnLayout {
+        objectName: "modelReady"
+        Layout.alignment: Qt.AlignHCenter
+        visible: root.model.modelState === OnboardingModel.Ready
+        spacing: 8
+
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "checkmark.circle.fill"
+            size: 32
+            color: SystemColors.green
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Model ready"
+            textFormat: Text.PlainText
+            font: Typography.headline
+            color: SystemColors.green
+        }
+    }
+
+    ColumnLayout {
+        objectName: "modelDownloading"
+        Layout.alignment: Qt.AlignHCenter
+        visible: root.model.modelState === OnboardingModel.Downloading
+        spacing: 12
+
+        ProgressBar {
+            objectName: "downloadProgress"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 300
+            from: 0
+            to: 1
+            value: root.model.downloadProgress
+        }
+        Label {
+            objectName: "downloadPercent"
+            Layout.alignment: Qt.AlignHCenter
+            text: root.model.percentText
+            textFormat: Text.PlainText
+            font: Typography.callout
+            color: ThemeManager.primaryTextColor
+        }
+        Label {
+            objectName: "downloadStatus"
+            Layout.alignment: Qt.AlignHCenter
+            text: root.model.downloadStatus
+            textFormat: Text.PlainText
+            font: Typography.caption
+            color: ThemeManager.secondaryTextColor
+        }
+    }
+
+    ColumnLayout {
+        objectName: "modelOffer"
+        Layout.alignment: Qt.AlignHCenter
+        visible: root.model.modelState === OnboardingModel.Offered
+        spacing: 12
+
+        Button {
+            objectName: "downloadButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Download Model"
+            highlighted: true
+            palette.button: ThemeManager.accentColor
+            palette.buttonText: "white"
+            font: Typography.title3
+            padding: 10
+            onClicked: root.model.downloadModel()
+        }
+        Button {
+            objectName: "skipButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Skip — I'll set up later"
+            flat: true
+            font: Typography.caption
+            palette.buttonText: ThemeManager.secondaryTextColor
+            onClicked: root.model.goForward()
+        }
+    }
+
+    OnboardingText {
+        text: "Prefer a cloud provider? Add an OpenAI, Anthropic, or Gemini key in Settings.\n"
+              + "Notes and transcription work without any AI."
+        font: Typography.caption
+        color: SystemColors.tertiaryLabel
+    }
+}
