@@ -17,6 +17,8 @@ ApplicationWindow {
     property alias trailingHeaderItems: trailingHeader.data
     // The sheet's body, under the header's divider.
     default property alias content: body.data
+    // Where the body starts: a sheet that sizes itself to its body adds this.
+    readonly property real bodyTop: body.y
 
     readonly property SystemColors colors: ToolSheetStyle.colors
 
