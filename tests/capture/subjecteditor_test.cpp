@@ -290,22 +290,35 @@ int inkedPixels(const QImage &frame, QQuickItem *item, qreal scale)
     return inked;
 }
 
-TEST_F(SubjectEditorViewTest, EveryMusicSignIsDrawnInsideItsCell)
+// Music's clefs are zero-width marks in the one font that has them, and IPA letters
+// come from another font than the Latin ones: every face of every palette must show.
+TEST_F(SubjectEditorViewTest, EveryPaletteFaceIsDrawnInsideItsCell)
 {
-    auto sheet = openSheet(Subject::music, {});
-    ASSERT_TRUE(sheet);
-    const QImage frame = sheet->grabWindow();
-    const qreal scale = sheet->devicePixelRatio();
-    const QList<SubjectSymbol> &palette = subjectSymbols(Subject::music);
-    for (int i = 0; i < palette.size(); ++i) {
-        SCOPED_TRACE(palette[i].label.toStdString());
-        QQuickItem *face = item(*sheet, u"symbol:"_s + QString::number(i))->findChild<QQuickItem *>(u"face"_s);
-        ASSERT_NE(face, nullptr);
-        EXPECT_GT(inkedPixels(frame, face, scale), 8);
+    for (Subject subject : allSubjects) {
+        SCOPED_TRACE(subjectRawValue(subject).toStdString());
+        auto sheet = openSheet(subject, {});
+        ASSERT_TRUE(sheet);
+        const QImage frame = sheet->grabWindow();
+        const qreal scale = sheet->devicePixelRatio();
+        const QList<SubjectSymbol> &palette = subjectSymbols(subject);
+        for (int i = 0; i < palette.size(); ++i) {
+            SCOPED_TRACE(palette[i].label.toStdString());
+            QQuickItem *face =
+                item(*sheet, u"symbol:"_s + QString::number(i))->findChild<QQuickItem *>(u"face"_s);
+            ASSERT_NE(face, nullptr);
+            // The dot bond and the stress marks are only a few pixels; a missing sign is none.
+            EXPECT_GT(inkedPixels(frame, face, scale), 0);
+        }
     }
-    // The clefs, the fermata and the notes in the preview and the field too.
-    for (const QString &sign : {u"\U0001D11E"_s, u"\U0001D122"_s, u"\U0001D110"_s, u"\u266B"_s})
+}
+
+TEST_F(SubjectEditorViewTest, ScreenshotOfTheMusicEditor)
+{
+    auto sheet = openSheet(Subject::music, u"Intro: "_s);
+    ASSERT_TRUE(sheet);
+    for (const QString &sign : {u"\u2669"_s, u"\u266B"_s, u"\u266F"_s, u"\U0001D110"_s, u"mf"_s})
         test::clickItem(symbol(*sheet, Subject::music, sign));
+    EXPECT_EQ(inputText(*sheet), u"Intro: \u2669\u266B\u266F\U0001D110mf"_s);
     test::saveScreenshot(*sheet, u"subject-editor-music"_s);
 }
 

@@ -26,7 +26,9 @@ ToolSheet {
     width: 400
     // As tall as the tiles need, so a few rows of them never scroll; only a body
     // taller than the screen does.
-    height: Math.min(root.bodyTop + scroll.contentHeight, Screen.desktopAvailableHeight - 80)
+    height: Screen.desktopAvailableHeight > 0 ? Math.min(naturalHeight, Screen.desktopAvailableHeight - 80)
+                                              : naturalHeight
+    readonly property real naturalHeight: root.bodyTop + scroll.contentHeight
 
     onVisibleChanged: {
         if (!root.visible && root.presentedEditor)
