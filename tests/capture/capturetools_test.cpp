@@ -136,8 +136,14 @@ protected:
             codePresses = std::make_unique<QSignalSpy>(sheet.get(), SIGNAL(codeEditor()));
             annotatePresses = std::make_unique<QSignalSpy>(sheet.get(), SIGNAL(annotate()));
             annotationWrites = std::make_unique<QSignalSpy>(sheet.get(), SIGNAL(editAnnotationChanged()));
+            EXPECT_TRUE(settled(*sheet));
         }
         return sheet;
+    }
+    // True once the window has taken the height the sheet fitted to its tiles.
+    bool settled(QQuickWindow &sheet)
+    {
+        return QTest::qWaitFor([&] { return sheet.contentItem()->height() == sheet.height(); }, 2000);
     }
     QQuickItem *item(QQuickWindow &sheet, const QString &name) { return test::namedItem(sheet, name); }
     // The subject tiles as drawn, left to right and top to bottom.
@@ -229,11 +235,16 @@ TEST_F(CaptureToolsSheetTest, TwoFullRowsOfFourAndNoScrollingForThem)
     QQuickItem *scroll = item(*sheet, u"toolsScroll"_s);
     EXPECT_LE(scroll->property("contentHeight").toReal(), scroll->height());
 
-    // A lone tile keeps a quarter of the row.
+    // A lone tile keeps a quarter of the row, and the sheet shrinks to one row.
+    const int twoRows = sheet->height();
+    const qreal tileWidth = tiles[0]->width(); // the tiles go with the change below
     setSubjects(SubjectSet{Subject::chemistry}, Subject::math);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->height() < twoRows; }, 2000));
+    EXPECT_TRUE(settled(*sheet));
+    EXPECT_LE(scroll->property("contentHeight").toReal(), scroll->height());
     const QList<QQuickItem *> lone = subjectTiles(*sheet);
     ASSERT_EQ(lone.size(), 1);
-    EXPECT_EQ(lone[0]->width(), tiles[0]->width());
+    EXPECT_EQ(lone[0]->width(), tileWidth);
 }
 
 TEST_F(CaptureToolsSheetTest, TheEditorTilesOnlyReportTheChoice)

@@ -26,9 +26,12 @@ ToolSheet {
     width: 400
     // As tall as the tiles need, so a few rows of them never scroll; only a body
     // taller than the screen does.
-    height: Screen.desktopAvailableHeight > 0 ? Math.min(naturalHeight, Screen.desktopAvailableHeight - 80)
-                                              : naturalHeight
     readonly property real naturalHeight: root.bodyTop + scroll.contentHeight
+    readonly property real fittedHeight: Screen.desktopAvailableHeight > 0
+                                         ? Math.min(naturalHeight, Screen.desktopAvailableHeight - 80)
+                                         : naturalHeight
+    height: 380
+    onFittedHeightChanged: root.setFixedHeight(root.fittedHeight)
 
     onVisibleChanged: {
         if (!root.visible && root.presentedEditor)

@@ -26,8 +26,6 @@ ApplicationWindow {
     modality: Qt.WindowModal
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
     color: sheet.colors.windowBackground
 
     palette.window: ToolSheetStyle.window
@@ -50,6 +48,21 @@ ApplicationWindow {
     palette.disabled.text: ToolSheetStyle.disabledText
     palette.disabled.windowText: ToolSheetStyle.disabledText
     palette.disabled.buttonText: ToolSheetStyle.disabledText
+
+    // A sheet cannot be resized by hand. One that sizes itself to its body calls
+    // setFixedHeight as the body grows or shrinks: the bound on the side the
+    // height moves towards goes first, so the old one never holds the window.
+    Component.onCompleted: sheet.setFixedHeight(sheet.height)
+    function setFixedHeight(target) {
+        if (target > sheet.maximumHeight) {
+            sheet.maximumHeight = target
+            sheet.minimumHeight = target
+        } else {
+            sheet.minimumHeight = target
+            sheet.maximumHeight = target
+        }
+        sheet.height = target
+    }
 
     onVisibleChanged: {
         if (!sheet.visible || !sheet.transientParent)
