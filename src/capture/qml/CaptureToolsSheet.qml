@@ -30,7 +30,7 @@ ToolSheet {
     readonly property real fittedHeight: Screen.desktopAvailableHeight > 0
                                          ? Math.min(naturalHeight, Screen.desktopAvailableHeight - 80)
                                          : naturalHeight
-    height: 380
+    height: 380 // until the body is measured
     onFittedHeightChanged: root.setFixedHeight(root.fittedHeight)
 
     onVisibleChanged: {
