@@ -55,8 +55,9 @@ LocalLlmRuntime::Folders hubCacheFolders(const std::string &endpoint)
         auto repository = HubRepository::make(QString::fromStdString(hubId), QString::fromStdString(revision));
         return repository.ok() && HubCacheLayout(hubCacheRoot(), *repository).completeFolder().has_value();
     };
-    LocalLlmRuntime::FolderSource fetch = [endpoint](const std::string &hubId, const std::string &revision, const LocalModelRuntime::Progress &progress,
-                      const ShouldCancel &shouldCancel) -> Result<std::string, LlmError> {
+    LocalLlmRuntime::FolderSource fetch = [endpoint](const std::string &hubId, const std::string &revision,
+                                                     const LocalModelRuntime::Progress &progress,
+                                                     const ShouldCancel &shouldCancel) -> Result<std::string, LlmError> {
         const HubClient client(QString::fromStdString(endpoint));
         auto folder = client.snapshot(QString::fromStdString(hubId), QString::fromStdString(revision), hubCacheRoot(),
                                       progress, shouldCancel);

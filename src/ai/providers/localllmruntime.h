@@ -27,6 +27,7 @@ public:
         const ShouldCancel &shouldCancel)>;
     // Whether the folder of a hub id and revision is already whole, from the disk alone.
     using FolderCheck = std::function<bool(const std::string &hubId, const std::string &revision)>;
+    // Where a model's files come from, and whether they are already here.
     struct Folders {
         FolderSource fetch;
         FolderCheck isWhole;
