@@ -115,6 +115,8 @@ public:
     const std::optional<Playlist> &currentPlaylist() const { return m_currentPlaylist; }
     const std::vector<Video> &playlistVideos() const { return m_playlistVideos.records(); }
     TranscriptionService &transcriptionService() const { return m_transcriptionService; }
+    // The store the model reads and writes; the transcript paste sheet writes its import here.
+    AppDatabase &database() const { return m_database; }
     // Mirrors the transcription service; the transcription operations also write it.
     QString transcriptionStatus() const { return m_transcriptionStatus; }
     void setTranscriptionStatus(const QString &status);
