@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -25,6 +26,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QNetworkAccessManager;
 
 namespace quillora {
 
@@ -113,6 +115,8 @@ public:
     const std::optional<Playlist> &currentPlaylist() const { return m_currentPlaylist; }
     const std::vector<Video> &playlistVideos() const { return m_playlistVideos.records(); }
     TranscriptionService &transcriptionService() const { return m_transcriptionService; }
+    // The store the model reads and writes; the transcript paste sheet writes its import here.
+    AppDatabase &database() const { return m_database; }
     // Mirrors the transcription service; the transcription operations also write it.
     QString transcriptionStatus() const { return m_transcriptionStatus; }
     void setTranscriptionStatus(const QString &status);
@@ -177,6 +181,18 @@ public:
     Q_INVOKABLE void generateVisualTimeline();
     // The row first, then its image, so a failed delete keeps the capture whole.
     Q_INVOKABLE void deleteCapturedFrame(const QString &id);
+
+    // ---- transcript (playerviewmodel_transcript.cpp) ----
+    // Each operation writes the store for the video that was open when it started, and
+    // shows its result only while that video is still the open one.
+    // Replaces the open video's transcript with the entries of a subtitle file.
+    Q_INVOKABLE void importSubtitleFile(const QUrl &url);
+    // A local file: the subtitle file beside it, else the on-device recogniser; a web
+    // video: its public captions. Returns at once; does nothing while a transcription
+    // of the open video runs.
+    Q_INVOKABLE void transcribe();
+    QCoro::Task<> fetchPublicCaptions(QString youtubeId, QString videoId);
+    QCoro::Task<> clearTranscript();
 
 Q_SIGNALS:
     void currentTimeChanged();
@@ -254,6 +270,17 @@ private:
     QCoro::Task<> captureWebFrame(QString videoId);
     QCoro::Task<> runVisualTimeline(QString videoId, double durationSeconds);
 
+    // ---- transcript (playerviewmodel_transcript.cpp) ----
+    bool isOpenVideo(const QString &videoId) const { return m_currentVideo && m_currentVideo->id == videoId; }
+    // Stores `segments` as the whole transcript of `videoId` and, while it is open, shows
+    // them with `status`, or, when the store refused them, what it still holds.
+    void replaceTranscript(const QString &videoId, std::vector<TranscriptSegment> segments, const QString &status);
+    // Replaces the open video's transcript from the subtitle file beside `mediaPath`;
+    // false when there is none or it holds nothing usable.
+    bool transcribeFromSidecarFile(const QString &videoId, const QString &mediaPath);
+    QCoro::Task<> runOnDeviceTranscription(QString videoId, QString mediaPath);
+    void finishTranscription(const QString &videoId, std::vector<TranscriptSegment> segments);
+
     AppDatabase &m_database;
     TranscriptionService &m_transcriptionService;
     // The clock is declared before everything that holds one of its timers.
@@ -291,6 +318,10 @@ private:
     bool m_isGeneratingTimeline = false;
     std::optional<Brief> m_savedBrief;
     SearchIndexDebounce m_spotlightDebounce;
+    // Made with the first caption fetch.
+    QNetworkAccessManager *m_network = nullptr;
+    // The videos whose transcription or caption fetch is under way.
+    QSet<QString> m_transcribingVideoIds;
 };
 
 } // namespace quillora

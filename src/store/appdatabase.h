@@ -92,6 +92,10 @@ public:
     static Result<std::vector<TranscriptSegment>, StoreError> fetchTranscriptSegments(Connection &db,
                                                                                       const QString &videoId);
     Result<void, StoreError> deleteTranscriptSegments(const QString &videoId);
+    // The video's stored segments give way to `segments` in one write, so a failed
+    // insert keeps the old transcript stored.
+    Result<void, StoreError> replaceTranscriptSegments(const QString &videoId,
+                                                       const std::vector<TranscriptSegment> &segments);
     Result<bool, StoreError> hasTranscript(const QString &videoId);
 
     Result<void, StoreError> insertCapturedFrame(const CapturedFrame &frame);

@@ -140,14 +140,31 @@ Result<std::vector<TranscriptSegment>, StoreError> AppDatabase::fetchTranscriptS
     return m_queue->read([&](Connection &db) { return fetchTranscriptSegments(db, videoId); });
 }
 
+namespace {
+
+Result<void, StoreError> deleteSegmentRows(Connection &db, const QString &videoId)
+{
+    if (auto deleted = deleteRowsForVideo<TranscriptSegment>(db, videoId); !deleted)
+        return Failure{deleted.error()};
+    if (auto deleted = deleteRowsForVideo<LiveTranscriptSegment>(db, videoId); !deleted)
+        return Failure{deleted.error()};
+    return {};
+}
+
+} // namespace
+
 Result<void, StoreError> AppDatabase::deleteTranscriptSegments(const QString &videoId)
 {
+    return m_queue->write([&](Connection &db) { return deleteSegmentRows(db, videoId); });
+}
+
+Result<void, StoreError> AppDatabase::replaceTranscriptSegments(const QString &videoId,
+                                                                const std::vector<TranscriptSegment> &segments)
+{
     return m_queue->write([&](Connection &db) -> Result<void, StoreError> {
-        if (auto deleted = deleteRowsForVideo<TranscriptSegment>(db, videoId); !deleted)
-            return Failure{deleted.error()};
-        if (auto deleted = deleteRowsForVideo<LiveTranscriptSegment>(db, videoId); !deleted)
-            return Failure{deleted.error()};
-        return {};
+        if (auto deleted = deleteSegmentRows(db, videoId); !deleted)
+            return deleted;
+        return insertTranscriptSegments(db, segments);
     });
 }
 

@@ -72,6 +72,7 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"doc.text", 0xe873}, // description
     {u"doc.text.magnifyingglass", 0xe880}, // find_in_page
     {u"dot.radiowaves.left.and.right", 0xe51e}, // sensors
+    {u"ellipsis", 0xe5d3}, // more_horiz
     {u"ellipsis.circle", 0xe5d3}, // more_horiz
     {u"exclamationmark.circle.fill", 0xe000}, // error
     {u"exclamationmark.octagon.fill", 0xe160}, // report
@@ -128,6 +129,7 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"record.circle", 0xe837}, // radio_button_checked
     {u"rectangle", 0xe3c6}, // crop_square
     {u"rectangle.fill.on.rectangle.fill", 0xe3e0}, // filter_none
+    {u"safari", 0xe87a}, // explore
     {u"selection.pin.in.out", 0xef52}, // highlight_alt
     {u"sidebar.right", 0xf114}, // view_sidebar
     {u"sparkles", 0xe65f}, // auto_awesome

@@ -312,6 +312,32 @@ TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
     EXPECT_FALSE(controller().showYouTubeInput()) << "the YouTube button toggles its dialog";
 }
 
+TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)
+{
+    launch();
+    ASSERT_TRUE(content());
+    player->setTranscript({TranscriptSegment{"s1", "video", 0, 10, "Welcome to the lecture", 1}});
+    QQuickItem *row = named("transcriptActionsRow");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisible()) << "the Notes tab has no actions row";
+    EXPECT_EQ(named("actionsRowSlot")->height(), 0);
+
+    controller().setRightPanelTab(1);
+    QTest::qWait(50);
+    EXPECT_TRUE(named("transcriptTabSlot")->isVisible());
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GT(named("actionsRowSlot")->height(), 0);
+    auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segments"));
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-transcript-tab"));
+
+    controller().setRightPanelTab(2);
+    QTest::qWait(50);
+    EXPECT_FALSE(row->isVisible());
+    player->setTranscript({});
+}
+
 TEST_F(ContentViewTest, ADragOverThePlayerColumnLightsTheHomeView)
 {
     launch();

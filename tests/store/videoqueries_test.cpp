@@ -176,6 +176,24 @@ TEST_F(VideoQueriesTest, TranscriptIsReadInStartOrderAndClearedPerVideo)
     EXPECT_TRUE(db->deleteTranscriptSegments("v1").ok());
 }
 
+TEST_F(VideoQueriesTest, ReplacingATranscriptSwapsItWholeOrKeepsTheOldOne)
+{
+    addVideo("v1");
+    addVideo("v2");
+    ASSERT_TRUE(db->insertTranscriptSegments({segment("old1", "v1", 0), segment("old2", "v1", 2)}).ok());
+    ASSERT_TRUE(db->insertTranscriptSegments({segment("other", "v2", 0)}).ok());
+
+    // The second new segment repeats the first one's id, so its insert fails after the
+    // delete has already run inside the same write.
+    auto failed = db->replaceTranscriptSegments("v1", {segment("new1", "v1", 0), segment("new1", "v1", 3)});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(ids(*db->fetchTranscriptSegments("v1")), (std::vector<QString>{"old1", "old2"}));
+
+    ASSERT_TRUE(db->replaceTranscriptSegments("v1", {segment("new1", "v1", 1)}).ok());
+    EXPECT_EQ(ids(*db->fetchTranscriptSegments("v1")), (std::vector<QString>{"new1"}));
+    EXPECT_EQ(ids(*db->fetchTranscriptSegments("v2")), (std::vector<QString>{"other"}));
+}
+
 TEST_F(VideoQueriesTest, CapturedFramesKeepFullPrecisionAndTheirTextsCanBeCleared)
 {
     addVideo("v1");

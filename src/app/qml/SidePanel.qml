@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillora.App
+import Quillora.Player
 import Quillora.Ui
 
 // The side panel: the switcher between Notes, Transcript, Brief and Chat with the
@@ -52,6 +53,21 @@ Rectangle {
             Item {
                 objectName: "actionsRowSlot"
                 Layout.fillWidth: true
+                // As tall as the row that shows; no height while no row does.
+                implicitHeight: {
+                    let tallest = 0;
+                    for (let i = 0; i < visibleChildren.length; ++i)
+                        tallest = Math.max(tallest, visibleChildren[i].implicitHeight);
+                    return tallest;
+                }
+
+                TranscriptActions {
+                    objectName: "transcriptActionsRow"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    viewModel: root.controller.viewModel
+                    visible: switcher.currentIndex === 1 && content !== TranscriptActionsPresenter.Content.Nothing
+                }
             }
         }
 
@@ -70,8 +86,9 @@ Rectangle {
             NotesTab {
                 controller: root.controller
             }
-            Item {
+            TranscriptTab {
                 objectName: "transcriptTabSlot"
+                viewModel: root.controller.viewModel
             }
             Item {
                 objectName: "briefTabSlot"
