@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillora.App
+import Quillora.Player
 import Quillora.Ui
 
 // The side panel: the switcher between Notes, Transcript, Brief and Chat with the
@@ -17,6 +18,14 @@ Rectangle {
     color: ThemeManager.currentTheme === ThemeManager.Glass
            ? Qt.rgba(ThemeManager.surfaceColor.r, ThemeManager.surfaceColor.g, ThemeManager.surfaceColor.b, 0.35)
            : ThemeManager.surfaceColor
+
+    // The window's chat: it outlives the Chat tab's view, so a pending answer does too.
+    ChatController {
+        id: chat
+        objectName: "chatController"
+        viewModel: root.controller.viewModel
+        brief: root.controller.displayedBrief
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -52,6 +61,27 @@ Rectangle {
             Item {
                 objectName: "actionsRowSlot"
                 Layout.fillWidth: true
+                implicitHeight: childrenRect.height
+
+                BriefActions {
+                    id: briefActions
+                    objectName: "briefActions"
+                    anchors.right: parent.right
+                    height: briefActions.visible ? briefActions.implicitHeight : 0
+                    visible: switcher.currentIndex === 2 && briefActions.hasActions
+                    viewModel: root.controller.viewModel
+                    pipeline: root.controller.extractionPipeline
+                    displayedBrief: root.controller.displayedBrief
+                    hasAnyProvider: AIAvailability.hasAnyProvider
+                }
+                ChatActions {
+                    id: chatActions
+                    objectName: "chatActions"
+                    anchors.right: parent.right
+                    height: chatActions.visible ? chatActions.implicitHeight : 0
+                    visible: switcher.currentIndex === 3 && chatActions.hasActions
+                    controller: chat
+                }
             }
         }
 
@@ -73,11 +103,19 @@ Rectangle {
             Item {
                 objectName: "transcriptTabSlot"
             }
-            Item {
+            BriefTab {
                 objectName: "briefTabSlot"
+                viewModel: root.controller.viewModel
+                pipeline: root.controller.extractionPipeline
+                displayedBrief: root.controller.displayedBrief
+                hasAnyProvider: AIAvailability.hasAnyProvider
+                onSwitchToTranscriptRequested: root.controller.rightPanelTab = 1
+                onOpenSettingsRequested: root.controller.showSettings = true
             }
-            Item {
+            ChatView {
                 objectName: "chatTabSlot"
+                controller: chat
+                hasAnyProvider: AIAvailability.hasAnyProvider
             }
         }
     }
