@@ -168,6 +168,35 @@ TEST_F(ChatViewTest, APendingAnswerStillBlocksASecondQuestionWhenTheTabShowsAgai
     EXPECT_EQ(server.requestCount(), 1);
 }
 
+TEST_F(ChatViewTest, ALongChatOpensAtItsTopAndFollowsNewMessagesToTheThinkingRow)
+{
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(db->insertChatMessage(ChatMessage{QString::number(i), talk.id, i % 2 ? "assistant" : "user",
+                                                      "Message " + QString::number(i), 1000 + i})
+                        .ok());
+    model->openVideo(talk);
+    answerWith("Late answer", 1500);
+    auto view = show(true);
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *list = named(*view, "chatMessages");
+    ASSERT_NE(list, nullptr);
+    QTest::qWait(400);
+    EXPECT_TRUE(list->property("atYBeginning").toBool());
+
+    controller.sendMessage("One more");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, 1000));
+    EXPECT_TRUE(named(*view, "thinkingRow")->isVisible());
+    ASSERT_TRUE(waitForAnswer());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, 1000));
+
+    // Shown again, the tab opens at the top.
+    view->rootObject()->setProperty("chatShown", false);
+    view->rootObject()->setProperty("chatShown", true);
+    QTest::qWait(400);
+    list = named(*view, "chatMessages");
+    EXPECT_TRUE(list->property("atYBeginning").toBool());
+}
+
 TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
 {
     const QString image = QStringLiteral("<img src=\"%1/pixel.png\"> ![chart](%1/chart.png)").arg(server.baseUrl());

@@ -122,17 +122,24 @@ Item {
 
                 footer: thinkingFooter
 
-                // Follows the conversation while the tab shows, to the last message
-                // or to the thinking row; a chat opens at its top.
+                // Follows the conversation while the tab shows, to a new message or
+                // to the thinking row. A chat that loads (the tab built, a video
+                // opened) opens at its top: the model resets then instead of growing.
                 function scrollToEnd() {
                     if (root.visible && count > 0)
                         Qt.callLater(() => {
+                            forceLayout()
                             scrollAnimation.to = Math.max(originY - topMargin,
                                                           originY + contentHeight + bottomMargin - height)
                             scrollAnimation.restart()
                         })
                 }
-                onCountChanged: scrollToEnd()
+                Connections {
+                    target: messages.model
+                    function onRowsInserted() {
+                        messages.scrollToEnd()
+                    }
+                }
                 Connections {
                     target: root.controller
                     function onIsThinkingChanged() {
