@@ -1,5 +1,6 @@
 #include "player/chatmarkup.h"
 
+#include <QElapsedTimer>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,23 @@ TEST(ChatMarkup, RawHtmlImagesAndOtherLinksAreOnlyText)
         document.setHtml(ChatMarkup::richText(QString::fromUtf8(c.markdown)));
         EXPECT_FALSE(document.toHtml().contains(QStringLiteral("<img"))) << document.toHtml().toStdString();
     }
+}
+
+// A reply of many nested delimiters of every kind: each opener closes at the first
+// closer of its kind, which keeps the nesting shallow whatever the reply holds.
+TEST(ChatMarkup, ManyNestedDelimitersStayShallowAndQuick)
+{
+    const QStringList kinds{"**", "*", "__", "_"};
+    QString opening, closing;
+    for (int i = 0; i < 5000; ++i) {
+        opening += kinds[i % 4] + QStringLiteral("a ");
+        closing = QStringLiteral(" a") + kinds[i % 4] + closing;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QString rich = inner(opening + QStringLiteral("x") + closing);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(rich.count(QStringLiteral("<i>")) + rich.count(QStringLiteral("<b>")), 10);
 }
 
 TEST(ChatMarkup, OnlyWebAddressesOpen)
