@@ -201,6 +201,7 @@ TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
 {
     const QString image = QStringLiteral("<img src=\"%1/pixel.png\"> ![chart](%1/chart.png)").arg(server.baseUrl());
     const QString styled = QStringLiteral("**bold** `code` [link](https://example.com/docs)");
+    ASSERT_TRUE(db->insertChatMessage(ChatMessage{"odd", talk.id, "system", "**An odd role**", 1}).ok());
     model->openVideo(talk);
     model->appendChatMessage(false, styled);
     model->appendChatMessage(true, styled);
@@ -210,8 +211,15 @@ TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
     ASSERT_TRUE(view->rootObject());
     QTest::qWait(200);
 
-    const QList<QQuickItem *> texts = all(*view, "messageText");
-    ASSERT_EQ(texts.size(), 4);
+    QList<QQuickItem *> texts = all(*view, "messageText");
+    ASSERT_EQ(texts.size(), 5);
+    // Any role but "user" is the assistant's: on the left, styled.
+    const auto centreX = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, 0)).x(); };
+    EXPECT_LT(centreX(texts[0]), 180);
+    EXPECT_EQ(shownText(texts[0]), "An odd role");
+    EXPECT_GT(centreX(texts[1]), 180);
+    EXPECT_LT(centreX(texts[2]), 180);
+    texts.removeFirst();
     EXPECT_EQ(shownText(texts[0]), styled);
     EXPECT_EQ(shownText(texts[1]), "bold code link");
     EXPECT_EQ(shownText(texts[2]), QStringLiteral("<img src=\"%1/pixel.png\"> chart").arg(server.baseUrl()));
