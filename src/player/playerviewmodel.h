@@ -194,6 +194,16 @@ public:
     QCoro::Task<> fetchPublicCaptions(QString youtubeId, QString videoId);
     QCoro::Task<> clearTranscript();
 
+    // ---- chat (playerviewmodel_chat.cpp) ----
+    // A new message of the open video, listed at once and stored; nothing without
+    // an open video. A failed write leaves it listed until the chat loads again.
+    Q_INVOKABLE void appendChatMessage(bool isAssistant, const QString &text);
+    // A new message of the video `videoId`, stored, and listed only while that
+    // video is open: an answer goes to the video its question was asked about.
+    void appendChatMessageFor(const QString &videoId, bool isAssistant, const QString &text);
+    // Deletes the open video's stored chat and empties the list.
+    Q_INVOKABLE void clearChat();
+
 Q_SIGNALS:
     void currentTimeChanged();
     void durationChanged();

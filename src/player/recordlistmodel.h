@@ -27,6 +27,14 @@ public:
         endResetModel();
     }
 
+    void append(R record)
+    {
+        const int row = int(m_records.size());
+        beginInsertRows({}, row, row);
+        m_records.push_back(std::move(record));
+        endInsertRows();
+    }
+
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_records.size());

@@ -111,7 +111,7 @@ public:
     Result<std::vector<FormulaCorrection>, StoreError> fetchRecentFormulaCorrections(int count);
 
     Result<void, StoreError> insertChatMessage(const ChatMessage &message);
-    // In ascending timestampSeconds; messages of one second keep the database's order.
+    // In ascending timestampSeconds; messages of one second in the order they were stored.
     Result<std::vector<ChatMessage>, StoreError> fetchChatMessages(const QString &videoId);
     Result<void, StoreError> deleteChatMessages(const QString &videoId);
 

@@ -237,7 +237,7 @@ Result<void, StoreError> AppDatabase::insertChatMessage(const ChatMessage &messa
 Result<std::vector<ChatMessage>, StoreError> AppDatabase::fetchChatMessages(const QString &videoId)
 {
     return m_queue->read([&](Connection &db) {
-        return fetchAll<ChatMessage>(db, "SELECT * FROM chat_messages WHERE videoId = ? ORDER BY timestampSeconds",
+        return fetchAll<ChatMessage>(db, "SELECT * FROM chat_messages WHERE videoId = ? ORDER BY timestampSeconds, rowid",
                                      {videoId});
     });
 }

@@ -402,6 +402,44 @@ TEST_F(ContentViewTest, AnOpenVideoShowsItsPictureAndCaptionAndTheaterModeHidesT
     EXPECT_TRUE(QTest::qWaitFor([&] { return named("homeView") && named("homeView")->isVisible(); }, 2000));
 }
 
+TEST_F(ContentViewTest, TheBriefAndChatTabsShowTheirActionsOnlyWhileSelected)
+{
+    if (!onXServer())
+        GTEST_SKIP() << "the player's picture draws only on an X server";
+    launch();
+    const QString clip = home.path() + QStringLiteral("/talk.mp4");
+    test::generateMedia(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-c:v", "libx264",
+                               "-pix_fmt", "yuv420p"});
+    player->openLocalFile(QUrl::fromLocalFile(clip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, 4000));
+    player->appendChatMessage(false, QStringLiteral("What is this about?"));
+
+    controller().setRightPanelTab(3);
+    QTest::qWait(50);
+    EXPECT_TRUE(named("chatTabSlot")->isVisible());
+    EXPECT_TRUE(named("chatActions")->isVisible());
+    EXPECT_FALSE(named("briefActions")->isVisible());
+    EXPECT_EQ(named("chatMessageCount")->property("text").toString(), QStringLiteral("1 messages"));
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-chat-tab"));
+
+    controller().setRightPanelTab(2);
+    QTest::qWait(50);
+    EXPECT_TRUE(named("briefTabSlot")->isVisible());
+    EXPECT_FALSE(named("chatActions")->isVisible());
+    EXPECT_TRUE(named("briefActions")->isVisible());
+    // Nothing to brief from yet: the tab offers the Transcript tab.
+    QMetaObject::invokeMethod(named("briefTabSlot"), "switchToTranscriptRequested");
+    EXPECT_EQ(controller().rightPanelTab(), 1);
+    QMetaObject::invokeMethod(named("briefTabSlot"), "openSettingsRequested");
+    EXPECT_TRUE(controller().showSettings());
+    controller().setShowSettings(false);
+
+    player->clearChat();
+    controller().setRightPanelTab(3);
+    QTest::qWait(50);
+    EXPECT_FALSE(named("chatActions")->isVisible());
+}
+
 TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
 {
     launch();

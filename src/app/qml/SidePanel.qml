@@ -19,6 +19,14 @@ Rectangle {
            ? Qt.rgba(ThemeManager.surfaceColor.r, ThemeManager.surfaceColor.g, ThemeManager.surfaceColor.b, 0.35)
            : ThemeManager.surfaceColor
 
+    // The window's chat: it outlives the Chat tab's view, so a pending answer does too.
+    ChatController {
+        id: chat
+        objectName: "chatController"
+        viewModel: root.controller.viewModel
+        brief: root.controller.displayedBrief
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -68,6 +76,25 @@ Rectangle {
                     viewModel: root.controller.viewModel
                     visible: switcher.currentIndex === 1 && content !== TranscriptActionsPresenter.Content.Nothing
                 }
+                BriefActions {
+                    id: briefActions
+                    objectName: "briefActions"
+                    anchors.right: parent.right
+                    height: briefActions.visible ? briefActions.implicitHeight : 0
+                    visible: switcher.currentIndex === 2 && briefActions.hasActions
+                    viewModel: root.controller.viewModel
+                    pipeline: root.controller.extractionPipeline
+                    displayedBrief: root.controller.displayedBrief
+                    hasAnyProvider: AIAvailability.hasAnyProvider
+                }
+                ChatActions {
+                    id: chatActions
+                    objectName: "chatActions"
+                    anchors.right: parent.right
+                    height: chatActions.visible ? chatActions.implicitHeight : 0
+                    visible: switcher.currentIndex === 3 && chatActions.hasActions
+                    controller: chat
+                }
             }
         }
 
@@ -90,11 +117,19 @@ Rectangle {
                 objectName: "transcriptTabSlot"
                 viewModel: root.controller.viewModel
             }
-            Item {
+            BriefTab {
                 objectName: "briefTabSlot"
+                viewModel: root.controller.viewModel
+                pipeline: root.controller.extractionPipeline
+                displayedBrief: root.controller.displayedBrief
+                hasAnyProvider: AIAvailability.hasAnyProvider
+                onSwitchToTranscriptRequested: root.controller.rightPanelTab = 1
+                onOpenSettingsRequested: root.controller.showSettings = true
             }
-            Item {
+            ChatView {
                 objectName: "chatTabSlot"
+                controller: chat
+                hasAnyProvider: AIAvailability.hasAnyProvider
             }
         }
     }
