@@ -4,6 +4,7 @@
 #include "ai/providers/localmodelmanager.h"
 #include "player/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora {

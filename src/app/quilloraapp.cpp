@@ -2,11 +2,14 @@
 
 #include "app/appdelegate.h"
 #include "app/appevents.h"
+#include "app/globalhotkeys.h"
 #include "app/librarytransfercommands.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
 
+#include <QGuiApplication>
 #include <QSettings>
+#include <QWindow>
 
 namespace quillora {
 
@@ -41,6 +44,28 @@ void QuilloraApp::openInPlayer(const QUrl &file)
 {
     player().openLocalFile(file);
     emit openedInPlayer(file);
+}
+
+void QuilloraApp::registerGlobalHotkeys()
+{
+    if (!m_hotkeyService)
+        return;
+    quillora::registerGlobalHotkeys(
+        *m_hotkeyService, [this] { activateApplication(); }, [this] { player().captureFrame(); });
+}
+
+void QuilloraApp::activateApplication()
+{
+    QWindow *main = nullptr;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible())
+            continue;
+        window->raise();
+        if (!main || window->objectName() == QLatin1String("mainWindow"))
+            main = window;
+    }
+    if (main)
+        main->requestActivate();
 }
 
 } // namespace quillora

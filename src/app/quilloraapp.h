@@ -53,6 +53,13 @@ public:
     Q_INVOKABLE void completeOnboarding();
     // Opens a local media file in the player, making the player on first use.
     Q_INVOKABLE void openInPlayer(const QUrl &file);
+    // The main view's appearance: Ctrl+Alt+Meta+N activates the application and
+    // Ctrl+Alt+Meta+S captures a frame of the open video, unless turned off in the
+    // settings; a showing after the first is refused and changes nothing.
+    Q_INVOKABLE void registerGlobalHotkeys();
+    // Raises the application's windows and asks for the main window to be made
+    // active; a window manager may refuse the activation.
+    void activateApplication();
 
 signals:
     void onboardingCompleteChanged();

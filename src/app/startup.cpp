@@ -7,6 +7,7 @@
 #include "base/storagefolders.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
+#include "settings/x11hotkeybackend.h"
 #include "store/appdatabase.h"
 #include "transcription/hubrecognizerfactory.h"
 #include "transcription/transcriptionengine.h"
@@ -37,7 +38,7 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
     app->setOnboardingComplete(QSettings().value(QStringLiteral("onboardingComplete"), false).toBool());
     done(StartupStep::ReadOnboardingFlag);
 
-    app->m_hotkeyService = std::make_unique<GlobalHotkeyService>(std::make_unique<RefusingHotkeyBackend>());
+    app->m_hotkeyService = std::make_unique<GlobalHotkeyService>(makePlatformHotkeyBackend());
     done(StartupStep::CreateHotkeyService);
 
     configureModelCacheEnvironment();

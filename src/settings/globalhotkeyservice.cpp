@@ -7,17 +7,23 @@ namespace quillora {
 GlobalHotkeyService::GlobalHotkeyService(std::unique_ptr<HotkeyBackend> backend, QObject *parent)
     : QObject(parent), m_backend(std::move(backend))
 {
+    m_backend->setPressReceiver([this](std::uint32_t id) { hotkeyPressed(id); });
 }
 
-GlobalHotkeyService::~GlobalHotkeyService() { m_backend->releaseAll(); }
+GlobalHotkeyService::~GlobalHotkeyService()
+{
+    m_backend->releaseAll();
+    m_backend->setPressReceiver({});
+}
 
 std::uint32_t GlobalHotkeyService::registerHotkey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                   std::function<void()> handler)
 {
     const std::uint32_t id = m_nextId++;
     m_handlers[id] = std::move(handler);
-    if (m_backend->registerHotkey(keyCode, modifiers, id))
-        ++m_accepted;
+    const std::pair combination{keyCode, modifiers};
+    if (!m_accepted.contains(combination) && m_backend->registerHotkey(keyCode, modifiers, id))
+        m_accepted.insert(combination);
     return id;
 }
 

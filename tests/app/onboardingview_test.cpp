@@ -1,6 +1,7 @@
 #include "app/onboardingmodel.h"
 #include "app/quilloraapp.h"
 #include "app/startup.h"
+#include "settings/globalhotkeyservice.h"
 #include "onboardingfixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
@@ -241,12 +242,15 @@ TEST_F(OnboardingWindowTest, GetStartedSwitchesToTheMainViewAndTheNextLaunchStar
     ASSERT_TRUE(first);
     ASSERT_TRUE(contentType().startsWith(QLatin1String("OnboardingView")));
 
-    for (int press = 0; press < 4; ++press)
+    for (int press = 0; press < 3; ++press)
         QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(app->hotkeyService()->acceptedCount(), 0) << "no global hot key while the onboarding shows";
+    QTest::keyClick(first, Qt::Key_Return);
 
     EXPECT_TRUE(QTest::qWaitFor([this] { return contentType().startsWith(QLatin1String("ContentView")); }, 2000))
         << contentType().toStdString();
     EXPECT_EQ(QSettings().value(QStringLiteral("onboardingComplete")), QVariant(true));
+    EXPECT_EQ(app->hotkeyService()->acceptedCount(), 2) << "the main view registered both on coming on screen";
 
     window.reset();
     app.reset();

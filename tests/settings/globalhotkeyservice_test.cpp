@@ -23,6 +23,8 @@ public:
         return m_accept;
     }
     void releaseAll() override {}
+    // The window system reports a press under `id`.
+    void press(std::uint32_t id) { reportPress(id); }
 
 private:
     bool m_accept;
@@ -49,6 +51,28 @@ TEST(GlobalHotkeyService, KeepsEveryHandlerWhateverTheWindowSystemAnswers)
     service.hotkeyPressed(7);
     QCoreApplication::processEvents();
     EXPECT_EQ(pressed, 10);
+}
+
+TEST(GlobalHotkeyService, ACombinationItHoldsIsRefusedWithoutAskingAgain)
+{
+    std::vector<RecordingBackend::Request> requests;
+    auto backend = std::make_unique<RecordingBackend>(true, requests);
+    RecordingBackend *windowSystem = backend.get();
+    GlobalHotkeyService service(std::move(backend));
+    int first = 0;
+    int second = 0;
+
+    EXPECT_EQ(service.registerHotkey(1, 0x1900, [&] { ++first; }), 1u);
+    EXPECT_EQ(service.registerHotkey(1, 0x1900, [&] { ++second; }), 2u);
+    EXPECT_EQ(service.registerHotkey(1, 0x0900, [] {}), 3u) << "other modifiers are another combination";
+
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].modifiers, 0x0900u);
+    EXPECT_EQ(service.acceptedCount(), 2);
+    windowSystem->press(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, 1) << "the backend's report reaches the handler of its id";
+    EXPECT_EQ(second, 0);
 }
 
 TEST(GlobalHotkeyService, TheStandInBackendRefusesEveryCombination)

@@ -88,6 +88,9 @@ Item {
         controller: windowController
     }
 
-    Component.onCompleted: windowController.handleMainWindowAppear()
+    Component.onCompleted: {
+        windowController.handleMainWindowAppear()
+        root.app.registerGlobalHotkeys()
+    }
     Component.onDestruction: windowController.handleMainWindowDisappear()
 }
