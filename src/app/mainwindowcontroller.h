@@ -189,6 +189,9 @@ public:
     Q_INVOKABLE void dismissMissingFileAlert();
     // "Close Video": back to the home view, the Notes tab and an empty note input.
     Q_INVOKABLE void closeVideoAction();
+    // The note input's text, without horizontal white space at its ends, becomes a
+    // note at the current position and the input empties; a blank text does nothing.
+    Q_INVOKABLE void saveNote();
 
 signals:
     void appChanged();
