@@ -348,6 +348,11 @@ void MainWindowController::open(const QUrl &file)
 
 void MainWindowController::resizeSidePanel(double translation) { setRightPanelWidth(m_rightPanelWidth - translation); }
 
+void MainWindowController::resizeNoteInput(double translation)
+{
+    setNoteInputHeight(std::clamp(m_noteInputHeight - translation, minimumNoteInputHeight, maximumNoteInputHeight));
+}
+
 void MainWindowController::toggleTheaterMode() { setIsTheaterMode(!m_isTheaterMode); }
 
 void MainWindowController::saveNote()

@@ -179,6 +179,14 @@ public:
     // Every note with that id goes.
     Q_INVOKABLE void deleteNote(const QString &id);
 
+    // ---- a capture's texts, as its timeline row saves them ----
+    // Stores both texts (an absent one as NULL), then reloads the captures whatever
+    // the outcome.
+    void updateCaptureText(const QString &frameId, const std::optional<QString> &annotation,
+                           const std::optional<QString> &ocrText);
+    // The same for QML: null or undefined is an absent text.
+    Q_INVOKABLE void updateCaptureTextValues(const QString &frameId, const QVariant &annotation, const QVariant &ocrText);
+
     // ---- captures (playerviewmodel_captures.cpp) ----
     // One capture of the frame on screen, read with AI; returns at once.
     Q_INVOKABLE void captureFrame();
