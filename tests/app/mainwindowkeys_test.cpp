@@ -228,5 +228,39 @@ Window {
     EXPECT_EQ(editor->property("text").toString(), QStringLiteral("\n"));
 }
 
+TEST_F(MainWindowKeyEventsTest, CtrlArrowsSkipTenSecondsExceptInAFocusedTextField)
+{
+    windows.push_back(test::createFromText(*engine, R"(
+import QtQuick
+import QtQuick.Controls
+import Quillora.App
+Window {
+    id: win
+    required property MainWindowController controller
+    width: 320; height: 120
+    MainWindowShortcuts { controller: win.controller }
+    TextField { objectName: "field"; y: 40; width: 300; text: "one two" }
+})",
+                                           {{"controller", QVariant::fromValue(controller.get())}}));
+    auto &window = *qobject_cast<QQuickWindow *>(windows.back().get());
+    ASSERT_TRUE(test::showAndWait(window));
+    model->setDuration(100);
+    model->seek(30);
+    player->seeks.clear();
+
+    QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(player->seeks, (std::vector<double>{40, 30, 20}));
+
+    QQuickItem *field = named(window, "field");
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", 7);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(player->seeks.size(), 3u) << "the field kept its keys";
+    EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("two"));
+}
+
 } // namespace
 } // namespace quillora
