@@ -163,6 +163,11 @@ Item {
                 wrapMode: TextEdit.Wrap
                 placeholderText: "Edit note..."
                 font: Typography.body
+                background: Rectangle {
+                    radius: 4
+                    color: SystemColors.quaternaryFill
+                    border.color: editor.activeFocus ? ThemeManager.accentColor : ThemeManager.borderColor
+                }
                 Keys.onReturnPressed: event => {
                     if (event.modifiers & Qt.ShiftModifier)
                         event.accepted = false;
