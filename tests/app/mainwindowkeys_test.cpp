@@ -228,7 +228,7 @@ Window {
     EXPECT_EQ(editor->property("text").toString(), QStringLiteral("\n"));
 }
 
-TEST_F(MainWindowKeyEventsTest, CtrlArrowsSkipTenSecondsExceptInAFocusedTextField)
+TEST_F(MainWindowKeyEventsTest, CtrlArrowsSkipAndWalkThePlaylistExceptInAFocusedTextField)
 {
     windows.push_back(test::createFromText(*engine, R"(
 import QtQuick
@@ -260,6 +260,25 @@ Window {
     QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(player->seeks.size(), 3u) << "the field kept its keys";
     EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("two"));
+
+    // Ctrl+Shift+arrows walk the playlist of the open video, without the field's focus.
+    std::vector<Video> videos;
+    for (const char *name : {"one.mp4", "two.mp4"}) {
+        const QString path = makeFile(QString::fromUtf8(name));
+        videos.push_back(Video{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), path, name, 60, 0, 1, 1,
+                               QFile::encodeName(path)});
+        ASSERT_TRUE(db->insertVideo(videos.back()).ok());
+    }
+    ASSERT_TRUE(db->savePlaylist(Playlist{"course", "Course", std::nullopt, std::nullopt, 0, 1}).ok());
+    for (const Video &video : videos)
+        ASSERT_TRUE(db->addVideoToPlaylist("course", video.id).ok());
+    model->openVideo(videos[0]);
+    field->setFocus(false);
+    ASSERT_FALSE(field->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model->currentVideo()->id, videos[1].id);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model->currentVideo()->id, videos[0].id);
 }
 
 } // namespace
