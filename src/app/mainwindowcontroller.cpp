@@ -5,6 +5,7 @@
 #include "app/mainwindowkeyhandler.h"
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
+#include "base/trimming.h"
 #include "player/playerviewmodel.h"
 #include "player/recordvariant.h"
 #include "ui/thememanager.h"
@@ -347,7 +348,21 @@ void MainWindowController::open(const QUrl &file)
 
 void MainWindowController::resizeSidePanel(double translation) { setRightPanelWidth(m_rightPanelWidth - translation); }
 
+void MainWindowController::resizeNoteInput(double translation)
+{
+    setNoteInputHeight(std::clamp(m_noteInputHeight - translation, minimumNoteInputHeight, maximumNoteInputHeight));
+}
+
 void MainWindowController::toggleTheaterMode() { setIsTheaterMode(!m_isTheaterMode); }
+
+void MainWindowController::saveNote()
+{
+    const QString body = trimHorizontalWhitespace(m_noteText);
+    if (body.isEmpty() || !m_viewModel)
+        return;
+    m_viewModel->addNote(body);
+    setNoteText(QString());
+}
 
 bool MainWindowController::handleDrop(const QList<QUrl> &urls)
 {

@@ -91,6 +91,8 @@ public:
 
     static constexpr double minimumPanelWidth = 250;
     static constexpr double maximumPanelWidth = 600;
+    static constexpr double minimumNoteInputHeight = 40;
+    static constexpr double maximumNoteInputHeight = 200;
 
     explicit MainWindowController(QObject *parent = nullptr);
     MainWindowController(MainWindowCollaborators collaborators, QObject *parent = nullptr);
@@ -177,6 +179,9 @@ public:
     // The side panel's resize handle moved `translation` points to the right since
     // it last moved; dragging left widens the panel.
     Q_INVOKABLE void resizeSidePanel(double translation);
+    // The note input's handle moved `translation` points down since it last moved;
+    // dragging up makes the input taller, from 40 to 200 points.
+    Q_INVOKABLE void resizeNoteInput(double translation);
     Q_INVOKABLE void toggleTheaterMode();
     // A drop on the player column: accepted when it holds at least one URL; a media
     // file opens on the next turn of the event loop.
@@ -189,6 +194,9 @@ public:
     Q_INVOKABLE void dismissMissingFileAlert();
     // "Close Video": back to the home view, the Notes tab and an empty note input.
     Q_INVOKABLE void closeVideoAction();
+    // The note input's text, without horizontal white space at its ends, becomes a
+    // note at the current position and the input empties; a blank text does nothing.
+    Q_INVOKABLE void saveNote();
 
 signals:
     void appChanged();

@@ -24,6 +24,8 @@ public:
     MainWindowController *window() const { return m_window.data(); }
 
 protected:
+    // Acts on the key presses the main window answers and consumes them; every
+    // other event passes.
     bool eventFilter(QObject *receiver, QEvent *event) override;
 
 private:

@@ -174,6 +174,23 @@ public:
     void startPositionSaveTimer();
     Q_INVOKABLE void updateDuration(double seconds);
 
+    // ---- notes (playerviewmodel_notes.cpp) ----
+    // A note at the current position with `body` as it is; the list shows it at
+    // once, in time order, and the store gets it afterwards. Nothing without an open item.
+    Q_INVOKABLE void addNote(const QString &body);
+    // The note's new text; the store is written even for an id the list lacks.
+    Q_INVOKABLE void updateNote(const QString &id, const QString &body);
+    // Every note with that id goes.
+    Q_INVOKABLE void deleteNote(const QString &id);
+
+    // ---- a capture's texts, as its timeline row saves them ----
+    // Stores both texts (an absent one as NULL), then reloads the captures whatever
+    // the outcome.
+    void updateCaptureText(const QString &frameId, const std::optional<QString> &annotation,
+                           const std::optional<QString> &ocrText);
+    // The same for QML: null or undefined is an absent text.
+    Q_INVOKABLE void updateCaptureTextValues(const QString &frameId, const QVariant &annotation, const QVariant &ocrText);
+
     // ---- captures (playerviewmodel_captures.cpp) ----
     // One capture of the frame on screen, read with AI; returns at once.
     Q_INVOKABLE void captureFrame();
@@ -270,6 +287,11 @@ private:
     // opened by then; `recordId` is the item's record as the load began.
     void loadDuration(const QString &path, const QString &recordId);
     void runWebScript(const QString &script);
+
+    // Runs `write` on the store on a later turn of the event loop, after every write
+    // posted before it; a failure reloads the notes while the model exists.
+    template <typename Write>
+    void writeNoteLater(Write write);
 
     // ---- captures (playerviewmodel_captures.cpp) ----
     void setIsCapturing(bool capturing);

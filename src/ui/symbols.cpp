@@ -151,6 +151,7 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"text.book.closed", 0xe865}, // book
     {u"text.bubble", 0xe0cb}, // chat_bubble_outline
     {u"textformat", 0xe165}, // text_format
+    {u"timelapse", 0xe422}, // timelapse
     {u"trash", 0xe872}, // delete
     {u"trash.slash", 0xe92b}, // delete_forever
     {u"waveform", 0xe1b8}, // graphic_eq

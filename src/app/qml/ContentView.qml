@@ -88,6 +88,10 @@ Item {
         controller: windowController
     }
 
+    MainWindowShortcuts {
+        controller: windowController
+    }
+
     Component.onCompleted: {
         windowController.handleMainWindowAppear()
         root.app.registerGlobalHotkeys()

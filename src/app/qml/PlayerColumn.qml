@@ -77,9 +77,12 @@ Rectangle {
             visible: root.controller.viewModel.capturedFrames.rowCount() > 0
         }
 
-        Item {
+        ControlsBar {
             objectName: "controlsBarSlot"
             Layout.fillWidth: true
+            viewModel: root.controller.viewModel
+            isTheaterMode: root.controller.isTheaterMode
+            onTheaterModeToggled: root.controller.toggleTheaterMode()
         }
     }
 

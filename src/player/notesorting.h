@@ -1,0 +1,12 @@
+#pragma once
+
+#include "store/note.h"
+
+#include <vector>
+
+namespace quillora {
+
+// Notes by `timestampSeconds`, ascending; notes at the same time keep their order.
+void sortNotesByTimestamp(std::vector<Note> &notes);
+
+} // namespace quillora

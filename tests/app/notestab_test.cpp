@@ -1,0 +1,242 @@
+#include "app/appevents.h"
+#include "app/mainwindowcontroller.h"
+#include "player/playerfixture.h"
+#include "support/qmltesting.h"
+#include "support/screenshot.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+// The item named `name` in the visual tree under `root`: a list's rows have no
+// object parent to find them by.
+QQuickItem *findVisual(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The Notes tab in a window as wide as the side panel, over a window controller
+// with the key handler installed and a player model with fake players.
+class NotesTabTest : public test::PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        controller = std::make_unique<MainWindowController>(MainWindowCollaborators{events, *model, nullptr, nullptr});
+        controller->handleMainWindowAppear();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        controller.reset();
+        PlayerTest::TearDown();
+    }
+
+    void show()
+    {
+        window = test::createFromText(*engine, R"(
+import QtQuick
+import Quillora.App
+import Quillora.Ui
+Window {
+    id: win
+    required property MainWindowController controller
+    width: 350; height: 560
+    color: ThemeManager.surfaceColor
+    NotesTab {
+        anchors.fill: parent
+        controller: win.controller
+    }
+})",
+                                      {{"controller", QVariant::fromValue(controller.get())}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(test::showAndWait(quickWindow()));
+    }
+    void openVideo()
+    {
+        model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("talk.mp4"))));
+        videoId = model->currentVideo()->id;
+    }
+
+    QQuickWindow &quickWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
+    QQuickItem *named(const QString &name)
+    {
+        auto *found = findVisual(quickWindow().contentItem(), name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+    QQuickItem *editor() { return named(QStringLiteral("noteField")); }
+    QString editorText() { return editor()->property("text").toString(); }
+    QPoint centreOf(QQuickItem *item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(&quickWindow(), c.toLatin1());
+    }
+
+    AppEvents events;
+    std::unique_ptr<MainWindowController> controller;
+    std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
+    std::unique_ptr<QObject> window;
+    QString videoId;
+};
+
+TEST_F(NotesTabTest, WithNoVideoTheEmptyStateShowsOneLineAndTheInputIsDisabled)
+{
+    show();
+    QTest::qWait(50);
+    EXPECT_TRUE(named(QStringLiteral("notesEmptyState"))->isVisible());
+    EXPECT_FALSE(named(QStringLiteral("notesEmptyHint"))->isVisible());
+    EXPECT_FALSE(editor()->isEnabled());
+    EXPECT_FALSE(named(QStringLiteral("saveNoteButton"))->isEnabled());
+    EXPECT_EQ(named(QStringLiteral("notePlaceholder"))->property("text").toString(),
+              QStringLiteral("Type a note... (Enter to save, Shift+Enter for new line)"));
+    test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-empty-no-video"));
+
+    openVideo();
+    EXPECT_TRUE(named(QStringLiteral("notesEmptyHint"))->isVisible());
+    EXPECT_EQ(named(QStringLiteral("notesEmptyHint"))->property("text").toString(),
+              QStringLiteral("Type below and press Ctrl+Enter to save"));
+    EXPECT_TRUE(editor()->isEnabled());
+}
+
+TEST_F(NotesTabTest, ReturnSavesThroughTheKeyHandlerAndTheEditorStaysFocusedAndEmpty)
+{
+    show();
+    openVideo();
+    model->setCurrentTime(42);
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(editor()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->hasActiveFocus(); }, 1000));
+    EXPECT_TRUE(controller->noteFieldFocused());
+
+    type(QStringLiteral("  first "));
+    QTest::keyClick(&quickWindow(), Qt::Key_Return);
+    ASSERT_EQ(model->notes().size(), 1u);
+    EXPECT_EQ(model->notes()[0].body, QStringLiteral("first"));
+    EXPECT_EQ(model->notes()[0].timestampSeconds, 42);
+    EXPECT_EQ(editorText(), QString()) << "no line break typed either";
+    EXPECT_TRUE(editor()->hasActiveFocus());
+    EXPECT_TRUE(named(QStringLiteral("notePlaceholder"))->isVisible());
+
+    // Spaces only: nothing is saved, the text stays and "Save" is disabled.
+    type(QStringLiteral("   "));
+    EXPECT_FALSE(named(QStringLiteral("saveNoteButton"))->isEnabled());
+    QTest::keyClick(&quickWindow(), Qt::Key_Return);
+    EXPECT_EQ(model->notes().size(), 1u);
+    EXPECT_EQ(editorText(), QStringLiteral("   "));
+
+    // Shift+Return types a line break; Ctrl+Return saves it with its line break.
+    QTest::keyClick(&quickWindow(), Qt::Key_Return, Qt::ShiftModifier);
+    type(QStringLiteral("two"));
+    EXPECT_EQ(editorText(), QStringLiteral("   \ntwo"));
+    QTest::keyClick(&quickWindow(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(model->notes().size(), 2u);
+    EXPECT_EQ(model->notes()[1].body, QStringLiteral("\ntwo"));
+    EXPECT_EQ(editorText(), QString());
+    EXPECT_TRUE(editor()->hasActiveFocus());
+}
+
+TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesAReload)
+{
+    openVideo();
+    const QString imagePath = home.path() + QStringLiteral("/slide.png");
+    QImage slide(320, 180, QImage::Format_RGB32);
+    slide.fill(QColor(40, 70, 140));
+    QPainter(&slide).fillRect(40, 40, 240, 30, Qt::white);
+    ASSERT_TRUE(slide.save(imagePath));
+    addNote(videoId, "intro", 5, "Introduction: what the course covers");
+    addNote(videoId, "proof", 75.9, "The proof uses induction on the length of the list; the base case is trivial.");
+    addNote(videoId, "later", 3725, "Summary");
+    ASSERT_TRUE(db->insertCapturedFrame(CapturedFrame{"board", videoId, 75.9, imagePath, "ocr", {}, 1}).ok());
+    model->loadNotes();
+    model->loadCapturedFrames();
+    show();
+    QTest::qWait(100);
+
+    auto *list = named(QStringLiteral("notesList"));
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_FALSE(named(QStringLiteral("notesEmptyState"))->isVisible());
+    QQuickItem *intro = named(QStringLiteral("note-intro"));
+    QQuickItem *proof = named(QStringLiteral("note-proof"));
+    QQuickItem *board = named(QStringLiteral("capture-board"));
+    EXPECT_LT(intro->y(), proof->y());
+    EXPECT_LT(proof->y(), board->y()) << "the note before the capture of the same second";
+    auto *proofRow = findVisual(proof, QStringLiteral("noteRow"));
+    EXPECT_EQ(findVisual(proof, QStringLiteral("timeButton"))->property("text").toString(),
+              QStringLiteral("[1:15]"));
+
+    // A click on the time seeks; a double click on the text edits and does not seek.
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {},
+                      centreOf(findVisual(intro, QStringLiteral("timeButton"))));
+    EXPECT_EQ(player->seeks, (std::vector<double>{5}));
+    QQuickItem *proofBody = findVisual(proof, QStringLiteral("noteBody"));
+    QTest::mouseDClick(&quickWindow(), Qt::LeftButton, {}, centreOf(proofBody));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proofRow->property("isEditing").toBool(); }, 1000));
+    QTest::qWait(600);
+    EXPECT_EQ(player->seeks.size(), 1u) << "the double click did not seek";
+    proofRow->setProperty("editText", QStringLiteral("The proof uses induction (edited)"));
+
+    // A reload changes nothing of the row being edited.
+    model->loadNotes();
+    EXPECT_EQ(named(QStringLiteral("note-proof")), proof);
+    EXPECT_TRUE(proofRow->property("isEditing").toBool());
+
+    // The pointer over the first row shows its icons.
+    QTest::mouseMove(&quickWindow(), centreOf(findVisual(intro, QStringLiteral("noteBody"))));
+    auto *introRow = findVisual(intro, QStringLiteral("noteRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
+    EXPECT_TRUE(findVisual(intro, QStringLiteral("hoverIcons"))->isVisible());
+    EXPECT_FALSE(findVisual(proof, QStringLiteral("hoverIcons"))->isVisible());
+    QTest::qWait(100);
+    test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-list-hover-and-edit"));
+
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {},
+                      centreOf(findVisual(proof, QStringLiteral("saveEditButton"))));
+    EXPECT_FALSE(proofRow->property("isEditing").toBool());
+    EXPECT_EQ(model->notes()[1].body, QStringLiteral("The proof uses induction (edited)"));
+
+    QTest::mouseMove(&quickWindow(), centreOf(findVisual(intro, QStringLiteral("noteBody"))));
+    QQuickItem *trash = findVisual(intro, QStringLiteral("deleteNoteIcon"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(trash));
+    EXPECT_EQ(model->notes().size(), 2u);
+}
+
+TEST_F(NotesTabTest, DraggingTheInputHandleResizesTheEditorBetweenItsLimits)
+{
+    show();
+    openVideo();
+    QQuickItem *handle = named(QStringLiteral("noteInputResizeArea"));
+    EXPECT_EQ(handle->cursor().shape(), Qt::SizeVerCursor);
+    const std::pair<int, double> drags[] = {{-30, 70}, {-500, 200}, {20, 180}, {900, 40}};
+    for (const auto &[translation, height] : drags) {
+        SCOPED_TRACE(translation);
+        const QPoint start = centreOf(handle);
+        QTest::mousePress(&quickWindow(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(&quickWindow(), start + QPoint(0, translation * step / 5));
+        QTest::mouseRelease(&quickWindow(), Qt::LeftButton, {}, start + QPoint(0, translation));
+        EXPECT_EQ(controller->noteInputHeight(), height);
+        QTest::qWait(20);
+        EXPECT_EQ(named(QStringLiteral("noteEditorBox"))->height(), height);
+    }
+}
+
+} // namespace
+} // namespace quillora
