@@ -3,6 +3,7 @@
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
 #include "library/playlistsortoption.h"
+#include "player/videoopener.h"
 #include "store/appdatabase.h"
 
 namespace quillora {
@@ -67,6 +68,15 @@ const Playlist *LibraryModel::findPlaylist(const QString &playlistId) const
     return nullptr;
 }
 
+void LibraryModel::setPlayer(QObject *player)
+{
+    if (m_player == player)
+        return;
+    m_player = player;
+    m_opener = qobject_cast<VideoOpener *>(player);
+    emit playerChanged();
+}
+
 void LibraryModel::setShowNewPlaylist(bool show)
 {
     assign(this, m_showNewPlaylist, show, &LibraryModel::showNewPlaylistChanged);
@@ -99,6 +109,7 @@ void LibraryModel::setRenamePlaylistName(const QString &name)
 }
 
 bool LibraryModel::canRename() const { return !trimmedPlaylistName(m_renamePlaylistName).isEmpty(); }
+bool LibraryModel::canCreatePlaylist() const { return !trimmedPlaylistName(m_newPlaylistName).isEmpty(); }
 
 void LibraryModel::selectPlaylist(const QString &selection)
 {
@@ -114,6 +125,7 @@ void LibraryModel::selectPlaylist(const QString &selection)
 void LibraryModel::loadLibrary()
 {
     m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists()));
+    emit playlistsChanged();
     emit headerTitleChanged();
     m_allVideos = orEmpty(m_database.fetchAllVideos());
     emit allVideosChanged();
