@@ -35,11 +35,16 @@ Item {
         objectName: "searchSheet"
         presented: root.controller.showSearch
         onDismissed: root.controller.showSearch = false
-        contentItem: PlaceholderPage {
-            symbol: "magnifyingglass"
-            title: "Search"
-            message: "Search across notes, transcripts and live quotes will be here."
-            onDone: search.close()
+        // Made afresh, with an empty field and no hits, at every opening.
+        contentItem: Item {
+            Repeater {
+                model: search.visible ? 1 : 0
+                SearchView {
+                    anchors.fill: parent
+                    model: SearchModel { player: root.controller.viewModel }
+                    onDismissRequested: search.close()
+                }
+            }
         }
     }
 
