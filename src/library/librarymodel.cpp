@@ -30,7 +30,7 @@ std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read)
 LibraryModel::LibraryModel(QObject *parent) : LibraryModel(AppDatabase::shared(), parent) {}
 
 LibraryModel::LibraryModel(AppDatabase &database, QObject *parent)
-    : QObject(parent), m_database(database), m_collator(titleCollator())
+    : QObject(parent), m_database(database), m_collator(titleCollator()), m_importPlaylist(defaultPlaylistImporter())
 {
 }
 
@@ -85,14 +85,28 @@ void LibraryModel::setNewPlaylistName(const QString &name)
 {
     assign(this, m_newPlaylistName, name, &LibraryModel::newPlaylistNameChanged);
 }
-void LibraryModel::setShowYTImport(bool show) { assign(this, m_showYTImport, show, &LibraryModel::showYTImportChanged); }
+void LibraryModel::setShowYTImport(bool show)
+{
+    if (!show)
+        setShowImportHint(false);
+    assign(this, m_showYTImport, show, &LibraryModel::showYTImportChanged);
+}
 void LibraryModel::setYtPlaylistURL(const QString &text)
 {
-    assign(this, m_ytPlaylistURL, text, &LibraryModel::ytPlaylistURLChanged);
+    if (text == m_ytPlaylistURL)
+        return;
+    setShowImportHint(false);
+    m_ytPlaylistURL = text;
+    emit ytPlaylistURLChanged();
+    emit canImportChanged();
 }
 void LibraryModel::setIsImporting(bool importing)
 {
-    assign(this, m_isImporting, importing, &LibraryModel::isImportingChanged);
+    if (importing == m_isImporting)
+        return;
+    m_isImporting = importing;
+    emit isImportingChanged();
+    emit canImportChanged();
 }
 void LibraryModel::setShowExportSheet(bool show)
 {

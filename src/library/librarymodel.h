@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/recordlistmodel.h"
+#include "library/playlistimport.h"
 #include "library/sortoptionlistmodel.h"
 #include "store/playlist.h"
 #include "store/video.h"
@@ -50,6 +51,11 @@ class LibraryModel : public QObject {
     Q_PROPERTY(bool showYTImport READ showYTImport WRITE setShowYTImport NOTIFY showYTImportChanged)
     Q_PROPERTY(QString ytPlaylistURL READ ytPlaylistURL WRITE setYtPlaylistURL NOTIFY ytPlaylistURLChanged)
     Q_PROPERTY(bool isImporting READ isImporting WRITE setIsImporting NOTIFY isImportingChanged)
+    // "Import" is enabled: the field is not empty (spaces count) and no import runs.
+    Q_PROPERTY(bool canImport READ canImport NOTIFY canImportChanged)
+    // The field holds no playlist id; shown until the text changes or the sheet closes.
+    Q_PROPERTY(bool showImportHint READ showImportHint NOTIFY showImportHintChanged)
+    Q_PROPERTY(QString importHint READ importHint CONSTANT)
     Q_PROPERTY(bool showExportSheet READ showExportSheet WRITE setShowExportSheet NOTIFY showExportSheetChanged)
     Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
 
@@ -98,6 +104,11 @@ public:
     void setYtPlaylistURL(const QString &text);
     bool isImporting() const { return m_isImporting; }
     void setIsImporting(bool importing);
+    bool canImport() const { return !m_ytPlaylistURL.isEmpty() && !m_isImporting; }
+    bool showImportHint() const { return m_showImportHint; }
+    QString importHint() const { return playlistimporttext::notAPlaylist; }
+    // Tests pass an importer of their own; the page uses the video service.
+    void setPlaylistImporter(PlaylistImporter importer) { m_importPlaylist = std::move(importer); }
     bool showExportSheet() const { return m_showExportSheet; }
     void setShowExportSheet(bool show);
     bool isDragOver() const { return m_isDragOver; }
@@ -145,6 +156,13 @@ public:
     Q_INVOKABLE void createPlaylist();
     Q_INVOKABLE void cancelNewPlaylist();
 
+    // ---- the playlist import sheet (librarymodel_import.cpp) ----
+    // "Import": starts the import of the playlist in the field and returns at once;
+    // text without a playlist id shows the hint instead.
+    Q_INVOKABLE void startPlaylistImport();
+    // "Cancel": closes the sheet; a running import goes on unseen.
+    Q_INVOKABLE void cancelPlaylistImport();
+
     // The pack entries, which the pack commands connect.
     Q_INVOKABLE void requestPackOpen() { emit packOpenRequested(); }
     Q_INVOKABLE void requestPlaylistPackExport(const QString &playlistId);
@@ -164,6 +182,10 @@ signals:
     void showYTImportChanged();
     void ytPlaylistURLChanged();
     void isImportingChanged();
+    void canImportChanged();
+    void showImportHintChanged();
+    // An import ended without a playlist; the page shows the alert.
+    void playlistImportFailed(const QString &title, const QString &informativeText);
     void showExportSheetChanged();
     void isDragOverChanged();
     void showRenamePlaylistChanged();
@@ -188,6 +210,8 @@ private:
     const Playlist *findPlaylist(const QString &playlistId) const;
     void setDisplayedVideos(std::vector<Video> videos);
     void addDroppedFile(const QUrl &url);
+    void setShowImportHint(bool show);
+    QCoro::Task<> runPlaylistImport(QString playlistId);
     // None once the player is gone.
     VideoOpener *opener() const { return m_player ? m_opener : nullptr; }
 
@@ -205,6 +229,8 @@ private:
     bool m_showYTImport = false;
     QString m_ytPlaylistURL;
     bool m_isImporting = false;
+    bool m_showImportHint = false;
+    PlaylistImporter m_importPlaylist;
     bool m_showExportSheet = false;
     bool m_isDragOver = false;
     bool m_showRenamePlaylist = false;

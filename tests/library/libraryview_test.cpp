@@ -1,3 +1,4 @@
+#include "fakeimporter.h"
 #include "fakeplayer.h"
 #include "libraryfixture.h"
 
@@ -286,6 +287,41 @@ TEST_F(LibraryViewTest, TheNewPlaylistSheetCreatesOnlyANamedPlaylist)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_EQ(db->fetchAllPlaylists().valueOr({}).size(), 3u);
     EXPECT_TRUE(model->newPlaylistName().isEmpty());
+}
+
+TEST_F(LibraryViewTest, TheImportSheetHintsAtBadInputShowsItsProgressAndAlertsOnFailure)
+{
+    test::FakeImporter fake;
+    model->setPlaylistImporter(fake.importer());
+    click(item("importPlaylistButton"));
+    QObject *sheet = object("playlistImportSheet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_FALSE(item("importButton")->isEnabled());
+    EXPECT_FALSE(item("importHint")->isVisible());
+
+    type("PLshort");
+    QTest::keyClick(&quickWindow(), Qt::Key_Return);
+    EXPECT_TRUE(item("importHint")->isVisible());
+    EXPECT_TRUE(fake.requested.empty());
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-import-sheet-hint"));
+
+    type("abcdefgh");
+    EXPECT_FALSE(item("importHint")->isVisible()) << "an edit hides the hint";
+    QTest::keyClick(&quickWindow(), Qt::Key_Return);
+    EXPECT_EQ(fake.requested, (std::vector<QString>{"PLshortabcdefgh"}));
+    EXPECT_TRUE(item("importProgress")->isVisible());
+    EXPECT_FALSE(item("importButton")->isEnabled());
+    EXPECT_TRUE(item("cancelImportButton")->isEnabled());
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-import-sheet-importing"));
+
+    fake.release(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    QObject *alert = object("playlistImportAlert");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    settle();
+    test::saveScreenshot(quickWindow(), QStringLiteral("library-import-failed-alert"));
 }
 
 } // namespace

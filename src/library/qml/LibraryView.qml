@@ -79,6 +79,12 @@ Pane {
     NewPlaylistSheet {
         model: root.model
     }
+    PlaylistImportSheet {
+        model: root.model
+    }
+    PlaylistImportAlert {
+        model: root.model
+    }
 
     Component.onCompleted: root.model.loadLibrary()
 }
