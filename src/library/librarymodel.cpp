@@ -3,6 +3,7 @@
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
 #include "library/playlistsortoption.h"
+#include "player/videoopener.h"
 #include "store/appdatabase.h"
 
 namespace quillora {
@@ -29,7 +30,7 @@ std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read)
 LibraryModel::LibraryModel(QObject *parent) : LibraryModel(AppDatabase::shared(), parent) {}
 
 LibraryModel::LibraryModel(AppDatabase &database, QObject *parent)
-    : QObject(parent), m_database(database), m_collator(titleCollator())
+    : QObject(parent), m_database(database), m_collator(titleCollator()), m_importPlaylist(defaultPlaylistImporter())
 {
 }
 
@@ -67,6 +68,15 @@ const Playlist *LibraryModel::findPlaylist(const QString &playlistId) const
     return nullptr;
 }
 
+void LibraryModel::setPlayer(QObject *player)
+{
+    if (m_player == player)
+        return;
+    m_player = player;
+    m_opener = qobject_cast<VideoOpener *>(player);
+    emit playerChanged();
+}
+
 void LibraryModel::setShowNewPlaylist(bool show)
 {
     assign(this, m_showNewPlaylist, show, &LibraryModel::showNewPlaylistChanged);
@@ -75,14 +85,28 @@ void LibraryModel::setNewPlaylistName(const QString &name)
 {
     assign(this, m_newPlaylistName, name, &LibraryModel::newPlaylistNameChanged);
 }
-void LibraryModel::setShowYTImport(bool show) { assign(this, m_showYTImport, show, &LibraryModel::showYTImportChanged); }
+void LibraryModel::setShowYTImport(bool show)
+{
+    if (!show)
+        setShowImportHint(false);
+    assign(this, m_showYTImport, show, &LibraryModel::showYTImportChanged);
+}
 void LibraryModel::setYtPlaylistURL(const QString &text)
 {
-    assign(this, m_ytPlaylistURL, text, &LibraryModel::ytPlaylistURLChanged);
+    if (text == m_ytPlaylistURL)
+        return;
+    setShowImportHint(false);
+    m_ytPlaylistURL = text;
+    emit ytPlaylistURLChanged();
+    emit canImportChanged();
 }
 void LibraryModel::setIsImporting(bool importing)
 {
-    assign(this, m_isImporting, importing, &LibraryModel::isImportingChanged);
+    if (importing == m_isImporting)
+        return;
+    m_isImporting = importing;
+    emit isImportingChanged();
+    emit canImportChanged();
 }
 void LibraryModel::setShowExportSheet(bool show)
 {
@@ -99,6 +123,7 @@ void LibraryModel::setRenamePlaylistName(const QString &name)
 }
 
 bool LibraryModel::canRename() const { return !trimmedPlaylistName(m_renamePlaylistName).isEmpty(); }
+bool LibraryModel::canCreatePlaylist() const { return !trimmedPlaylistName(m_newPlaylistName).isEmpty(); }
 
 void LibraryModel::selectPlaylist(const QString &selection)
 {
@@ -114,6 +139,7 @@ void LibraryModel::selectPlaylist(const QString &selection)
 void LibraryModel::loadLibrary()
 {
     m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists()));
+    emit playlistsChanged();
     emit headerTitleChanged();
     m_allVideos = orEmpty(m_database.fetchAllVideos());
     emit allVideosChanged();

@@ -6,6 +6,7 @@
 #include "player/recordlistmodel.h"
 #include "player/searchindexdebounce.h"
 #include "player/timeobserver.h"
+#include "player/videoopener.h"
 #include "player/videosource.h"
 #include "player/youtubeplayercoordinator.h"
 #include "store/appdatabase.h"
@@ -53,8 +54,9 @@ struct PlayerCollaborators {
 // what the page shows of the item and offers every operation on it; the work is
 // done by the parts it owns (loads, opening, playback). One instance lives for the
 // whole process on the GUI thread and reaches QML as a singleton.
-class PlayerViewModel : public QObject {
+class PlayerViewModel : public QObject, public VideoOpener {
     Q_OBJECT
+    Q_INTERFACES(quillora::VideoOpener)
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(double currentTime READ currentTime WRITE setCurrentTime NOTIFY currentTimeChanged)
@@ -139,7 +141,7 @@ public:
 
     // ---- opening and closing ----
     Q_INVOKABLE void openLocalFile(const QUrl &url);
-    void openVideo(const Video &video);
+    void openVideo(const Video &video) override;
     // Without a title the record is called "YouTube: " + the id.
     void openYouTubeVideo(const QString &videoId, const std::optional<QString> &title = std::nullopt);
     Q_INVOKABLE void closeVideo();
@@ -156,7 +158,7 @@ public:
 
     // ---- playback ----
     // A time that is not a number is ignored and one below 0 means the start.
-    Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void seek(double seconds) override;
     Q_INVOKABLE void togglePlayPause();
     // A paused local player stays paused; the rate applies when it resumes.
     Q_INVOKABLE void setPlaybackRate(float rate);

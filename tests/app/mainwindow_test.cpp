@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
@@ -307,6 +310,31 @@ TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-library-sheet"));
     QTest::keyClick(&mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLibrary(); }, 2000));
+
+    // The search page starts empty at every opening.
+    auto *searchSheet = test::findNamed<QObject>(window.get(), QStringLiteral("searchSheet"));
+    ASSERT_TRUE(searchSheet);
+    for (int opening = 0; opening < 2; ++opening) {
+        controller().setShowSearch(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return searchSheet->property("opened").toBool(); }, 2000));
+        // The page is a delegate of the sheet: found through the visual tree.
+        std::function<QQuickItem *(QQuickItem *)> findField = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == QLatin1String("searchField"))
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = findField(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem *field = findField(searchSheet->property("contentItem").value<QQuickItem *>());
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->property("text").toString().isEmpty()) << "opening " << opening;
+        for (const char key : {'p', 'h', 'o', 't', 'o'})
+            QTest::keyClick(&mainWindow(), key);
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("photo"));
+        QTest::keyClick(&mainWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSearch(); }, 2000));
+    }
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     EXPECT_FALSE(controller().showYouTubeInput()) << "the YouTube button toggles its dialog";

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillora.App
+import Quillora.Library
 
 // The pages the main window presents over itself, each while its flag is set; a
 // dismissed page clears its flag. The pages of other areas take their place here,
@@ -16,11 +17,16 @@ Item {
         objectName: "librarySheet"
         presented: root.controller.showLibrary
         onDismissed: root.controller.showLibrary = false
-        contentItem: PlaceholderPage {
-            symbol: "books.vertical"
-            title: "Library"
-            message: "Your videos, recent items and playlists will be listed here."
-            onDone: library.close()
+        // Made afresh, with an empty page state, at every opening.
+        contentItem: Item {
+            Repeater {
+                model: library.visible ? 1 : 0
+                LibraryView {
+                    anchors.fill: parent
+                    model: LibraryModel { player: root.controller.viewModel }
+                    onDismissRequested: library.close()
+                }
+            }
         }
     }
 
@@ -29,11 +35,16 @@ Item {
         objectName: "searchSheet"
         presented: root.controller.showSearch
         onDismissed: root.controller.showSearch = false
-        contentItem: PlaceholderPage {
-            symbol: "magnifyingglass"
-            title: "Search"
-            message: "Search across notes, transcripts and live quotes will be here."
-            onDone: search.close()
+        // Made afresh, with an empty field and no hits, at every opening.
+        contentItem: Item {
+            Repeater {
+                model: search.visible ? 1 : 0
+                SearchView {
+                    anchors.fill: parent
+                    model: SearchModel { player: root.controller.viewModel }
+                    onDismissRequested: search.close()
+                }
+            }
         }
     }
 

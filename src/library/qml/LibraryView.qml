@@ -15,7 +15,7 @@ Pane {
     // The object that announces a changed library with quilloraLibraryDidChange().
     property QtObject libraryEvents: null
 
-    // The close button; the sheet that holds the page closes it.
+    // The close button, or a video handed to the player; the sheet that holds the page closes it.
     signal dismissRequested()
 
     implicitWidth: 800
@@ -25,6 +25,10 @@ Pane {
     padding: 0
     background: Rectangle { color: ThemeManager.backgroundColor }
 
+    Connections {
+        target: root.model
+        function onDismissRequested() { root.dismissRequested() }
+    }
     Connections {
         target: root.libraryEvents
         ignoreUnknownSignals: true
@@ -70,6 +74,15 @@ Pane {
     }
 
     RenamePlaylistSheet {
+        model: root.model
+    }
+    NewPlaylistSheet {
+        model: root.model
+    }
+    PlaylistImportSheet {
+        model: root.model
+    }
+    PlaylistImportAlert {
         model: root.model
     }
 

@@ -1,0 +1,1 @@
+quillora_add_bench(bench_search SOURCES search_bench.cpp LIBS quillora_library)
