@@ -252,23 +252,24 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
     for (size_t g = 0; g < groups; ++g) {
         const float *in = x + g * size_t(groupSize);
         float largest = 0.0f;
-        float sum = 0.0f;
-        for (int i = 0; i < groupSize; ++i) {
+        for (int i = 0; i < groupSize; ++i)
             largest = std::max(largest, std::fabs(in[i]));
-            sum += in[i];
-        }
         const float step = largest / 127.0f;
         const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
-        steps[g] = step;
-        sums[g] = sum;
+        int32_t roundedSum = 0;
         for (size_t run = 0; run < size_t(groupSize) / kRun; ++run) {
             const float *source = in + run * kRun;
             int8_t *target = values.data() + g * size_t(groupSize) + run * kRun;
             for (size_t b = 0; b < kRun / 2; ++b) {
                 target[b] = int8_t(std::lrint(source[2 * b] * inverse));
                 target[kRun / 2 + b] = int8_t(std::lrint(source[2 * b + 1] * inverse));
+                roundedSum += target[b] + target[kRun / 2 + b];
             }
         }
+        steps[g] = step;
+        // The bias multiplies the same rounded inputs the codes do, so the product
+        // is exactly that of the dequantised weights with the rounded x.
+        sums[g] = step * float(roundedSum);
     }
 }
 
