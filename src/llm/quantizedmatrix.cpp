@@ -318,11 +318,40 @@ void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const Quan
     int8Function(kernel)(matrix, x, y, rowBegin, rowEnd);
 }
 
+namespace {
+
+Int8Function fastestInt8Function()
+{
+    static const Int8Function fastest = int8Function(availableInt8Kernels().back());
+    return fastest;
+}
+
+// Inputs per pass over a weight row: their int8 values (up to 32 × the row's
+// columns bytes) stay in L2 while the row itself stays in L1.
+constexpr size_t kInputsPerPass = 32;
+
+} // namespace
+
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                     size_t rowEnd)
 {
-    static const Int8Function fastest = int8Function(availableInt8Kernels().back());
-    fastest(matrix, x, y, rowBegin, rowEnd);
+    fastestInt8Function()(matrix, x, y, rowBegin, rowEnd);
+}
+
+void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
+                    size_t yStride, size_t rowBegin, size_t rowEnd)
+{
+    const Int8Function product = fastestInt8Function();
+    if (count == 1) {
+        product(matrix, inputs[0], y, rowBegin, rowEnd);
+        return;
+    }
+    for (size_t first = 0; first < count; first += kInputsPerPass) {
+        const size_t last = std::min(count, first + kInputsPerPass);
+        for (size_t r = rowBegin; r < rowEnd; ++r)
+            for (size_t i = first; i < last; ++i)
+                product(matrix, inputs[i], y + i * yStride, r, r + 1);
+    }
 }
 
 } // namespace quillora

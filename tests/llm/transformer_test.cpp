@@ -196,6 +196,34 @@ TEST_F(TransformerTest, int8DecodingKeepsTheFloatLogitsAndTopTokens)
     }
 }
 
+TEST_F(TransformerTest, aPromptFedInChunksOfAnySizeGivesTheOnePassLogits)
+{
+    const std::vector<int> prompt = longPrompt(40);
+    for (const auto &[name, spec] : accuracyModels()) {
+        SCOPED_TRACE(name);
+        auto model = given(spec, std::string("chunks-") + name);
+        ASSERT_TRUE(model);
+        // GIVEN the next-token logits of the whole prompt in one pass (the default int8 path)
+        const auto onePass = logitsAfter(*model, prompt, DecodeKernel::Int8Activations);
+        const float tolerance = 1e-5f * (1 + largestMagnitude(onePass));
+        // WHEN the prompt is fed in chunks of one size, the last one shorter
+        for (const size_t chunk : {1u, 2u, 3u, 4u, 5u, 8u, 13u, 39u}) {
+            SCOPED_TRACE(chunk);
+            KvCache cache = model->transformer().makeCache();
+            ForwardBuffers buffers;
+            std::vector<float> chunked(onePass.size());
+            const std::span<const int> all(prompt);
+            for (size_t at = 0; at < all.size(); at += chunk)
+                model->transformer().forward(all.subspan(at, std::min(chunk, all.size() - at)), cache, chunked.data(),
+                                             buffers, model->pool(), DecodeKernel::Int8Activations);
+            // THEN the same logits, so the same next token
+            EXPECT_EQ(largestIndex(chunked), largestIndex(onePass));
+            for (size_t i = 0; i < onePass.size(); ++i)
+                ASSERT_NEAR(chunked[i], onePass[i], tolerance) << i;
+        }
+    }
+}
+
 // Runs the numpy reference on the written model; skips when python3 or numpy is missing.
 std::optional<std::vector<double>> referenceLogits(const std::string &folder, const std::vector<int> &tokens)
 {
