@@ -208,6 +208,36 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
     }
 }
 
+TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
+{
+    // GIVEN 11 inputs (blocks of four and a remainder) against rows of eight
+    // groups and a tail, and of fewer than eight groups
+    std::mt19937 random(13);
+    for (const size_t cols : {640u, 320u, 2048u}) {
+        SCOPED_TRACE(cols);
+        const Built b = build(9, cols, 64, 4, ml::DType::BF16, random);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<QuantizedActivations> inputs(11);
+        for (auto &input : inputs) {
+            std::vector<float> x(cols);
+            for (auto &v : x)
+                v = normal(random);
+            input.quantize(x.data(), cols, 64);
+        }
+        // WHEN rows 2..8 are multiplied by the whole chunk
+        std::vector<float> chunk(inputs.size() * 9, NAN);
+        matMulRowsInt8(b.matrix, inputs.data(), inputs.size(), chunk.data(), 9, 2, 9);
+        // THEN each input gets bit for bit what it gets alone, and rows 0..1 are untouched
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            std::vector<float> alone(9);
+            matVecRowsInt8(b.matrix, inputs[i], alone.data(), 2, 9);
+            EXPECT_TRUE(std::isnan(chunk[i * 9]) && std::isnan(chunk[i * 9 + 1]));
+            for (size_t r = 2; r < 9; ++r)
+                EXPECT_EQ(chunk[i * 9 + r], alone[r]) << "input " << i << " row " << r;
+        }
+    }
+}
+
 TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
 {
     std::mt19937 random(3);
