@@ -9,12 +9,31 @@ namespace quillora {
 
 namespace {
 
-// Up to this many rows the fused kernels beat dequantising for BLAS.
+// Up to this many rows the fused float kernels beat dequantising for BLAS.
 constexpr size_t kFusedMaxRows = 4;
 // Rows per dequantised block: a few megabytes, so the block stays in cache
 // while BLAS runs over it and the scratch stays small next to the weights.
 constexpr size_t kBlockFloats = size_t(1) << 21;
+// Weight rows per task of one token's product.
 constexpr size_t kRowsPerTask = 32;
+// Weight rows per task of a prompt's product: each row is multiplied by every
+// input, so fewer rows already make a task worth handing out.
+constexpr size_t kPromptRowsPerTask = 8;
+
+void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::ThreadPool &pool,
+                    std::vector<QuantizedActivations> &inputs)
+{
+    if (inputs.size() < m)
+        inputs.resize(m);
+    if (m == 1) {
+        inputs[0].quantize(x, cols, groupSize);
+        return;
+    }
+    pool.parallelFor(m, 4, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            inputs[i].quantize(x + i * cols, cols, groupSize);
+    });
+}
 
 } // namespace
 
@@ -33,28 +52,33 @@ size_t LinearWeight::byteSize() const
     return m_quantized ? m_matrix.byteSize() : m_dense.byteSize();
 }
 
+bool LinearWeight::runsInt8(DecodeKernel kernel) const
+{
+    return kernel == DecodeKernel::Int8Activations && m_quantized && supportsInt8(m_matrix);
+}
+
 void LinearWeight::apply(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch,
                          DecodeKernel kernel) const
+{
+    if (runsInt8(kernel))
+        applyAll({{this, y}}, x, m, pool, scratch, kernel);
+    else
+        applyFloat(x, m, y, pool, scratch);
+}
+
+void LinearWeight::applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const
 {
     if (!m_quantized) {
         ml::linear(x, m, m_cols, m_dense, nullptr, y, pool);
         return;
     }
     if (m <= kFusedMaxRows) {
-        const bool int8 = kernel == DecodeKernel::Int8Activations && supportsInt8(m_matrix);
         for (size_t r = 0; r < m; ++r) {
             const float *input = x + r * m_cols;
             float *output = y + r * m_rows;
-            if (int8) {
-                scratch.activations.quantize(input, m_cols, m_matrix.groupSize);
-                pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) {
-                    matVecRowsInt8(m_matrix, scratch.activations, output, begin, end);
-                });
-            } else {
-                pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) {
-                    matVecRows(m_matrix, input, output, begin, end);
-                });
-            }
+            pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) {
+                matVecRows(m_matrix, input, output, begin, end);
+            });
         }
         return;
     }
@@ -75,11 +99,11 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
                             LinearScratch &scratch, DecodeKernel kernel)
 {
     const LinearWeight &first = *outputs.begin()->weight;
-    bool shared = m == 1 && kernel == DecodeKernel::Int8Activations;
+    bool shared = true;
     size_t totalRows = 0;
     for (const auto &output : outputs) {
         const LinearWeight &w = *output.weight;
-        shared = shared && w.m_quantized && supportsInt8(w.m_matrix) && w.m_cols == first.m_cols &&
+        shared = shared && w.runsInt8(kernel) && w.m_cols == first.m_cols &&
                  w.m_matrix.groupSize == first.m_matrix.groupSize;
         totalRows += w.m_rows;
     }
@@ -88,15 +112,16 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
             output.weight->apply(x, m, output.y, pool, scratch, kernel);
         return;
     }
-    scratch.activations.quantize(x, first.m_cols, first.m_matrix.groupSize);
-    pool.parallelFor(totalRows, kRowsPerTask, [&](size_t begin, size_t end) {
+    quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, pool, scratch.inputs);
+    const QuantizedActivations *inputs = scratch.inputs.data();
+    pool.parallelFor(totalRows, m == 1 ? kRowsPerTask : kPromptRowsPerTask, [&](size_t begin, size_t end) {
         size_t offset = 0;
         for (const auto &output : outputs) {
-            const size_t rows = output.weight->m_rows;
-            const size_t from = std::max(begin, offset), to = std::min(end, offset + rows);
+            const LinearWeight &w = *output.weight;
+            const size_t from = std::max(begin, offset), to = std::min(end, offset + w.m_rows);
             if (from < to)
-                matVecRowsInt8(output.weight->m_matrix, scratch.activations, output.y, from - offset, to - offset);
-            offset += rows;
+                matMulRowsInt8(w.m_matrix, inputs, m, output.y, w.m_rows, from - offset, to - offset);
+            offset += w.m_rows;
         }
     });
 }

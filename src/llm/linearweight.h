@@ -21,8 +21,8 @@ enum class DecodeKernel { Int8Activations, Float };
 
 // Reusable buffers for products, so a token step allocates nothing.
 struct LinearScratch {
-    QuantizedActivations activations;
-    std::vector<float> weights; // one block of dequantised rows for the prompt path
+    std::vector<QuantizedActivations> inputs; // each input row rounded to int8
+    std::vector<float> weights;               // one block of dequantised rows for the float prompt path
 };
 
 // A weight matrix [rows, cols] used as y = x · Wᵀ: 4-bit (or 2/8-bit) quantised,
@@ -37,14 +37,16 @@ public:
     size_t cols() const { return m_cols; }
     size_t byteSize() const;
 
-    // y [m, rows] = x [m, cols] · Wᵀ. A few rows go through the fused kernels,
-    // which read each packed weight once; more rows (a prompt) dequantise blocks
-    // of rows into `scratch` and multiply them through BLAS.
+    // y [m, rows] = x [m, cols] · Wᵀ. With int8 activations every row of x, one
+    // token or a whole prompt, goes through the same integer kernels, each packed
+    // weight row read once for the chunk; so a token's result never depends on
+    // how its prompt was split. Float products use the fused kernels for a few
+    // rows and dequantise blocks of rows into `scratch` for BLAS beyond that.
     void apply(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch,
                DecodeKernel kernel) const;
 
-    // Several products of the same input (q/k/v, gate/up): y_i = x · W_iᵀ. For one
-    // row the activations are rounded once and every weight row of every matrix
+    // Several products of the same input (q/k/v, gate/up): y_i = x · W_iᵀ. With
+    // int8 activations x is rounded once and every weight row of every matrix
     // shares one parallel loop, which saves a barrier per product.
     struct Output {
         const LinearWeight *weight;
@@ -57,6 +59,9 @@ public:
     void row(size_t index, float *out) const;
 
 private:
+    bool runsInt8(DecodeKernel kernel) const;
+    void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
+
     bool m_quantized = false;
     QuantizedMatrix m_matrix;
     ml::TensorView m_dense;

@@ -189,6 +189,78 @@ matVecInt8Vnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, flo
     }
 }
 
+// A prompt's product multiplies each weight row by several inputs: this loads
+// and splits the codes once for four of them. Per input it runs the operations
+// of matVecInt8Vnni in the same order, so each result is bit for bit the same.
+constexpr size_t kInputsPerBlock = 4;
+
+// The dot products of one group's codes with four inputs. The loops over the
+// inputs are unrolled so the accumulators stay in registers.
+__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"), always_inline)) inline void
+groupDotsVnni4(const uint8_t *codes, const QuantizedActivations *x, size_t runBegin, size_t runEnd,
+               __m256i (&dot)[kInputsPerBlock])
+{
+    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
+    #pragma GCC unroll 4
+    for (size_t i = 0; i < kInputsPerBlock; ++i)
+        dot[i] = _mm256_setzero_si256();
+    for (size_t run = runBegin; run < runEnd; ++run) {
+        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
+        const __m256i low = _mm256_and_si256(packed, lowNibbles);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
+        #pragma GCC unroll 4
+        for (size_t i = 0; i < kInputsPerBlock; ++i) {
+            const int8_t *values = x[i].values.data() + run * kRun;
+            dot[i] = _mm256_dpbusd_epi32(dot[i], low, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values)));
+            dot[i] =
+                _mm256_dpbusd_epi32(dot[i], high, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + 32)));
+        }
+    }
+}
+
+__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
+matMulInt8Vnni4(const QuantizedMatrix &matrix, const QuantizedActivations *x, float *y, size_t yStride, size_t row)
+{
+    constexpr size_t n = kInputsPerBlock;
+    const size_t groups = matrix.groupsPerRow();
+    const size_t runs = size_t(matrix.groupSize) / kRun;
+    const uint8_t *codes = rowCodes(matrix, row);
+    __m256 acc[n], biasSum[n];
+    float tail[n];
+    #pragma GCC unroll 4
+    for (size_t i = 0; i < n; ++i) {
+        acc[i] = biasSum[i] = _mm256_setzero_ps();
+        tail[i] = 0.0f;
+    }
+    alignas(32) float scaled[n][8];
+    __m256i dot[n];
+    size_t g = 0;
+    for (; g + 8 <= groups; g += 8) {
+        prefetchCodes(codes + (g + 8) * runs * 32);
+        #pragma GCC unroll 4
+        for (size_t i = 0; i < n; ++i)
+            groupFactors8(matrix, x[i], row, g, scaled[i], biasSum[i]);
+        for (size_t k = 0; k < 8; ++k) {
+            groupDotsVnni4(codes, x, (g + k) * runs, (g + k + 1) * runs, dot);
+            #pragma GCC unroll 4
+            for (size_t i = 0; i < n; ++i)
+                acc[i] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[i]), _mm256_set1_ps(scaled[i][k]), acc[i]);
+        }
+    }
+    for (; g < groups; ++g) {
+        groupDotsVnni4(codes, x, g * runs, (g + 1) * runs, dot);
+        #pragma GCC unroll 4
+        for (size_t i = 0; i < n; ++i) {
+            acc[i] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[i]), _mm256_set1_ps(matrix.scale(row, g) * x[i].steps[g]),
+                                     acc[i]);
+            tail[i] += matrix.bias(row, g) * x[i].sums[g];
+        }
+    }
+    #pragma GCC unroll 4
+    for (size_t i = 0; i < n; ++i)
+        y[i * yStride + row] = horizontalSum(_mm256_add_ps(acc[i], biasSum[i])) + tail[i];
+}
+
 using Int8Function = void (*)(const QuantizedMatrix &, const QuantizedActivations &, float *, size_t, size_t);
 
 Int8Function int8Function(Int8Kernel kernel)
@@ -252,23 +324,24 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
     for (size_t g = 0; g < groups; ++g) {
         const float *in = x + g * size_t(groupSize);
         float largest = 0.0f;
-        float sum = 0.0f;
-        for (int i = 0; i < groupSize; ++i) {
+        for (int i = 0; i < groupSize; ++i)
             largest = std::max(largest, std::fabs(in[i]));
-            sum += in[i];
-        }
         const float step = largest / 127.0f;
         const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
-        steps[g] = step;
-        sums[g] = sum;
+        int32_t roundedSum = 0;
         for (size_t run = 0; run < size_t(groupSize) / kRun; ++run) {
             const float *source = in + run * kRun;
             int8_t *target = values.data() + g * size_t(groupSize) + run * kRun;
             for (size_t b = 0; b < kRun / 2; ++b) {
                 target[b] = int8_t(std::lrint(source[2 * b] * inverse));
                 target[kRun / 2 + b] = int8_t(std::lrint(source[2 * b + 1] * inverse));
+                roundedSum += target[b] + target[kRun / 2 + b];
             }
         }
+        steps[g] = step;
+        // The bias multiplies the same rounded inputs the codes do, so the product
+        // is exactly that of the dequantised weights with the rounded x.
+        sums[g] = step * float(roundedSum);
     }
 }
 
@@ -317,11 +390,45 @@ void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const Quan
     int8Function(kernel)(matrix, x, y, rowBegin, rowEnd);
 }
 
+namespace {
+
+Int8Function fastestInt8Function()
+{
+    static const Int8Function fastest = int8Function(availableInt8Kernels().back());
+    return fastest;
+}
+
+// Inputs per pass over a weight row: their int8 values (up to 32 × the row's
+// columns bytes) stay in L2 while the row itself stays in L1.
+constexpr size_t kInputsPerPass = 32;
+
+} // namespace
+
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                     size_t rowEnd)
 {
-    static const Int8Function fastest = int8Function(availableInt8Kernels().back());
-    fastest(matrix, x, y, rowBegin, rowEnd);
+    fastestInt8Function()(matrix, x, y, rowBegin, rowEnd);
+}
+
+void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
+                    size_t yStride, size_t rowBegin, size_t rowEnd)
+{
+    const Int8Function product = fastestInt8Function();
+    if (count == 1) {
+        product(matrix, inputs[0], y, rowBegin, rowEnd);
+        return;
+    }
+    static const bool blocked = availableInt8Kernels().back() == Int8Kernel::AvxVnni;
+    for (size_t first = 0; first < count; first += kInputsPerPass) {
+        const size_t last = std::min(count, first + kInputsPerPass);
+        for (size_t r = rowBegin; r < rowEnd; ++r) {
+            size_t i = first;
+            for (; blocked && i + kInputsPerBlock <= last; i += kInputsPerBlock)
+                matMulInt8Vnni4(matrix, inputs + i, y + i * yStride, yStride, r);
+            for (; i < last; ++i)
+                product(matrix, inputs[i], y + i * yStride, r, r + 1);
+        }
+    }
 }
 
 } // namespace quillora

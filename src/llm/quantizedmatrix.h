@@ -60,6 +60,14 @@ void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x
                     size_t rowEnd);
 bool supportsInt8(const QuantizedMatrix &matrix);
 
+// The int8 product for a chunk of inputs: y[i·yStride + r] = W[r] · x_i for r in
+// [rowBegin, rowEnd) and every input i. Each weight row is multiplied by every
+// input while it is in cache, so a prompt reads the packed weights about once,
+// and each (row, input) pair comes out exactly as matVecRowsInt8 gives it: the
+// result for a token never depends on how many tokens share the call.
+void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
+                    size_t yStride, size_t rowBegin, size_t rowEnd);
+
 // The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the last.
 enum class Int8Kernel { Scalar, Avx2, AvxVnni };
 std::vector<Int8Kernel> availableInt8Kernels();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace quillora {
 
@@ -24,8 +26,13 @@ public:
     int sample(std::span<const float> logits);
 
 private:
+    double keepNucleus(double total);
+
     SamplingSettings m_settings;
     std::mt19937_64 m_generator;
+    // Reused from token to token.
+    std::vector<double> m_weights;
+    std::vector<std::pair<double, int>> m_candidates;
 };
 
 // The index of the largest logit (the first of equal ones).

@@ -165,6 +165,79 @@ TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
     }
 }
 
+// x as the int8 kernels see it: step · q, back in the natural element order.
+std::vector<float> roundedInputs(const QuantizedActivations &qx, size_t cols)
+{
+    std::vector<float> x(cols);
+    const size_t half = 32;
+    for (size_t c = 0; c < cols; ++c) {
+        const size_t run = c / (2 * half), within = c % (2 * half);
+        const size_t slot = run * 2 * half + (within % 2) * half + within / 2;
+        x[c] = qx.steps[c / size_t(qx.groupSize)] * float(qx.values[slot]);
+    }
+    return x;
+}
+
+TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
+{
+    // GIVEN groups with large biases and inputs far from zero mean, where the
+    // bias term dominates: a bias multiplying the exact input sum while the codes
+    // multiply the rounded inputs would leave a visible error.
+    std::mt19937 random(11);
+    for (const int groupSize : {64, 128}) {
+        SCOPED_TRACE(groupSize);
+        Built b = build(24, 1024, groupSize, 4, ml::DType::F16, random);
+        for (auto &bias : b.biases)
+            bias = ml::floatToHalf(2.0f + ml::halfToFloat(bias));
+        std::uniform_real_distribution<float> shifted(0.3f, 1.7f);
+        std::vector<float> x(1024);
+        for (auto &v : x)
+            v = shifted(random);
+        QuantizedActivations qx;
+        qx.quantize(x.data(), x.size(), groupSize);
+        // THEN every kernel gives the product of the dequantised weights with the
+        // rounded x, up to float accumulation
+        const auto expected = reference(b.matrix, roundedInputs(qx, x.size()));
+        for (const Int8Kernel kernel : availableInt8Kernels()) {
+            SCOPED_TRACE(int(kernel));
+            std::vector<float> y(24);
+            matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 24);
+            for (size_t r = 0; r < 24; ++r)
+                EXPECT_NEAR(y[r], expected[r], 2e-5 * (1 + std::fabs(expected[r]))) << r;
+        }
+    }
+}
+
+TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
+{
+    // GIVEN 11 inputs (blocks of four and a remainder) against rows of eight
+    // groups and a tail, and of fewer than eight groups
+    std::mt19937 random(13);
+    for (const size_t cols : {640u, 320u, 2048u}) {
+        SCOPED_TRACE(cols);
+        const Built b = build(9, cols, 64, 4, ml::DType::BF16, random);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<QuantizedActivations> inputs(11);
+        for (auto &input : inputs) {
+            std::vector<float> x(cols);
+            for (auto &v : x)
+                v = normal(random);
+            input.quantize(x.data(), cols, 64);
+        }
+        // WHEN rows 2..8 are multiplied by the whole chunk
+        std::vector<float> chunk(inputs.size() * 9, NAN);
+        matMulRowsInt8(b.matrix, inputs.data(), inputs.size(), chunk.data(), 9, 2, 9);
+        // THEN each input gets bit for bit what it gets alone, and rows 0..1 are untouched
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            std::vector<float> alone(9);
+            matVecRowsInt8(b.matrix, inputs[i], alone.data(), 2, 9);
+            EXPECT_TRUE(std::isnan(chunk[i * 9]) && std::isnan(chunk[i * 9 + 1]));
+            for (size_t r = 2; r < 9; ++r)
+                EXPECT_EQ(chunk[i * 9 + r], alone[r]) << "input " << i << " row " << r;
+        }
+    }
+}
+
 TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
 {
     std::mt19937 random(3);

@@ -58,6 +58,36 @@ TEST(Sampler, topPKeepsOnlyTheNucleus)
 namespace quillora {
 namespace {
 
+TEST(Sampler, topPOverALargeVocabularyKeepsExactlyTheNucleus)
+{
+    // GIVEN 5000 distinct logits in shuffled order, whose nucleus at top-p 0.5
+    // holds several hundred tokens (more than the first candidates sorted)
+    const size_t vocabulary = 5000;
+    std::vector<int> rank(vocabulary);
+    for (size_t i = 0; i < vocabulary; ++i)
+        rank[i] = int(i * 2671 % vocabulary); // 2671 is coprime with 5000
+    std::vector<float> logits(vocabulary);
+    double total = 0;
+    for (size_t i = 0; i < vocabulary; ++i) {
+        logits[i] = -0.001f * float(rank[i]);
+        total += std::exp(double(logits[i]));
+    }
+    // The nucleus by its definition: the best ranks until half the mass.
+    int nucleus = 0;
+    for (double kept = 0; kept < 0.5 * total; ++nucleus)
+        kept += std::exp(double(-0.001f * float(nucleus)));
+    ASSERT_GT(nucleus, 256);
+    // THEN every draw lies inside it, and draws reach its far end
+    Sampler sampler({1.0f, 0.5f}, 17);
+    int worstRank = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const int token = sampler.sample(logits);
+        EXPECT_LT(rank[size_t(token)], nucleus);
+        worstRank = std::max(worstRank, rank[size_t(token)]);
+    }
+    EXPECT_GT(worstRank, nucleus * 9 / 10);
+}
+
 TEST(Sampler, topKAndMinPDropTheTail)
 {
     // Probabilities at T = 1: 0.5, 0.3, 0.15, 0.05.

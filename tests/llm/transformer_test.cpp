@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -128,6 +129,98 @@ TEST_F(TransformerTest, int8DecodingStaysCloseToFloat)
         // this two-layer toy moves its small logits by a few percent; a wrong
         // kernel moves them by their own size.
         EXPECT_LT(std::sqrt(error / norm), 0.1) << n;
+    }
+}
+
+// The test models of the accuracy checks: both layouts, tied and untied heads,
+// F16 and BF16 scales, groups of 64 and 128.
+std::vector<std::pair<const char *, test::TinyModelSpec>> accuracyModels()
+{
+    test::TinyModelSpec wideGroups = llamaSpec();
+    wideGroups.groupSize = 128;
+    wideGroups.hidden = 128;
+    wideGroups.heads = 8; // attention output of 128 inputs: one group
+    wideGroups.intermediate = 256;
+    wideGroups.scaleType = ml::DType::BF16;
+    wideGroups.seed = 9;
+    return {{"llama", llamaSpec()}, {"qwen", qwenSpec()}, {"llama-g128", wideGroups}};
+}
+
+// A longer prompt than kTokens, over the byte tokens every test model has.
+std::vector<int> longPrompt(size_t length)
+{
+    std::vector<int> tokens;
+    uint32_t state = 12345;
+    while (tokens.size() < length) {
+        state = state * 1103515245u + 12345u;
+        tokens.push_back(int((state >> 16) % 256));
+    }
+    return tokens;
+}
+
+size_t largestIndex(const std::vector<float> &values)
+{
+    return size_t(std::max_element(values.begin(), values.end()) - values.begin());
+}
+
+TEST_F(TransformerTest, int8DecodingKeepsTheFloatLogitsAndTopTokens)
+{
+    const std::vector<int> tokens = longPrompt(60);
+    for (const auto &[name, spec] : accuracyModels()) {
+        SCOPED_TRACE(name);
+        auto model = given(spec, name);
+        ASSERT_TRUE(model);
+        // GIVEN the same tokens decoded one at a time through both paths
+        KvCache exactCache = model->transformer().makeCache(), fastCache = model->transformer().makeCache();
+        ForwardBuffers buffers;
+        std::vector<float> exact(model->transformer().vocabularyRows()), fast(exact.size());
+        double worst = 0;
+        size_t agreeing = 0;
+        for (int token : tokens) {
+            const int step[] = {token};
+            model->transformer().forward(step, exactCache, exact.data(), buffers, model->pool(), DecodeKernel::Float);
+            model->transformer().forward(step, fastCache, fast.data(), buffers, model->pool(),
+                                         DecodeKernel::Int8Activations);
+            const auto [low, high] = std::minmax_element(exact.begin(), exact.end());
+            float error = 0;
+            for (size_t i = 0; i < exact.size(); ++i)
+                error = std::max(error, std::fabs(fast[i] - exact[i]));
+            worst = std::max(worst, double(error) / double(*high - *low));
+            agreeing += largestIndex(fast) == largestIndex(exact);
+        }
+        // THEN the int8 logits stay within a few percent of the float logits' range
+        // (measured 1.7-2.9 %; a bias term multiplying the unrounded input sums
+        // gave 5.3-5.4 %) and mostly pick the same top token
+        EXPECT_LT(worst, 3.5e-2);
+        EXPECT_GE(double(agreeing), 0.85 * double(tokens.size())) << agreeing << " of " << tokens.size();
+    }
+}
+
+TEST_F(TransformerTest, aPromptFedInChunksOfAnySizeGivesTheOnePassLogits)
+{
+    const std::vector<int> prompt = longPrompt(40);
+    for (const auto &[name, spec] : accuracyModels()) {
+        SCOPED_TRACE(name);
+        auto model = given(spec, std::string("chunks-") + name);
+        ASSERT_TRUE(model);
+        // GIVEN the next-token logits of the whole prompt in one pass (the default int8 path)
+        const auto onePass = logitsAfter(*model, prompt, DecodeKernel::Int8Activations);
+        const float tolerance = 1e-5f * (1 + largestMagnitude(onePass));
+        // WHEN the prompt is fed in chunks of one size, the last one shorter
+        for (const size_t chunk : {1u, 2u, 3u, 4u, 5u, 8u, 13u, 39u}) {
+            SCOPED_TRACE(chunk);
+            KvCache cache = model->transformer().makeCache();
+            ForwardBuffers buffers;
+            std::vector<float> chunked(onePass.size());
+            const std::span<const int> all(prompt);
+            for (size_t at = 0; at < all.size(); at += chunk)
+                model->transformer().forward(all.subspan(at, std::min(chunk, all.size() - at)), cache, chunked.data(),
+                                             buffers, model->pool(), DecodeKernel::Int8Activations);
+            // THEN the same logits, so the same next token
+            EXPECT_EQ(largestIndex(chunked), largestIndex(onePass));
+            for (size_t i = 0; i < onePass.size(); ++i)
+                ASSERT_NEAR(chunked[i], onePass[i], tolerance) << i;
+        }
     }
 }
 
