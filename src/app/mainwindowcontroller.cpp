@@ -3,6 +3,7 @@
 #include "ai/brief/extractionpipeline.h"
 #include "app/appevents.h"
 #include "app/mainwindowkeyhandler.h"
+#include "app/sessionresulthandler.h"
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
 #include "base/trimming.h"
@@ -10,6 +11,7 @@
 #include "player/recordvariant.h"
 #include "ui/thememanager.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -20,12 +22,20 @@ namespace quillora {
 MainWindowController::MainWindowController(QObject *parent)
     : QObject(parent),
       m_makePipeline([] { return std::make_unique<ExtractionPipeline>(); }),
-      m_openPanel(std::make_unique<DialogOpenFilePanel>())
+      m_openPanel(std::make_unique<DialogOpenFilePanel>()),
+      m_exportMenu(std::make_unique<ExportMenu>(makeDesktopVideoExporters(), makeDesktopExportMenuDialogs(),
+                                                [this] { return displayedBrief(); }))
 {
 }
 
 MainWindowController::MainWindowController(MainWindowCollaborators collaborators, QObject *parent)
-    : QObject(parent), m_makePipeline(std::move(collaborators.makePipeline)), m_openPanel(std::move(collaborators.openPanel))
+    : QObject(parent), m_makePipeline(std::move(collaborators.makePipeline)), m_openPanel(std::move(collaborators.openPanel)),
+      m_exportMenu(std::make_unique<ExportMenu>(
+          collaborators.exporters ? std::move(collaborators.exporters) : makeDesktopVideoExporters(),
+          collaborators.exportDialogs.feedback ? std::move(collaborators.exportDialogs) : makeDesktopExportMenuDialogs(),
+          [this] { return displayedBrief(); })),
+      m_sessionWindow(std::move(collaborators.sessionWindow)), m_transcribe(std::move(collaborators.transcribe)),
+      m_database(collaborators.database)
 {
     attach(&collaborators.events, &collaborators.viewModel);
 }
@@ -124,6 +134,7 @@ void MainWindowController::detach()
     m_connections.clear();
     m_events.clear();
     m_viewModel.clear();
+    m_exportMenu->setViewModel(nullptr);
 }
 
 void MainWindowController::attach(AppEvents *events, PlayerViewModel *viewModel)
@@ -144,6 +155,7 @@ void MainWindowController::attach(AppEvents *events, PlayerViewModel *viewModel)
     m_connections << connect(viewModel, &PlayerViewModel::missingBookmarkVideoTitleChanged, this,
                              &MainWindowController::missingFileChanged);
     m_openVideoId = viewModel->currentVideo() ? std::optional(viewModel->currentVideo()->id) : std::nullopt;
+    m_exportMenu->setViewModel(viewModel);
     updatePlayerArea();
     updateCaption();
 }
@@ -400,6 +412,24 @@ void MainWindowController::closeVideoAction()
         m_pipeline->clearCurrentBrief();
     setRightPanelTab(0);
     setNoteText(QString());
+}
+
+void MainWindowController::openSessionWindow()
+{
+    if (m_sessionWindow)
+        m_sessionWindow->openSessionWindow([self = QPointer(this)](SessionResult result) {
+            if (self)
+                self->handleSessionResult(result);
+        });
+}
+
+void MainWindowController::handleSessionResult(const SessionResult &result)
+{
+    if (!m_viewModel)
+        return;
+    const SessionResultHandler handle{*m_viewModel, m_database ? *m_database : AppDatabase::shared(), m_transcribe,
+                                      [] { return QDateTime::currentSecsSinceEpoch(); }};
+    handle(result);
 }
 
 } // namespace quillora

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/exportmenu.h"
 #include "app/openfilepanel.h"
 #include "app/quilloraapp.h"
+#include "app/sessionresult.h"
 #include "player/playerviewmodel.h"
 #include "player/videosource.h"
 #include "store/record.h"
@@ -32,6 +34,15 @@ struct MainWindowCollaborators {
     PlayerViewModel &viewModel;
     std::function<std::unique_ptr<ExtractionPipeline>()> makePipeline;
     std::unique_ptr<OpenFilePanel> openPanel;
+    // The export area's own when none are given.
+    std::unique_ptr<VideoExporters> exporters = {};
+    ExportMenuDialogs exportDialogs = {};
+    // None until the recording area provides the meeting-session window.
+    std::unique_ptr<SessionWindowOpener> sessionWindow = {};
+    // Starts transcription of the open item after a session with sound.
+    std::function<void()> transcribe = {};
+    // Where session notes are stored; the shared store when none is given.
+    AppDatabase *database = nullptr;
 };
 
 // The state of one main window and its handlers: which pages are presented, the
@@ -84,6 +95,9 @@ class MainWindowController : public QObject {
     Q_PROPERTY(QString missingFileMessage READ missingFileMessage NOTIFY missingFileChanged)
     // The brief of the open video as the window shows it; null when there is none.
     Q_PROPERTY(QVariant displayedBrief READ displayedBriefValue NOTIFY displayedBriefChanged)
+    Q_PROPERTY(quillora::ExportMenu *exportMenu READ exportMenu CONSTANT)
+    // "Record Session" needs the meeting-session window.
+    Q_PROPERTY(bool canRecordSession READ canRecordSession CONSTANT)
 
 public:
     enum class PlayerArea { Home, WebPlayer, AudioPlaceholder, VideoPlayer };
@@ -164,6 +178,8 @@ public:
     std::optional<Brief> displayedBrief() const;
     bool showsMissingFileAlert() const;
     QString missingFileMessage() const;
+    ExportMenu *exportMenu() const { return m_exportMenu.get(); }
+    bool canRecordSession() const { return m_sessionWindow != nullptr; }
 
     // ---- lifecycle ----
     // The window's content came on screen: the first time in the process the key
@@ -197,6 +213,10 @@ public:
     // The note input's text, without horizontal white space at its ends, becomes a
     // note at the current position and the input empties; a blank text does nothing.
     Q_INVOKABLE void saveNote();
+    // "Record Session": the meeting-session window, whose saved sessions come to
+    // handleSessionResult.
+    Q_INVOKABLE void openSessionWindow();
+    void handleSessionResult(const SessionResult &result);
 
 signals:
     void appChanged();
@@ -246,6 +266,10 @@ private:
     std::function<std::unique_ptr<ExtractionPipeline>()> m_makePipeline;
     std::unique_ptr<OpenFilePanel> m_openPanel;
     std::unique_ptr<ExtractionPipeline> m_pipeline;
+    std::unique_ptr<ExportMenu> m_exportMenu;
+    std::unique_ptr<SessionWindowOpener> m_sessionWindow;
+    std::function<void()> m_transcribe;
+    AppDatabase *m_database = nullptr;
     QList<QMetaObject::Connection> m_connections;
 
     QString m_noteText;

@@ -17,6 +17,22 @@ void finish(const Result<void, ExportError> &written, const QString &path, Expor
         feedback.showAlert(Alert{Alert::Style::warning, written.error().description(), {}, {}});
 }
 
+} // namespace
+
+QString displayTitle(const std::optional<Video> &video)
+{
+    if (!video)
+        return QStringLiteral("Quillora");
+    static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
+                                        QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("webm"),
+                                        QStringLiteral("MP4"), QStringLiteral("MOV")};
+    for (const QString &extension : extensions) {
+        if (video->title.endsWith(u'.' + extension))
+            return video->title.chopped(extension.size() + 1);
+    }
+    return video->title;
+}
+
 Result<void, ExportError> writeTranscript(const std::vector<TranscriptSegment> &segments, const QString &title,
                                           const ExportSavePanel::Choice &choice)
 {
@@ -36,20 +52,10 @@ Result<void, ExportError> writeTranscript(const std::vector<TranscriptSegment> &
     return writeTextFile(choice.path, TranscriptExporter::makeSRT(segments));
 }
 
-} // namespace
-
-QString displayTitle(const std::optional<Video> &video)
+Result<void, ExportError> writeChat(const std::vector<ChatMessage> &messages, const QString &title,
+                                    const ExportSavePanel::Choice &choice)
 {
-    if (!video)
-        return QStringLiteral("Quillora");
-    static const QStringList extensions{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("m4v"),
-                                        QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("webm"),
-                                        QStringLiteral("MP4"), QStringLiteral("MOV")};
-    for (const QString &extension : extensions) {
-        if (video->title.endsWith(u'.' + extension))
-            return video->title.chopped(extension.size() + 1);
-    }
-    return video->title;
+    return TranscriptExporter::exportChat(messages, title, choice.formatIndex, choice.path);
 }
 
 const std::vector<FormatOffer> &transcriptFormats()
@@ -61,6 +67,11 @@ const std::vector<FormatOffer> &transcriptFormats()
         {QStringLiteral("Subtitles (.srt)"), FileTypes::subtitles()},
     };
     return formats;
+}
+
+bool transcriptTimestampOption(int formatIndex)
+{
+    return static_cast<TranscriptExporter::Format>(formatIndex) != TranscriptExporter::Format::subtitles;
 }
 
 const std::vector<FormatOffer> &chatFormats()
@@ -75,24 +86,22 @@ const std::vector<FormatOffer> &chatFormats()
 
 void exportTranscript(const std::optional<Video> &video,
                       const std::function<std::vector<TranscriptSegment>()> &readTranscript,
-                      const ExportSavePanel::Presenter &present, ExportFeedback &feedback)
+                      const ExportSavePanel::Presenter &present, ExportFeedback &feedback,
+                      const TranscriptWriter &write)
 {
     if (readTranscript().empty())
         return;
     const QString title = displayTitle(video);
-    const auto timestampsApply = [](int index) {
-        return static_cast<TranscriptExporter::Format>(index) != TranscriptExporter::Format::subtitles;
-    };
     const std::optional<ExportSavePanel::Choice> choice =
         present(QStringLiteral("Export Transcript"), title + QStringLiteral(" - Transcript"), transcriptFormats(),
-                timestampsApply);
+                transcriptTimestampOption);
     if (!choice)
         return;
-    finish(writeTranscript(readTranscript(), title, *choice), choice->path, feedback);
+    finish(write(readTranscript(), title, *choice), choice->path, feedback);
 }
 
 void exportChat(const std::optional<Video> &video, const std::function<std::vector<ChatMessage>()> &readChat,
-                const ExportSavePanel::Presenter &present, ExportFeedback &feedback)
+                const ExportSavePanel::Presenter &present, ExportFeedback &feedback, const ChatWriter &write)
 {
     if (readChat().empty())
         return;
@@ -101,8 +110,7 @@ void exportChat(const std::optional<Video> &video, const std::function<std::vect
         present(QStringLiteral("Export Chat"), title + QStringLiteral(" - Chat"), chatFormats(), {});
     if (!choice)
         return;
-    finish(TranscriptExporter::exportChat(readChat(), title, choice->formatIndex, choice->path), choice->path,
-           feedback);
+    finish(write(readChat(), title, *choice), choice->path, feedback);
 }
 
 } // namespace quillora::VideoExports

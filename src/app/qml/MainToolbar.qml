@@ -12,6 +12,7 @@ ToolBar {
 
     required property MainWindowController controller
     readonly property bool hasVideo: root.controller.hasOpenVideo
+    readonly property ExportMenu exports: root.controller.exportMenu
     readonly property bool compact: root.width < 1120
 
     background: Rectangle {
@@ -59,7 +60,8 @@ ToolBar {
             compact: root.compact
             symbol: "record.circle"
             tooltip: "Session Mode — watch, note and record a Zoom/Teams/Meet session"
-            enabled: false
+            enabled: root.controller.canRecordSession
+            onClicked: root.controller.openSessionWindow()
         }
         ToolbarButton {
             objectName: "closeVideoButton"
@@ -107,13 +109,13 @@ ToolBar {
             text: "Export"
             compact: root.compact
             symbol: "square.and.arrow.up"
-            // The entries come with the exports; an empty menu is never offered.
-            enabled: root.hasVideo && exportMenu.count > 0
+            enabled: root.exports.isEnabled
             onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
 
-            Menu {
+            ExportMenuEntries {
                 id: exportMenu
                 objectName: "exportMenu"
+                exports: root.exports
             }
         }
         ToolbarButton {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+namespace quillora {
+
+// What the meeting-session window hands over once per saved session, on the GUI
+// thread. Times are seconds from the start of the recording.
+struct SessionResult {
+    struct Note {
+        double time = 0;
+        QString text;
+    };
+    struct Capture {
+        double time = 0;
+        QImage image;
+    };
+
+    // The saved recording, audio or video.
+    QUrl recording;
+    bool hasAudio = false;
+    std::vector<Note> notes;
+    std::vector<Capture> captures;
+};
+
+// Opens the meeting-session window, or brings the open one to the front (which
+// keeps the completion it was opened with). The recording area provides it.
+class SessionWindowOpener {
+public:
+    virtual ~SessionWindowOpener() = default;
+    virtual void openSessionWindow(std::function<void(SessionResult)> completion) = 0;
+};
+
+} // namespace quillora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/sessionresult.h"
+#include "player/playerviewmodel.h"
+#include "store/appdatabase.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace quillora {
+
+// What the main window does with a saved meeting session: the recording becomes
+// the open, paused item; the session's notes are stored at their times with one
+// creation time; transcription starts when the recording has sound; and the
+// screenshots become captured frames, stored one after another through the
+// model's capture service without AI, the list read back once they all are.
+// Failures lose only the note or frame concerned and are not reported. GUI thread.
+struct SessionResultHandler {
+    PlayerViewModel &viewModel;
+    AppDatabase &database;
+    // Starts transcription of the open item.
+    std::function<void()> transcribe;
+    // The current time in whole Unix seconds.
+    std::function<std::int64_t()> now;
+
+    void operator()(const SessionResult &result) const;
+};
+
+} // namespace quillora

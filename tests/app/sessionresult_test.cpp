@@ -1,0 +1,143 @@
+#include "app/mainwindowcontroller.h"
+
+#include "ai/brief/extractionpipeline.h"
+#include "app/appevents.h"
+#include "exportfakes.h"
+#include "player/framecaptureadapter.h"
+#include "player/playerfixture.h"
+#include "settings/searchableindex.h"
+#include "settings/spotlightservice.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+class NoOpenFilePanel final : public OpenFilePanel {
+public:
+    std::optional<QUrl> chooseFile(const QString &, const QStringList &) override { return std::nullopt; }
+};
+
+// The meeting-session window as the toolbar opens it: it keeps the completion of
+// its first opening, as the real one does while it stays open.
+class FakeSessionWindow final : public SessionWindowOpener {
+public:
+    void openSessionWindow(std::function<void(SessionResult)> done) override
+    {
+        ++openings;
+        if (!completion)
+            completion = std::move(done);
+    }
+    void save(const SessionResult &result) { completion(result); }
+
+    int openings = 0;
+    std::function<void(SessionResult)> completion;
+};
+
+QImage screenshot(Qt::GlobalColor colour)
+{
+    QImage image(64, 36, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A main window over a player model whose captures are stored by the real capture
+// service in a real store.
+class SessionResultTest : public test::PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        nextCaptureService = std::make_unique<FrameCaptureAdapter>(*db, std::make_shared<NoFrameTextReader>());
+        model = makeModel();
+        auto window = std::make_unique<FakeSessionWindow>();
+        sessionWindow = window.get();
+        controller = std::make_unique<MainWindowController>(MainWindowCollaborators{
+            events,
+            *model,
+            [this] {
+                return std::make_unique<ExtractionPipeline>([](ExtractionPipeline::Request) { return QList<AIProvider *>(); },
+                                                            *db, spotlight, [] {});
+            },
+            std::make_unique<NoOpenFilePanel>(),
+            fakes.makeExporters(),
+            fakes.makeDialogs(),
+            std::move(window),
+            [this] { ++transcriptions; },
+            db.get(),
+        });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        PlayerTest::TearDown();
+    }
+
+    AppEvents events;
+    SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
+    SpotlightService spotlight{index};
+    test::ExportFakes fakes;
+    FakeSessionWindow *sessionWindow = nullptr;
+    int transcriptions = 0;
+    std::unique_ptr<MainWindowController> controller;
+};
+
+TEST_F(SessionResultTest, ASavedSessionOpensPausedWithItsNotesTranscriptionAndFrames)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        bool hasAudio;
+        std::vector<SessionResult::Note> notes;
+        std::vector<SessionResult::Capture> captures;
+        std::vector<double> noteTimes;
+        int transcriptions;
+    };
+    const std::vector<Case> cases{
+        {"3 notes, no sound, 2 screenshots", "silent.mp4", false,
+         {{30, QStringLiteral("third")}, {5, QStringLiteral("first")}, {12.5, QStringLiteral("second")}},
+         {{4, screenshot(Qt::red)}, {9, screenshot(Qt::blue)}}, {5, 12.5, 30}, 0},
+        {"nothing but sound", "call.m4a", true, {}, {}, {}, 1},
+    };
+    ASSERT_TRUE(controller->canRecordSession());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        transcriptions = 0;
+        controller->openSessionWindow();
+        const QUrl recording = QUrl::fromLocalFile(makeFile(QString::fromUtf8(c.file)));
+        const std::int64_t before = QDateTime::currentSecsSinceEpoch();
+        sessionWindow->save(SessionResult{recording, c.hasAudio, c.notes, c.captures});
+        const std::int64_t after = QDateTime::currentSecsSinceEpoch();
+
+        ASSERT_TRUE(model->currentVideo());
+        EXPECT_EQ(player->source, recording);
+        EXPECT_FALSE(player->playing) << "the user lands on a paused recording";
+        std::vector<double> times;
+        for (const Note &note : model->notes()) {
+            times.push_back(note.timestampSeconds);
+            EXPECT_EQ(note.createdAt, model->notes().front().createdAt) << "one creation time for all";
+            EXPECT_EQ(note.updatedAt, note.createdAt);
+            EXPECT_TRUE(note.createdAt >= before && note.createdAt <= after);
+        }
+        EXPECT_EQ(times, c.noteTimes);
+        EXPECT_EQ(transcriptions, c.transcriptions);
+
+        // The frames are stored one after another off the window's turn, then listed.
+        EXPECT_TRUE(c.captures.empty() || model->capturedFrames().empty()) << "listed only once all are stored";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->capturedFrames().size() == c.captures.size(); }, 10000));
+        for (size_t i = 0; i < c.captures.size(); ++i) {
+            const CapturedFrame &frame = model->capturedFrames()[i];
+            EXPECT_EQ(frame.timestampSeconds, c.captures[i].time);
+            EXPECT_EQ(frame.videoId, model->currentVideo()->id);
+            EXPECT_TRUE(QFileInfo::exists(frame.imagePath)) << qPrintable(frame.imagePath);
+        }
+    }
+    EXPECT_EQ(sessionWindow->openings, 2) << "a second opening only brings the window forward";
+}
+
+} // namespace
+} // namespace quillora
