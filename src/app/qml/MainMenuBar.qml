@@ -48,7 +48,7 @@ MenuBar {
         Action {
             text: "Open Quillora Pack…"
             shortcut: "Ctrl+Shift+O"
-            enabled: root.app.transfer.isAvailable
+            enabled: root.app.transfer.isAvailable && !root.app.packs.isBusy
             onTriggered: root.app.transfer.openPack()
         }
         MenuSeparator {}

@@ -1,0 +1,21 @@
+#include "app/desktoplibrarytransfer.h"
+
+#include "export/pack/packcommands.h"
+
+namespace quillora {
+
+void DesktopLibraryTransfer::choosePackToOpen()
+{
+    m_packs.openPackPanel();
+}
+
+void DesktopLibraryTransfer::importPack(const QUrl &file)
+{
+    m_packs.importPackFile(file.toLocalFile());
+}
+
+void DesktopLibraryTransfer::importOtherEditionLibrary()
+{
+}
+
+} // namespace quillora
