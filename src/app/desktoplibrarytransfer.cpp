@@ -1,5 +1,6 @@
 #include "app/desktoplibrarytransfer.h"
 
+#include "export/libraryimport/libraryimportcommand.h"
 #include "export/pack/packcommands.h"
 
 namespace quillora {
@@ -16,6 +17,7 @@ void DesktopLibraryTransfer::importPack(const QUrl &file)
 
 void DesktopLibraryTransfer::importOtherEditionLibrary()
 {
+    m_libraryImport.runImport();
 }
 
 } // namespace quillora

@@ -4,12 +4,17 @@
 
 namespace quillora {
 
+class LibraryImportCommand;
 class PackCommands;
 
-// The File menu's library transfer on the desktop: packs through the pack commands.
+// The File menu's library transfer on the desktop: packs through the pack
+// commands, the other library through the library import command.
 class DesktopLibraryTransfer : public LibraryTransfer {
 public:
-    explicit DesktopLibraryTransfer(PackCommands &packs) : m_packs(packs) {}
+    DesktopLibraryTransfer(PackCommands &packs, LibraryImportCommand &libraryImport)
+        : m_packs(packs), m_libraryImport(libraryImport)
+    {
+    }
 
     void choosePackToOpen() override;
     void importPack(const QUrl &file) override;
@@ -17,6 +22,7 @@ public:
 
 private:
     PackCommands &m_packs;
+    LibraryImportCommand &m_libraryImport;
 };
 
 } // namespace quillora

@@ -10,6 +10,8 @@
 #include "app/appevents.h"
 #include "app/librarytransfercommands.h"
 #include "export/exportfeedback.h"
+#include "export/libraryimport/apprelaunch.h"
+#include "export/libraryimport/libraryimportcommand.h"
 #include "export/pack/packcommands.h"
 #include "player/playerviewmodel.h"
 #include "settings/appupdater.h"
@@ -46,6 +48,9 @@ public:
     AppUpdater *updater() const { return m_updater; }
     LibraryTransferCommands *transfer() const { return m_transfer.get(); }
     PackCommands *packs() const { return m_packs.get(); }
+    LibraryImportCommand *libraryImport() const { return m_libraryImport.get(); }
+    // Asked for by the library import; main() starts the new instance once this one has shut down.
+    AppRelaunch &relaunch() { return m_relaunch; }
     GlobalHotkeyService *hotkeyService() const { return m_hotkeyService.get(); }
     // The one player model, made the first time it is asked for.
     PlayerViewModel &player();
@@ -75,6 +80,8 @@ private:
     AppUpdater *m_updater = nullptr;
     std::unique_ptr<ExportFeedback> m_feedback;
     std::unique_ptr<PackCommands> m_packs;
+    AppRelaunch m_relaunch;
+    std::unique_ptr<LibraryImportCommand> m_libraryImport;
     std::unique_ptr<LibraryTransferCommands> m_transfer;
     PlayerViewModel *m_player = nullptr;
 };

@@ -59,7 +59,13 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
     app->m_packs = std::make_unique<PackCommands>(AppDatabase::shared(), *app->m_feedback);
     QObject::connect(app->m_packs.get(), &PackCommands::libraryDidChange, app->m_events.get(),
                      &AppEvents::quilloraLibraryDidChange);
-    app->m_transfer = std::make_unique<LibraryTransferCommands>(std::make_unique<DesktopLibraryTransfer>(*app->m_packs));
+    AppRelaunch *relaunch = &app->m_relaunch;
+    app->m_libraryImport = std::make_unique<LibraryImportCommand>(
+        AppDatabase::shared(), *app->m_feedback,
+        LibraryImportCommand::Interaction{LibraryImportDialogs::chooseFolder, LibraryImportDialogs::pick,
+                                          [relaunch] { LibraryImporter::relaunch(*relaunch); }});
+    app->m_transfer = std::make_unique<LibraryTransferCommands>(
+        std::make_unique<DesktopLibraryTransfer>(*app->m_packs, *app->m_libraryImport));
     QObject::connect(app->m_events.get(), &AppEvents::openPackFile, app->m_transfer.get(),
                      &LibraryTransferCommands::importPack);
 

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
         {"Quillora", "Settings…", "Ctrl+,", true},
         {"Quillora", "Quit Quillora", "Ctrl+Q", true},
         {"File", "Open Quillora Pack…", "Ctrl+Shift+O", true},
-        {"File", "Import Library from App Store Version…", "", true},
+        {"File", "Import Library from Another Quillora…", "", true},
         {"Edit", "Undo", "Ctrl+Z", true},
         {"Edit", "Redo", "Ctrl+Shift+Z", true},
         {"Edit", "Cut", "Ctrl+X", true},

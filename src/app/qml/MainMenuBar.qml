@@ -53,7 +53,7 @@ MenuBar {
         }
         MenuSeparator {}
         Action {
-            text: "Import Library from App Store Version…"
+            text: "Import Library from Another Quillora…"
             enabled: root.app.transfer.isAvailable
             onTriggered: root.app.transfer.importOtherEditionLibrary()
         }
