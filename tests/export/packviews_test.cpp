@@ -39,6 +39,14 @@ QCheckBox *recordingsBox(QFileDialog *dialog)
     return dialog->findChild<QCheckBox *>(QStringLiteral("includeRecordingsCheckBox"));
 }
 
+// Types the name into the dialog's field in `folder`, as a user does, and accepts.
+void chooseIn(QFileDialog *dialog, const QString &folder, const QString &name)
+{
+    dialog->setDirectory(folder);
+    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(name);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
 void saveIn(QFileDialog *dialog, const QString &folder)
 {
     dialog->setDirectory(folder);
@@ -101,8 +109,7 @@ TEST_F(PackPanelsTest, TheOpenPanelAsksForOneExistingPack)
         EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("fileDialogMessage"))->text(),
                   QStringLiteral("Choose a Quillora Pack to add to your library."));
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Open"));
-        dialog->selectFile(home.path() + QStringLiteral("/Talk.quillora"));
-        QMetaObject::invokeMethod(dialog, "accept");
+        chooseIn(dialog, home.path(), QStringLiteral("Talk.quillora"));
     });
     EXPECT_EQ(PackPanels::openPackPanel(), home.path() + QStringLiteral("/Talk.quillora"));
 }
@@ -232,8 +239,7 @@ TEST(PackEndToEndTest, APlaylistExportedFromOneHomeOpensInAnotherWithItsSummary)
         PackCommands commands(*from.db, feedback);
         whenFileDialogOpens([&](QFileDialog *dialog) {
             EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), QStringLiteral("Physics"));
-            dialog->selectFile(pack);
-            QMetaObject::invokeMethod(dialog, "accept");
+            chooseIn(dialog, outside.path(), QStringLiteral("Physics.quillora"));
         });
         commands.exportPlaylistAsPack(QStringLiteral("phys"), QStringLiteral("Physics"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.isBusy(); }, 20000));
@@ -245,19 +251,23 @@ TEST(PackEndToEndTest, APlaylistExportedFromOneHomeOpensInAnotherWithItsSummary)
     PackCommands commands(*to.db, feedback);
     QString summaryText;
     QString summaryDetails;
-    whenFileDialogOpens([&](QFileDialog *dialog) {
-        dialog->selectFile(pack);
-        QMetaObject::invokeMethod(dialog, "accept");
-        whenModalOpens([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            ASSERT_TRUE(box);
-            summaryText = box->text();
-            summaryDetails = box->informativeText();
-            QTimer::singleShot(300, box, [box] {
-                saveWidgetScreenshot(box, QStringLiteral("pack-import-summary"), 8);
-                box->accept();
-            });
+    // The closing file dialog may still be the modal widget for a moment.
+    std::function<void(QWidget *)> answerSummary = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            whenModalOpens(answerSummary);
+            return;
+        }
+        summaryText = box->text();
+        summaryDetails = box->informativeText();
+        QTimer::singleShot(300, box, [box] {
+            saveWidgetScreenshot(box, QStringLiteral("pack-import-summary"), 8);
+            box->accept();
         });
+    };
+    whenFileDialogOpens([&](QFileDialog *dialog) {
+        chooseIn(dialog, outside.path(), QStringLiteral("Physics.quillora"));
+        whenModalOpens(answerSummary);
     });
     commands.openPackPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !summaryText.isEmpty() && !commands.isBusy(); }, 20000));
