@@ -36,17 +36,17 @@ bool AppEvents::isPack(const QUrl &file)
 
 void AppEvents::openURLs(const QList<QUrl> &urls)
 {
-    if (urls.isEmpty())
-        return;
-    const auto file = localFile(urls.first());
-    if (!file)
-        return;
-    if (isPack(*file)) {
-        emit openPackFile(*file);
-        return;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const auto file = localFile(urls[i]);
+        if (!file)
+            continue;
+        if (isPack(*file)) {
+            emit openPackFile(*file);
+        } else if (i == 0) {
+            setPendingOpenURL(*file);
+            emit openVideoFile(*file);
+        }
     }
-    setPendingOpenURL(*file);
-    emit openVideoFile(*file);
 }
 
 QUrl AppEvents::takePendingOpenURL()

@@ -11,12 +11,12 @@
 namespace quillora {
 
 // Files opened with the application (at launch, or handed over by a second start)
-// on their way to the main window. The first file of a request that is a local,
-// readable regular file is kept in `pendingOpenURL` and announced as
-// "openVideoFile"; a Quillora pack goes to the pack import alone. Anything else
-// (an address, a folder, a missing file) is ignored, so no address is ever
-// streamed or stored as a local video. One object on the GUI thread, owned by the
-// application.
+// on their way to the main window. When the first file of a request is a local,
+// readable regular file, it is kept in `pendingOpenURL` and announced as
+// "openVideoFile"; every Quillora pack of the request goes to the pack import
+// alone, in order. Anything else (an address, a folder, a missing file) is
+// ignored, so no address is ever streamed or stored as a local video. One object
+// on the GUI thread, owned by the application.
 class AppEvents : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,7 +35,7 @@ public:
 
     QUrl pendingOpenURL() const { return m_pendingOpenURL; }
 
-    // The system's open request: only the first URL counts.
+    // The system's open request: every pack, and only the first URL as a video.
     void openURLs(const QList<QUrl> &urls);
     // Empties `pendingOpenURL` and returns what it held (an empty URL when nothing).
     QUrl takePendingOpenURL();
@@ -49,6 +49,9 @@ signals:
     void openVideoFile(const QUrl &url);
     // A pack file to import; the player never sees it.
     void openPackFile(const QUrl &url);
+    // "quilloraLibraryDidChange": videos were added to the library behind the
+    // library page's back (a pack import); the page reloads.
+    void quilloraLibraryDidChange();
 
 private:
     void setPendingOpenURL(const QUrl &url);

@@ -22,8 +22,8 @@ public:
     virtual void importOtherEditionLibrary() = 0;
 };
 
-// The File menu's "Open Quillora Pack…" and "Import Library from App Store
-// Version…", and the pack files the application is asked to open. Without a
+// The File menu's "Open Quillora Pack…" and "Import Library from Another
+// Quillora…", and the pack files the application is asked to open. Without a
 // transfer the items are disabled and pack files are ignored. GUI thread.
 class LibraryTransferCommands : public QObject {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -74,8 +75,8 @@ int main(int argc, char *argv[])
     // One process per user: a later start hands its file to the running one and
     // ends here, before it could open the database.
     const std::optional<QUrl> file = fileFromArguments(QApplication::arguments());
-    quillora::SingleInstance instance(quillora::SingleInstance::defaultSocketPath());
-    if (instance.start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
+    auto instance = std::make_unique<quillora::SingleInstance>(quillora::SingleInstance::defaultSocketPath());
+    if (instance->start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
         return 0;
 
     auto started = quillora::Startup::run();
@@ -87,11 +88,11 @@ int main(int argc, char *argv[])
     quillora::QuilloraApp &quillora = **started;
     quillora::AppDelegate &delegate = *quillora.delegate();
 
-    QObject::connect(&instance, &quillora::SingleInstance::openRequested, &delegate, [&delegate](const QString &path) {
+    QObject::connect(instance.get(), &quillora::SingleInstance::openRequested, &delegate, [&delegate](const QString &path) {
         delegate.openURLs({QUrl::fromLocalFile(path)});
         bringWindowsForward();
     });
-    QObject::connect(&instance, &quillora::SingleInstance::activationRequested, &app, bringWindowsForward);
+    QObject::connect(instance.get(), &quillora::SingleInstance::activationRequested, &app, bringWindowsForward);
     if (file)
         delegate.openURLs({*file});
 
@@ -108,5 +109,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     delegate.applicationDidFinishLaunching();
-    return app.exec();
+    const int exitCode = app.exec();
+    // A new start would only hand over to this process while it still listens.
+    instance.reset();
+    quillora.relaunch().launchIfRequested();
+    return exitCode;
 }

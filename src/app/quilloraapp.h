@@ -9,6 +9,10 @@
 #include "app/appdelegate.h"
 #include "app/appevents.h"
 #include "app/librarytransfercommands.h"
+#include "export/exportfeedback.h"
+#include "export/libraryimport/apprelaunch.h"
+#include "export/libraryimport/libraryimportcommand.h"
+#include "export/pack/packcommands.h"
 #include "player/playerviewmodel.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
@@ -27,6 +31,7 @@ class QuilloraApp : public QObject {
     Q_PROPERTY(quillora::AppDelegate *delegate READ delegate CONSTANT)
     Q_PROPERTY(quillora::AppUpdater *updater READ updater CONSTANT)
     Q_PROPERTY(quillora::LibraryTransferCommands *transfer READ transfer CONSTANT)
+    Q_PROPERTY(quillora::PackCommands *packs READ packs CONSTANT)
     Q_PROPERTY(quillora::PlayerViewModel *player READ playerObject CONSTANT)
 public:
     // Start-up builds it in its order (see startup.h); the parts are set one by one.
@@ -42,6 +47,10 @@ public:
     AppDelegate *delegate() const { return m_delegate.get(); }
     AppUpdater *updater() const { return m_updater; }
     LibraryTransferCommands *transfer() const { return m_transfer.get(); }
+    PackCommands *packs() const { return m_packs.get(); }
+    LibraryImportCommand *libraryImport() const { return m_libraryImport.get(); }
+    // Asked for by the library import; main() starts the new instance once this one has shut down.
+    AppRelaunch &relaunch() { return m_relaunch; }
     GlobalHotkeyService *hotkeyService() const { return m_hotkeyService.get(); }
     // The one player model, made the first time it is asked for.
     PlayerViewModel &player();
@@ -76,6 +85,10 @@ private:
     bool m_onboardingComplete = false;
     std::unique_ptr<GlobalHotkeyService> m_hotkeyService;
     AppUpdater *m_updater = nullptr;
+    std::unique_ptr<ExportFeedback> m_feedback;
+    std::unique_ptr<PackCommands> m_packs;
+    AppRelaunch m_relaunch;
+    std::unique_ptr<LibraryImportCommand> m_libraryImport;
     std::unique_ptr<LibraryTransferCommands> m_transfer;
     PlayerViewModel *m_player = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/appdelegate.h"
 #include "app/appevents.h"
+#include "app/desktoplibrarytransfer.h"
 #include "app/librarytransfercommands.h"
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
@@ -27,9 +28,6 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
 
     app->m_events = std::make_unique<AppEvents>();
     app->m_delegate = std::make_unique<AppDelegate>(ThemeManager::shared(), *app->m_events);
-    app->m_transfer = std::make_unique<LibraryTransferCommands>();
-    QObject::connect(app->m_events.get(), &AppEvents::openPackFile, app->m_transfer.get(),
-                     &LibraryTransferCommands::importPack);
     done(StartupStep::InstallDelegate);
 
     // The player model is made the first time the main view or a hot key asks for it.
@@ -60,6 +58,21 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
                            .arg(AppDatabase::defaultPath(), opened.error().description(), advice)};
     }
     done(StartupStep::OpenDatabase);
+
+    // The library transfer writes into the store, so it comes once the store is open.
+    app->m_feedback = std::make_unique<DesktopFeedback>();
+    app->m_packs = std::make_unique<PackCommands>(AppDatabase::shared(), *app->m_feedback);
+    QObject::connect(app->m_packs.get(), &PackCommands::libraryDidChange, app->m_events.get(),
+                     &AppEvents::quilloraLibraryDidChange);
+    AppRelaunch *relaunch = &app->m_relaunch;
+    app->m_libraryImport = std::make_unique<LibraryImportCommand>(
+        AppDatabase::shared(), *app->m_feedback,
+        LibraryImportCommand::Interaction{LibraryImportDialogs::chooseFolder, LibraryImportDialogs::pick,
+                                          [relaunch] { LibraryImporter::relaunch(*relaunch); }});
+    app->m_transfer = std::make_unique<LibraryTransferCommands>(
+        std::make_unique<DesktopLibraryTransfer>(*app->m_packs, *app->m_libraryImport));
+    QObject::connect(app->m_events.get(), &AppEvents::openPackFile, app->m_transfer.get(),
+                     &LibraryTransferCommands::importPack);
 
     app->m_updater = &AppUpdater::shared();
     done(StartupStep::StartUpdater);

@@ -67,6 +67,18 @@ TEST_F(AppEventsTest, APackGoesToTheImportAloneNeverToThePlayer)
     EXPECT_TRUE(events.pendingOpenURL().isEmpty());
 }
 
+TEST_F(AppEventsTest, EveryPackOfARequestIsImportedInOrderAndNothingElse)
+{
+    test::writeFile(path(QStringLiteral("Talk.QUILLORA")), "x");
+    test::writeFile(path(QStringLiteral("notes.txt")), "x");
+    events.openURLs({url(QStringLiteral("Talk.QUILLORA")), url(QStringLiteral("notes.txt")),
+                     QUrl(QStringLiteral("https://example.com/Web.quillora")), url(QStringLiteral("Lecture.QUILLORA"))});
+    ASSERT_EQ(packs.size(), 2);
+    EXPECT_EQ(packs.at(0).first().toUrl(), url(QStringLiteral("Talk.QUILLORA")));
+    EXPECT_EQ(packs.at(1).first().toUrl(), url(QStringLiteral("Lecture.QUILLORA")));
+    EXPECT_TRUE(videos.isEmpty()) << "notes.txt is not the request's first file";
+}
+
 TEST_F(AppEventsTest, ArgumentsArePathsOrFileUrls)
 {
     QDir::setCurrent(home.path());

@@ -1,6 +1,7 @@
 #include "app/mainwindowcontroller.h"
 #include "app/quilloraapp.h"
 #include "app/startup.h"
+#include "library/librarymodel.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
@@ -122,8 +123,8 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
         {"Quillora", "Check for Updates…", "", false},
         {"Quillora", "Settings…", "Ctrl+,", true},
         {"Quillora", "Quit Quillora", "Ctrl+Q", true},
-        {"File", "Open Quillora Pack…", "Ctrl+Shift+O", false},
-        {"File", "Import Library from App Store Version…", "", false},
+        {"File", "Open Quillora Pack…", "Ctrl+Shift+O", true},
+        {"File", "Import Library from Another Quillora…", "", true},
         {"Edit", "Undo", "Ctrl+Z", true},
         {"Edit", "Redo", "Ctrl+Shift+Z", true},
         {"Edit", "Cut", "Ctrl+X", true},
@@ -364,6 +365,30 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
     QTest::qWait(50);
     EXPECT_FALSE(row->isVisible());
     player->setTranscript({});
+}
+
+TEST_F(ContentViewTest, TheLibraryPagesExportEntryShowsThePackSheetOverThePage)
+{
+    launch();
+    Video video;
+    video.id = video.filePath = QStringLiteral("youtube:forces");
+    video.title = QStringLiteral("Forces");
+    ASSERT_TRUE(AppDatabase::shared().insertVideo(video).ok());
+    controller().setShowLibrary(true);
+    LibraryModel *library = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (library = window->findChild<LibraryModel *>()) != nullptr; }, 2000));
+    ASSERT_EQ(library->displayedCount(), 1);
+
+    ExportVideosSelection &selection = *app->packs()->exportSelection();
+    library->requestExportSheet();
+    EXPECT_TRUE(selection.presented());
+    EXPECT_EQ(selection.videos()->count(), 1);
+    EXPECT_EQ(selection.suggestedName(), QStringLiteral("All Videos"));
+    auto *sheet = window->findChild<QObject *>(QStringLiteral("exportVideosSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    selection.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
 }
 
 TEST_F(ContentViewTest, ADragOverThePlayerColumnLightsTheHomeView)

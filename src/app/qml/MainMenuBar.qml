@@ -48,12 +48,12 @@ MenuBar {
         Action {
             text: "Open Quillora Pack…"
             shortcut: "Ctrl+Shift+O"
-            enabled: root.app.transfer.isAvailable
+            enabled: root.app.transfer.isAvailable && !root.app.packs.isBusy
             onTriggered: root.app.transfer.openPack()
         }
         MenuSeparator {}
         Action {
-            text: "Import Library from App Store Version…"
+            text: "Import Library from Another Quillora…"
             enabled: root.app.transfer.isAvailable
             onTriggered: root.app.transfer.importOtherEditionLibrary()
         }

@@ -1,7 +1,9 @@
-pragma ComponentBehavior: Bound
+// No `pragma ComponentBehavior: Bound`: Qt 6.4 then refuses to make the library
+// page's inline component from the Loader inside the sheet.
 import QtQuick
 import QtQuick.Controls
 import Quillora.App
+import Quillora.Export
 import Quillora.Library
 
 // The pages the main window presents over itself, each while its flag is set; a
@@ -17,14 +19,19 @@ Item {
         objectName: "librarySheet"
         presented: root.controller.showLibrary
         onDismissed: root.controller.showLibrary = false
-        // Made afresh, with an empty page state, at every opening.
-        contentItem: Item {
-            Repeater {
-                model: library.visible ? 1 : 0
-                LibraryView {
-                    anchors.fill: parent
-                    model: LibraryModel { player: root.controller.viewModel }
-                    onDismissRequested: library.close()
+        width: Math.min(parent ? parent.width - 40 : 800, 800)
+        // A fresh page and model at each opening; the pack commands serve its pack entries.
+        contentItem: Loader {
+            active: library.presented
+            sourceComponent: LibraryView {
+                id: libraryPage
+                model: LibraryModel { player: root.controller.viewModel }
+                libraryEvents: root.controller.app.events
+                onDismissRequested: library.close()
+                Component.onCompleted: root.controller.app.packs.serveLibrary(libraryPage.model)
+
+                ExportVideosSheet {
+                    selection: root.controller.app.packs.exportSelection
                 }
             }
         }

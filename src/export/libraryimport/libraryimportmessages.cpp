@@ -1,0 +1,106 @@
+#include "export/libraryimport/libraryimportmessages.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace quillora::LibraryImportMessages {
+
+namespace {
+
+// "1 note", "2 notes": a plain decimal count, never grouped.
+QString counted(int count, const QString &noun)
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+Alert importError(const LibraryImporter::ImportFailure &failure)
+{
+    return Alert{Alert::Style::warning, QStringLiteral("Couldn't import library"),
+                 LibraryImporter::description(failure), {}};
+}
+
+Alert emptyLibrary()
+{
+    return Alert{Alert::Style::informational, QStringLiteral("No videos to import"),
+                 QStringLiteral("That library is empty."), {}};
+}
+
+Alert result(const LibraryImporter::ImportCounts &counts)
+{
+    Alert alert;
+    if (counts.videos > 0) {
+        alert.text = QStringLiteral("Imported ") + counted(counts.videos, QStringLiteral("video"));
+        alert.informativeText = counted(counts.notes, QStringLiteral("note"))
+            + QStringLiteral(" came along with transcripts, briefs and captures. Restart Quillora to see them in your "
+                             "library.");
+        alert.buttons = {QStringLiteral("Restart Now"), QStringLiteral("Later")};
+    } else {
+        alert.text = QStringLiteral("Already imported");
+        alert.informativeText = QStringLiteral("Those videos are already in your library.");
+    }
+    if (counts.localVideos > 0)
+        alert.informativeText += QStringLiteral(" The first time you open a local video file, Quillora asks you to "
+                                                "pick it again — a one-time step for the new app.");
+    return alert;
+}
+
+QString pickerTitle()
+{
+    return QStringLiteral("Import from Another Quillora");
+}
+
+QString pickerHeading()
+{
+    return QStringLiteral("Choose videos to bring over");
+}
+
+QString pickerExplanation()
+{
+    return QStringLiteral("Notes, transcripts, briefs, chats and captures come along with each video. Nothing "
+                          "already in your library is changed.");
+}
+
+QString selectAllTitle(int videoCount)
+{
+    return QStringLiteral("Select all (") + QString::number(videoCount) + u')';
+}
+
+QString importButtonTitle(int selectedCount)
+{
+    return QStringLiteral("Import ") + counted(selectedCount, QStringLiteral("Video"));
+}
+
+QString rowSymbol(const LibraryImporter::SourceVideo &video)
+{
+    return video.isYouTube ? QStringLiteral("play.rectangle") : QStringLiteral("film");
+}
+
+QString rowDetails(const LibraryImporter::SourceVideo &video, const QLocale &locale)
+{
+    QStringList parts{video.isYouTube ? QStringLiteral("YouTube") : QStringLiteral("Local file"),
+                      counted(video.noteCount, QStringLiteral("note"))};
+    if (video.hasTranscript)
+        parts << QStringLiteral("transcript");
+    if (video.openedAt)
+        parts << mediumDate(*video.openedAt, locale);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString mediumDate(const QDateTime &moment, const QLocale &locale)
+{
+    const icu::Locale icuLocale(locale.name().toLatin1().constData());
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale));
+    if (!format)
+        return locale.toString(moment.toLocalTime().date(), QLocale::ShortFormat);
+    // ICU takes milliseconds since 1970 and shows them in the default (local) time zone.
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+} // namespace quillora::LibraryImportMessages
