@@ -427,7 +427,15 @@ void MainWindowController::handleSessionResult(const SessionResult &result)
 {
     if (!m_viewModel)
         return;
-    const SessionResultHandler handle{*m_viewModel, m_database ? *m_database : AppDatabase::shared(), m_transcribe,
+    // Without a transcription step of its own, a session with sound is transcribed by
+    // the player model like any opened recording.
+    std::function<void()> transcribe = m_transcribe;
+    if (!transcribe)
+        transcribe = [model = QPointer(m_viewModel)] {
+            if (model)
+                model->transcribe();
+        };
+    const SessionResultHandler handle{*m_viewModel, m_database ? *m_database : AppDatabase::shared(), transcribe,
                                       [] { return QDateTime::currentSecsSinceEpoch(); }};
     handle(result);
 }

@@ -39,7 +39,8 @@ struct MainWindowCollaborators {
     ExportMenuDialogs exportDialogs = {};
     // None until the recording area provides the meeting-session window.
     std::unique_ptr<SessionWindowOpener> sessionWindow = {};
-    // Starts transcription of the open item after a session with sound.
+    // Starts transcription of the open item after a session with sound; the player
+    // model's own when none is given.
     std::function<void()> transcribe = {};
     // Where session notes are stored; the shared store when none is given.
     AppDatabase *database = nullptr;
