@@ -59,7 +59,8 @@ void ThreadPool::workerLoop()
         for (unsigned spins = 1; generation == seen; ++spins) {
             _mm_pause();
             generation = m_generation.load(std::memory_order_acquire);
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil)
+            if (spins % 64 == 0 && m_keepAwake.load(std::memory_order_relaxed) == 0 &&
+                std::chrono::steady_clock::now() >= spinUntil)
                 break;
         }
         if (generation == seen) {

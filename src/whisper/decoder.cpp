@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace quillora::whisper {
 
@@ -149,6 +150,12 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     const auto &c = m_model.config();
     const size_t rows = tokens.size(), d = size_t(c.dModel), ffn = size_t(c.decoderFfn);
     const size_t vocab = size_t(c.vocabSize);
+    // A step of a few rows is dozens of short parallel loops: the workers stay
+    // awake between them. Longer prompts go through BLAS, whose own threads
+    // must not find ours spinning.
+    std::optional<ml::ThreadPool::KeepAwake> awake;
+    if (rows <= ml::kGemvMaxRows)
+        awake.emplace(m_pool);
     m_x.resize(rows * d);
     const ml::TensorView embedding = m_model.tokenEmbedding.view();
     const float *positions = m_model.decoderPositions.f32();
@@ -188,7 +195,8 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
         ml::linear(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        ml::gelu(m_hidden.data(), rows * ffn, &m_pool);
+        // A step's few rows take less time to activate than to hand to the pool.
+        ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
         ml::linear(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
     }
     m_length += rows;
