@@ -32,9 +32,9 @@ public:
     // Runs body(task) for task in [0, tasks), each on one thread.
     void forEachTask(size_t tasks, const std::function<void(size_t)> &body);
 
-    // While one lives, idle workers keep spinning instead of going to sleep,
-    // so a burst of short loops (a decoder step) pays no wake-up per loop.
-    // Hold one for the burst only: spinning workers take cores from others.
+    // While one lives, idle workers wait up to 2 ms between loops before they
+    // sleep (yielding their core past the usual spin), so a burst of short
+    // loops (a decoder step) pays no wake-up per loop. Hold one for the burst only.
     class KeepAwake {
     public:
         explicit KeepAwake(ThreadPool &pool) : m_pool(pool) { m_pool.m_keepAwake.fetch_add(1); }
