@@ -41,6 +41,7 @@ __attribute__((target("avx2,fma"))) void scoreTile(const Task &t, size_t r0, siz
     for (size_t d = 0; d < in.headDim; ++d) {
         const float *column = t.keysByColumn + d * in.keyRows + j;
         const __m256 k0 = _mm256_loadu_ps(column), k1 = _mm256_loadu_ps(column + 8);
+        #pragma GCC unroll 4
         for (size_t r = 0; r < R; ++r) {
             const __m256 q = _mm256_set1_ps(t.queries[(r0 + r) * in.queryStride + d]);
             acc[r][0] = _mm256_fmadd_ps(q, k0, acc[r][0]);
@@ -93,8 +94,10 @@ __attribute__((target("avx2,fma"))) void valueTile(const Task &t, const float *p
             acc[r][x] = _mm256_setzero_ps();
     for (size_t j = 0; j < in.keyRows; ++j) {
         const float *value = t.values + j * in.valueStride + c;
+        #pragma GCC unroll 4
         for (size_t r = 0; r < R; ++r) {
             const __m256 weight = _mm256_set1_ps(p[(r0 + r) * in.keyRows + j]);
+            #pragma GCC unroll 4
             for (size_t x = 0; x < V; ++x)
                 acc[r][x] = _mm256_fmadd_ps(weight, _mm256_loadu_ps(value + 8 * x), acc[r][x]);
         }
