@@ -1,7 +1,9 @@
 // Speed and memory of the Whisper engine at the small model's real dimensions
-// (random weights), each figure next to this machine's own floor: the measured
-// sgemm throughput for the encoder, the measured read bandwidth for a decoder
-// step, and the weight size for peak memory.
+// (random weights, matrices held as F16), each figure next to this machine's
+// own floor, measured beside every timed run under the same load: OpenBLAS
+// sgemm throughput for the encoder, read bandwidth for a decoder step, the
+// weight size for peak memory, and a PyTorch encoder when it is installed.
+// Figures are medians over the runs.
 #include <whisper/melfrontend.h>
 #include <whisper/whispermodel.h>
 #include <whisper/whispersession.h>
@@ -16,8 +18,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -213,49 +218,72 @@ World &world()
     return w;
 }
 
-double measuredGemmFlops()
+double median(std::vector<double> values)
 {
-    static const double flops = [] {
-        const size_t m = 1500, k = 768, n = 3072;
-        std::vector<float> a(m * k, 0.5f), b(n * k, 0.25f), c(m * n);
-        ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
-        const auto start = std::chrono::steady_clock::now();
-        const int rounds = 10;
-        for (int i = 0; i < rounds; ++i)
-            ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return 2.0 * m * n * k * rounds / seconds;
-    }();
-    return flops;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
-double measuredReadBandwidth()
+double secondsSince(std::chrono::steady_clock::time_point start)
 {
-    static const double bandwidth = [] {
-        const size_t n = size_t(1) << 28; // 1 GiB of floats, far beyond every cache
-        std::vector<float> data(n, 1.f);
-        ml::ThreadPool &pool = *world().pool;
-        std::vector<double> partial(pool.size() * 4 + 1);
-        const auto sum = [&] {
-            std::atomic<size_t> slot{0};
-            pool.parallelFor(n, 1 << 20, [&](size_t begin, size_t end) {
-                float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-                for (size_t i = begin; i + 4 <= end; i += 4) {
-                    s0 += data[i], s1 += data[i + 1], s2 += data[i + 2], s3 += data[i + 3];
-                }
-                partial[slot++ % partial.size()] += s0 + s1 + s2 + s3;
-            });
-        };
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// OpenBLAS sgemm throughput at the encoder's MLP shape, measured now: the
+// floor is taken beside each timed run, so both see the same load.
+double gemmFlopsNow()
+{
+    const size_t m = 1500, k = 768, n = 3072;
+    static std::vector<float> a(m * k, 0.5f), b(n * k, 0.25f), c(m * n);
+    ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
+    const int rounds = 3;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        ml::sgemm(false, true, m, n, k, 1.f, a.data(), k, b.data(), k, 0.f, c.data(), n);
+    return 2.0 * m * n * k * rounds / secondsSince(start);
+}
+
+// Read bandwidth over 1 GiB (far beyond every cache) on the engine's own pool, measured now.
+double readBandwidthNow()
+{
+    const size_t n = size_t(1) << 28;
+    static std::vector<float> data(n, 1.f);
+    ml::ThreadPool &pool = *world().pool;
+    std::vector<double> partial(pool.size() * 4 + 1);
+    const auto sum = [&] {
+        std::atomic<size_t> slot{0};
+        pool.parallelFor(n, 1 << 20, [&](size_t begin, size_t end) {
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (size_t i = begin; i + 4 <= end; i += 4) {
+                s0 += data[i], s1 += data[i + 1], s2 += data[i + 2], s3 += data[i + 3];
+            }
+            partial[slot++ % partial.size()] += s0 + s1 + s2 + s3;
+        });
+    };
+    sum();
+    const int rounds = 2;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
         sum();
-        const auto start = std::chrono::steady_clock::now();
-        const int rounds = 5;
-        for (int i = 0; i < rounds; ++i)
-            sum();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(partial.data());
-        return double(n) * 4.0 * rounds / seconds;
-    }();
-    return bandwidth;
+    const double seconds = secondsSince(start);
+    benchmark::DoNotOptimize(partial.data());
+    return double(n) * 4.0 * rounds / seconds;
+}
+
+// A plain PyTorch CPU encoder of the same shapes and thread count, when
+// Debian's python3-torch is there; its median seconds per window, or 0.
+double torchEncoderSeconds(size_t threads)
+{
+    const std::string command = std::string("/usr/bin/python3 ") + QUILLORA_TORCH_ENCODER + " --threads " +
+                                std::to_string(threads) + " --rounds 3 2>/dev/null";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = ::pclose(pipe);
+    return read && status == 0 ? std::atof(line) : 0.0;
 }
 
 double encoderFlops()
@@ -266,26 +294,35 @@ double encoderFlops()
     return perLayer * kLayers + convs;
 }
 
-void BM_GemmFloor(benchmark::State &state)
-{
-    for (auto _ : state)
-        state.counters["GFLOP_per_s"] = measuredGemmFlops() / 1e9;
-}
-
 void BM_EncoderWindow(benchmark::State &state)
 {
     World &w = world();
     whisper::WhisperSession session(w.model, *w.pool);
     const size_t stride = w.mel.size() / kMels;
     session.encodeWindow(w.mel.data(), stride, 0);
+    std::vector<double> seconds, floors, shares;
     for (auto _ : state) {
+        const double floor = gemmFlopsNow();
+        const auto start = std::chrono::steady_clock::now();
         const auto &out = session.encodeWindow(w.mel.data(), stride, 0);
         benchmark::DoNotOptimize(out.data());
+        const double elapsed = secondsSince(start);
+        state.SetIterationTime(elapsed);
+        seconds.push_back(elapsed);
+        floors.push_back(floor);
+        shares.push_back(encoderFlops() / elapsed / floor);
     }
     state.counters["GFLOP_per_window"] = encoderFlops() / 1e9;
-    state.counters["achieved_GFLOP_per_s"] =
-        benchmark::Counter(encoderFlops() / 1e9, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["floor_GFLOP_per_s"] = measuredGemmFlops() / 1e9;
+    state.counters["median_s"] = median(seconds);
+    state.counters["median_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["median_share_of_floor"] = median(shares);
+    const double torch = torchEncoderSeconds(w.pool->size());
+    if (torch > 0) {
+        state.counters["torch_median_s"] = torch;
+        state.counters["speedup_over_torch"] = torch / median(seconds);
+    } else {
+        state.SetLabel("PyTorch encoder: skipped (python3-torch not installed)");
+    }
 }
 
 // Weight bytes one decoder step reads: every decoder matrix except the cross
@@ -315,24 +352,32 @@ void BM_DecoderStep(benchmark::State &state)
     const std::vector<int> prompt = {50258, 50259, 50359};
     const size_t last = 2, zero = 0;
     const size_t steps = 64;
-    size_t tokens = 0;
+    const double bytes = decoderBytesPerToken(*w.model, steps / 2);
+    std::vector<double> rates, bounds, shares, bandwidths;
     for (auto _ : state) {
+        const double bandwidth = readBandwidthNow();
         decoder.reset();
         decoder.forward(prompt, std::span(&last, 1));
         int token = 50364;
+        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < steps; ++i) {
             const auto &logits = decoder.forward(std::span(&token, 1), std::span(&zero, 1));
             benchmark::DoNotOptimize(logits.data());
             token = 300 + int(i);
         }
-        tokens += steps;
+        const double elapsed = secondsSince(start);
+        state.SetIterationTime(elapsed);
+        rates.push_back(double(steps) / elapsed);
+        bounds.push_back(bandwidth / bytes);
+        shares.push_back(rates.back() / bounds.back());
+        bandwidths.push_back(bandwidth);
     }
-    const double bytes = decoderBytesPerToken(*w.model, steps / 2);
-    const double bound = measuredReadBandwidth() / bytes;
-    state.counters["tokens_per_s"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsRate);
-    state.counters["bound_tokens_per_s"] = bound;
+    state.counters["median_tokens_per_s"] = median(rates);
+    state.counters["median_bound_tokens_per_s"] = median(bounds);
+    state.counters["median_share_of_bound"] = median(shares);
+    state.counters["median_read_GB_per_s"] = median(bandwidths) / 1e9;
     state.counters["MB_per_token"] = bytes / 1e6;
-    state.counters["read_GB_per_s"] = measuredReadBandwidth() / 1e9;
+    state.counters["weights"] = w.model->tokenEmbedding.dtype() == ml::DType::F16 ? 16 : 32;
 }
 
 void BM_PeakMemory(benchmark::State &state)
@@ -352,12 +397,12 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["weights_in_memory_MB"] = double(w.model->weightBytes()) / 1e6;
     state.counters["peak_rss_MB"] = peakRssBytes() / 1e6;
     state.counters["peak_over_file_weights"] = peakRssBytes() / double(w.fileWeightBytes);
+    state.counters["peak_over_weights_in_memory"] = peakRssBytes() / double(w.model->weightBytes());
 }
 
-BENCHMARK(BM_GemmFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncoderWindow)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecoderStep)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderStep)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,9 @@ namespace quillora::ml {
 namespace {
 
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(30);
+// Longer than any gap between two loops of a decoder step, short enough that
+// a session stopped mid-step leaves no core spinning.
+constexpr auto kKeepAwakeSpin = std::chrono::milliseconds(2);
 constexpr size_t kClosed = std::numeric_limits<size_t>::max() / 2;
 
 } // namespace
@@ -53,14 +56,22 @@ void ThreadPool::workerLoop()
 {
     uint64_t seen = 0;
     for (;;) {
-        auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+        const auto idleSince = std::chrono::steady_clock::now();
         uint64_t generation = m_generation.load(std::memory_order_acquire);
         // Reading the clock costs more than a pause, so it is read once per 64 of them.
         for (unsigned spins = 1; generation == seen; ++spins) {
             _mm_pause();
             generation = m_generation.load(std::memory_order_acquire);
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil)
+            if (spins % 64 != 0)
+                continue;
+            const auto idle = std::chrono::steady_clock::now() - idleSince;
+            if (idle < kSpinBeforeSleep)
+                continue;
+            // Kept awake, a worker still gives its core away between checks:
+            // on a busy machine a worker of ours that was preempted may need it.
+            if (m_keepAwake.load(std::memory_order_relaxed) == 0 || idle >= kKeepAwakeSpin)
                 break;
+            std::this_thread::yield();
         }
         if (generation == seen) {
             std::unique_lock lock(m_wakeMutex);

@@ -32,6 +32,20 @@ public:
     // Runs body(task) for task in [0, tasks), each on one thread.
     void forEachTask(size_t tasks, const std::function<void(size_t)> &body);
 
+    // While one lives, idle workers wait up to 2 ms between loops before they
+    // sleep (yielding their core past the usual spin), so a burst of short
+    // loops (a decoder step) pays no wake-up per loop. Hold one for the burst only.
+    class KeepAwake {
+    public:
+        explicit KeepAwake(ThreadPool &pool) : m_pool(pool) { m_pool.m_keepAwake.fetch_add(1); }
+        ~KeepAwake() { m_pool.m_keepAwake.fetch_sub(1); }
+        KeepAwake(const KeepAwake &) = delete;
+        KeepAwake &operator=(const KeepAwake &) = delete;
+
+    private:
+        ThreadPool &m_pool;
+    };
+
 private:
     void workerLoop();
     void runChunks();
@@ -42,6 +56,7 @@ private:
     std::condition_variable m_wake;
     std::atomic<uint64_t> m_generation{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_keepAwake{0};
 
     // A loop's state is published by the release store to m_next; a worker
     // that wakes late for a finished loop finds m_next past the end and leaves.

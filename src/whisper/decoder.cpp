@@ -5,7 +5,7 @@
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
-#include <ml/kernels/softmax.h>
+#include <ml/kernels/vectorexp.h>
 #include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
 
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace quillora::whisper {
 
@@ -99,34 +100,49 @@ void Decoder::crossAttention(size_t layer, size_t rows)
     const float scale = 1.f / std::sqrt(float(hd));
     const uint16_t *keys = m_crossKeys[layer].data();
     const uint16_t *values = m_crossValues[layer].data();
-    // Work is split by encoder position, not by head: every thread streams whole
-    // contiguous key and value rows, and the load stays even for any head count.
+    // One parallel region: each task takes a block of encoder positions for
+    // every row and head (whole contiguous key and value rows, an even load for
+    // any head count) and leaves a partial softmax: its block's maximum score,
+    // its sum of exponentials and its exponential-weighted sum of values.
     constexpr size_t kBlock = 64;
-    const size_t blocks = (sources + kBlock - 1) / kBlock;
-    m_crossScores.resize(rows * heads * sources);
-    m_pool.parallelFor(blocks, 1, [&](size_t begin, size_t end) {
-        for (size_t j = begin * kBlock; j < std::min(sources, end * kBlock); ++j)
-            for (size_t r = 0; r < rows; ++r)
-                for (size_t h = 0; h < heads; ++h)
-                    m_crossScores[(r * heads + h) * sources + j] =
-                        ml::dot(m_q.data() + r * d + h * hd, keys + j * d + h * hd, hd) * scale;
-    });
-    ml::softmaxRows(m_crossScores.data(), rows * heads, sources);
-    m_crossPartial.assign(blocks * rows * d, 0.f);
-    m_pool.parallelFor(blocks, 1, [&](size_t begin, size_t end) {
-        for (size_t b = begin; b < end; ++b) {
-            float *partial = m_crossPartial.data() + b * rows * d;
-            for (size_t j = b * kBlock; j < std::min(sources, (b + 1) * kBlock); ++j)
-                for (size_t r = 0; r < rows; ++r)
-                    for (size_t h = 0; h < heads; ++h)
-                        ml::axpy(m_crossScores[(r * heads + h) * sources + j], values + j * d + h * hd,
-                                 partial + r * d + h * hd, hd);
+    const size_t blocks = (sources + kBlock - 1) / kBlock, parts = rows * heads;
+    m_crossPartial.resize(blocks * parts * (hd + 2));
+    m_pool.forEachTask(blocks, [&](size_t b) {
+        const size_t first = b * kBlock, count = std::min(kBlock, sources - first);
+        float scores[kBlock];
+        for (size_t part = 0; part < parts; ++part) {
+            const size_t r = part / heads, h = part % heads;
+            const float *q = m_q.data() + r * d + h * hd;
+            float maxScore = -std::numeric_limits<float>::infinity();
+            for (size_t j = 0; j < count; ++j) {
+                scores[j] = ml::dot(q, keys + (first + j) * d + h * hd, hd) * scale;
+                maxScore = std::max(maxScore, scores[j]);
+            }
+            float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
+            partial[0] = maxScore;
+            partial[1] = ml::expShiftedSum(scores, count, maxScore);
+            std::fill(partial + 2, partial + 2 + hd, 0.f);
+            for (size_t j = 0; j < count; ++j)
+                ml::axpy(scores[j], values + (first + j) * d + h * hd, partial + 2, hd);
         }
     });
-    std::fill(m_attended.begin(), m_attended.begin() + long(rows * d), 0.f);
-    for (size_t b = 0; b < blocks; ++b)
-        for (size_t i = 0; i < rows * d; ++i)
-            m_attended[i] += m_crossPartial[b * rows * d + i];
+    for (size_t part = 0; part < parts; ++part) {
+        float maxScore = -std::numeric_limits<float>::infinity();
+        for (size_t b = 0; b < blocks; ++b)
+            maxScore = std::max(maxScore, m_crossPartial[(b * parts + part) * (hd + 2)]);
+        float *out = m_attended.data() + (part / heads) * d + (part % heads) * hd;
+        std::fill(out, out + hd, 0.f);
+        float sum = 0;
+        for (size_t b = 0; b < blocks; ++b) {
+            const float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
+            const float weight = std::exp(partial[0] - maxScore);
+            sum += weight * partial[1];
+            ml::axpy(weight, partial + 2, out, hd);
+        }
+        const float inverse = 1.f / sum;
+        for (size_t i = 0; i < hd; ++i)
+            out[i] *= inverse;
+    }
 }
 
 const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::span<const size_t> logitRows)
@@ -134,6 +150,12 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     const auto &c = m_model.config();
     const size_t rows = tokens.size(), d = size_t(c.dModel), ffn = size_t(c.decoderFfn);
     const size_t vocab = size_t(c.vocabSize);
+    // A step of a few rows is dozens of short parallel loops: the workers stay
+    // awake between them. Longer prompts go through BLAS, whose own threads
+    // must not find ours spinning.
+    std::optional<ml::ThreadPool::KeepAwake> awake;
+    if (rows <= ml::kGemvMaxRows)
+        awake.emplace(m_pool);
     m_x.resize(rows * d);
     const ml::TensorView embedding = m_model.tokenEmbedding.view();
     const float *positions = m_model.decoderPositions.f32();
@@ -173,7 +195,8 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
         ml::linear(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        ml::gelu(m_hidden.data(), rows * ffn, &m_pool);
+        // A step's few rows take less time to activate than to hand to the pool.
+        ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
         ml::linear(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
     }
     m_length += rows;

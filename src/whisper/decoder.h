@@ -42,7 +42,7 @@ private:
     size_t m_length = 0;
     std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [capacity × d] per layer
     std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
-    std::vector<float> m_crossScores, m_crossPartial;
+    std::vector<float> m_crossPartial; // per position block, row and head: max, sum, weighted values
     std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;
 };
 

@@ -4,9 +4,9 @@
 #include "whisper/whispermodel.h"
 
 #include <ml/kernels/activation.h>
+#include <ml/kernels/attention.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
-#include <ml/kernels/softmax.h>
 #include <ml/threadpool.h>
 
 #include <cmath>
@@ -28,19 +28,8 @@ void Encoder::attention(float *out)
     const auto &c = m_model.config();
     const size_t t = size_t(c.maxSourcePositions), d = size_t(c.dModel), heads = size_t(c.encoderHeads);
     const size_t hd = d / heads;
-    const float scale = 1.f / std::sqrt(float(hd));
-    // All heads' scores at once: the sgemm calls run back to back on OpenBLAS's
-    // threads and one softmax pass runs on ours, instead of the two pools
-    // taking turns (and spinning against each other) twice per head.
-    m_scores.resize(heads * t * t);
     const float *q = m_qkv.data(), *k = m_qkv.data() + d, *v = m_qkv.data() + 2 * d;
-    for (size_t h = 0; h < heads; ++h)
-        ml::sgemm(false, true, t, t, hd, scale, q + h * hd, 3 * d, k + h * hd, 3 * d, 0.f,
-                  m_scores.data() + h * t * t, t);
-    ml::softmaxRows(m_scores.data(), heads * t, t, &m_pool);
-    for (size_t h = 0; h < heads; ++h)
-        ml::sgemm(false, false, t, hd, t, 1.f, m_scores.data() + h * t * t, t, v + h * hd, 3 * d, 0.f, out + h * hd,
-                  d);
+    m_attention.run({q, k, v, 3 * d, 3 * d, 3 * d, t, t, heads, hd, 1.f / std::sqrt(float(hd))}, out, d, m_pool);
 }
 
 const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_t first)

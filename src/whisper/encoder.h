@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ml/kernels/attention.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -33,7 +35,7 @@ private:
     std::vector<float> m_normed;
     std::vector<float> m_qkv; // [sources × 3d]: queries, keys, values side by side
     std::vector<float> m_attended;
-    std::vector<float> m_scores;
+    ml::BlockedAttention m_attention;
     std::vector<float> m_hidden;   // MLP [sources × ffn]
     std::vector<float> m_output;
 };

@@ -83,6 +83,38 @@ TEST(KernelsTest, LayerNormHasZeroMeanUnitVarianceThenAffine)
     EXPECT_NEAR(out[7], 1.f, 1e-6);
 }
 
+TEST(KernelsTest, GeluFollowsTheErfFormAcrossTheRangeAndEveryTailLength)
+{
+    // Every length from 1 to 19 puts the last values in the masked vector tail.
+    for (size_t n = 1; n < 20; ++n) {
+        std::vector<float> x(n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = -12.f + 24.f * float(i) / float(n);
+        auto g = x;
+        ml::gelu(g.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = x[i], expected = 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0)));
+            ASSERT_NEAR(g[i], expected, 2e-7 * (1.0 + std::abs(v))) << "x = " << v << ", n = " << n;
+        }
+    }
+    // A dense sweep over where activations live, against double-precision erf.
+    std::vector<float> x(40001);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = -10.f + float(i) * 5e-4f;
+    auto g = x;
+    ml::ThreadPool pool(3);
+    ml::gelu(g.data(), g.size(), &pool);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double v = x[i], expected = 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0)));
+        ASSERT_NEAR(g[i], expected, 2e-7 * (1.0 + std::abs(v))) << "x = " << v;
+    }
+    std::vector<float> special = {INFINITY, NAN, -0.f};
+    ml::gelu(special.data(), special.size());
+    EXPECT_EQ(special[0], INFINITY);
+    EXPECT_TRUE(std::isnan(special[1]));
+    EXPECT_EQ(special[2], 0.f);
+}
+
 TEST(KernelsTest, GeluSoftmaxAndVectorOps)
 {
     std::vector<float> g = {-3.f, -1.f, 0.f, 1.f, 3.f};

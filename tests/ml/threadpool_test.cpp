@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,23 @@ TEST(ThreadPoolTest, EveryIndexRunsExactlyOnceAcrossManyLoops)
         for (size_t i = 0; i < count; ++i)
             ASSERT_EQ(hits[i].load(), 1) << "round " << round << " index " << i;
     }
+}
+
+TEST(ThreadPoolTest, LoopsStayExactWhileWorkersAreKeptAwakeAndAfterwards)
+{
+    ml::ThreadPool pool(4);
+    std::atomic<long> total{0};
+    const auto loop = [&] { pool.parallelFor(64, 1, [&](size_t begin, size_t end) { total.fetch_add(long(end - begin)); }); };
+    {
+        const ml::ThreadPool::KeepAwake awake(pool);
+        const ml::ThreadPool::KeepAwake nested(pool);
+        for (int round = 0; round < 500; ++round)
+            loop();
+    }
+    // Past the spin time the workers sleep again, and the next loop wakes them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loop();
+    EXPECT_EQ(total.load(), 501L * 64);
 }
 
 TEST(ThreadPoolTest, LoopsFromSeveralThreadsAreSerialised)

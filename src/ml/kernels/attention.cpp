@@ -1,0 +1,233 @@
+#include "ml/kernels/attention.h"
+
+#include "ml/kernels/vectorexp.h"
+#include "ml/threadpool.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillora::ml {
+
+namespace {
+
+bool hasAvx2Fma()
+{
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
+}
+
+// One block of query rows of one head, with everything a task needs to find it.
+struct Task {
+    const float *queries; // the block's first row, at the head's first column
+    const float *keysByColumn; // [headDim × keyRows]
+    const float *values;  // row 0, at the head's first column
+    float *out;           // the block's first row, at the head's first column
+    size_t rows;
+    const AttentionInput *input;
+    size_t outStride;
+};
+
+// scores[r, j] = scale · q[r] · k[j] for R rows and the 16 keys from j.
+template <size_t R>
+__attribute__((target("avx2,fma"))) void scoreTile(const Task &t, size_t r0, size_t j, float *scores)
+{
+    const AttentionInput &in = *t.input;
+    __m256 acc[R][2];
+    for (size_t r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = _mm256_setzero_ps();
+    for (size_t d = 0; d < in.headDim; ++d) {
+        const float *column = t.keysByColumn + d * in.keyRows + j;
+        const __m256 k0 = _mm256_loadu_ps(column), k1 = _mm256_loadu_ps(column + 8);
+        #pragma GCC unroll 4
+        for (size_t r = 0; r < R; ++r) {
+            const __m256 q = _mm256_set1_ps(t.queries[(r0 + r) * in.queryStride + d]);
+            acc[r][0] = _mm256_fmadd_ps(q, k0, acc[r][0]);
+            acc[r][1] = _mm256_fmadd_ps(q, k1, acc[r][1]);
+        }
+    }
+    const __m256 scale = _mm256_set1_ps(in.scale);
+    for (size_t r = 0; r < R; ++r) {
+        float *row = scores + (r0 + r) * in.keyRows + j;
+        _mm256_storeu_ps(row, _mm256_mul_ps(acc[r][0], scale));
+        _mm256_storeu_ps(row + 8, _mm256_mul_ps(acc[r][1], scale));
+    }
+}
+
+float scoreAt(const Task &t, size_t r, size_t j)
+{
+    const AttentionInput &in = *t.input;
+    float s = 0;
+    for (size_t d = 0; d < in.headDim; ++d)
+        s += t.queries[r * in.queryStride + d] * t.keysByColumn[d * in.keyRows + j];
+    return s * in.scale;
+}
+
+__attribute__((target("avx2,fma"))) void scoresAvx2(const Task &t, float *scores)
+{
+    const size_t keys = t.input->keyRows;
+    size_t j = 0;
+    // The keys' 16-column slab stays in L1 while every row of the block passes over it.
+    for (; j + 16 <= keys; j += 16) {
+        size_t r = 0;
+        for (; r + 4 <= t.rows; r += 4)
+            scoreTile<4>(t, r, j, scores);
+        for (; r < t.rows; ++r)
+            scoreTile<1>(t, r, j, scores);
+    }
+    for (; j < keys; ++j)
+        for (size_t r = 0; r < t.rows; ++r)
+            scores[r * keys + j] = scoreAt(t, r, j);
+}
+
+// out[r, c…c+8V) = inverse[r] · Σ_j p[r, j] · v[j, c…] for R rows.
+template <size_t R, size_t V>
+__attribute__((target("avx2,fma"))) void valueTile(const Task &t, const float *p, const float *inverse, size_t r0,
+                                                   size_t c)
+{
+    const AttentionInput &in = *t.input;
+    __m256 acc[R][V];
+    for (size_t r = 0; r < R; ++r)
+        for (size_t x = 0; x < V; ++x)
+            acc[r][x] = _mm256_setzero_ps();
+    for (size_t j = 0; j < in.keyRows; ++j) {
+        const float *value = t.values + j * in.valueStride + c;
+        #pragma GCC unroll 4
+        for (size_t r = 0; r < R; ++r) {
+            const __m256 weight = _mm256_set1_ps(p[(r0 + r) * in.keyRows + j]);
+            #pragma GCC unroll 4
+            for (size_t x = 0; x < V; ++x)
+                acc[r][x] = _mm256_fmadd_ps(weight, _mm256_loadu_ps(value + 8 * x), acc[r][x]);
+        }
+    }
+    for (size_t r = 0; r < R; ++r) {
+        const __m256 scale = _mm256_set1_ps(inverse[r0 + r]);
+        for (size_t x = 0; x < V; ++x)
+            _mm256_storeu_ps(t.out + (r0 + r) * t.outStride + c + 8 * x, _mm256_mul_ps(acc[r][x], scale));
+    }
+}
+
+template <size_t V>
+__attribute__((target("avx2,fma"))) void valueColumns(const Task &t, const float *p, const float *inverse, size_t c)
+{
+    size_t r = 0;
+    for (; r + 3 <= t.rows; r += 3)
+        valueTile<3, V>(t, p, inverse, r, c);
+    for (; r < t.rows; ++r)
+        valueTile<1, V>(t, p, inverse, r, c);
+}
+
+void valueAt(const Task &t, const float *p, const float *inverse, size_t r, size_t c)
+{
+    const AttentionInput &in = *t.input;
+    float s = 0;
+    for (size_t j = 0; j < in.keyRows; ++j)
+        s += p[r * in.keyRows + j] * t.values[j * in.valueStride + c];
+    t.out[r * t.outStride + c] = s * inverse[r];
+}
+
+__attribute__((target("avx2,fma"))) void valuesAvx2(const Task &t, const float *p, const float *inverse)
+{
+    const size_t hd = t.input->headDim;
+    size_t c = 0;
+    for (; c + 32 <= hd; c += 32)
+        valueColumns<4>(t, p, inverse, c);
+    for (; c + 8 <= hd; c += 8)
+        valueColumns<1>(t, p, inverse, c);
+    for (; c < hd; ++c)
+        for (size_t r = 0; r < t.rows; ++r)
+            valueAt(t, p, inverse, r, c);
+}
+
+// Exponentiates each row of scores in place, max-subtracted, and leaves the
+// reciprocal of its sum: the values' sums are scaled once at the end.
+void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
+{
+    const size_t keys = t.input->keyRows;
+    for (size_t r = 0; r < t.rows; ++r) {
+        float *row = scores + r * keys;
+        const float maxValue = *std::max_element(row, row + keys);
+        if (maxValue == -std::numeric_limits<float>::infinity()) {
+            std::fill(row, row + keys, 0.f);
+            inverse[r] = 0.f;
+            continue;
+        }
+        inverse[r] = 1.f / expShiftedSum(row, keys, maxValue);
+    }
+}
+
+void runTask(const Task &t)
+{
+    thread_local std::vector<float> scores, inverse;
+    const AttentionInput &in = *t.input;
+    scores.resize(t.rows * in.keyRows);
+    inverse.resize(t.rows);
+    if (hasAvx2Fma()) {
+        scoresAvx2(t, scores.data());
+        softmaxWithoutScaling(t, scores.data(), inverse.data());
+        valuesAvx2(t, scores.data(), inverse.data());
+        return;
+    }
+    for (size_t r = 0; r < t.rows; ++r)
+        for (size_t j = 0; j < in.keyRows; ++j)
+            scores[r * in.keyRows + j] = scoreAt(t, r, j);
+    softmaxWithoutScaling(t, scores.data(), inverse.data());
+    for (size_t r = 0; r < t.rows; ++r)
+        for (size_t c = 0; c < in.headDim; ++c)
+            valueAt(t, scores.data(), inverse.data(), r, c);
+}
+
+} // namespace
+
+void BlockedAttention::run(const AttentionInput &in, float *out, size_t outStride, ThreadPool &pool, size_t rowBlock)
+{
+    if (in.queryRows == 0 || in.heads == 0 || in.headDim == 0)
+        return;
+    rowBlock = std::max<size_t>(rowBlock, 1);
+    const size_t hd = in.headDim, keys = in.keyRows;
+    m_keysByColumn.resize(in.heads * hd * keys);
+    pool.forEachTask(in.heads, [&](size_t h) {
+        float *columns = m_keysByColumn.data() + h * hd * keys;
+        for (size_t j = 0; j < keys; ++j)
+            for (size_t d = 0; d < hd; ++d)
+                columns[d * keys + j] = in.keys[j * in.keyStride + h * hd + d];
+    });
+    const size_t blocks = (in.queryRows + rowBlock - 1) / rowBlock;
+    pool.forEachTask(in.heads * blocks, [&](size_t task) {
+        const size_t h = task / blocks, first = (task % blocks) * rowBlock;
+        runTask(Task{in.queries + first * in.queryStride + h * hd, m_keysByColumn.data() + h * hd * keys,
+                     in.values + h * hd, out + first * outStride + h * hd, std::min(rowBlock, in.queryRows - first),
+                     &in, outStride});
+    });
+}
+
+void attentionReference(const AttentionInput &in, float *out, size_t outStride)
+{
+    std::vector<double> scores(in.keyRows);
+    for (size_t h = 0; h < in.heads; ++h)
+        for (size_t r = 0; r < in.queryRows; ++r) {
+            const float *q = in.queries + r * in.queryStride + h * in.headDim;
+            double maxScore = -std::numeric_limits<double>::infinity();
+            for (size_t j = 0; j < in.keyRows; ++j) {
+                const float *k = in.keys + j * in.keyStride + h * in.headDim;
+                double s = 0;
+                for (size_t d = 0; d < in.headDim; ++d)
+                    s += double(q[d]) * double(k[d]);
+                scores[j] = s * double(in.scale);
+                maxScore = std::max(maxScore, scores[j]);
+            }
+            double sum = 0;
+            for (double &s : scores)
+                sum += (s = std::exp(s - maxScore));
+            for (size_t c = 0; c < in.headDim; ++c) {
+                double acc = 0;
+                for (size_t j = 0; j < in.keyRows; ++j)
+                    acc += scores[j] * double(in.values[j * in.valueStride + h * in.headDim + c]);
+                out[r * outStride + h * in.headDim + c] = float(acc / sum);
+            }
+        }
+}
+
+} // namespace quillora::ml

@@ -1,0 +1,71 @@
+#include <ml/kernels/attention.h>
+#include <ml/threadpool.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+namespace {
+
+TEST(AttentionTest, BlockedAttentionEqualsThePlainFormula)
+{
+    ml::ThreadPool pool(4);
+    struct Case {
+        size_t queries, keys, heads, headDim, rowBlock;
+    };
+    // Head widths hit the 32-column tiles, the 8-column tiles and a scalar tail;
+    // key counts leave a tail past the 16-key slabs; row counts leave a last
+    // block shorter than the others (and shorter than the four-row tiles).
+    const Case cases[] = {
+        {1, 1, 1, 8, 96},     {7, 5, 2, 12, 3},     {97, 33, 3, 64, 96},  {200, 150, 12, 64, 96},
+        {10, 16, 4, 40, 4},   {65, 1500, 2, 64, 32}, {13, 29, 5, 3, 5},    {96, 96, 1, 64, 96},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.queries) + " queries, " + std::to_string(c.keys) + " keys, " +
+                     std::to_string(c.heads) + "×" + std::to_string(c.headDim) + ", blocks of " +
+                     std::to_string(c.rowBlock));
+        // Queries, keys and values side by side in one row, as the encoder's projection leaves them.
+        const size_t d = c.heads * c.headDim, stride = 3 * d, rows = std::max(c.queries, c.keys);
+        std::mt19937 random(unsigned(c.queries * 31 + c.keys));
+        std::normal_distribution<float> normal(0.f, 1.5f);
+        std::vector<float> qkv(rows * stride);
+        for (float &x : qkv)
+            x = normal(random);
+        const ml::AttentionInput input{qkv.data(), qkv.data() + d, qkv.data() + 2 * d, stride, stride, stride,
+                                       c.queries, c.keys, c.heads, c.headDim, 0.125f};
+        // A wider output row checks that nothing is written outside the heads' columns.
+        const size_t outStride = d + 3;
+        std::vector<float> expected(c.queries * outStride, -7.f), actual(expected);
+        ml::attentionReference(input, expected.data(), outStride);
+        ml::BlockedAttention attention;
+        attention.run(input, actual.data(), outStride, pool, c.rowBlock);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.f + std::abs(expected[i]))) << "index " << i;
+    }
+}
+
+TEST(AttentionTest, RerunningWithOtherShapesReusesTheObject)
+{
+    ml::ThreadPool pool(2);
+    ml::BlockedAttention attention;
+    for (size_t keys : {300u, 20u, 300u}) {
+        const size_t d = 2 * 16;
+        std::vector<float> q(50 * d, 0.5f), k(keys * d), v(keys * d);
+        for (size_t i = 0; i < k.size(); ++i) {
+            k[i] = float(i % 7) * 0.1f;
+            v[i] = float(i % 11) - 5.f;
+        }
+        const ml::AttentionInput input{q.data(), k.data(), v.data(), d, d, d, 50, keys, 2, 16, 0.25f};
+        std::vector<float> expected(50 * d), actual(50 * d);
+        ml::attentionReference(input, expected.data(), d);
+        attention.run(input, actual.data(), d, pool);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.f + std::abs(expected[i]))) << keys << " keys, " << i;
+    }
+}
+
+} // namespace
+} // namespace quillora::test
