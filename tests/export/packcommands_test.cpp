@@ -2,6 +2,7 @@
 #include "export/pack/packcommands.h"
 #include "export/pack/packexport.h"
 #include "export/pack/packmessages.h"
+#include "library/librarymodel.h"
 #include "packstorefixture.h"
 
 #include "qstringprinter.h"
@@ -334,6 +335,16 @@ TEST_F(PackCommandsTest, ACancelledSavePanelEndsTheExportSilently)
     commands.exportVideosAsPack({QStringLiteral("youtube:a")}, QStringLiteral("Lecture A"));
     EXPECT_EQ(log, QStringList{QStringLiteral("save panel: Lecture A, 0 bytes")});
     EXPECT_FALSE(commands.isBusy());
+}
+
+TEST_F(PackCommandsTest, ALibraryPagesPackEntriesReachTheCommands)
+{
+    LibraryModel page(*lib.db);
+    commands.serveLibrary(&page);
+    emit page.videosPackExportRequested({QStringLiteral("youtube:a")}, QStringLiteral("Lecture A"));
+    emit page.playlistPackExportRequested(QStringLiteral("phys"), QStringLiteral("Physics"));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("save panel: Lecture A, 0 bytes"),
+                                QStringLiteral("save panel: Physics, 0 bytes")}));
 }
 
 } // namespace
