@@ -2,6 +2,7 @@
 
 #include "ai/brief/extractionpipeline.h"
 #include "app/appevents.h"
+#include "capture/frametextreader.h"
 #include "exportfakes.h"
 #include "player/framecaptureadapter.h"
 #include "player/playerfixture.h"
@@ -45,6 +46,15 @@ QImage screenshot(Qt::GlobalColor colour)
     return image;
 }
 
+// Session screenshots are stored without AI; a reader that finds nothing shows that
+// none is asked.
+class BlankFrameReader final : public FrameTextReader {
+public:
+    QCoro::Task<FrameContent> extractFrameContent(QImage, QByteArray) override { co_return FrameContent{}; }
+    QCoro::Task<std::optional<QString>> performOCR(QImage) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> annotateOCRText(QString) override { co_return std::nullopt; }
+};
+
 // A main window over a player model whose captures are stored by the real capture
 // service in a real store.
 class SessionResultTest : public test::PlayerTest {
@@ -52,7 +62,7 @@ protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
-        nextCaptureService = std::make_unique<FrameCaptureAdapter>(*db, std::make_shared<NoFrameTextReader>());
+        nextCaptureService = std::make_unique<FrameCaptureAdapter>(*db, std::make_shared<BlankFrameReader>());
         model = makeModel();
         auto window = std::make_unique<FakeSessionWindow>();
         sessionWindow = window.get();
