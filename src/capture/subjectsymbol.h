@@ -3,7 +3,9 @@
 #include "capture/subject.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillora {
 
@@ -11,6 +13,13 @@ namespace quillora {
 // help text), and the text pressing it appends to the notation, spaces and line
 // feeds included.
 struct SubjectSymbol {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString display MEMBER display CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+    Q_PROPERTY(QString output MEMBER output CONSTANT)
+
+public:
     QString display;
     QString label;
     QString output;
@@ -23,3 +32,5 @@ struct SubjectSymbol {
 const QList<SubjectSymbol> &subjectSymbols(Subject subject);
 
 } // namespace quillora
+
+Q_DECLARE_METATYPE(quillora::SubjectSymbol)

@@ -15,6 +15,7 @@ AbstractButton {
     property real faceSize: 18
     property real labelSize: 8
     property real minimumHeight: 44
+    property real cornerRadius: 6
     property color fillColor
     property color textColor
     property color labelColor
@@ -22,13 +23,15 @@ AbstractButton {
     Layout.fillWidth: true
     Layout.preferredWidth: 10
     Layout.minimumWidth: 10
+    // A row is as tall as its tallest face; every cell of it takes that height.
+    Layout.fillHeight: true
     implicitHeight: Math.max(cell.minimumHeight, faces.implicitHeight + 8)
     hoverEnabled: true
     // A click leaves the keyboard with the text field.
     focusPolicy: Qt.NoFocus
 
     background: Rectangle {
-        radius: 6
+        radius: cell.cornerRadius
         color: cell.fillColor
         border.width: cell.hovered ? 1 : 0
         border.color: cell.labelColor
@@ -40,12 +43,23 @@ AbstractButton {
         bottomPadding: 4
 
         Text {
+            id: faceText
+            objectName: "face"
             width: faces.width
             horizontalAlignment: Text.AlignHCenter
-            text: cell.face
+            // Some fonts draw a sign as a mark of no width that hangs left of its
+            // place (Symbola's clefs), and a text of nothing else is not drawn at
+            // all; an em space before such a face gives it room to hang into.
+            text: faceMetrics.advanceWidth > 0 || cell.face.length === 0 ? cell.face : "\u2003" + cell.face
             textFormat: Text.PlainText
             font.pixelSize: cell.faceSize
             color: cell.textColor
+
+            TextMetrics {
+                id: faceMetrics
+                font: faceText.font
+                text: cell.face
+            }
         }
         Text {
             width: faces.width

@@ -17,6 +17,8 @@ ApplicationWindow {
     property alias trailingHeaderItems: trailingHeader.data
     // The sheet's body, under the header's divider.
     default property alias content: body.data
+    // Where the body starts: a sheet that sizes itself to its body adds this.
+    readonly property real bodyTop: body.y
 
     readonly property SystemColors colors: ToolSheetStyle.colors
 
@@ -24,8 +26,6 @@ ApplicationWindow {
     modality: Qt.WindowModal
     minimumWidth: width
     maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
     color: sheet.colors.windowBackground
 
     palette.window: ToolSheetStyle.window
@@ -48,6 +48,21 @@ ApplicationWindow {
     palette.disabled.text: ToolSheetStyle.disabledText
     palette.disabled.windowText: ToolSheetStyle.disabledText
     palette.disabled.buttonText: ToolSheetStyle.disabledText
+
+    // A sheet cannot be resized by hand. One that sizes itself to its body calls
+    // setFixedHeight as the body grows or shrinks: the bound on the side the
+    // height moves towards goes first, so the old one never holds the window.
+    Component.onCompleted: sheet.setFixedHeight(sheet.height)
+    function setFixedHeight(target) {
+        if (target > sheet.maximumHeight) {
+            sheet.maximumHeight = target
+            sheet.minimumHeight = target
+        } else {
+            sheet.minimumHeight = target
+            sheet.maximumHeight = target
+        }
+        sheet.height = target
+    }
 
     onVisibleChanged: {
         if (!sheet.visible || !sheet.transientParent)

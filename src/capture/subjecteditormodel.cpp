@@ -1,0 +1,33 @@
+#include "capture/subjecteditormodel.h"
+
+#include "capture/sheettext.h"
+
+namespace quillora {
+
+void SubjectEditorModel::setSubject(Subject subject)
+{
+    if (subject == m_subject)
+        return;
+    m_subject = subject;
+    emit subjectChanged();
+}
+
+void SubjectEditorModel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+}
+
+QVariantList SubjectEditorModel::symbols() const
+{
+    QVariantList list;
+    for (const SubjectSymbol &symbol : subjectSymbols(m_subject))
+        list.append(QVariant::fromValue(symbol));
+    return list;
+}
+
+bool SubjectEditorModel::canInsert() const { return !isBlankOfSpacesAndTabs(m_text); }
+
+} // namespace quillora
