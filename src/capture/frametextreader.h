@@ -27,12 +27,4 @@ public:
     virtual QCoro::Task<std::optional<QString>> annotateOCRText(QString text) = 0;
 };
 
-// Finds no text in any frame, so captures are stored with empty text fields.
-class NoFrameTextReader final : public FrameTextReader {
-public:
-    QCoro::Task<FrameContent> extractFrameContent(QImage, QByteArray) override { co_return FrameContent{}; }
-    QCoro::Task<std::optional<QString>> performOCR(QImage) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> annotateOCRText(QString) override { co_return std::nullopt; }
-};
-
 } // namespace quillora

@@ -1,5 +1,10 @@
 #include "player/playerviewmodel.h"
 
+#include "ai/providers/aimanager.h"
+#include "capture/formulacorrectionservice.h"
+#include "capture/framecontentextractor.h"
+#include "capture/subjectmanager.h"
+#include "capture/tesseracttextrecognizer.h"
 #include "player/filebookmark.h"
 #include "player/framecaptureadapter.h"
 #include "player/qtlocalplayback.h"
@@ -25,7 +30,11 @@ PlayerCollaborators applicationCollaborators()
         TranscriptionService::shared(),
         std::make_unique<QtLocalPlayback>(),
         std::make_unique<SystemClock>(),
-        std::make_unique<FrameCaptureAdapter>(AppDatabase::shared(), std::make_shared<NoFrameTextReader>()),
+        std::make_unique<FrameCaptureAdapter>(
+            AppDatabase::shared(),
+            std::make_shared<FrameContentExtractor>(AIManager::shared(), SubjectManager::shared(),
+                                                    FormulaCorrectionService::shared(),
+                                                    TesseractTextRecognizer::shared())),
         [](const Video &video, const std::vector<Note> &notes) { SpotlightService::shared().indexVideo(video, notes); },
         [](QString path) {
             return QtConcurrent::run([path] {

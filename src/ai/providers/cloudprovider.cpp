@@ -1,5 +1,9 @@
 #include "ai/providers/cloudprovider.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
 #include <nlohmann/json.hpp>
 
 namespace quillora {
@@ -40,6 +44,31 @@ Result<nlohmann::json, AIProviderError> CloudProvider::parseReply(const QByteArr
 QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchange(QUrl url, ProviderHttpClient::Headers headers,
                                                                      nlohmann::json body, AnswerPath answerPath,
                                                                      QString key)
+{
+    // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
+    // co_await expression twice.
+    QCoro::Task<Result<QString, AIProviderError>> answering =
+        exchangeSerialised(std::move(url), std::move(headers), ProviderHttpClient::serialise(std::move(body)), std::move(answerPath),
+                           std::move(key));
+    co_return co_await std::move(answering);
+}
+
+QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                                     std::function<nlohmann::json()> buildBody,
+                                                                     AnswerPath answerPath, QString key)
+{
+    QFuture<QByteArray> building =
+        QtConcurrent::run([buildBody = std::move(buildBody)] { return ProviderHttpClient::serialise(buildBody()); });
+    QByteArray body = co_await building;
+    QCoro::Task<Result<QString, AIProviderError>> answering =
+        exchangeSerialised(std::move(url), std::move(headers), std::move(body), std::move(answerPath), std::move(key));
+    co_return co_await std::move(answering);
+}
+
+QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchangeSerialised(QUrl url,
+                                                                               ProviderHttpClient::Headers headers,
+                                                                               QByteArray body, AnswerPath answerPath,
+                                                                               QString key)
 {
     // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
     // of a co_await expression twice.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -37,6 +38,11 @@ protected:
     // A server may echo the request, so `key` is masked in every error text.
     QCoro::Task<Result<QString, AIProviderError>> exchange(QUrl url, ProviderHttpClient::Headers headers,
                                                            nlohmann::json body, AnswerPath answerPath, QString key);
+    // The same for a body that carries an image: `buildBody` runs on a worker thread,
+    // where building and serialising megabytes of Base64 cannot stall the GUI.
+    QCoro::Task<Result<QString, AIProviderError>> exchange(QUrl url, ProviderHttpClient::Headers headers,
+                                                           std::function<nlohmann::json()> buildBody,
+                                                           AnswerPath answerPath, QString key);
     // The reply body parsed as JSON; a body that is not JSON gives the parser's words.
     static Result<nlohmann::json, AIProviderError> parseReply(const QByteArray &body);
     // The string at the end of `path` inside `reply`; nothing when a step is
@@ -44,6 +50,10 @@ protected:
     static std::optional<QString> stringAt(const nlohmann::json &reply, const AnswerPath &path);
 
 private:
+    QCoro::Task<Result<QString, AIProviderError>> exchangeSerialised(QUrl url, ProviderHttpClient::Headers headers,
+                                                                     QByteArray body, AnswerPath answerPath,
+                                                                     QString key);
+
     KeyStore &m_keys;
     ProviderHttpClient m_http;
     QString m_keychainKey;

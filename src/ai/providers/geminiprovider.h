@@ -11,6 +11,7 @@ class GeminiProvider : public CloudProvider {
     Q_OBJECT
 public:
     static constexpr QLatin1String kModel{"gemini-2.5-flash"};
+    static constexpr QLatin1String kVisionModel{"gemini-2.5-flash"};
     // The settings key of the API's base address, and its public value.
     static constexpr QLatin1String kBaseUrlSetting{"ai/geminiBaseUrl"};
     static constexpr QLatin1String kPublicBaseUrl{"https://generativelanguage.googleapis.com"};
@@ -19,6 +20,11 @@ public:
 
     QString name() const override { return QStringLiteral("Gemini"); }
     QCoro::Task<Result<QString, AIProviderError>> generate(QString system, QString prompt) override;
+    // The answer about one PNG image (`pngBase64`, standard Base64) under the
+    // instructions `system`: the image goes first in the user's turn, then
+    // `instruction`. Without generation settings.
+    QCoro::Task<Result<QString, AIProviderError>> generateWithImage(QString system, QByteArray pngBase64,
+                                                                    QString instruction);
 };
 
 } // namespace quillora

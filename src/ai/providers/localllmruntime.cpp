@@ -3,13 +3,14 @@
 #include "ai/providers/localllmmodel.h"
 #include "llm/localmodel.h"
 
+#include <hub/hubcachelayout.h>
 #include <hub/hubclient.h>
 #include <hub/hubrepository.h>
 #include <hub/hubsettings.h>
 
 namespace quillora {
 
-LocalLlmRuntime::LocalLlmRuntime(FolderSource folders, size_t threads)
+LocalLlmRuntime::LocalLlmRuntime(Folders folders, size_t threads)
     : m_folders(std::move(folders)), m_threads(threads)
 {
 }
@@ -24,7 +25,7 @@ LocalLlmRuntime::loadModel(const std::string &hubId, const std::string &revision
     };
     std::lock_guard lock(m_mutex);
     // The files take most of the time when they must be fetched; loading is the last tenth.
-    auto folder = m_folders(hubId, revision, [&](double fraction) { report(0.9 * fraction); }, shouldCancel);
+    auto folder = m_folders.fetch(hubId, revision, [&](double fraction) { report(0.9 * fraction); }, shouldCancel);
     if (!folder)
         return Failure{LocalModelRuntimeError{folder.error().message}};
     if (const auto it = m_loaded.find(*folder); it != m_loaded.end())
@@ -42,10 +43,21 @@ LocalLlmRuntime::loadModel(const std::string &hubId, const std::string &revision
     return loaded;
 }
 
-LocalLlmRuntime::FolderSource hubCacheFolders(const std::string &endpoint)
+bool LocalLlmRuntime::hasModelFiles(const std::string &hubId, const std::string &revision) const
 {
-    return [endpoint](const std::string &hubId, const std::string &revision, const LocalModelRuntime::Progress &progress,
-                      const ShouldCancel &shouldCancel) -> Result<std::string, LlmError> {
+    return m_folders.isWhole(hubId, revision);
+}
+
+LocalLlmRuntime::Folders hubCacheFolders(const std::string &endpoint)
+{
+    LocalLlmRuntime::FolderCheck isWhole = [](const std::string &hubId, const std::string &revision) {
+        // The same checks of the names as a fetch: a name that leaves the cache is never whole.
+        auto repository = HubRepository::make(QString::fromStdString(hubId), QString::fromStdString(revision));
+        return repository.ok() && HubCacheLayout(hubCacheRoot(), *repository).completeFolder().has_value();
+    };
+    LocalLlmRuntime::FolderSource fetch = [endpoint](const std::string &hubId, const std::string &revision,
+                                                     const LocalModelRuntime::Progress &progress,
+                                                     const ShouldCancel &shouldCancel) -> Result<std::string, LlmError> {
         const HubClient client(QString::fromStdString(endpoint));
         auto folder = client.snapshot(QString::fromStdString(hubId), QString::fromStdString(revision), hubCacheRoot(),
                                       progress, shouldCancel);
@@ -55,6 +67,7 @@ LocalLlmRuntime::FolderSource hubCacheFolders(const std::string &endpoint)
                                     folder.error().description().toStdString()}};
         return folder->toStdString();
     };
+    return {std::move(fetch), std::move(isWhole)};
 }
 
 std::unique_ptr<LocalModelRuntime> makeLocalModelRuntime()

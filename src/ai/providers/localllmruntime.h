@@ -25,16 +25,24 @@ public:
     using FolderSource = std::function<Result<std::string, LlmError>(
         const std::string &hubId, const std::string &revision, const Progress &progress,
         const ShouldCancel &shouldCancel)>;
+    // Whether the folder of a hub id and revision is already whole, from the disk alone.
+    using FolderCheck = std::function<bool(const std::string &hubId, const std::string &revision)>;
+    // Where a model's files come from, and whether they are already here.
+    struct Folders {
+        FolderSource fetch;
+        FolderCheck isWhole;
+    };
 
     // `threads` 0 uses every core.
-    explicit LocalLlmRuntime(FolderSource folders, size_t threads = 0);
+    explicit LocalLlmRuntime(Folders folders, size_t threads = 0);
 
     Result<std::shared_ptr<const LoadedLocalModel>, LocalModelRuntimeError>
     loadModel(const std::string &hubId, const std::string &revision, const Progress &progress,
               const ShouldCancel &shouldCancel) override;
+    bool hasModelFiles(const std::string &hubId, const std::string &revision) const override;
 
 private:
-    FolderSource m_folders;
+    Folders m_folders;
     size_t m_threads;
     std::mutex m_mutex;
     std::map<std::string, std::weak_ptr<const LoadedLocalModel>> m_loaded; // by folder
@@ -42,6 +50,6 @@ private:
 
 // Fetches models with the hub client into the model-hub cache folder (a model
 // already whole there is used without any request) from `endpoint`.
-LocalLlmRuntime::FolderSource hubCacheFolders(const std::string &endpoint);
+LocalLlmRuntime::Folders hubCacheFolders(const std::string &endpoint);
 
 } // namespace quillora

@@ -78,6 +78,9 @@ public:
     virtual Result<std::shared_ptr<const LoadedLocalModel>, LocalModelRuntimeError>
     loadModel(const std::string &hubId, const std::string &revision, const Progress &progress,
               const ShouldCancel &shouldCancel) = 0;
+    // Whether `loadModel` would find every file of `hubId` at `revision` on this
+    // computer and fetch nothing. Looks at the disk only; quick enough for any thread.
+    virtual bool hasModelFiles(const std::string &hubId, const std::string &revision) const = 0;
 };
 
 // The runtime the application answers with: models fetched through the hub client

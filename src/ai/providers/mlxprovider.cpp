@@ -14,6 +14,9 @@ namespace {
 using LoadResult = Result<MLXProvider::LoadedModel, LocalModelRuntimeError>;
 using AnswerResult = Result<std::string, LocalModelRuntimeError>;
 
+// Models are always taken at the head of their main branch.
+constexpr const char *modelRevision = "main";
+
 LocalModelRuntimeError unexpected(const std::exception &error)
 {
     return {std::string("The on-device model failed: ") + error.what()};
@@ -50,6 +53,11 @@ void MLXProvider::setModelId(const QString &modelId)
     m_container.reset();
 }
 
+bool MLXProvider::canAnswerWithoutDownload() const
+{
+    return m_container || m_runtime->hasModelFiles(m_modelId.toStdString(), modelRevision);
+}
+
 LocalGenerationParameters MLXProvider::generationParameters() { return LocalGenerationParameters{}; }
 
 std::shared_ptr<MLXProvider::PendingLoad> MLXProvider::startLoad()
@@ -72,7 +80,7 @@ std::shared_ptr<MLXProvider::PendingLoad> MLXProvider::startLoad()
     pending->result = QtConcurrent::run(
         &m_loadThread, [runtime = m_runtime.get(), hubId = m_modelId.toStdString(), report, stopping = m_stopping]() -> LoadResult {
             try {
-                return runtime->loadModel(hubId, "main", report, [stopping] { return stopping->load(); });
+                return runtime->loadModel(hubId, modelRevision, report, [stopping] { return stopping->load(); });
             } catch (const std::exception &error) {
                 return Failure{unexpected(error)};
             }

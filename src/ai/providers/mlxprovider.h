@@ -39,6 +39,9 @@ public:
     // A new id drops the loaded model; requests already running finish with it.
     void setModelId(const QString &modelId);
     bool hasLoadedModel() const { return m_container != nullptr; }
+    // Whether a request is answered without fetching anything: the model is loaded,
+    // or its files are whole in the model cache.
+    bool canAnswerWithoutDownload() const;
 
     // The loaded model, fetching and loading it first when needed. A load already
     // running for the current model is joined, and `progress` hears its reports.

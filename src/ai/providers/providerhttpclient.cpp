@@ -31,8 +31,15 @@ QString utf8OrUnknown(const QByteArray &body)
 
 ProviderHttpClient::ProviderHttpClient(QNetworkAccessManager &network) : m_network(network) {}
 
+QByteArray ProviderHttpClient::serialise(nlohmann::json body)
+{
+    const std::string payload = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    body = nullptr;
+    return QByteArray(payload.data(), qsizetype(payload.size()));
+}
+
 QCoro::Task<Result<QByteArray, AIProviderError>> ProviderHttpClient::post(QUrl url, Headers headers,
-                                                                           nlohmann::json body) const
+                                                                           QByteArray body) const
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -42,9 +49,7 @@ QCoro::Task<Result<QByteArray, AIProviderError>> ProviderHttpClient::post(QUrl u
     // A redirect to another host would carry the API key along with it.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
-    const std::string payload = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        m_network.post(request, QByteArray(payload.data(), qsizetype(payload.size()))));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network.post(request, body));
     co_await reply.get();
 
     if (!isHttpAnswer(*reply))

@@ -30,9 +30,12 @@ public:
 
     explicit ProviderHttpClient(QNetworkAccessManager &network);
 
-    // Sends `body` as compact JSON with "Content-Type: application/json" and then
-    // `headers`, in order; the result is the reply body of a status below 400.
-    QCoro::Task<Result<QByteArray, AIProviderError>> post(QUrl url, Headers headers, nlohmann::json body) const;
+    // Sends `body` (JSON, see `serialise`) with "Content-Type: application/json" and
+    // then `headers`, in order; the result is the reply body of a status below 400.
+    QCoro::Task<Result<QByteArray, AIProviderError>> post(QUrl url, Headers headers, QByteArray body) const;
+    // `body` as compact JSON; `body` is let go once written, so a large one is held
+    // at most twice.
+    static QByteArray serialise(nlohmann::json body);
 
     // How long a request may sit with nothing arriving before it fails.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }

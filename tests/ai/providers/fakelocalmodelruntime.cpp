@@ -22,6 +22,8 @@ public:
         --m_state->runningAnswers;
         if (!m_state->failAnswersWith.empty())
             return Failure{LocalModelRuntimeError{m_state->failAnswersWith}};
+        if (!m_state->answer.empty())
+            return m_state->answer;
         return m_hubId + "|" + m_instructions + "|" + message;
     }
 
@@ -95,6 +97,12 @@ FakeLocalModelRuntime::loadModel(const std::string &hubId, const std::string &re
     if (!m_state->failLoadsWith.empty())
         return Failure{LocalModelRuntimeError{m_state->failLoadsWith}};
     return std::shared_ptr<const LoadedLocalModel>(std::make_shared<FakeModel>(m_state, hubId));
+}
+
+bool FakeLocalModelRuntime::hasModelFiles(const std::string &, const std::string &) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->hasModelFiles;
 }
 
 } // namespace quillora::test

@@ -11,8 +11,8 @@
 namespace quillora::test {
 
 // A local model runtime that answers instantly with a text naming the model, the
-// instructions and the message, and that a test can hold at a load or an answer
-// to look at what runs meanwhile. Its calls come on the provider's worker threads.
+// instructions and the message (or with a text the test sets), and that a test
+// can hold at a load or an answer to look at what runs meanwhile. Its calls come on the provider's worker threads.
 class FakeLocalModelRuntime : public LocalModelRuntime {
 public:
     struct Request {
@@ -31,6 +31,8 @@ public:
         std::vector<double> progressSteps;   // reported by every load
         std::string failLoadsWith;           // non-empty: loads fail with this text
         std::string failAnswersWith;         // non-empty: answers fail with this text
+        std::string answer;                  // non-empty: every answer is this text
+        bool hasModelFiles = true;           // what hasModelFiles answers, for every model
         bool holdLoads = false;
         bool holdAnswers = false;
         int runningAnswers = 0;
@@ -49,6 +51,7 @@ public:
     Result<std::shared_ptr<const LoadedLocalModel>, LocalModelRuntimeError>
     loadModel(const std::string &hubId, const std::string &revision, const Progress &progress,
               const ShouldCancel &shouldCancel) override;
+    bool hasModelFiles(const std::string &hubId, const std::string &revision) const override;
 
 private:
     std::shared_ptr<State> m_state;

@@ -79,6 +79,21 @@ TEST_F(LocalLlmRuntimeTest, refusesIdsAndRevisionsThatLeaveTheCache)
     EXPECT_TRUE(byCommit.ok()) << byCommit.error().message;
 }
 
+TEST_F(LocalLlmRuntimeTest, hasModelFilesOnlyForAWholeRevisionInTheCache)
+{
+    const auto runtime = makeLocalModelRuntime();
+    EXPECT_TRUE(runtime->hasModelFiles(kHubId, "main"));
+    EXPECT_TRUE(runtime->hasModelFiles(kHubId, kCommit));
+    EXPECT_FALSE(runtime->hasModelFiles("mlx-community/Qwen2.5-7B-Instruct-4bit", "main"));
+    EXPECT_FALSE(runtime->hasModelFiles(kHubId, "other-branch"));
+    EXPECT_FALSE(runtime->hasModelFiles("../mlx-community", "main"));
+
+    // A download cut short leaves a link to a blob that never arrived.
+    const fs::path snapshot = fs::path(cache) / "models--mlx-community--Llama-3.2-1B-Instruct-4bit" / "snapshots" / kCommit;
+    fs::create_symlink("../../blobs/missing", snapshot / "tokenizer-extra.json");
+    EXPECT_FALSE(runtime->hasModelFiles(kHubId, "main"));
+}
+
 TEST_F(LocalLlmRuntimeTest, settingsItCannotHonourFailTheAnswer)
 {
     auto runtime = makeLocalModelRuntime();

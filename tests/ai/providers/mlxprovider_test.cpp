@@ -45,6 +45,21 @@ TEST_F(MLXProviderTest, IsAlwaysConfiguredAndNamedLocalAI)
     EXPECT_FALSE(provider->hasLoadedModel());
 }
 
+TEST_F(MLXProviderTest, AnswersWithoutDownloadOnlyWithTheModelLoadedOrItsFilesAtHand)
+{
+    runtime_->hasModelFiles = false;
+    EXPECT_FALSE(provider->canAnswerWithoutDownload());
+    runtime_->hasModelFiles = true;
+    EXPECT_TRUE(provider->canAnswerWithoutDownload());
+    EXPECT_EQ(runtime_->loadCount(), 0) << "the question loads nothing";
+
+    ASSERT_TRUE(test::awaitTask(provider->loadModel()).ok());
+    runtime_->hasModelFiles = false;
+    EXPECT_TRUE(provider->canAnswerWithoutDownload()) << "a loaded model answers whatever the cache holds";
+    provider->setModelId(kFast);
+    EXPECT_FALSE(provider->canAnswerWithoutDownload()) << "another model would have to be fetched";
+}
+
 TEST_F(MLXProviderTest, TheFirstRequestLoadsTheModelAtMainAndEachRequestGetsAFreshSession)
 {
     const auto first = test::awaitTask(provider->generate(QStringLiteral("Be brief."), QStringLiteral("Hello")));

@@ -1,0 +1,135 @@
+#include "capture/framecontentextractor.h"
+
+#include "ai/providers/aimanager.h"
+#include "capture/annotationcleanup.h"
+#include "capture/pngencoding.h"
+#include "capture/textrecognizer.h"
+#include "capture/visionprompts.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <array>
+
+namespace quillora {
+
+namespace {
+
+// A vision reply read into the frame's text and LaTeX; no answer for a failure.
+std::optional<FrameContent> visionAnswer(const Result<QString, AIProviderError> &reply)
+{
+    if (!reply)
+        return std::nullopt;
+    return parseTextAndLatex(*reply);
+}
+
+} // namespace
+
+QString FrameContentExtractor::analyseInstruction()
+{
+    return QStringLiteral("Analyze this video frame. Extract all text and mathematical notation.");
+}
+
+FrameContentExtractor::FrameContentExtractor(AIManager &ai, const SubjectManager &subjects,
+                                             const FormulaCorrectionService &corrections, TextRecognizer &recognizer)
+    : m_ai(ai), m_subjects(subjects), m_corrections(corrections), m_recognizer(recognizer)
+{
+}
+
+QCoro::Task<FrameContent> FrameContentExtractor::extractFrameContent(QImage image, QByteArray png)
+{
+    QFuture<QByteArray> encoding = QtConcurrent::run([image, png] {
+        if (!png.isEmpty())
+            return png.toBase64();
+        const std::optional<QByteArray> encoded = encodePng(image);
+        return encoded ? encoded->toBase64() : QByteArray();
+    });
+    const QByteArray pngBase64 = co_await encoding;
+    if (pngBase64.isEmpty())
+        co_return FrameContent{};
+
+    // One after another, in this order: the first answer ends the chain.
+    using VisionRequest = QCoro::Task<std::optional<FrameContent>> (FrameContentExtractor::*)(QByteArray);
+    const std::array<VisionRequest, 3> chain = {&FrameContentExtractor::requestGeminiVision,
+                                                &FrameContentExtractor::requestAnthropicVision,
+                                                &FrameContentExtractor::requestOpenAIVision};
+    for (VisionRequest request : chain) {
+        QCoro::Task<std::optional<FrameContent>> asking = (this->*request)(pngBase64);
+        const std::optional<FrameContent> answer = co_await std::move(asking);
+        if (answer)
+            co_return *answer;
+    }
+
+    FrameContent content;
+    QCoro::Task<std::optional<QString>> recognition = performOCR(std::move(image));
+    content.text = co_await std::move(recognition);
+    if (content.text) {
+        QCoro::Task<std::optional<QString>> annotating = annotateOCRText(*content.text);
+        content.latex = co_await std::move(annotating);
+    }
+    co_return content;
+}
+
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestGeminiVision(QByteArray pngBase64)
+{
+    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.gemini().generateWithImage(
+        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
+    const Result<QString, AIProviderError> reply = co_await std::move(asking);
+    co_return visionAnswer(reply);
+}
+
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestAnthropicVision(QByteArray pngBase64)
+{
+    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.anthropic().generateWithImage(
+        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
+    const Result<QString, AIProviderError> reply = co_await std::move(asking);
+    co_return visionAnswer(reply);
+}
+
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestOpenAIVision(QByteArray pngBase64)
+{
+    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.openai().generateWithImage(
+        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
+    const Result<QString, AIProviderError> reply = co_await std::move(asking);
+    co_return visionAnswer(reply);
+}
+
+QCoro::Task<std::optional<QString>> FrameContentExtractor::performOCR(QImage image)
+{
+    QCoro::Task<TextRecognitionResult> reading = m_recognizer.recognizeAsync(std::move(image));
+    const TextRecognitionResult lines = co_await std::move(reading);
+    if (!lines)
+        co_return std::nullopt;
+    QString text = lines->join(u'\n');
+    if (text.isEmpty())
+        co_return std::nullopt;
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> FrameContentExtractor::annotateOCRText(QString text)
+{
+    const QString recognised = text.trimmed();
+    if (recognised.isEmpty())
+        co_return std::nullopt;
+    const QList<AIProvider *> providers = m_ai.listProviders();
+    if (providers.isEmpty())
+        co_return std::nullopt;
+    AIProvider *provider = providers.first();
+    if (provider == &m_ai.local() && !m_ai.local().canAnswerWithoutDownload())
+        co_return std::nullopt;
+
+    QCoro::Task<Result<QString, AIProviderError>> generating =
+        provider->generate(VisionPrompts(m_subjects, m_corrections).buildAnnotationSystemPrompt(), recognised);
+    const Result<QString, AIProviderError> reply = co_await std::move(generating);
+    if (!reply)
+        co_return std::nullopt;
+    const QString trimmed = reply->trimmed();
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
+    QString annotation = stripCategoryLabel(trimmed);
+    if (annotation.isEmpty() || isSpuriousYearTable(annotation, recognised))
+        co_return std::nullopt;
+    co_return annotation;
+}
+
+} // namespace quillora
