@@ -2,6 +2,7 @@
 
 #include "base/timelabel.h"
 
+#include <QDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ bool sameContent(const TimelineItem &a, const TimelineItem &b)
 }
 
 } // namespace
+
+QUrl captureImageUrl(const QString &imagePath)
+{
+    if (imagePath.isEmpty() || !QDir::isAbsolutePath(imagePath))
+        return {};
+    return QUrl::fromLocalFile(QDir::cleanPath(imagePath));
+}
 
 QString TimelineItem::id() const
 {
@@ -146,7 +154,7 @@ QVariant TimelineModel::data(const QModelIndex &index, int role) const
     case BodyRole:
         return note ? note->body : QString();
     case ImageUrlRole:
-        return frame ? QUrl::fromLocalFile(frame->imagePath) : QUrl();
+        return frame ? captureImageUrl(frame->imagePath) : QUrl();
     case OcrTextRole:
         return frame ? frame->ocrText.value_or(QString()) : QString();
     case AnnotationRole:

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <variant>
@@ -32,6 +33,11 @@ std::vector<TimelineItem> buildTimelineItems(const std::vector<Note> &notes, con
 // A timeline position as both kinds of row show it: "[1:15]"; a time that is not
 // finite reads "[0:00]".
 QString formatTimelineTimestamp(double seconds);
+
+// A capture's picture as a view may load it: a local-file address of an absolute
+// path, else none. Imported rows may hold any text there; none of it may become a
+// remote address or a path relative to wherever the view happens to run.
+QUrl captureImageUrl(const QString &imagePath);
 
 // The Notes timeline of the player model's open video, for the tab's list. It
 // follows the notes and the captures only, never the playback position, and

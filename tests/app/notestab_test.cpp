@@ -45,7 +45,7 @@ protected:
         PlayerTest::TearDown();
     }
 
-    void show()
+    void show(int height = 560)
     {
         window = test::createFromText(*engine, R"(
 import QtQuick
@@ -54,14 +54,15 @@ import Quillora.Ui
 Window {
     id: win
     required property MainWindowController controller
-    width: 350; height: 560
+    required property int startHeight
+    width: 350; height: startHeight
     color: ThemeManager.surfaceColor
     NotesTab {
         anchors.fill: parent
         controller: win.controller
     }
 })",
-                                      {{"controller", QVariant::fromValue(controller.get())}});
+                                      {{"controller", QVariant::fromValue(controller.get())}, {"startHeight", height}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(test::showAndWait(quickWindow()));
     }
@@ -77,6 +78,21 @@ Window {
         auto *found = findVisual(quickWindow().contentItem(), name);
         EXPECT_TRUE(found) << name.toStdString();
         return found;
+    }
+    // A slide picture in the temporary home.
+    QString makeSlide(const QString &name, QColor colour)
+    {
+        const QString path = home.path() + u'/' + name;
+        QImage slide(320, 180, QImage::Format_RGB32);
+        slide.fill(colour);
+        QPainter(&slide).fillRect(40, 40, 240, 30, Qt::white);
+        EXPECT_TRUE(slide.save(path));
+        return path;
+    }
+    void addCapture(const char *id, double seconds, const QString &imagePath, std::optional<QString> ocr,
+                    std::optional<QString> annotation)
+    {
+        ASSERT_TRUE(db->insertCapturedFrame(CapturedFrame{id, videoId, seconds, imagePath, ocr, annotation, 1}).ok());
     }
     QQuickItem *editor() { return named(QStringLiteral("noteField")); }
     QString editorText() { return editor()->property("text").toString(); }
@@ -216,6 +232,111 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
     ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(trash));
     EXPECT_EQ(model->notes().size(), 2u);
+}
+
+TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognisedText)
+{
+    openVideo();
+    const QString slide = makeSlide(QStringLiteral("slide.png"), QColor(40, 70, 140));
+    addCapture("plain", 3, slide, {}, {});
+    addCapture("formula", 10, slide, QStringLiteral("ignored when annotated"),
+               QStringLiteral("$$E = mc^2$$\n$$\\alpha \\leq \\beta$$"));
+    addCapture("chart", 20, QString(), {}, QStringLiteral("Trend: sales rise every year"));
+    addCapture("code", 30, home.path() + QStringLiteral("/missing.png"), {},
+               QStringLiteral("```python\nprint('hi')\n```"));
+    addCapture("summary", 40, QStringLiteral("https://example.com/a.png"), {},
+               QStringLiteral("The speaker lists <b>three</b> causes of the war."));
+    model->loadCapturedFrames();
+    show(900);
+    QTest::qWait(150);
+
+    const struct {
+        const char *id;
+        bool hasImage;
+        const char *badge;
+        QStringList lines;
+    } rows[] = {
+        {"plain", true, nullptr, {}},
+        {"formula", true, "Formula", {QStringLiteral("E = mc^2"), QStringLiteral("α ≤ β")}},
+        {"chart", false, "Chart", {QStringLiteral("Trend: sales rise every year")}},
+        {"code", false, "Code", {QStringLiteral("```python\nprint('hi')\n```")}},
+        {"summary", false, "Summary", {QStringLiteral("The speaker lists <b>three</b> causes of the war.")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        QQuickItem *entry = named(QStringLiteral("capture-") + QString::fromUtf8(row.id));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(findVisual(entry, QStringLiteral("captureImage"))->isVisible(), row.hasImage);
+        EXPECT_EQ(findVisual(entry, QStringLiteral("annotationBlock"))->isVisible(), row.badge != nullptr);
+        EXPECT_FALSE(findVisual(entry, QStringLiteral("ocrBlock"))->isVisible());
+        if (!row.badge)
+            continue;
+        EXPECT_EQ(findVisual(entry, QStringLiteral("annotationBadgeLabel"))->property("text").toString(),
+                  QString::fromUtf8(row.badge));
+        QStringList shown;
+        for (QQuickItem *child : findVisual(entry, QStringLiteral("annotationBlock"))->childItems().first()->childItems()) {
+            if (child->objectName() == u"annotationLine")
+                shown.append(child->property("text").toString());
+        }
+        EXPECT_EQ(shown, row.lines);
+    }
+    // Without a picture the row is its header and its annotation, with no gap between.
+    QQuickItem *chart = named(QStringLiteral("capture-chart"));
+    EXPECT_LT(chart->height(), 80);
+
+    // A plain capture is its header and picture; the time and the picture both seek.
+    QQuickItem *plain = named(QStringLiteral("capture-plain"));
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(findVisual(plain, QStringLiteral("captureTimeLabel"))));
+    EXPECT_EQ(player->seeks, (std::vector<double>{3}));
+    QQuickItem *picture = findVisual(plain, QStringLiteral("captureImage"));
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, picture->mapToScene(QPointF(30, 30)).toPoint());
+    EXPECT_EQ(player->seeks.size(), 1u) << "the click waits out the double-click interval";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, 2000));
+    EXPECT_EQ(player->seeks.back(), 3);
+    QTest::mouseDClick(&quickWindow(), Qt::LeftButton, {}, picture->mapToScene(QPointF(30, 30)).toPoint());
+    QTest::qWait(600);
+    EXPECT_EQ(player->seeks.size(), 2u) << "a double click does not seek";
+
+    test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-rows-annotations"));
+}
+
+TEST_F(NotesTabTest, ACaptureWithOnlyRecognisedTextShowsItsPreviewAndOpensItsFullText)
+{
+    openVideo();
+    const QString ocr = QStringLiteral("Lecture 7\nThermodynamics and the second law\n"
+                                       "dS >= dQ / T\nEntropy never decreases in isolation\n"
+                                       "Heat flows from hot bodies to cold ones\n")
+                        + QStringLiteral("more words of the slide\n").repeated(12);
+    addCapture("ocr", 12, makeSlide(QStringLiteral("board.png"), QColor(30, 110, 60)), ocr, {});
+    addCapture("noise", 50, QString(), QStringLiteral("3.14 2.71 = x"), {});
+    model->loadCapturedFrames();
+    show(700);
+    QTest::qWait(150);
+
+    QQuickItem *row = named(QStringLiteral("capture-ocr"));
+    EXPECT_FALSE(findVisual(row, QStringLiteral("annotationBlock"))->isVisible());
+    EXPECT_EQ(findVisual(row, QStringLiteral("ocrPreview"))->property("text").toString(),
+              QStringLiteral("Thermodynamics and the second law \u00B7 Entropy never decreases in isolation"));
+    QQuickItem *toggle = findVisual(row, QStringLiteral("fullTextToggle"));
+    EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Show all text (%1 words)").arg(2 + 5 + 5 + 5 + 8 + 60));
+    EXPECT_FALSE(findVisual(row, QStringLiteral("fullTextArea"))->isVisible());
+
+    QQuickItem *noise = named(QStringLiteral("capture-noise"));
+    EXPECT_FALSE(findVisual(noise, QStringLiteral("annotationBlock"))->isVisible()) ;
+    EXPECT_TRUE(findVisual(noise, QStringLiteral("ocrBlock"))->isVisible());
+    EXPECT_EQ(findVisual(noise, QStringLiteral("fullTextToggle"))->property("text").toString(),
+              QStringLiteral("Show all text (4 words)"));
+    EXPECT_FALSE(findVisual(noise, QStringLiteral("ocrPreview"))->isVisible());
+
+    test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-row-ocr-preview"));
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(toggle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findVisual(row, QStringLiteral("fullTextArea"))->isVisible(); }, 1000));
+    EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Hide text"));
+    QQuickItem *area = findVisual(row, QStringLiteral("fullTextArea"));
+    EXPECT_EQ(area->height(), 160) << "a long text scrolls inside its area";
+    EXPECT_EQ(findVisual(row, QStringLiteral("ocrFullText"))->property("text").toString(), ocr);
+    QTest::qWait(100);
+    test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-row-ocr-full-text"));
 }
 
 TEST_F(NotesTabTest, DraggingTheInputHandleResizesTheEditorBetweenItsLimits)

@@ -53,6 +53,8 @@ ColumnLayout {
                 required property string timeLabel
                 required property string body
                 required property url imageUrl
+                required property string annotation
+                required property string ocrText
 
                 objectName: entry.itemId
                 // Clear of the scroll bar, which would take the clicks on the row's icons.
@@ -80,6 +82,8 @@ ColumnLayout {
                     CaptureRow {
                         timeLabel: entry.timeLabel
                         imageUrl: entry.imageUrl
+                        annotation: entry.annotation
+                        ocrText: entry.ocrText
                         onTapped: root.viewModel.seek(entry.timestampSeconds)
                     }
                 }

@@ -1,0 +1,13 @@
+import QtQuick
+import Quillora.Ui
+
+// Text the user may select and copy but not change, always plain: what it shows
+// came from a frame or an AI and must never load an image or carry a link.
+TextEdit {
+    readOnly: true
+    selectByMouse: true
+    textFormat: TextEdit.PlainText
+    wrapMode: TextEdit.Wrap
+    selectionColor: ThemeManager.accentColor
+    selectedTextColor: "white"
+}
