@@ -7,6 +7,7 @@
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
 #include "base/trimming.h"
+#include "library/playlistimport.h"
 #include "player/playerviewmodel.h"
 #include "player/recordvariant.h"
 #include "ui/thememanager.h"
@@ -24,7 +25,8 @@ MainWindowController::MainWindowController(QObject *parent)
       m_makePipeline([] { return std::make_unique<ExtractionPipeline>(); }),
       m_openPanel(std::make_unique<DialogOpenFilePanel>()),
       m_exportMenu(std::make_unique<ExportMenu>(makeDesktopVideoExporters(), makeDesktopExportMenuDialogs(),
-                                                [this] { return displayedBrief(); }))
+                                                [this] { return displayedBrief(); })),
+      m_importPlaylist(defaultPlaylistImporter())
 {
 }
 
@@ -35,7 +37,9 @@ MainWindowController::MainWindowController(MainWindowCollaborators collaborators
           collaborators.exportDialogs.feedback ? std::move(collaborators.exportDialogs) : makeDesktopExportMenuDialogs(),
           [this] { return displayedBrief(); })),
       m_sessionWindow(std::move(collaborators.sessionWindow)), m_transcribe(std::move(collaborators.transcribe)),
-      m_database(collaborators.database)
+      m_database(collaborators.database),
+      m_importPlaylist(collaborators.importPlaylist ? std::move(collaborators.importPlaylist)
+                                                    : defaultPlaylistImporter())
 {
     attach(&collaborators.events, &collaborators.viewModel);
 }
@@ -135,6 +139,7 @@ void MainWindowController::detach()
     m_events.clear();
     m_viewModel.clear();
     m_exportMenu->setViewModel(nullptr);
+    m_youTubeInputDialog.reset();
 }
 
 void MainWindowController::attach(AppEvents *events, PlayerViewModel *viewModel)
@@ -156,8 +161,22 @@ void MainWindowController::attach(AppEvents *events, PlayerViewModel *viewModel)
                              &MainWindowController::missingFileChanged);
     m_openVideoId = viewModel->currentVideo() ? std::optional(viewModel->currentVideo()->id) : std::nullopt;
     m_exportMenu->setViewModel(viewModel);
+    attachYouTubeInputDialog(*viewModel);
     updatePlayerArea();
     updateCaption();
+}
+
+void MainWindowController::attachYouTubeInputDialog(PlayerViewModel &viewModel)
+{
+    m_youTubeInputDialog = std::make_unique<YouTubeInputDialogModel>(
+        viewModel, m_database ? *m_database : AppDatabase::shared(), m_importPlaylist);
+    m_youTubeInputDialog->setShowYouTubeInput(m_showYouTubeInput);
+    // The dialog closes itself once it opened or imported what was pasted.
+    YouTubeInputDialogModel *dialog = m_youTubeInputDialog.get();
+    connect(dialog, &YouTubeInputDialogModel::showYouTubeInputChanged, this,
+            [this, dialog] { setShowYouTubeInput(dialog->showYouTubeInput()); });
+    connect(dialog, &YouTubeInputDialogModel::isImportingPlaylistChanged, this,
+            [this, dialog] { setIsImportingPlaylist(dialog->isImportingPlaylist()); });
 }
 
 ExtractionPipeline &MainWindowController::extractionPipeline()
@@ -194,6 +213,8 @@ void MainWindowController::setYoutubeURLInput(const QString &text)
 void MainWindowController::setShowYouTubeInput(bool show)
 {
     assign(m_showYouTubeInput, show, &MainWindowController::showYouTubeInputChanged);
+    if (m_youTubeInputDialog)
+        m_youTubeInputDialog->setShowYouTubeInput(show);
 }
 void MainWindowController::setShowSettings(bool show) { assign(m_showSettings, show, &MainWindowController::showSettingsChanged); }
 void MainWindowController::setYoutubeError(std::optional<int> code)

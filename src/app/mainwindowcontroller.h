@@ -6,6 +6,7 @@
 #include "app/sessionresult.h"
 #include "player/playerviewmodel.h"
 #include "player/videosource.h"
+#include "player/youtubeinputdialogmodel.h"
 #include "store/record.h"
 
 #include <QList>
@@ -44,6 +45,9 @@ struct MainWindowCollaborators {
     std::function<void()> transcribe = {};
     // Where session notes are stored; the shared store when none is given.
     AppDatabase *database = nullptr;
+    // Stores a playlist pasted into the video-service dialog; the library's own when
+    // none is given.
+    YouTubeInputDialogModel::PlaylistImporter importPlaylist = {};
 };
 
 // The state of one main window and its handlers: which pages are presented, the
@@ -65,6 +69,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
     Q_PROPERTY(QString youtubeURLInput READ youtubeURLInput WRITE setYoutubeURLInput NOTIFY youtubeURLInputChanged)
     Q_PROPERTY(bool showYouTubeInput READ showYouTubeInput WRITE setShowYouTubeInput NOTIFY showYouTubeInputChanged)
+    // The video-service dialog's state and verbs; its flag follows `showYouTubeInput`.
+    Q_PROPERTY(quillora::YouTubeInputDialogModel *youTubeInputDialog READ youTubeInputDialog NOTIFY appChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     // The web player's last error code; undefined while there is none.
     Q_PROPERTY(QVariant youtubeError READ youtubeErrorValue WRITE setYoutubeErrorValue NOTIFY youtubeErrorChanged)
@@ -145,6 +151,7 @@ public:
     void setYoutubeURLInput(const QString &text);
     bool showYouTubeInput() const { return m_showYouTubeInput; }
     void setShowYouTubeInput(bool show);
+    YouTubeInputDialogModel *youTubeInputDialog() const { return m_youTubeInputDialog.get(); }
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
     std::optional<int> youtubeError() const { return m_youtubeError; }
@@ -250,6 +257,7 @@ private:
 
     void attach(AppEvents *events, PlayerViewModel *viewModel);
     void detach();
+    void attachYouTubeInputDialog(PlayerViewModel &viewModel);
     QObject *extractionPipelineObject();
     QVariant youtubeErrorValue() const;
     void setYoutubeErrorValue(const QVariant &code);
@@ -271,6 +279,9 @@ private:
     std::unique_ptr<SessionWindowOpener> m_sessionWindow;
     std::function<void()> m_transcribe;
     AppDatabase *m_database = nullptr;
+    YouTubeInputDialogModel::PlaylistImporter m_importPlaylist;
+    // Made for each player model the window is attached to.
+    std::unique_ptr<YouTubeInputDialogModel> m_youTubeInputDialog;
     QList<QMetaObject::Connection> m_connections;
 
     QString m_noteText;

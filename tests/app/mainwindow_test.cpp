@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "library/librarymodel.h"
 #include "support/qmltesting.h"
+#include "support/localhttpserver.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
 #include "player/qtlocalplayback.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
+#include <tuple>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
@@ -504,11 +507,157 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 was added before"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
 
-    QQuickItem *cancel = named("cancelButton");
+    // The alert's own: the video-service dialog has a "cancelButton" too.
+    auto *cancel = test::findNamed<QQuickItem>(alert, QStringLiteral("cancelButton"));
+    ASSERT_TRUE(cancel);
     const QPointF centre = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
     QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 2000));
     EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
+}
+
+
+// A stand-in for the video service's player API on the local server: a 212.5 s
+// video, ready at once, drawn as a plain coloured frame.
+const QByteArray kStubPlayerAPI = R"js(
+window.YT = { Player: function (elementId, options) {
+    var self = this, state = -1, time = 0;
+    var frame = document.getElementById(elementId);
+    frame.style.background = '#2a4d69';
+    frame.style.width = '100%'; frame.style.height = '100%';
+    this.getDuration = function () { return 212.5; };
+    this.getCurrentTime = function () { return time; };
+    this.playVideo = function () { state = 1; options.events.onStateChange({ target: self, data: 1 }); };
+    this.pauseVideo = function () { state = 2; options.events.onStateChange({ target: self, data: 2 }); };
+    this.seekTo = function (seconds) { time = seconds; };
+    this.setVolume = function () {};
+    this.setPlaybackRate = function () {};
+    setTimeout(function () { options.events.onReady({ target: self }); }, 50);
+} };
+onYouTubeIframeAPIReady();
+)js";
+
+// The window with a video-service video open: its player API and player frames come
+// from the local server.
+class WebPlayerAreaTest : public ContentViewTest {
+protected:
+    void SetUp() override
+    {
+        ContentViewTest::SetUp();
+        server.setReply(QStringLiteral("/iframe_api"), test::HttpResponse::ok(kStubPlayerAPI, "text/javascript"));
+        server.setHandler([](const test::HttpRequest &) { return test::HttpResponse::ok("", "text/plain"); });
+        QSettings settings;
+        settings.setValue(QStringLiteral("youtubeIFrameAPIAddress"), server.baseUrl() + QStringLiteral("/iframe_api"));
+        settings.setValue(QStringLiteral("youtubePlayerHost"), server.baseUrl());
+    }
+    // The player area's item once the web player took the column's player area.
+    QQuickItem *webPlayerArea()
+    {
+        QQuickItem *area = nullptr;
+        return QTest::qWaitFor([&] { return (area = named("webPlayerSlot")) != nullptr; }, 2000) ? area : nullptr;
+    }
+
+    test::LocalHttpServer server;
+};
+
+TEST_F(WebPlayerAreaTest, AnOpenWebVideoPlaysInTheWebPlayerAndReportsToThePlayerModel)
+{
+    launch();
+    player->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"), QStringLiteral("A talk"));
+    QQuickItem *area = webPlayerArea();
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(QString::fromLatin1(area->metaObject()->className()).startsWith(QLatin1String("YouTubePlayerArea")));
+    EXPECT_EQ(area->property("videoId").toString(), QStringLiteral("dQw4w9WgXcQ"));
+    EXPECT_EQ(area->size(), named("playerArea")->size()) << "the web player fills the player area";
+    EXPECT_TRUE(player->youtubeCoordinator()) << "the page's coordinator serves the player model";
+    // The page's reports reach the player model: the controls bar shows the duration.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+    EXPECT_EQ(named("timeText")->property("text").toString(), QStringLiteral("0:00 / 3:32"));
+    EXPECT_FALSE(named("errorScreen")->isVisible());
+
+    // Another video gets the new id.
+    player->openYouTubeVideo(QStringLiteral("9bZkp7q19f0"), QStringLiteral("Another talk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPlayerArea()->property("videoId").toString() == QStringLiteral("9bZkp7q19f0"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+}
+
+TEST_F(WebPlayerAreaTest, TheCaptureStripShowsUnderThePlayerWhileThereAreCaptures)
+{
+    launch();
+    player->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"), QStringLiteral("A talk"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+    QQuickItem *strip = named("captureStripSlot");
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(strip->isVisible());
+
+    const QString videoId = player->currentVideo()->id;
+    for (const auto &[id, seconds, colour] : {std::tuple{"first", 12.0, Qt::darkCyan}, std::tuple{"second", 95.0, Qt::darkMagenta}}) {
+        const QString path = home.path() + QStringLiteral("/%1.png").arg(QLatin1String(id));
+        QImage thumbnail(320, 180, QImage::Format_RGB32);
+        thumbnail.fill(colour);
+        ASSERT_TRUE(thumbnail.save(path));
+        ASSERT_TRUE(AppDatabase::shared()
+                        .insertCapturedFrame(CapturedFrame{id, videoId, seconds, path, std::nullopt, std::nullopt, 1})
+                        .ok());
+    }
+    player->loadCapturedFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible() && strip->height() > 100; }, 2000));
+    EXPECT_EQ(test::findNamed<QQuickItem>(strip, QStringLiteral("headerText"))->property("text").toString(),
+              QStringLiteral("Captures (2)"));
+    // Between the player and the controls bar, once the column is laid out again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sceneRect(strip).top() == sceneRect(named("playerArea")).bottom()
+                && sceneRect(strip).bottom() == sceneRect(named("controlsBarSlot")).top();
+        },
+        2000))
+        << sceneRect(strip).top() << " " << sceneRect(named("playerArea")).bottom();
+    QTest::qWait(300);
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-web-player-captures"));
+
+    // "Clear All" deletes them, and the strip goes.
+    QMetaObject::invokeMethod(test::findNamed<QQuickItem>(strip, QStringLiteral("clearAllButton")), "clicked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isVisible(); }, 2000));
+    EXPECT_TRUE(player->capturedFrames().empty());
+}
+
+TEST_F(WebPlayerAreaTest, TheVideoServiceDialogOpensWhatIsPastedAndCloses)
+{
+    launch();
+    QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
+    auto *sheet = test::findNamed<QObject>(window.get(), QStringLiteral("youTubeInputSheet"));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    auto *dialog = sheet->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("youTubeDialogSlot"));
+    QQuickItem *openButton = test::findNamed<QQuickItem>(dialog, QStringLiteral("defaultButton"));
+    ASSERT_TRUE(openButton);
+    EXPECT_FALSE(openButton->isEnabled()) << "nothing pasted yet";
+
+    for (const char key : std::string_view("https://youtu.be/dQw4w9WgXcQ"))
+        QTest::keyClick(&mainWindow(), key);
+    EXPECT_EQ(controller().youTubeInputDialog()->youtubeURLInput(), QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+    EXPECT_TRUE(openButton->isEnabled());
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-youtube-dialog"));
+
+    QTest::keyClick(&mainWindow(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
+    EXPECT_FALSE(controller().showYouTubeInput());
+    EXPECT_EQ(player->videoSource().videoId(), QStringLiteral("dQw4w9WgXcQ"));
+    EXPECT_EQ(controller().playerArea(), MainWindowController::PlayerArea::WebPlayer);
+    ASSERT_TRUE(webPlayerArea());
+
+    // Opened again, the dialog starts empty; Escape cancels.
+    controller().setShowYouTubeInput(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(controller().youTubeInputDialog()->showYouTubeInput());
+    EXPECT_TRUE(controller().youTubeInputDialog()->youtubeURLInput().isEmpty());
+    QTest::keyClick(&mainWindow(), 'x');
+    QTest::keyClick(&mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showYouTubeInput(); }, 2000));
+    EXPECT_FALSE(controller().youTubeInputDialog()->showYouTubeInput());
+    EXPECT_TRUE(controller().youTubeInputDialog()->youtubeURLInput().isEmpty()) << "what was typed is dropped";
 }
 
 } // namespace

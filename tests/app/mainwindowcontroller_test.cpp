@@ -7,7 +7,9 @@
 #include "settings/searchableindex.h"
 #include "settings/spotlightservice.h"
 
+#include <QCoroFuture>
 #include <QDir>
+#include <QPromise>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,46 @@ TEST_F(MainWindowControllerTest, ABriefThatFinishesForThePreviousVideoIsNeverSho
     model->openLocalFile(QUrl::fromLocalFile(first));
     ASSERT_TRUE(controller->displayedBrief());
     EXPECT_EQ(controller->displayedBrief()->videoId, firstId);
+}
+
+
+TEST_F(MainWindowControllerTest, TheVideoServiceDialogFollowsTheWindowsFlagAndClosesItWhenItsImportEnds)
+{
+    auto import = std::make_shared<QPromise<std::optional<Playlist>>>();
+    import->start();
+    QStringList importedIds;
+    MainWindowCollaborators collaborators{events, *model, [] { return nullptr; }, std::make_unique<FakeOpenFilePanel>()};
+    collaborators.database = db.get();
+    collaborators.importPlaylist = [&](QString playlistId) -> QCoro::Task<std::optional<Playlist>> {
+        importedIds << playlistId;
+        const QFuture<std::optional<Playlist>> done = import->future();
+        co_await done;
+        co_return done.result();
+    };
+    controller = std::make_unique<MainWindowController>(std::move(collaborators));
+    YouTubeInputDialogModel &dialog = *controller->youTubeInputDialog();
+
+    controller->setShowYouTubeInput(true);
+    EXPECT_TRUE(dialog.showYouTubeInput());
+    dialog.setYoutubeURLInput(QStringLiteral("https://www.youtube.com/playlist?list=PLcourse1234"));
+    dialog.submitYouTubeInput();
+    EXPECT_EQ(importedIds, QStringList{QStringLiteral("PLcourse1234")});
+    EXPECT_TRUE(controller->isImportingPlaylist());
+    EXPECT_TRUE(controller->showYouTubeInput()) << "open while the playlist imports";
+
+    import->addResult(std::nullopt);
+    import->finish();
+    drainEvents();
+    EXPECT_FALSE(controller->isImportingPlaylist());
+    EXPECT_FALSE(controller->showYouTubeInput()) << "a failed import closes the dialog quietly";
+
+    // A pasted video opens through the player model and closes the dialog.
+    controller->setShowYouTubeInput(true);
+    dialog.setYoutubeURLInput(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+    dialog.submitYouTubeInput();
+    EXPECT_EQ(model->videoSource().videoId(), QStringLiteral("dQw4w9WgXcQ"));
+    EXPECT_FALSE(controller->showYouTubeInput());
+    EXPECT_EQ(controller->playerArea(), MainWindowController::PlayerArea::WebPlayer);
 }
 
 } // namespace

@@ -5,6 +5,7 @@ import QtQuick.Controls
 import Quillora.App
 import Quillora.Export
 import Quillora.Library
+import Quillora.Player
 
 // The pages the main window presents over itself, each while its flag is set; a
 // dismissed page clears its flag. The pages of other areas take their place here,
@@ -109,14 +110,12 @@ Item {
         width: 450
         height: implicitHeight
         presented: root.controller.showYouTubeInput
-        onDismissed: root.controller.showYouTubeInput = false
-        contentItem: PlaceholderPage {
+        // However the sheet goes, the dialog cancels, which also empties its field.
+        onDismissed: root.controller.youTubeInputDialog.cancel()
+        // Opening and importing close the sheet through the model's flag.
+        contentItem: YouTubeInputDialog {
             objectName: "youTubeDialogSlot"
-            implicitHeight: 260
-            symbol: "play.rectangle"
-            title: "Open YouTube"
-            message: "Pasting a video or playlist address will open it here."
-            onDone: youtubeInput.close()
+            model: root.controller.youTubeInputDialog
         }
     }
 }

@@ -71,10 +71,11 @@ Rectangle {
         }
 
         // The strip of captured frames, while there are any.
-        Item {
+        VisualTimelineView {
             objectName: "captureStripSlot"
             Layout.fillWidth: true
             visible: root.controller.viewModel.capturedFrames.rowCount() > 0
+            viewModel: root.controller.viewModel
         }
 
         ControlsBar {
@@ -107,9 +108,11 @@ Rectangle {
 
     Component {
         id: webPlayer
-        Rectangle {
+        YouTubePlayerArea {
             objectName: "webPlayerSlot"
-            color: "black"
+            videoId: root.controller.viewModel.videoSource.videoId
+            viewModel: root.controller.viewModel
+            browserOpener: BrowserOpener {}
         }
     }
 
