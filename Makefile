@@ -22,13 +22,14 @@ test: build
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
 # the test that triggered it. Leak checking is off: Qt and the font stack keep one-time
-# allocations until exit.
+# allocations until exit. The sized-delete check is off: the web engine's own library
+# frees with sizes that do not match, inside code of its own.
 sanitize: deps
 	cmake -S . -B "$(SANITIZE_BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build "$(SANITIZE_BUILD_DIR)" -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/with-test-services ctest --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
 
 bench: build

@@ -18,14 +18,6 @@
 namespace quillora {
 namespace {
 
-// Finds no text in any frame, so captures are stored with empty text fields.
-class NoFrameTextReader final : public FrameTextReader {
-public:
-    QCoro::Task<FrameContent> extractFrameContent(QImage, QByteArray) override { co_return FrameContent{}; }
-    QCoro::Task<std::optional<QString>> performOCR(QImage) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> annotateOCRText(QString) override { co_return std::nullopt; }
-};
-
 class NoOpenFilePanel final : public OpenFilePanel {
 public:
     std::optional<QUrl> chooseFile(const QString &, const QStringList &) override { return std::nullopt; }
