@@ -1,5 +1,7 @@
 #include "export/libraryimport/libraryimportmessages.h"
 
+#include "export/checklisttext.h"
+
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -7,16 +9,6 @@
 #include <memory>
 
 namespace quillora::LibraryImportMessages {
-
-namespace {
-
-// "1 note", "2 notes": a plain decimal count, never grouped.
-QString counted(int count, const QString &noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 Alert importError(const LibraryImporter::ImportFailure &failure)
 {
@@ -34,8 +26,8 @@ Alert result(const LibraryImporter::ImportCounts &counts)
 {
     Alert alert;
     if (counts.videos > 0) {
-        alert.text = QStringLiteral("Imported ") + counted(counts.videos, QStringLiteral("video"));
-        alert.informativeText = counted(counts.notes, QStringLiteral("note"))
+        alert.text = QStringLiteral("Imported ") + countedNoun(counts.videos, QStringLiteral("video"));
+        alert.informativeText = countedNoun(counts.notes, QStringLiteral("note"))
             + QStringLiteral(" came along with transcripts, briefs and captures. Restart Quillora to see them in your "
                              "library.");
         alert.buttons = {QStringLiteral("Restart Now"), QStringLiteral("Later")};
@@ -65,14 +57,9 @@ QString pickerExplanation()
                           "already in your library is changed.");
 }
 
-QString selectAllTitle(int videoCount)
-{
-    return QStringLiteral("Select all (") + QString::number(videoCount) + u')';
-}
-
 QString importButtonTitle(int selectedCount)
 {
-    return QStringLiteral("Import ") + counted(selectedCount, QStringLiteral("Video"));
+    return QStringLiteral("Import ") + countedNoun(selectedCount, QStringLiteral("Video"));
 }
 
 QString rowSymbol(const LibraryImporter::SourceVideo &video)
@@ -83,7 +70,7 @@ QString rowSymbol(const LibraryImporter::SourceVideo &video)
 QString rowDetails(const LibraryImporter::SourceVideo &video, const QLocale &locale)
 {
     QStringList parts{video.isYouTube ? QStringLiteral("YouTube") : QStringLiteral("Local file"),
-                      counted(video.noteCount, QStringLiteral("note"))};
+                      countedNoun(video.noteCount, QStringLiteral("note"))};
     if (video.hasTranscript)
         parts << QStringLiteral("transcript");
     if (video.openedAt)

@@ -21,7 +21,6 @@ Alert result(const LibraryImporter::ImportCounts &counts);
 QString pickerTitle();
 QString pickerHeading();
 QString pickerExplanation();
-QString selectAllTitle(int videoCount);
 // "Import 1 Video", "Import 2 Videos".
 QString importButtonTitle(int selectedCount);
 // "play.rectangle" for a video-service video, "film" for a local file.

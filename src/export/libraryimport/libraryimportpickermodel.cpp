@@ -1,5 +1,6 @@
 #include "export/libraryimport/libraryimportpickermodel.h"
 
+#include "export/checklisttext.h"
 #include "export/libraryimport/libraryimportmessages.h"
 
 namespace quillora {
@@ -34,7 +35,7 @@ QString LibraryImportPickerModel::explanation() const
 
 QString LibraryImportPickerModel::selectAllTitle() const
 {
-    return LibraryImportMessages::selectAllTitle(m_videos.count());
+    return quillora::selectAllTitle(m_videos.count());
 }
 
 QString LibraryImportPickerModel::importButtonTitle() const

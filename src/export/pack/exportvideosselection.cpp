@@ -1,5 +1,6 @@
 #include "export/pack/exportvideosselection.h"
 
+#include "export/checklisttext.h"
 #include "export/pack/packmessages.h"
 
 #include <QTimer>
@@ -32,7 +33,7 @@ QString ExportVideosSelection::note() const
 
 QString ExportVideosSelection::selectAllTitle() const
 {
-    return PackMessages::selectAllTitle(m_videos.count());
+    return quillora::selectAllTitle(m_videos.count());
 }
 
 QString ExportVideosSelection::exportButtonTitle() const

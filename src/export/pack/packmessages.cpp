@@ -1,19 +1,11 @@
 #include "export/pack/packmessages.h"
 
+#include "export/checklisttext.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
 namespace quillora::PackMessages {
-
-namespace {
-
-// "1 note", "2 notes": a plain decimal count, never grouped.
-QString counted(int count, const QString &noun)
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
-} // namespace
 
 Alert importSummary(const QuilloraPack::ImportSummary &summary, const QString &packFileName)
 {
@@ -23,7 +15,7 @@ Alert importSummary(const QuilloraPack::ImportSummary &summary, const QString &p
                          + QStringLiteral("” is already here."),
                      {}};
     }
-    QString details = counted(summary.notes, QStringLiteral("note"))
+    QString details = countedNoun(summary.notes, QStringLiteral("note"))
         + QStringLiteral(" came along with transcripts, briefs and captures.");
     if (summary.playlistName)
         details += QStringLiteral(" Find them in the “") + *summary.playlistName
@@ -31,12 +23,12 @@ Alert importSummary(const QuilloraPack::ImportSummary &summary, const QString &p
     if (summary.videosAlreadyPresent > 0)
         details += u' ' + QString::number(summary.videosAlreadyPresent) + QStringLiteral(" were already in your library.");
     if (summary.recordingsIncluded > 0)
-        details += u' ' + counted(summary.recordingsIncluded, QStringLiteral("recording"))
+        details += u' ' + countedNoun(summary.recordingsIncluded, QStringLiteral("recording"))
             + QStringLiteral(" included — ready to play.");
     if (summary.localVideosNeedingRelink > 0)
         details += QStringLiteral(" Local video files aren't included in packs — the first time you open one, "
                                   "Quillora asks you to pick the file.");
-    return Alert{Alert::Style::informational, QStringLiteral("Added ") + counted(summary.videosAdded, QStringLiteral("video")),
+    return Alert{Alert::Style::informational, QStringLiteral("Added ") + countedNoun(summary.videosAdded, QStringLiteral("video")),
                  details, {}};
 }
 
@@ -96,14 +88,9 @@ QString sheetNote()
                           "they're re-linked when the pack is opened.");
 }
 
-QString selectAllTitle(int videoCount)
-{
-    return QStringLiteral("Select all (") + QString::number(videoCount) + u')';
-}
-
 QString exportButtonTitle(int selectedCount)
 {
-    return QStringLiteral("Export ") + counted(selectedCount, QStringLiteral("Video")) + QStringLiteral("…");
+    return QStringLiteral("Export ") + countedNoun(selectedCount, QStringLiteral("Video")) + QStringLiteral("…");
 }
 
 } // namespace quillora::PackMessages

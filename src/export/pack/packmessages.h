@@ -30,7 +30,6 @@ QString formattedByteCount(std::int64_t bytes);
 
 QString sheetTitle();
 QString sheetNote();
-QString selectAllTitle(int videoCount);
 // "Export 1 Video…", "Export 2 Videos…".
 QString exportButtonTitle(int selectedCount);
 
