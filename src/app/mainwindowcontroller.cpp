@@ -206,10 +206,6 @@ void MainWindowController::setNoteText(const QString &text) { assign(m_noteText,
 void MainWindowController::setIsDragOver(bool over) { assign(m_isDragOver, over, &MainWindowController::isDragOverChanged); }
 void MainWindowController::setShowLibrary(bool show) { assign(m_showLibrary, show, &MainWindowController::showLibraryChanged); }
 void MainWindowController::setShowSearch(bool show) { assign(m_showSearch, show, &MainWindowController::showSearchChanged); }
-void MainWindowController::setYoutubeURLInput(const QString &text)
-{
-    assign(m_youtubeURLInput, text, &MainWindowController::youtubeURLInputChanged);
-}
 void MainWindowController::setShowYouTubeInput(bool show)
 {
     assign(m_showYouTubeInput, show, &MainWindowController::showYouTubeInputChanged);
@@ -217,10 +213,6 @@ void MainWindowController::setShowYouTubeInput(bool show)
         m_youTubeInputDialog->setShowYouTubeInput(show);
 }
 void MainWindowController::setShowSettings(bool show) { assign(m_showSettings, show, &MainWindowController::showSettingsChanged); }
-void MainWindowController::setYoutubeError(std::optional<int> code)
-{
-    assign(m_youtubeError, code, &MainWindowController::youtubeErrorChanged);
-}
 void MainWindowController::setShowSynthesis(bool show)
 {
     assign(m_showSynthesis, show, &MainWindowController::showSynthesisChanged);
@@ -251,18 +243,6 @@ void MainWindowController::setIsImportingPlaylist(bool importing)
 void MainWindowController::setNoteInputHeight(double height)
 {
     assign(m_noteInputHeight, height, &MainWindowController::noteInputHeightChanged);
-}
-
-QVariant MainWindowController::youtubeErrorValue() const
-{
-    return m_youtubeError ? QVariant(*m_youtubeError) : QVariant();
-}
-
-void MainWindowController::setYoutubeErrorValue(const QVariant &code)
-{
-    bool isNumber = false;
-    const int value = code.toInt(&isNumber);
-    setYoutubeError(code.isValid() && !code.isNull() && isNumber ? std::optional(value) : std::nullopt);
 }
 
 // ---- derived values ----

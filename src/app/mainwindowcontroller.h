@@ -67,13 +67,10 @@ class MainWindowController : public QObject {
     Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
     Q_PROPERTY(bool showLibrary READ showLibrary WRITE setShowLibrary NOTIFY showLibraryChanged)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
-    Q_PROPERTY(QString youtubeURLInput READ youtubeURLInput WRITE setYoutubeURLInput NOTIFY youtubeURLInputChanged)
     Q_PROPERTY(bool showYouTubeInput READ showYouTubeInput WRITE setShowYouTubeInput NOTIFY showYouTubeInputChanged)
     // The video-service dialog's state and verbs; its flag follows `showYouTubeInput`.
     Q_PROPERTY(quillora::YouTubeInputDialogModel *youTubeInputDialog READ youTubeInputDialog NOTIFY appChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
-    // The web player's last error code; undefined while there is none.
-    Q_PROPERTY(QVariant youtubeError READ youtubeErrorValue WRITE setYoutubeErrorValue NOTIFY youtubeErrorChanged)
     Q_PROPERTY(bool showSynthesis READ showSynthesis WRITE setShowSynthesis NOTIFY showSynthesisChanged)
     Q_PROPERTY(bool showGraph READ showGraph WRITE setShowGraph NOTIFY showGraphChanged)
     Q_PROPERTY(bool showLiveMonitor READ showLiveMonitor WRITE setShowLiveMonitor NOTIFY showLiveMonitorChanged)
@@ -147,15 +144,11 @@ public:
     void setShowLibrary(bool show);
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
-    QString youtubeURLInput() const { return m_youtubeURLInput; }
-    void setYoutubeURLInput(const QString &text);
     bool showYouTubeInput() const { return m_showYouTubeInput; }
     void setShowYouTubeInput(bool show);
     YouTubeInputDialogModel *youTubeInputDialog() const { return m_youTubeInputDialog.get(); }
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
-    std::optional<int> youtubeError() const { return m_youtubeError; }
-    void setYoutubeError(std::optional<int> code);
     bool showSynthesis() const { return m_showSynthesis; }
     void setShowSynthesis(bool show);
     bool showGraph() const { return m_showGraph; }
@@ -232,10 +225,8 @@ signals:
     void isDragOverChanged();
     void showLibraryChanged();
     void showSearchChanged();
-    void youtubeURLInputChanged();
     void showYouTubeInputChanged();
     void showSettingsChanged();
-    void youtubeErrorChanged();
     void showSynthesisChanged();
     void showGraphChanged();
     void showLiveMonitorChanged();
@@ -259,8 +250,6 @@ private:
     void detach();
     void attachYouTubeInputDialog(PlayerViewModel &viewModel);
     QObject *extractionPipelineObject();
-    QVariant youtubeErrorValue() const;
-    void setYoutubeErrorValue(const QVariant &code);
     QString currentCaptionTextValue() const { return m_currentCaptionText.value_or(QString()); }
     QVariant displayedBriefValue() const;
 
@@ -288,10 +277,8 @@ private:
     bool m_isDragOver = false;
     bool m_showLibrary = false;
     bool m_showSearch = false;
-    QString m_youtubeURLInput;
     bool m_showYouTubeInput = false;
     bool m_showSettings = false;
-    std::optional<int> m_youtubeError;
     bool m_showSynthesis = false;
     bool m_showGraph = false;
     bool m_showLiveMonitor = false;

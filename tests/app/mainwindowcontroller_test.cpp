@@ -181,7 +181,6 @@ TEST_F(MainWindowControllerTest, ANewWindowStartsWithItsInitialState)
     EXPECT_FALSE(controller->showLibrary() || controller->showSearch() || controller->showSettings()
                  || controller->showSynthesis() || controller->showGraph() || controller->showLiveMonitor()
                  || controller->showYouTubeInput());
-    EXPECT_EQ(controller->youtubeError(), std::nullopt);
     EXPECT_EQ(controller->playerArea(), MainWindowController::PlayerArea::Home);
     EXPECT_EQ(controller->displayTitle(), QStringLiteral("Quillora"));
     EXPECT_EQ(controller->fullTitle(), QStringLiteral("Quillora"));

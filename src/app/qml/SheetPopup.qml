@@ -19,12 +19,30 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    padding: 0
+    // The page sits inside the frame's one-point border, so an opaque page keeps
+    // the sheet's edge visible against the window.
+    padding: 1
 
-    background: Rectangle {
-        radius: 10
-        color: ThemeManager.elevatedSurfaceColor
-        border.color: ThemeManager.borderColor
+    background: Item {
+        // A soft shadow: a few faint rings outside the frame.
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                anchors.fill: parent
+                anchors.margins: -2 * (index + 1)
+                radius: 6 + 2 * (index + 1)
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(0, 0, 0, 0.05 - 0.01 * index)
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: ThemeManager.elevatedSurfaceColor
+            border.color: ThemeManager.borderColor
+        }
     }
 
     onPresentedChanged: root.presented ? root.open() : root.close()
