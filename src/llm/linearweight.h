@@ -21,7 +21,7 @@ enum class DecodeKernel { Int8Activations, Float };
 
 // Reusable buffers for products, so a token step allocates nothing.
 struct LinearScratch {
-    std::vector<QuantizedActivations> inputs; // each input row rounded to int8
+    std::vector<QuantizedActivations> inputs; // each input row rounded for the integer kernels
     std::vector<float> weights;               // one block of dequantised rows for the float prompt path
 };
 
