@@ -5,6 +5,7 @@
 #include <ml/tensor.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -52,14 +53,28 @@ public:
         const LinearWeight *weight;
         float *y;
     };
+    //
+    // `finish(output, begin, end)` runs once rows [begin, end) of outputs[output]
+    // are done for every input, on the thread that made them, so work on those
+    // rows (a bias, RoPE) joins the product's parallel loop. Row ranges start and
+    // end on multiples of `alignment`, which must divide every output's rows.
+    using FinishRows = std::function<void(size_t output, size_t begin, size_t end)>;
     static void applyAll(std::initializer_list<Output> outputs, const float *x, size_t m, ml::ThreadPool &pool,
-                         LinearScratch &scratch, DecodeKernel kernel);
+                         LinearScratch &scratch, DecodeKernel kernel, size_t alignment = 1,
+                         const FinishRows &finish = {});
+
+    // The SwiGLU input of an MLP in one parallel loop: gateOut = SiLU(x · Gᵀ) ⊙
+    // (x · Uᵀ), with upOut [m, rows] holding x · Uᵀ along the way.
+    static void applyGated(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
+                           float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
+                           DecodeKernel kernel);
 
     // One row of W in float: the embedding lookup of a token.
     void row(size_t index, float *out) const;
 
 private:
     bool runsInt8(DecodeKernel kernel) const;
+    bool sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const;
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 
     bool m_quantized = false;
