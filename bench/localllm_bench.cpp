@@ -1,9 +1,11 @@
 // The local language model at Llama-3.2-1B's real dimensions with random 4-bit
 // weights. Decoding is bounded by memory bandwidth: every token reads all layer
-// weights and the tied output table once, so the bound is the measured read
-// bandwidth over those same mapped bytes divided by the bytes per token (target:
-// at least 60 % of it). Prefill is compute-bound and reported in tokens/s. Peak
-// resident memory is reported against 1.3 × the weight bytes + the KV cache.
+// weights and the tied output table once, so the bound is the read bandwidth
+// over those same mapped bytes, measured beside every timed token, divided by
+// the bytes per token (target: a median of at least 60 % of it). Prefill is
+// compute-bound and reported in tokens/s. Peak resident memory is reported
+// against 1.3 × the weight bytes + the KV cache. bench/localllm_peer.py runs
+// this beside a peer engine when one is built.
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
