@@ -72,8 +72,11 @@ public:
     // One row of W in float: the embedding lookup of a token.
     void row(size_t index, float *out) const;
 
-private:
+    // Whether products with `kernel` run on the integer kernels (and so on our
+    // own pool at any number of rows).
     bool runsInt8(DecodeKernel kernel) const;
+
+private:
     bool sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const;
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 

@@ -226,8 +226,13 @@ Result<Transformer, LlmError> Transformer::load(const LlmConfig &config, ml::Saf
                 *projection.bias = std::move(*bias);
             }
         }
+        for (const LinearWeight *w :
+             {&layer.query, &layer.key, &layer.value, &layer.output, &layer.gate, &layer.up, &layer.down})
+            model.m_int8Throughout = model.m_int8Throughout && w->runsInt8(DecodeKernel::Int8Activations);
         model.m_layers.push_back(std::move(layer));
     }
+    model.m_int8Throughout =
+        model.m_int8Throughout && model.m_outputHead.runsInt8(DecodeKernel::Int8Activations);
     model.m_inverseFrequencies = ropeInverseFrequencies(config.headDim, config.ropeTheta, config.llama3Scaling);
     return model;
 }
@@ -318,10 +323,10 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
     const size_t kvWidth = cache.width();
     const size_t start = cache.length();
     // A step is dozens of short parallel loops on our own pool: its workers stay
-    // awake between them. The float path's prompts run BLAS, whose own threads
-    // must not find ours spinning.
+    // awake between them. Float products of more than four rows run BLAS, whose
+    // own threads must not find ours spinning.
     std::optional<ml::ThreadPool::KeepAwake> awake;
-    if (kernel == DecodeKernel::Int8Activations)
+    if (n <= 4 || (kernel == DecodeKernel::Int8Activations && m_int8Throughout))
         awake.emplace(pool);
     const float eps = float(m_config.rmsNormEps);
     buffers.hidden.resize(n * hidden);

@@ -65,6 +65,7 @@ private:
     std::vector<float> m_finalNorm;
     std::vector<Layer> m_layers;
     std::vector<double> m_inverseFrequencies;
+    bool m_int8Throughout = true; // every product has an int8 kernel
 };
 
 // RoPE frequencies θ^(−2i/d) for i < d/2, with the llama3 scaling when given.
