@@ -295,11 +295,12 @@ void BM_Decode(benchmark::State &state)
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-void BM_Prefill512(benchmark::State &state)
+// One prompt of `length` tokens from an empty cache per iteration.
+void runPrefill(benchmark::State &state, size_t length)
 {
     auto &f = fixture();
     const auto &t = f.model->transformer();
-    std::vector<int> prompt(512);
+    std::vector<int> prompt(length);
     for (size_t i = 0; i < prompt.size(); ++i)
         prompt[i] = int(i * 13 % 250);
     ForwardBuffers buffers;
@@ -312,7 +313,19 @@ void BM_Prefill512(benchmark::State &state)
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()) * double(prompt.size()), benchmark::Counter::kIsRate);
 }
+
+void BM_Prefill512(benchmark::State &state)
+{
+    runPrefill(state, 512);
+}
 BENCHMARK(BM_Prefill512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A short prompt, where the time to the first token is what a user waits for.
+void BM_Prefill32(benchmark::State &state)
+{
+    runPrefill(state, 32);
+}
+BENCHMARK(BM_Prefill32)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Runs last: the peak over the load, the prefill and the decoding above, against
 // 1.3 × the weight file plus the largest KV cache those runs held.
