@@ -1,9 +1,11 @@
 // The local language model at Llama-3.2-1B's real dimensions with random 4-bit
 // weights. Decoding is bounded by memory bandwidth: every token reads all layer
-// weights and the tied output table once, so the bound is the measured read
-// bandwidth over those same mapped bytes divided by the bytes per token (target:
-// at least 60 % of it). Prefill is compute-bound and reported in tokens/s. Peak
-// resident memory is reported against 1.3 × the weight bytes + the KV cache.
+// weights and the tied output table once, so the bound is the read bandwidth
+// over those same mapped bytes, measured beside every timed token, divided by
+// the bytes per token (target: a median of at least 60 % of it). Prefill is
+// compute-bound and reported in tokens/s. Peak resident memory is reported
+// against 1.3 × the weight bytes + the KV cache. bench/localllm_peer.py runs
+// this beside a peer engine when one is built.
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
@@ -183,9 +185,8 @@ struct Fixture {
     Fixture()
     {
         folder = writeModel();
-        measureBandwidth();
-        // Start the peak-memory count here, with the bandwidth mapping gone: the
-        // kernel's record of this process's peak should begin with the load.
+        // Start the peak-memory count here: the kernel's record of this
+        // process's peak should begin with the load.
         std::ofstream("/proc/self/clear_refs") << "5";
         auto loaded = LocalModel::load(folder, {}, modelThreads);
         if (!loaded) {
@@ -193,51 +194,56 @@ struct Fixture {
             std::abort();
         }
         model = *loaded;
+        mapWeights();
         bytesPerToken = double(model->transformer().weightBytes());
-        boundTokensPerSecond = bandwidthGBs * 1e9 / bytesPerToken;
     }
     ~Fixture() { fs::remove_all(folder); }
 
-    // Read bandwidth over the weight file's own mapped bytes, on every core: the
-    // fastest a decoder that reads each byte once per token could go.
-    void measureBandwidth()
+    // The model's own mapped weight bytes, read on every core: the fastest a
+    // decoder that reads each byte once per token could go. The same mapping,
+    // so the passes add nothing to the resident peak.
+    void mapWeights()
     {
-        auto file = ml::SafetensorsFile::open((fs::path(folder) / "model.safetensors").string());
-        if (!file)
-            std::abort();
-        std::vector<std::pair<const uint64_t *, size_t>> spans;
-        size_t total = 0;
-        for (const auto &name : file->names()) {
-            const auto v = file->find(name);
+        const auto &weights = model->transformer().weights();
+        for (const auto &name : weights.names()) {
+            const auto v = weights.find(name);
             spans.emplace_back(static_cast<const uint64_t *>(v->data), v->byteSize() / 8);
-            total += v->byteSize() / 8 * 8;
+            spanBytes += v->byteSize() / 8 * 8;
         }
-        ml::ThreadPool pool(modelThreads);
-        double best = 1e9;
+    }
+
+    // One pass over the mapped weights on the model's own pool; GB/s.
+    double readBandwidth()
+    {
         std::atomic<uint64_t> sink{0};
-        for (int round = 0; round < 5; ++round) {
-            const auto start = std::chrono::steady_clock::now();
-            pool.parallelFor(spans.size() * 64, 1, [&](size_t begin, size_t end) {
-                uint64_t sum = 0;
-                for (size_t task = begin; task < end; ++task) {
-                    const auto &[data, words] = spans[task / 64];
-                    const size_t part = task % 64, from = words * part / 64, to = words * (part + 1) / 64;
-                    sum += readSum(data + from, to - from);
-                }
-                sink += sum;
-            });
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        bandwidthGBs = double(total) / best / 1e9;
+        const auto start = std::chrono::steady_clock::now();
+        model->pool().parallelFor(spans.size() * 64, 1, [&](size_t begin, size_t end) {
+            uint64_t sum = 0;
+            for (size_t task = begin; task < end; ++task) {
+                const auto &[data, words] = spans[task / 64];
+                const size_t part = task % 64, from = words * part / 64, to = words * (part + 1) / 64;
+                sum += readSum(data + from, to - from);
+            }
+            sink += sum;
+        });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(sink.load());
+        return double(spanBytes) / seconds / 1e9;
     }
 
     std::string folder;
     std::shared_ptr<LocalModel> model;
-    double bandwidthGBs = 0;
+    std::vector<std::pair<const uint64_t *, size_t>> spans;
+    size_t spanBytes = 0;
     double bytesPerToken = 0;
-    double boundTokensPerSecond = 0;
     size_t longestCache = 0;
 };
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
 
 Fixture &fixture()
 {
@@ -263,25 +269,38 @@ void BM_Decode(benchmark::State &state)
         t.forward(step, cache, logits.data(), buffers, f.model->pool());
     }
     int token = 10;
+    // Beside every timed token, untimed, one read of the weights: the bound
+    // comes from the bandwidth of the same moments, not of a quieter minute.
+    std::vector<double> seconds, bandwidths;
     for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
         const int step[] = {token};
         t.forward(step, cache, logits.data(), buffers, f.model->pool());
         token = int(std::max_element(logits.begin(), logits.end()) - logits.begin()) % 250;
         benchmark::DoNotOptimize(token);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.PauseTiming();
+        bandwidths.push_back(f.readBandwidth());
+        state.ResumeTiming();
     }
     f.longestCache = std::max(f.longestCache, cache.length());
+    const double tokensPerSecond = 1.0 / median(seconds);
+    const double bound = median(bandwidths) * 1e9 / f.bytesPerToken;
     state.counters["tokens_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["bound_tokens_per_s"] = f.boundTokensPerSecond;
-    state.counters["read_GB_per_s"] = f.bandwidthGBs;
+    state.counters["median_tokens_per_s"] = tokensPerSecond;
+    state.counters["bound_tokens_per_s"] = bound;
+    state.counters["of_bound"] = tokensPerSecond / bound;
+    state.counters["read_GB_per_s"] = median(bandwidths);
     state.counters["MB_per_token"] = f.bytesPerToken / 1e6;
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-void BM_Prefill512(benchmark::State &state)
+// One prompt of `length` tokens from an empty cache per iteration.
+void runPrefill(benchmark::State &state, size_t length)
 {
     auto &f = fixture();
     const auto &t = f.model->transformer();
-    std::vector<int> prompt(512);
+    std::vector<int> prompt(length);
     for (size_t i = 0; i < prompt.size(); ++i)
         prompt[i] = int(i * 13 % 250);
     ForwardBuffers buffers;
@@ -294,7 +313,19 @@ void BM_Prefill512(benchmark::State &state)
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()) * double(prompt.size()), benchmark::Counter::kIsRate);
 }
+
+void BM_Prefill512(benchmark::State &state)
+{
+    runPrefill(state, 512);
+}
 BENCHMARK(BM_Prefill512)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A short prompt, where the time to the first token is what a user waits for.
+void BM_Prefill32(benchmark::State &state)
+{
+    runPrefill(state, 32);
+}
+BENCHMARK(BM_Prefill32)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Runs last: the peak over the load, the prefill and the decoding above, against
 // 1.3 × the weight file plus the largest KV cache those runs held.

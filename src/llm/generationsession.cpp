@@ -1,5 +1,7 @@
 #include "llm/generationsession.h"
 
+#include <ml/threadpool.h>
+
 #include <algorithm>
 
 namespace quillora {
@@ -53,6 +55,9 @@ Result<std::vector<int>, LlmError> GenerationSession::generate(std::span<const i
     }
 
     Sampler sampler(m_settings.sampling, m_settings.seed);
+    // The pool's workers wait through the sampling between two steps instead of
+    // falling asleep and being woken for each token.
+    const ml::ThreadPool::KeepAwake awake(m_model->pool());
     std::vector<int> answer;
     while (answer.size() < maxNew) {
         const int next = sampler.sample(logits);

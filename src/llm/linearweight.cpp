@@ -1,5 +1,6 @@
 #include "llm/linearweight.h"
 
+#include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/threadpool.h>
 
@@ -95,34 +96,83 @@ void LinearWeight::applyFloat(const float *x, size_t m, float *y, ml::ThreadPool
     }
 }
 
+bool LinearWeight::sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const
+{
+    return runsInt8(kernel) && other.runsInt8(kernel) && m_cols == other.m_cols &&
+           m_matrix.groupSize == other.m_matrix.groupSize;
+}
+
 void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *x, size_t m, ml::ThreadPool &pool,
-                            LinearScratch &scratch, DecodeKernel kernel)
+                            LinearScratch &scratch, DecodeKernel kernel, size_t alignment, const FinishRows &finish)
 {
     const LinearWeight &first = *outputs.begin()->weight;
     bool shared = true;
     size_t totalRows = 0;
     for (const auto &output : outputs) {
-        const LinearWeight &w = *output.weight;
-        shared = shared && w.runsInt8(kernel) && w.m_cols == first.m_cols &&
-                 w.m_matrix.groupSize == first.m_matrix.groupSize;
-        totalRows += w.m_rows;
+        shared = shared && first.sharesInputsWith(*output.weight, kernel);
+        totalRows += output.weight->m_rows;
     }
     if (!shared) {
-        for (const auto &output : outputs)
+        size_t index = 0;
+        for (const auto &output : outputs) {
             output.weight->apply(x, m, output.y, pool, scratch, kernel);
+            if (finish)
+                finish(index, 0, output.weight->m_rows);
+            ++index;
+        }
         return;
     }
     quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, pool, scratch.inputs);
     const QuantizedActivations *inputs = scratch.inputs.data();
-    pool.parallelFor(totalRows, m == 1 ? kRowsPerTask : kPromptRowsPerTask, [&](size_t begin, size_t end) {
-        size_t offset = 0;
+    const size_t rowsPerTask = m == 1 ? kRowsPerTask : kPromptRowsPerTask;
+    pool.parallelFor(totalRows / alignment, std::max<size_t>(1, rowsPerTask / alignment), [&](size_t begin,
+                                                                                              size_t end) {
+        begin *= alignment;
+        end *= alignment;
+        size_t offset = 0, index = 0;
         for (const auto &output : outputs) {
             const LinearWeight &w = *output.weight;
             const size_t from = std::max(begin, offset), to = std::min(end, offset + w.m_rows);
-            if (from < to)
+            if (from < to) {
                 matMulRowsInt8(w.m_matrix, inputs, m, output.y, w.m_rows, from - offset, to - offset);
+                if (finish)
+                    finish(index, from - offset, to - offset);
+            }
             offset += w.m_rows;
+            ++index;
         }
+    });
+}
+
+void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
+                              float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
+                              DecodeKernel kernel)
+{
+    const size_t rows = gate.m_rows;
+    // Element by element the same operations whichever thread or range runs
+    // them, so a token's result never depends on how its prompt was split.
+    const auto combine = [&](size_t begin, size_t end) {
+        for (size_t i = 0; i < m; ++i) {
+            float *g = gateOut + i * rows;
+            ml::silu(g + begin, end - begin);
+            for (size_t r = begin; r < end; ++r)
+                g[r] *= upOut[i * rows + r];
+        }
+    };
+    if (!gate.sharesInputsWith(up, kernel)) {
+        gate.apply(x, m, gateOut, pool, scratch, kernel);
+        up.apply(x, m, upOut, pool, scratch, kernel);
+        pool.parallelFor(rows, 1024, combine);
+        return;
+    }
+    quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, pool, scratch.inputs);
+    const QuantizedActivations *inputs = scratch.inputs.data();
+    // Half the rows per task of other products: each task reads a row of both.
+    const size_t rowsPerTask = (m == 1 ? kRowsPerTask : kPromptRowsPerTask) / 2;
+    pool.parallelFor(rows, rowsPerTask, [&](size_t begin, size_t end) {
+        matMulRowsInt8(gate.m_matrix, inputs, m, gateOut, rows, begin, end);
+        matMulRowsInt8(up.m_matrix, inputs, m, upOut, rows, begin, end);
+        combine(begin, end);
     });
 }
 

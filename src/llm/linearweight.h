@@ -5,6 +5,7 @@
 #include <ml/tensor.h>
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -21,7 +22,7 @@ enum class DecodeKernel { Int8Activations, Float };
 
 // Reusable buffers for products, so a token step allocates nothing.
 struct LinearScratch {
-    std::vector<QuantizedActivations> inputs; // each input row rounded to int8
+    std::vector<QuantizedActivations> inputs; // each input row rounded for the integer kernels
     std::vector<float> weights;               // one block of dequantised rows for the float prompt path
 };
 
@@ -52,14 +53,31 @@ public:
         const LinearWeight *weight;
         float *y;
     };
+    //
+    // `finish(output, begin, end)` runs once rows [begin, end) of outputs[output]
+    // are done for every input, on the thread that made them, so work on those
+    // rows (a bias, RoPE) joins the product's parallel loop. Row ranges start and
+    // end on multiples of `alignment`, which must divide every output's rows.
+    using FinishRows = std::function<void(size_t output, size_t begin, size_t end)>;
     static void applyAll(std::initializer_list<Output> outputs, const float *x, size_t m, ml::ThreadPool &pool,
-                         LinearScratch &scratch, DecodeKernel kernel);
+                         LinearScratch &scratch, DecodeKernel kernel, size_t alignment = 1,
+                         const FinishRows &finish = {});
+
+    // The SwiGLU input of an MLP in one parallel loop: gateOut = SiLU(x · Gᵀ) ⊙
+    // (x · Uᵀ), with upOut [m, rows] holding x · Uᵀ along the way.
+    static void applyGated(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
+                           float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
+                           DecodeKernel kernel);
 
     // One row of W in float: the embedding lookup of a token.
     void row(size_t index, float *out) const;
 
-private:
+    // Whether products with `kernel` run on the integer kernels (and so on our
+    // own pool at any number of rows).
     bool runsInt8(DecodeKernel kernel) const;
+
+private:
+    bool sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const;
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 
     bool m_quantized = false;

@@ -12,6 +12,8 @@ namespace {
 // The int8 layout interleaves inputs in runs of this many: one 32-byte load of
 // packed 4-bit codes.
 constexpr size_t kRun = 64;
+// The largest rounded input, 127 · 256 + 127: the most whose high byte fits int8.
+constexpr long kLargestRounded = 32639;
 // How far ahead of the codes being multiplied the kernels prefetch.
 constexpr size_t kPrefetchBytes = 2048;
 
@@ -41,13 +43,18 @@ void matVecInt8Scalar(const QuantizedMatrix &matrix, const QuantizedActivations 
         const uint8_t *codes = rowCodes(matrix, r);
         float sum = 0.0f;
         for (size_t g = 0; g < groups; ++g) {
-            int32_t dot = 0;
+            int32_t highDot = 0, lowDot = 0;
             for (size_t run = g * runsPerGroup; run < (g + 1) * runsPerGroup; ++run) {
                 const uint8_t *bytes = codes + run * (kRun / 2);
-                const int8_t *values = x.values.data() + run * kRun;
-                for (size_t b = 0; b < kRun / 2; ++b)
-                    dot += int32_t(bytes[b] & 0x0f) * values[b] + int32_t(bytes[b] >> 4) * values[kRun / 2 + b];
+                const int8_t *high = x.high.data() + run * kRun;
+                const int8_t *low = x.low.data() + run * kRun;
+                for (size_t b = 0; b < kRun / 2; ++b) {
+                    const int32_t even = bytes[b] & 0x0f, odd = bytes[b] >> 4;
+                    highDot += even * high[b] + odd * high[kRun / 2 + b];
+                    lowDot += even * low[b] + odd * low[kRun / 2 + b];
+                }
             }
+            const int32_t dot = highDot * 256 + lowDot;
             sum += matrix.scale(r, g) * x.steps[g] * float(dot) + matrix.bias(r, g) * x.sums[g];
         }
         y[r] = sum;
@@ -96,39 +103,64 @@ __attribute__((target("avx2,fma,f16c"))) inline void groupFactors8(const Quantiz
                               _mm256_loadu_ps(x.sums.data() + g), biasSum);
 }
 
-__attribute__((target("avx2,fma,f16c"))) inline __m256i groupDotAvx2(const uint8_t *codes, const int8_t *values,
-                                                                     size_t runBegin, size_t runEnd)
+// The two planes' dot products joined into the 16-bit inputs' one: high · 256 +
+// low, exact in 32 bits (each lane sums at most 8 · 15 · 128 per run and plane).
+__attribute__((target("avx2"))) inline __m256i joinPlanes(__m256i highDot, __m256i lowDot)
+{
+    return _mm256_add_epi32(_mm256_slli_epi32(highDot, 8), lowDot);
+}
+
+template <typename Pointer> inline const __m256i *vectorAt(Pointer p)
+{
+    return reinterpret_cast<const __m256i *>(p);
+}
+
+// Codes ≤ 15 and |x| ≤ 128: each 16-bit pair sum stays below 2·2·15·128.
+__attribute__((target("avx2,fma,f16c"))) inline __m256i planeDotAvx2(__m256i low, __m256i high, const int8_t *plane)
+{
+    const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(low, _mm256_loadu_si256(vectorAt(plane))),
+                                           _mm256_maddubs_epi16(high, _mm256_loadu_si256(vectorAt(plane + 32))));
+    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline __m256i groupDotAvx2(const uint8_t *codes,
+                                                                     const QuantizedActivations &x, size_t runBegin,
+                                                                     size_t runEnd)
 {
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
-    __m256i dot = _mm256_setzero_si256();
+    __m256i highDot = _mm256_setzero_si256(), lowDot = _mm256_setzero_si256();
     for (size_t run = runBegin; run < runEnd; ++run) {
-        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
+        const __m256i packed = _mm256_loadu_si256(vectorAt(codes + run * 32));
         const __m256i low = _mm256_and_si256(packed, lowNibbles);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
-        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun));
-        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun + 32));
-        // Codes ≤ 15 and |x| ≤ 127: each 16-bit pair sum stays below 2·2·15·127.
-        const __m256i pairs = _mm256_add_epi16(_mm256_maddubs_epi16(low, even), _mm256_maddubs_epi16(high, odd));
-        dot = _mm256_add_epi32(dot, _mm256_madd_epi16(pairs, _mm256_set1_epi16(1)));
+        highDot = _mm256_add_epi32(highDot, planeDotAvx2(low, high, x.high.data() + run * kRun));
+        lowDot = _mm256_add_epi32(lowDot, planeDotAvx2(low, high, x.low.data() + run * kRun));
     }
-    return dot;
+    return joinPlanes(highDot, lowDot);
 }
 
 // AVX-512 VNNI multiplies unsigned codes by signed activations and accumulates
 // into 32 bits in one instruction.
+__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"), always_inline)) inline __m256i
+planeDotVnni(__m256i dot, __m256i low, __m256i high, const int8_t *plane)
+{
+    dot = _mm256_dpbusd_epi32(dot, low, _mm256_loadu_si256(vectorAt(plane)));
+    return _mm256_dpbusd_epi32(dot, high, _mm256_loadu_si256(vectorAt(plane + 32)));
+}
+
 __attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) inline __m256i
-groupDotVnni(const uint8_t *codes, const int8_t *values, size_t runBegin, size_t runEnd)
+groupDotVnni(const uint8_t *codes, const QuantizedActivations &x, size_t runBegin, size_t runEnd)
 {
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
-    __m256i dot = _mm256_setzero_si256();
+    __m256i highDot = _mm256_setzero_si256(), lowDot = _mm256_setzero_si256();
     for (size_t run = runBegin; run < runEnd; ++run) {
-        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
-        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun));
-        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + run * kRun + 32));
-        dot = _mm256_dpbusd_epi32(dot, _mm256_and_si256(packed, lowNibbles), even);
-        dot = _mm256_dpbusd_epi32(dot, _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles), odd);
+        const __m256i packed = _mm256_loadu_si256(vectorAt(codes + run * 32));
+        const __m256i low = _mm256_and_si256(packed, lowNibbles);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
+        highDot = planeDotVnni(highDot, low, high, x.high.data() + run * kRun);
+        lowDot = planeDotVnni(lowDot, low, high, x.low.data() + run * kRun);
     }
-    return dot;
+    return joinPlanes(highDot, lowDot);
 }
 
 __attribute__((target("avx2,fma,f16c"))) void matVecInt8Avx2(const QuantizedMatrix &matrix,
@@ -147,12 +179,12 @@ __attribute__((target("avx2,fma,f16c"))) void matVecInt8Avx2(const QuantizedMatr
             prefetchCodes(codes + (g + 8) * runs * 32);
             groupFactors8(matrix, x, r, g, scaled, biasSum);
             for (size_t k = 0; k < 8; ++k)
-                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotAvx2(codes, x.values.data(), (g + k) * runs,
+                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotAvx2(codes, x, (g + k) * runs,
                                                                       (g + k + 1) * runs)),
                                       _mm256_set1_ps(scaled[k]), acc);
         }
         for (; g < groups; ++g) {
-            const __m256i dot = groupDotAvx2(codes, x.values.data(), g * runs, (g + 1) * runs);
+            const __m256i dot = groupDotAvx2(codes, x, g * runs, (g + 1) * runs);
             acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_set1_ps(matrix.scale(r, g) * x.steps[g]), acc);
             tail += matrix.bias(r, g) * x.sums[g];
         }
@@ -176,12 +208,12 @@ matVecInt8Vnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, flo
             prefetchCodes(codes + (g + 8) * runs * 32);
             groupFactors8(matrix, x, r, g, scaled, biasSum);
             for (size_t k = 0; k < 8; ++k)
-                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotVnni(codes, x.values.data(), (g + k) * runs,
+                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotVnni(codes, x, (g + k) * runs,
                                                                       (g + k + 1) * runs)),
                                       _mm256_set1_ps(scaled[k]), acc);
         }
         for (; g < groups; ++g) {
-            const __m256i dot = groupDotVnni(codes, x.values.data(), g * runs, (g + 1) * runs);
+            const __m256i dot = groupDotVnni(codes, x, g * runs, (g + 1) * runs);
             acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_set1_ps(matrix.scale(r, g) * x.steps[g]), acc);
             tail += matrix.bias(r, g) * x.sums[g];
         }
@@ -201,21 +233,23 @@ groupDotsVnni4(const uint8_t *codes, const QuantizedActivations *x, size_t runBe
                __m256i (&dot)[kInputsPerBlock])
 {
     const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
+    __m256i highDot[kInputsPerBlock], lowDot[kInputsPerBlock];
     #pragma GCC unroll 4
     for (size_t i = 0; i < kInputsPerBlock; ++i)
-        dot[i] = _mm256_setzero_si256();
+        highDot[i] = lowDot[i] = _mm256_setzero_si256();
     for (size_t run = runBegin; run < runEnd; ++run) {
-        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes + run * 32));
+        const __m256i packed = _mm256_loadu_si256(vectorAt(codes + run * 32));
         const __m256i low = _mm256_and_si256(packed, lowNibbles);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
         #pragma GCC unroll 4
         for (size_t i = 0; i < kInputsPerBlock; ++i) {
-            const int8_t *values = x[i].values.data() + run * kRun;
-            dot[i] = _mm256_dpbusd_epi32(dot[i], low, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values)));
-            dot[i] =
-                _mm256_dpbusd_epi32(dot[i], high, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(values + 32)));
+            highDot[i] = planeDotVnni(highDot[i], low, high, x[i].high.data() + run * kRun);
+            lowDot[i] = planeDotVnni(lowDot[i], low, high, x[i].low.data() + run * kRun);
         }
     }
+    #pragma GCC unroll 4
+    for (size_t i = 0; i < kInputsPerBlock; ++i)
+        dot[i] = joinPlanes(highDot[i], lowDot[i]);
 }
 
 __attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
@@ -318,7 +352,8 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
 {
     groupSize = groupSizeIn;
     const size_t groups = cols / size_t(groupSize);
-    values.resize(cols);
+    high.resize(cols);
+    low.resize(cols);
     steps.resize(groups);
     sums.resize(groups);
     for (size_t g = 0; g < groups; ++g) {
@@ -326,16 +361,20 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
         float largest = 0.0f;
         for (int i = 0; i < groupSize; ++i)
             largest = std::max(largest, std::fabs(in[i]));
-        const float step = largest / 127.0f;
+        const float step = largest / float(kLargestRounded);
         const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
-        int32_t roundedSum = 0;
+        int64_t roundedSum = 0;
         for (size_t run = 0; run < size_t(groupSize) / kRun; ++run) {
             const float *source = in + run * kRun;
-            int8_t *target = values.data() + g * size_t(groupSize) + run * kRun;
-            for (size_t b = 0; b < kRun / 2; ++b) {
-                target[b] = int8_t(std::lrint(source[2 * b] * inverse));
-                target[kRun / 2 + b] = int8_t(std::lrint(source[2 * b + 1] * inverse));
-                roundedSum += target[b] + target[kRun / 2 + b];
+            const size_t at = g * size_t(groupSize) + run * kRun;
+            for (size_t i = 0; i < kRun; ++i) {
+                const long rounded = std::clamp(std::lrint(source[i] * inverse), -kLargestRounded, kLargestRounded);
+                // rounded = 256 · h + l with l in [-128, 127], h in [-127, 127]
+                const long h = (rounded + 128) >> 8;
+                const size_t slot = at + (i % 2) * (kRun / 2) + i / 2;
+                high[slot] = int8_t(h);
+                low[slot] = int8_t(rounded - h * 256);
+                roundedSum += rounded;
             }
         }
         steps[g] = step;
@@ -343,6 +382,13 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
         // is exactly that of the dequantised weights with the rounded x.
         sums[g] = step * float(roundedSum);
     }
+}
+
+float QuantizedActivations::rounded(size_t c) const
+{
+    const size_t run = c / kRun, within = c % kRun;
+    const size_t slot = run * kRun + (within % 2) * (kRun / 2) + within / 2;
+    return steps[c / size_t(groupSize)] * float(256 * int32_t(high[slot]) + int32_t(low[slot]));
 }
 
 void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd)
@@ -398,8 +444,8 @@ Int8Function fastestInt8Function()
     return fastest;
 }
 
-// Inputs per pass over a weight row: their int8 values (up to 32 × the row's
-// columns bytes) stay in L2 while the row itself stays in L1.
+// Inputs per pass over a weight row: their two int8 planes (up to 64 × the
+// row's columns bytes) stay in L2 while the row itself stays in L1.
 constexpr size_t kInputsPerPass = 32;
 
 } // namespace
@@ -419,16 +465,14 @@ void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *i
         return;
     }
     static const bool blocked = availableInt8Kernels().back() == Int8Kernel::AvxVnni;
-    for (size_t first = 0; first < count; first += kInputsPerPass) {
-        const size_t last = std::min(count, first + kInputsPerPass);
-        for (size_t r = rowBegin; r < rowEnd; ++r) {
-            size_t i = first;
-            for (; blocked && i + kInputsPerBlock <= last; i += kInputsPerBlock)
-                matMulInt8Vnni4(matrix, inputs + i, y + i * yStride, yStride, r);
-            for (; i < last; ++i)
-                product(matrix, inputs[i], y + i * yStride, r, r + 1);
-        }
-    }
+    // Four inputs at a time over every row of the range: both the inputs and
+    // the rows' codes then stay in L1 from one row to the next.
+    size_t i = 0;
+    for (; blocked && i + kInputsPerBlock <= count; i += kInputsPerBlock)
+        for (size_t r = rowBegin; r < rowEnd; ++r)
+            matMulInt8Vnni4(matrix, inputs + i, y + i * yStride, yStride, r);
+    for (; i < count; ++i)
+        product(matrix, inputs[i], y + i * yStride, rowBegin, rowEnd);
 }
 
 } // namespace quillora

@@ -34,27 +34,33 @@ struct QuantizedMatrix {
 void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out);
 void dequantizeRows(const QuantizedMatrix &matrix, size_t rowBegin, size_t rowEnd, float *out);
 
-// x [cols] rounded to int8 per quantisation group, laid out so the 4-bit product
-// can multiply packed codes without unpacking them in order: within each run of
-// 64 inputs the even elements come first, then the odd ones (the low and high
-// nibbles of a byte). Each group keeps its step and the exact float sum of its
-// inputs, which the affine bias multiplies.
+// x [cols] rounded to 16 bits per quantisation group and split into two int8
+// planes, x ≈ step · (256 · high + low), so the products keep the integer
+// multiply-adds of 8-bit inputs (one pass per plane over the same loaded codes)
+// while the rounding error drops 256-fold: 8 bits alone moved a model's logits
+// by 2-3 % of their range. Within each run of 64 inputs both planes hold the
+// even elements first, then the odd ones (the low and high nibbles of a byte),
+// so the 4-bit codes multiply them without unpacking. Each group keeps its step
+// and step · Σ(rounded inputs), which the affine bias multiplies.
 struct QuantizedActivations {
-    std::vector<int8_t> values;
+    std::vector<int8_t> high;
+    std::vector<int8_t> low;
     std::vector<float> steps;
     std::vector<float> sums;
     int groupSize = 64;
 
     void quantize(const float *x, size_t cols, int groupSize);
+    // Input c as the products see it: step · (256 · high + low).
+    float rounded(size_t c) const;
 };
 
 // y[r] = Σ_c w[r, c] · x[c] over rows [rowBegin, rowEnd), the weights expanded
 // group by group and never stored.
 void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd);
 
-// The same product against int8 activations: integer multiply-adds on the packed
-// codes, far fewer instructions per weight than the float form, at the cost of
-// rounding x to 8 bits per group.
+// The same product against the rounded activations: integer multiply-adds on the
+// packed codes, far fewer instructions per weight than the float form, exact for
+// the rounded x up to float accumulation.
 // Only 4-bit matrices whose group size is a multiple of 64; see supportsInt8.
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                     size_t rowEnd);

@@ -1,5 +1,7 @@
 #include "llm/sampler.h"
 
+#include <ml/kernels/vectorexp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -47,11 +49,15 @@ int Sampler::sample(std::span<const float> logits)
 {
     if (m_settings.temperature <= 0.0f)
         return argmax(logits);
-    const double largest = logits[size_t(argmax(logits))];
-    auto &weights = m_weights;
-    weights.resize(logits.size());
+    // exp((logit − largest) / T) through the vector exponential: a scalar
+    // double exp per token of a 128k vocabulary took over a millisecond.
+    const float inverse = 1.0f / m_settings.temperature;
+    m_scaled.resize(logits.size());
     for (size_t i = 0; i < logits.size(); ++i)
-        weights[i] = std::exp((double(logits[i]) - largest) / m_settings.temperature);
+        m_scaled[i] = logits[i] * inverse;
+    ml::expShiftedSum(m_scaled.data(), m_scaled.size(), logits[size_t(argmax(logits))] * inverse);
+    auto &weights = m_weights;
+    weights.assign(m_scaled.begin(), m_scaled.end());
     if (m_settings.minP > 0.0f) {
         // The largest weight is exp(0) = 1, so the cut-off is minP itself.
         for (auto &w : weights)

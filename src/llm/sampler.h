@@ -31,6 +31,7 @@ private:
     SamplingSettings m_settings;
     std::mt19937_64 m_generator;
     // Reused from token to token.
+    std::vector<float> m_scaled;
     std::vector<double> m_weights;
     std::vector<std::pair<double, int>> m_candidates;
 };

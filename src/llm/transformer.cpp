@@ -2,7 +2,6 @@
 
 #include "llm/modeltensors.h"
 
-#include <ml/kernels/activation.h>
 #include <ml/kernels/norm.h>
 #include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace quillora {
 
@@ -114,6 +114,17 @@ void addBias(float *rows, size_t count, const std::vector<float> &bias)
             rows[r * bias.size() + i] += bias[i];
 }
 
+// Hugging Face layout: dimension i of a head turns with dimension i + d/2.
+void rotateHead(float *v, size_t half, const float *cos, const float *sin)
+{
+    for (size_t i = 0; i < half; ++i) {
+        const float x0 = v[i];
+        const float x1 = v[i + half];
+        v[i] = x0 * cos[i] - x1 * sin[i];
+        v[i + half] = x1 * cos[i] + x0 * sin[i];
+    }
+}
+
 void addInto(float *target, const float *source, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -215,8 +226,13 @@ Result<Transformer, LlmError> Transformer::load(const LlmConfig &config, ml::Saf
                 *projection.bias = std::move(*bias);
             }
         }
+        for (const LinearWeight *w :
+             {&layer.query, &layer.key, &layer.value, &layer.output, &layer.gate, &layer.up, &layer.down})
+            model.m_int8Throughout = model.m_int8Throughout && w->runsInt8(DecodeKernel::Int8Activations);
         model.m_layers.push_back(std::move(layer));
     }
+    model.m_int8Throughout =
+        model.m_int8Throughout && model.m_outputHead.runsInt8(DecodeKernel::Int8Activations);
     model.m_inverseFrequencies = ropeInverseFrequencies(config.headDim, config.ropeTheta, config.llama3Scaling);
     return model;
 }
@@ -238,27 +254,18 @@ KvCache Transformer::makeCache() const
     return KvCache(size_t(m_config.layers), size_t(m_config.kvHeads) * size_t(m_config.headDim));
 }
 
-void Transformer::rotate(float *rows, size_t count, size_t heads, size_t start, ml::ThreadPool &pool) const
+void Transformer::ropeTable(size_t count, size_t start, ForwardBuffers &buffers) const
 {
-    const size_t headDim = size_t(m_config.headDim);
-    const size_t half = headDim / 2;
-    // One token's heads are too little work to share; a prompt's are not.
-    pool.parallelFor(count * heads, 256, [&](size_t begin, size_t end) {
-        for (size_t task = begin; task < end; ++task) {
-            const double position = double(start + task / heads);
-            float *v = rows + task * headDim;
-            // Hugging Face layout: dimension i turns with dimension i + d/2.
-            for (size_t i = 0; i < half; ++i) {
-                const double angle = position * m_inverseFrequencies[i];
-                const float c = float(std::cos(angle));
-                const float s = float(std::sin(angle));
-                const float x0 = v[i];
-                const float x1 = v[i + half];
-                v[i] = x0 * c - x1 * s;
-                v[i + half] = x1 * c + x0 * s;
-            }
+    const size_t half = m_inverseFrequencies.size();
+    buffers.ropeCos.resize(count * half);
+    buffers.ropeSin.resize(count * half);
+    for (size_t t = 0; t < count; ++t) {
+        for (size_t i = 0; i < half; ++i) {
+            const double angle = double(start + t) * m_inverseFrequencies[i];
+            buffers.ropeCos[t * half + i] = float(std::cos(angle));
+            buffers.ropeSin[t * half + i] = float(std::sin(angle));
         }
-    });
+    }
 }
 
 void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
@@ -272,10 +279,12 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
     const float *keys = cache.keys(layer);
     const float *values = cache.values(layer);
     // Each parallel loop is a barrier every worker must reach, so short contexts
-    // stay on the calling thread: about 64 k multiply-adds per chunk.
-    const size_t grain = std::max<size_t>(1, (size_t(1) << 16) / ((start + count) * headDim));
+    // take several heads per chunk: about 16 k multiply-adds each.
+    const size_t grain = std::max<size_t>(1, (size_t(1) << 14) / ((start + count) * headDim));
     pool.parallelFor(count * heads, grain, [&](size_t begin, size_t end) {
-        std::vector<float> scores(start + count);
+        // Grown once per thread to the longest context, never per token.
+        thread_local std::vector<float> scores;
+        scores.resize(std::max(scores.size(), start + count));
         for (size_t task = begin; task < end; ++task) {
             const size_t row = task / heads;
             const size_t head = task % heads;
@@ -310,7 +319,15 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
     const size_t hidden = size_t(m_config.hiddenSize);
     const size_t queryWidth = size_t(m_config.heads) * size_t(m_config.headDim);
     const size_t inner = size_t(m_config.intermediateSize);
+    const size_t headDim = size_t(m_config.headDim);
+    const size_t kvWidth = cache.width();
     const size_t start = cache.length();
+    // A step is dozens of short parallel loops on our own pool: its workers stay
+    // awake between them. Float products of more than four rows run BLAS, whose
+    // own threads must not find ours spinning.
+    std::optional<ml::ThreadPool::KeepAwake> awake;
+    if (n <= 4 || (kernel == DecodeKernel::Int8Activations && m_int8Throughout))
+        awake.emplace(pool);
     const float eps = float(m_config.rmsNormEps);
     buffers.hidden.resize(n * hidden);
     buffers.normed.resize(n * hidden);
@@ -320,6 +337,7 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
     buffers.gate.resize(n * inner);
     buffers.up.resize(n * inner);
     float *x = buffers.hidden.data();
+    ropeTable(n, start, buffers);
 
     for (size_t i = 0; i < n; ++i)
         m_embedding.row(size_t(tokens[i]), x + i * hidden);
@@ -330,14 +348,30 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         ml::rmsNorm(x, buffers.normed.data(), n, hidden, layer.inputNorm.data(), eps, &pool);
         float *keys = cache.appendKeys(l, n);
         float *values = cache.appendValues(l, n);
-        // q [n, H·d], k and v [n, K·d]
-        LinearWeight::applyAll({{&layer.query, buffers.query.data()}, {&layer.key, keys}, {&layer.value, values}},
-                               buffers.normed.data(), n, pool, buffers.linear, kernel);
-        addBias(buffers.query.data(), n, layer.queryBias);
-        addBias(keys, n, layer.keyBias);
-        addBias(values, n, layer.valueBias);
-        rotate(buffers.query.data(), n, size_t(m_config.heads), start, pool);
-        rotate(keys, n, size_t(m_config.kvHeads), start, pool);
+        // q [n, H·d], k and v [n, K·d], each head given its bias and turned by
+        // RoPE by the thread that computed it
+        struct Projected {
+            float *rows;
+            const std::vector<float> &bias;
+            bool rotated;
+        };
+        const Projected projected[] = {{buffers.query.data(), layer.queryBias, true},
+                                       {keys, layer.keyBias, true},
+                                       {values, layer.valueBias, false}};
+        LinearWeight::applyAll(
+            {{&layer.query, buffers.query.data()}, {&layer.key, keys}, {&layer.value, values}}, buffers.normed.data(),
+            n, pool, buffers.linear, kernel, headDim, [&](size_t output, size_t begin, size_t end) {
+                const Projected &p = projected[output];
+                const size_t width = output == 0 ? queryWidth : kvWidth;
+                for (size_t t = 0; t < n; ++t) {
+                    float *row = p.rows + t * width;
+                    for (size_t i = begin; !p.bias.empty() && i < end; ++i)
+                        row[i] += p.bias[i];
+                    for (size_t head = begin; p.rotated && head < end; head += headDim)
+                        rotateHead(row + head, headDim / 2, buffers.ropeCos.data() + t * headDim / 2,
+                                   buffers.ropeSin.data() + t * headDim / 2);
+                }
+            });
         attend(l, n, start, cache, buffers, pool);
         layer.output.apply(buffers.attention.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
         addBias(buffers.projected.data(), n, layer.outputBias);
@@ -346,11 +380,8 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         // x = h + down(SiLU(gate(n)) · up(n)), n = RMSNorm(h)
         ml::rmsNorm(x, buffers.normed.data(), n, hidden, layer.postAttentionNorm.data(), eps, &pool);
         // gate and up [n, F]
-        LinearWeight::applyAll({{&layer.gate, buffers.gate.data()}, {&layer.up, buffers.up.data()}},
-                               buffers.normed.data(), n, pool, buffers.linear, kernel);
-        ml::silu(buffers.gate.data(), n * inner, n > 1 ? &pool : nullptr);
-        for (size_t i = 0; i < n * inner; ++i)
-            buffers.gate[i] *= buffers.up[i];
+        LinearWeight::applyGated(layer.gate, layer.up, buffers.normed.data(), n, buffers.gate.data(),
+                                 buffers.up.data(), pool, buffers.linear, kernel);
         layer.down.apply(buffers.gate.data(), n, buffers.projected.data(), pool, buffers.linear, kernel); // [n, D]
         addInto(x, buffers.projected.data(), n * hidden);
     }

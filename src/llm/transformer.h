@@ -20,6 +20,7 @@ class ThreadPool;
 // One generation's activations, sized for the longest step so far and reused.
 struct ForwardBuffers {
     std::vector<float> hidden, normed, query, attention, projected, gate, up;
+    std::vector<float> ropeCos, ropeSin; // [tokens, headDim / 2] for this step's positions
     LinearScratch linear;
 };
 
@@ -36,6 +37,8 @@ public:
     // Bytes of every weight one decoding step reads (the embedding counts once).
     size_t weightBytes() const;
     KvCache makeCache() const;
+    // The mapped weight files the model reads.
+    const ml::SafetensorsArchive &weights() const { return m_archive; }
 
     // Runs `tokens` at positions cache.length() onward, appends their keys and
     // values to `cache`, and writes the next-token logits of the last one to
@@ -53,7 +56,7 @@ private:
 
     void attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
                 ml::ThreadPool &pool) const;
-    void rotate(float *rows, size_t count, size_t heads, size_t start, ml::ThreadPool &pool) const;
+    void ropeTable(size_t count, size_t start, ForwardBuffers &buffers) const;
 
     LlmConfig m_config;
     ml::SafetensorsArchive m_archive;
@@ -62,6 +65,7 @@ private:
     std::vector<float> m_finalNorm;
     std::vector<Layer> m_layers;
     std::vector<double> m_inverseFrequencies;
+    bool m_int8Throughout = true; // every product has an int8 kernel
 };
 
 // RoPE frequencies θ^(−2i/d) for i < d/2, with the llama3 scaling when given.

@@ -154,9 +154,9 @@ TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
             matVecRowsInt8(kernel, b.matrix, qx, y8.data(), 1, c.rows); // row 0 left alone
             EXPECT_TRUE(std::isnan(y8[0]));
             for (size_t r = 1; r < c.rows; ++r) {
-                // Rounding x to steps of max|x|/127 moves each term by at most half a
-                // step times |scale · code|.
-                double bound = 1e-4;
+                // Rounding x to steps of max|x|/32639 moves each term by at most
+                // half a step times |scale · code|.
+                double bound = 1e-4 * (1 + std::fabs(expected[r]));
                 for (size_t g = 0; g < b.matrix.groupsPerRow(); ++g)
                     bound += std::fabs(b.matrix.scale(r, g)) * 15.0 * double(c.groupSize) * qx.steps[g] / 2;
                 EXPECT_NEAR(y8[r], expected[r], bound) << r;
@@ -165,17 +165,55 @@ TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
     }
 }
 
-// x as the int8 kernels see it: step · q, back in the natural element order.
+// x as the integer kernels see it, in the natural element order.
 std::vector<float> roundedInputs(const QuantizedActivations &qx, size_t cols)
 {
     std::vector<float> x(cols);
-    const size_t half = 32;
-    for (size_t c = 0; c < cols; ++c) {
-        const size_t run = c / (2 * half), within = c % (2 * half);
-        const size_t slot = run * 2 * half + (within % 2) * half + within / 2;
-        x[c] = qx.steps[c / size_t(qx.groupSize)] * float(qx.values[slot]);
-    }
+    for (size_t c = 0; c < cols; ++c)
+        x[c] = qx.rounded(c);
     return x;
+}
+
+TEST(QuantizedMatrix, activationsRoundToWithinHalfASixteenBitStep)
+{
+    // GIVEN groups of 64 filled by each rule
+    struct Case {
+        const char *name;
+        float (*value)(size_t i);
+    };
+    const Case cases[] = {
+        {"zeros (no step)", [](size_t) { return 0.0f; }},
+        {"one outlier among small values", [](size_t i) { return i == 17 ? -300.0f : 1e-3f * float(i); }},
+        {"largest magnitude positive and negative",
+         [](size_t i) { return i % 2 ? 5.0f : -5.0f + 1e-4f * float(i); }},
+        {"a ramp through zero", [](size_t i) { return float(i) - 31.5f; }},
+        {"tiny values", [](size_t i) { return 1e-30f * float(int(i) - 20); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> x(128);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = c.value(i % 64) * (i < 64 ? 1.0f : -0.5f);
+        QuantizedActivations qx;
+        qx.quantize(x.data(), x.size(), 64);
+        for (size_t g = 0; g < 2; ++g) {
+            float largest = 0.0f;
+            double sum = 0;
+            for (size_t i = g * 64; i < (g + 1) * 64; ++i) {
+                largest = std::max(largest, std::fabs(x[i]));
+                sum += qx.rounded(i);
+            }
+            // THEN each input is within half a step of max|x| / 32639, the high
+            // bytes stay inside int8 without wrapping, and the group keeps the
+            // sum of what the products see
+            EXPECT_FLOAT_EQ(qx.steps[g], largest / 32639.0f);
+            EXPECT_NEAR(qx.sums[g], sum, 1e-5 * (std::fabs(sum) + largest));
+        }
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(qx.rounded(i), x[i], 0.51 * qx.steps[i / 64]) << i;
+            EXPECT_GE(qx.high[i], -127);
+        }
+    }
 }
 
 TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
@@ -256,7 +294,8 @@ TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
         error += (y[r] - expected[r]) * (y[r] - expected[r]);
         norm += expected[r] * expected[r];
     }
-    EXPECT_LT(std::sqrt(error / norm), 0.01);
+    // 16-bit rounding; 8 bits gave about 1e-2
+    EXPECT_LT(std::sqrt(error / norm), 2e-4);
 }
 
 } // namespace

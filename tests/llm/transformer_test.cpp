@@ -125,10 +125,11 @@ TEST_F(TransformerTest, int8DecodingStaysCloseToFloat)
             error += (fast[i] - exact[i]) * (fast[i] - exact[i]);
             norm += exact[i] * exact[i];
         }
-        // Rounding every activation vector to 8 bits in each of the 15 products of
-        // this two-layer toy moves its small logits by a few percent; a wrong
-        // kernel moves them by their own size.
-        EXPECT_LT(std::sqrt(error / norm), 0.1) << n;
+        // Rounding every activation vector to 16 bits per group in each of the 15
+        // products of this two-layer toy moves its logits by about 1e-4 of their
+        // size (8 bits moved them a few percent); a wrong kernel moves them by
+        // their own size.
+        EXPECT_LT(std::sqrt(error / norm), 1e-3) << n;
     }
 }
 
@@ -188,11 +189,12 @@ TEST_F(TransformerTest, int8DecodingKeepsTheFloatLogitsAndTopTokens)
             worst = std::max(worst, double(error) / double(*high - *low));
             agreeing += largestIndex(fast) == largestIndex(exact);
         }
-        // THEN the int8 logits stay within a few percent of the float logits' range
-        // (measured 1.7-2.9 %; a bias term multiplying the unrounded input sums
-        // gave 5.3-5.4 %) and mostly pick the same top token
-        EXPECT_LT(worst, 3.5e-2);
-        EXPECT_GE(double(agreeing), 0.85 * double(tokens.size())) << agreeing << " of " << tokens.size();
+        // THEN the logits stay within 1 % of the float logits' range and pick the
+        // same top token (measured: at most 0.014 %; 8-bit activations gave
+        // 1.7-2.9 % and 54-57 of 60 top tokens, and a bias term multiplying the
+        // unrounded input sums 5.3-5.4 %)
+        EXPECT_LE(worst, 1e-2);
+        EXPECT_GE(double(agreeing), 0.99 * double(tokens.size())) << agreeing << " of " << tokens.size();
     }
 }
 
