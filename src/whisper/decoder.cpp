@@ -20,6 +20,9 @@ namespace quillora::whisper {
 namespace {
 
 constexpr float kNormEps = 1e-5f;
+// The self-attention cache grows by this many positions at a time: a window's
+// text rarely needs the whole capacity.
+constexpr size_t kCacheGrowth = 64;
 
 } // namespace
 
@@ -27,8 +30,8 @@ Decoder::Decoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(mode
 {
     const auto &c = model.config();
     const size_t layers = size_t(c.decoderLayers), d = size_t(c.dModel);
-    m_selfKeys.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
-    m_selfValues.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
+    m_selfKeys.resize(layers);
+    m_selfValues.resize(layers);
     m_crossKeys.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
     m_crossValues.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
 }
@@ -166,6 +169,13 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         for (size_t i = 0; i < d; ++i)
             m_x[r * d + i] += positions[(m_length + r) * d + i];
     }
+
+    const size_t cached = std::min(capacity(), (m_length + rows + kCacheGrowth - 1) / kCacheGrowth * kCacheGrowth);
+    for (size_t layer = 0; layer < m_selfKeys.size(); ++layer)
+        if (m_selfKeys[layer].size() < cached * d) {
+            m_selfKeys[layer].resize(cached * d);
+            m_selfValues[layer].resize(cached * d);
+        }
 
     m_normed.resize(rows * d);
     m_q.resize(rows * d);
