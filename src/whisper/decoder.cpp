@@ -5,6 +5,7 @@
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
+#include <ml/kernels/poolgemm.h>
 #include <ml/kernels/vectorexp.h>
 #include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
@@ -48,9 +49,9 @@ void Decoder::setEncoderOutput(const float *encoded)
     m_projected.resize(t * d);
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &a = m_model.decoderLayers[layer].crossAttention;
-        ml::linear(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
+        ml::linearOnPool(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
         ml::floatToHalf(m_projected.data(), m_crossKeys[layer].data(), t * d);
-        ml::linear(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
+        ml::linearOnPool(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
         ml::floatToHalf(m_projected.data(), m_crossValues[layer].data(), t * d);
     }
     m_length = 0;

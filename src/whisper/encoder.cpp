@@ -3,10 +3,9 @@
 #include "whisper/melfrontend.h"
 #include "whisper/whispermodel.h"
 
-#include <ml/kernels/activation.h>
 #include <ml/kernels/attention.h>
-#include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
+#include <ml/kernels/poolgemm.h>
 #include <ml/threadpool.h>
 
 #include <algorithm>
@@ -58,8 +57,8 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
         }
     });
     float *conv1 = m_hidden.data();
-    ml::linear(unrolled, frames, mels * 3, m_model.conv1.view(), m_model.conv1Bias.f32(), conv1, m_pool);
-    ml::gelu(conv1, frames * d, &m_pool);
+    ml::linearOnPool(unrolled, frames, mels * 3, m_model.conv1.view(), m_model.conv1Bias.f32(), conv1, m_pool,
+                     ml::Accumulate::No, ml::Activation::Gelu);
 
     // conv2 (kernel 3, stride 2, padding 1) halves 3000 frames to 1500 positions.
     m_pool.parallelFor(t, 16, [&](size_t begin, size_t end) {
@@ -73,8 +72,8 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
         }
     });
     m_x.resize(t * d);
-    ml::linear(unrolled, t, d * 3, m_model.conv2.view(), m_model.conv2Bias.f32(), m_x.data(), m_pool);
-    ml::gelu(m_x.data(), m_x.size(), &m_pool);
+    ml::linearOnPool(unrolled, t, d * 3, m_model.conv2.view(), m_model.conv2Bias.f32(), m_x.data(), m_pool,
+                     ml::Accumulate::No, ml::Activation::Gelu);
     const float *positions = m_model.encoderPositions.f32();
     for (size_t i = 0; i < t * d; ++i)
         m_x[i] += positions[i];
@@ -83,16 +82,17 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
     for (const auto &layer : m_model.encoderLayers) {
         const auto &a = layer.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kNormEps, &m_pool);
-        ml::linear(m_normed.data(), t, d, a.qkv.view(), a.qkvBias.f32(), m_qkv.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), t, d, a.qkv.view(), a.qkvBias.f32(), m_qkv.data(), m_pool);
         // The normed input is spent once projected: the attention writes over it.
         attention(m_normed.data());
-        ml::linear(m_normed.data(), t, d, a.out.view(), a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_normed.data(), t, d, a.out.view(), a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
 
         const auto &m = layer.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, m.normWeight.f32(), m.normBias.f32(), kNormEps, &m_pool);
-        ml::linear(m_normed.data(), t, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        ml::gelu(m_hidden.data(), m_hidden.size(), &m_pool);
-        ml::linear(m_hidden.data(), t, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_normed.data(), t, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool,
+                         ml::Accumulate::No, ml::Activation::Gelu);
+        ml::linearOnPool(m_hidden.data(), t, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
     }
     ml::layerNorm(m_x.data(), m_x.data(), t, d, m_model.encoderNormWeight.f32(), m_model.encoderNormBias.f32(),
                   kNormEps, &m_pool);
