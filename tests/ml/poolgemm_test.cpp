@@ -32,7 +32,7 @@ TEST(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
         int64_t n;
         ml::DType dtype;
     };
-    // Row counts leave short 8-row tiles and a short last task of 192 rows;
+    // Row counts leave short 12-row tiles and a short last task of 384 rows;
     // column counts leave partial 8-, 32- and 128-column blocks; k crosses the
     // 256-deep panels and leaves a tail past the 8 × 8 transposes.
     const Case cases[] = {

@@ -248,6 +248,22 @@ __attribute__((target("avx512f"))) void valuesAvx512(const Task &t, const float 
     }
 }
 
+__attribute__((target("avx512f"))) float maxAvx512(const float *x, size_t n)
+{
+    __m512 m = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+    size_t i = 0;
+    // The masked form throughout: GCC 12's plain _mm512_max_ps warns of an undefined operand.
+    for (; i + 16 <= n; i += 16)
+        m = _mm512_mask_max_ps(m, 0xffff, m, _mm512_loadu_ps(x + i));
+    if (i < n) {
+        const __mmask16 tail = firstLanes(n - i);
+        m = _mm512_mask_max_ps(m, tail, m, _mm512_maskz_loadu_ps(tail, x + i));
+    }
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, m);
+    return *std::max_element(lanes, lanes + 16);
+}
+
 // Exponentiates each row of scores in place, max-subtracted, and leaves the
 // reciprocal of its sum: the values' sums are scaled once at the end.
 void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
@@ -255,7 +271,7 @@ void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
     const size_t keys = t.input->keyRows;
     for (size_t r = 0; r < t.rows; ++r) {
         float *row = scores + r * keys;
-        const float maxValue = *std::max_element(row, row + keys);
+        const float maxValue = hasAvx512() ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
         if (maxValue == -std::numeric_limits<float>::infinity()) {
             std::fill(row, row + keys, 0.f);
             inverse[r] = 0.f;

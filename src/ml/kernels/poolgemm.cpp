@@ -16,8 +16,8 @@ namespace {
 constexpr size_t kTileRows = 12;     // rows of x one micro-tile multiplies
 constexpr size_t kPanel = 32;        // output columns of a micro-tile: two 16-lane vectors
 constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32 KB
-constexpr size_t kTaskRows = 192;    // one task computes 192 rows × 128 columns of the output:
-constexpr size_t kTaskColumns = 128; // ~50 tasks for the narrowest encoder product, four panels packed at a time
+constexpr size_t kTaskRows = 384;    // one task computes 384 rows × 128 columns of the output:
+constexpr size_t kTaskColumns = 128; // 24 tasks for the narrowest encoder product, four panels packed at a time
 
 bool hasAvx512()
 {
