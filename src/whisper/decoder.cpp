@@ -155,8 +155,8 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     const size_t rows = tokens.size(), d = size_t(c.dModel), ffn = size_t(c.decoderFfn);
     const size_t vocab = size_t(c.vocabSize);
     // A step of a few rows is dozens of short parallel loops: the workers stay
-    // awake between them. Longer prompts go through BLAS, whose own threads
-    // must not find ours spinning.
+    // awake between them. Longer prompts are long loops; where the products
+    // fall back to BLAS, its own threads must not find ours spinning.
     std::optional<ml::ThreadPool::KeepAwake> awake;
     if (rows <= ml::kGemvMaxRows)
         awake.emplace(m_pool);
@@ -187,7 +187,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         const auto &w = m_model.decoderLayers[layer];
         const auto &s = w.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
         for (size_t r = 0; r < rows; ++r) {
             const float *projected = m_qkv.data() + r * 3 * d;
             std::memcpy(m_q.data() + r * d, projected, d * sizeof(float));
@@ -195,20 +195,23 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
             std::memcpy(m_selfValues[layer].data() + (m_length + r) * d, projected + 2 * d, d * sizeof(float));
         }
         selfAttention(layer, rows);
-        ml::linear(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
 
         const auto &x = w.crossAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
         crossAttention(layer, rows);
-        ml::linear(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
 
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
         // A step's few rows take less time to activate than to hand to the pool.
         ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
-        ml::linear(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
     }
     m_length += rows;
 
@@ -219,7 +222,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     ml::layerNorm(selected.data(), selected.data(), logitRows.size(), d, m_model.decoderNormWeight.f32(),
                   m_model.decoderNormBias.f32(), kNormEps);
     m_logits.resize(logitRows.size() * vocab);
-    ml::linear(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
+    ml::linearOnPool(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
     return m_logits;
 }
 

@@ -230,8 +230,9 @@ __attribute__((target("avx512f"))) void valueTile512(const Task &t, const float 
     }
     for (size_t r = 0; r < R; ++r) {
         const __m512 scale = _mm512_set1_ps(inverse[r0 + r]);
+        float *row = t.out + (r0 + r) * t.outStride + c;
         for (size_t x = 0; x < 4; ++x)
-            _mm512_mask_storeu_ps(t.out + (r0 + r) * t.outStride + c + 16 * x, mask[x], _mm512_mul_ps(acc[r][x], scale));
+            _mm512_mask_storeu_ps(row + 16 * x, mask[x], _mm512_mul_ps(acc[r][x], scale));
     }
 }
 

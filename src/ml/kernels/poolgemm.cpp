@@ -198,7 +198,7 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     const size_t n = size_t(weight.dim(0));
     if (m == 0 || n == 0)
         return;
-    if (!hasAvx512() || k == 0) {
+    if (!hasAvx512() || k == 0 || m <= kGemvMaxRows) {
         linear(x, m, k, weight, bias, out, pool, accumulate);
         if (activation == Activation::Gelu)
             gelu(out, m * n, &pool);

@@ -18,7 +18,8 @@ enum class Activation { None, Gelu };
 // so no idle BLAS threads spin on the cores the pool's loops need; half-precision
 // weights are widened tile by tile, never as a whole matrix; bias, accumulation
 // and activation are applied while a tile is still in cache.
-// Needs AVX-512; elsewhere it is `linear` followed by the activation.
+// A few rows take `linear`'s GEMV, which runs on the pool already. Needs
+// AVX-512; elsewhere it is `linear` followed by the activation.
 void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, const float *bias, float *out,
                   ThreadPool &pool, Accumulate accumulate = Accumulate::No, Activation activation = Activation::None);
 
