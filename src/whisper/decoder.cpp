@@ -5,6 +5,7 @@
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
+#include <ml/kernels/poolgemm.h>
 #include <ml/kernels/vectorexp.h>
 #include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
@@ -20,6 +21,9 @@ namespace quillora::whisper {
 namespace {
 
 constexpr float kNormEps = 1e-5f;
+// The self-attention cache grows by this many positions at a time: a window's
+// text rarely needs the whole capacity.
+constexpr size_t kCacheGrowth = 64;
 
 } // namespace
 
@@ -27,8 +31,8 @@ Decoder::Decoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(mode
 {
     const auto &c = model.config();
     const size_t layers = size_t(c.decoderLayers), d = size_t(c.dModel);
-    m_selfKeys.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
-    m_selfValues.assign(layers, std::vector<float>(size_t(c.maxTargetPositions) * d));
+    m_selfKeys.resize(layers);
+    m_selfValues.resize(layers);
     m_crossKeys.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
     m_crossValues.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
 }
@@ -45,9 +49,9 @@ void Decoder::setEncoderOutput(const float *encoded)
     m_projected.resize(t * d);
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &a = m_model.decoderLayers[layer].crossAttention;
-        ml::linear(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
+        ml::linearOnPool(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
         ml::floatToHalf(m_projected.data(), m_crossKeys[layer].data(), t * d);
-        ml::linear(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
+        ml::linearOnPool(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
         ml::floatToHalf(m_projected.data(), m_crossValues[layer].data(), t * d);
     }
     m_length = 0;
@@ -151,8 +155,8 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     const size_t rows = tokens.size(), d = size_t(c.dModel), ffn = size_t(c.decoderFfn);
     const size_t vocab = size_t(c.vocabSize);
     // A step of a few rows is dozens of short parallel loops: the workers stay
-    // awake between them. Longer prompts go through BLAS, whose own threads
-    // must not find ours spinning.
+    // awake between them. Longer prompts are long loops; where the products
+    // fall back to BLAS, its own threads must not find ours spinning.
     std::optional<ml::ThreadPool::KeepAwake> awake;
     if (rows <= ml::kGemvMaxRows)
         awake.emplace(m_pool);
@@ -167,6 +171,13 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
             m_x[r * d + i] += positions[(m_length + r) * d + i];
     }
 
+    const size_t cached = std::min(capacity(), (m_length + rows + kCacheGrowth - 1) / kCacheGrowth * kCacheGrowth);
+    for (size_t layer = 0; layer < m_selfKeys.size(); ++layer)
+        if (m_selfKeys[layer].size() < cached * d) {
+            m_selfKeys[layer].resize(cached * d);
+            m_selfValues[layer].resize(cached * d);
+        }
+
     m_normed.resize(rows * d);
     m_q.resize(rows * d);
     m_qkv.resize(rows * 3 * d);
@@ -176,7 +187,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         const auto &w = m_model.decoderLayers[layer];
         const auto &s = w.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
         for (size_t r = 0; r < rows; ++r) {
             const float *projected = m_qkv.data() + r * 3 * d;
             std::memcpy(m_q.data() + r * d, projected, d * sizeof(float));
@@ -184,20 +195,23 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
             std::memcpy(m_selfValues[layer].data() + (m_length + r) * d, projected + 2 * d, d * sizeof(float));
         }
         selfAttention(layer, rows);
-        ml::linear(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
 
         const auto &x = w.crossAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
         crossAttention(layer, rows);
-        ml::linear(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
 
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
-        ml::linear(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
         // A step's few rows take less time to activate than to hand to the pool.
         ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
-        ml::linear(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
     }
     m_length += rows;
 
@@ -208,7 +222,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     ml::layerNorm(selected.data(), selected.data(), logitRows.size(), d, m_model.decoderNormWeight.f32(),
                   m_model.decoderNormBias.f32(), kNormEps);
     m_logits.resize(logitRows.size() * vocab);
-    ml::linear(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
+    ml::linearOnPool(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
     return m_logits;
 }
 

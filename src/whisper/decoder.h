@@ -14,7 +14,7 @@ namespace quillora::whisper {
 class WhisperModel;
 
 // The text decoder of one session. Self-attention keys and values are cached
-// per layer and grow by one row per token; the cross-attention keys and values
+// per layer and grow by one row per token (their buffers by a block of rows); the cross-attention keys and values
 // are computed once per window from the encoder output (stored as F16, since a
 // decoder step reads all of them) and reused by every step until the next window.
 class Decoder {
@@ -40,7 +40,7 @@ private:
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
     size_t m_length = 0;
-    std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [capacity × d] per layer
+    std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [≤ capacity × d] per layer
     std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
     std::vector<float> m_crossPartial; // per position block, row and head: max, sum, weighted values
     std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;

@@ -3,12 +3,12 @@
 #include "whisper/melfrontend.h"
 #include "whisper/whispermodel.h"
 
-#include <ml/kernels/activation.h>
 #include <ml/kernels/attention.h>
-#include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
+#include <ml/kernels/poolgemm.h>
 #include <ml/threadpool.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora::whisper {
@@ -38,11 +38,16 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
     const size_t frames = MelFrontEnd::kWindowFrames, t = size_t(c.maxSourcePositions);
     const size_t d = size_t(c.dModel), mels = size_t(c.numMelBins), ffn = size_t(c.encoderFfn);
 
+    // The convolutions run before the layers need their buffers: the unrolled
+    // inputs live in the projection buffer, conv1's output in the MLP's.
+    m_qkv.resize(std::max(frames * mels * 3, t * 3 * d));
+    m_hidden.resize(std::max(frames * d, t * ffn));
+
     // conv1 (kernel 3, padding 1) as a product over unrolled 3-frame patches.
-    m_unrolled.resize(frames * mels * 3);
+    float *unrolled = m_qkv.data();
     m_pool.parallelFor(frames, 64, [&](size_t begin, size_t end) {
         for (size_t f = begin; f < end; ++f) {
-            float *row = m_unrolled.data() + f * mels * 3;
+            float *row = unrolled + f * mels * 3;
             for (size_t ch = 0; ch < mels; ++ch)
                 for (size_t k = 0; k < 3; ++k) {
                     const long source = long(f) + long(k) - 1;
@@ -51,51 +56,47 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
                 }
         }
     });
-    m_conv1.resize(frames * d);
-    ml::linear(m_unrolled.data(), frames, mels * 3, m_model.conv1.view(), m_model.conv1Bias.f32(), m_conv1.data(),
-               m_pool);
-    ml::gelu(m_conv1.data(), m_conv1.size(), &m_pool);
+    float *conv1 = m_hidden.data();
+    ml::linearOnPool(unrolled, frames, mels * 3, m_model.conv1.view(), m_model.conv1Bias.f32(), conv1, m_pool,
+                     ml::Accumulate::No, ml::Activation::Gelu);
 
     // conv2 (kernel 3, stride 2, padding 1) halves 3000 frames to 1500 positions.
-    m_unrolled.resize(t * d * 3);
     m_pool.parallelFor(t, 16, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
-            float *row = m_unrolled.data() + p * d * 3;
+            float *row = unrolled + p * d * 3;
             for (size_t k = 0; k < 3; ++k) {
                 const long source = long(2 * p) + long(k) - 1;
                 for (size_t ch = 0; ch < d; ++ch)
-                    row[ch * 3 + k] = (source < 0 || source >= long(frames)) ? 0.f : m_conv1[size_t(source) * d + ch];
+                    row[ch * 3 + k] = (source < 0 || source >= long(frames)) ? 0.f : conv1[size_t(source) * d + ch];
             }
         }
     });
     m_x.resize(t * d);
-    ml::linear(m_unrolled.data(), t, d * 3, m_model.conv2.view(), m_model.conv2Bias.f32(), m_x.data(), m_pool);
-    ml::gelu(m_x.data(), m_x.size(), &m_pool);
+    ml::linearOnPool(unrolled, t, d * 3, m_model.conv2.view(), m_model.conv2Bias.f32(), m_x.data(), m_pool,
+                     ml::Accumulate::No, ml::Activation::Gelu);
     const float *positions = m_model.encoderPositions.f32();
     for (size_t i = 0; i < t * d; ++i)
         m_x[i] += positions[i];
 
     m_normed.resize(t * d);
-    m_qkv.resize(t * 3 * d);
-    m_attended.resize(t * d);
-    m_hidden.resize(t * ffn);
     for (const auto &layer : m_model.encoderLayers) {
         const auto &a = layer.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kNormEps, &m_pool);
-        ml::linear(m_normed.data(), t, d, a.qkv.view(), a.qkvBias.f32(), m_qkv.data(), m_pool);
-        attention(m_attended.data());
-        ml::linear(m_attended.data(), t, d, a.out.view(), a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_normed.data(), t, d, a.qkv.view(), a.qkvBias.f32(), m_qkv.data(), m_pool);
+        // The normed input is spent once projected: the attention writes over it.
+        attention(m_normed.data());
+        ml::linearOnPool(m_normed.data(), t, d, a.out.view(), a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
 
         const auto &m = layer.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, m.normWeight.f32(), m.normBias.f32(), kNormEps, &m_pool);
-        ml::linear(m_normed.data(), t, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        ml::gelu(m_hidden.data(), m_hidden.size(), &m_pool);
-        ml::linear(m_hidden.data(), t, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_normed.data(), t, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool,
+                         ml::Accumulate::No, ml::Activation::Gelu);
+        ml::linearOnPool(m_hidden.data(), t, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
+                         ml::Accumulate::Yes);
     }
-    m_output.resize(t * d);
-    ml::layerNorm(m_x.data(), m_output.data(), t, d, m_model.encoderNormWeight.f32(), m_model.encoderNormBias.f32(),
+    ml::layerNorm(m_x.data(), m_x.data(), t, d, m_model.encoderNormWeight.f32(), m_model.encoderNormBias.f32(),
                   kNormEps, &m_pool);
-    return m_output;
+    return m_x;
 }
 
 } // namespace quillora::whisper

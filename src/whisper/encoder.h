@@ -21,7 +21,7 @@ public:
     Encoder(const WhisperModel &model, ml::ThreadPool &pool);
 
     // mel is [melBins × stride] mel-major; the window is columns
-    // [first, first + 3000). Returns [sources × d] row-major.
+    // [first, first + 3000). Returns [sources × d] row-major, valid until the next call.
     const std::vector<float> &encode(const float *mel, size_t stride, size_t first);
 
 private:
@@ -29,15 +29,11 @@ private:
 
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
-    std::vector<float> m_unrolled; // convolution input, one row per output frame
-    std::vector<float> m_conv1;
-    std::vector<float> m_x;        // residual stream [sources × d]
-    std::vector<float> m_normed;
-    std::vector<float> m_qkv; // [sources × 3d]: queries, keys, values side by side
-    std::vector<float> m_attended;
+    std::vector<float> m_x;      // residual stream [sources × d]; at the end the output
+    std::vector<float> m_normed; // a layer's normed input, then its attention output
+    std::vector<float> m_qkv;    // [sources × 3d]: queries, keys, values side by side
     ml::BlockedAttention m_attention;
-    std::vector<float> m_hidden;   // MLP [sources × ffn]
-    std::vector<float> m_output;
+    std::vector<float> m_hidden; // MLP [sources × ffn]
 };
 
 } // namespace quillora::whisper

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 namespace quillora::test {
@@ -128,6 +129,44 @@ TEST_F(WhisperModelTest, CachedDecodingEqualsFullRecomputation)
     for (size_t v = 0; v < vocab; ++v)
         lastDiffers |= std::abs(other[(tokens.size() - 1) * vocab + v] - full[(tokens.size() - 1) * vocab + v]) > 1e-3;
     EXPECT_TRUE(lastDiffers);
+}
+
+TEST_F(WhisperModelTest, CachedDecodingPastTheCacheBlocksEqualsFullRecomputation)
+{
+    // The self-attention cache grows in blocks of rows: steps and prompts that
+    // cross one or several block edges must see every earlier row.
+    WhisperSession session = newSession();
+    const auto mel = randomMelWindow(80, 4);
+    session.encodeWindow(mel.data(), 3000, 0);
+    Decoder &decoder = session.decoder();
+    const size_t vocab = 51865;
+    struct Case {
+        size_t prompt, total;
+    };
+    for (const Case c : {Case{3, 70}, Case{60, 140}, Case{130, 135}}) {
+        SCOPED_TRACE(std::to_string(c.prompt) + " prompt tokens, " + std::to_string(c.total) + " in all");
+        std::vector<int> tokens = {kSot, kEnglish, kTranscribe};
+        while (tokens.size() < c.total)
+            tokens.push_back(tinyWordToken(int(tokens.size() % 50) + 1));
+
+        decoder.reset();
+        const size_t lastPromptRow = c.prompt - 1, zero = 0;
+        std::vector<std::vector<float>> stepwise;
+        const auto &first = decoder.forward(std::span(tokens).first(c.prompt), std::span(&lastPromptRow, 1));
+        stepwise.emplace_back(first.begin(), first.end());
+        for (size_t i = c.prompt; i < c.total; ++i) {
+            const auto &step = decoder.forward(std::span(tokens).subspan(i, 1), std::span(&zero, 1));
+            stepwise.emplace_back(step.begin(), step.end());
+        }
+
+        decoder.reset();
+        std::vector<size_t> rows(c.total - c.prompt + 1);
+        std::iota(rows.begin(), rows.end(), c.prompt - 1);
+        const std::vector<float> full = decoder.forward(tokens, rows);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t v = 0; v < vocab; v += 13)
+                ASSERT_NEAR(stepwise[r][v], full[r * vocab + v], 2e-3) << "row " << rows[r] << " token " << v;
+    }
 }
 
 TEST_F(WhisperModelTest, CrossAttentionReuseEqualsRecomputingIt)

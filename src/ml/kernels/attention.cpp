@@ -19,11 +19,21 @@ bool hasAvx2Fma()
     return supported;
 }
 
+bool hasAvx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
+// Heads whose keys and values are copied out at a time: enough tasks for every
+// thread, a copy small enough to stay in the shared cache.
+constexpr size_t kHeadsPerGroup = 4;
+
 // One block of query rows of one head, with everything a task needs to find it.
 struct Task {
     const float *queries; // the block's first row, at the head's first column
     const float *keysByColumn; // [headDim × keyRows]
-    const float *values;  // row 0, at the head's first column
+    const float *values;  // [keyRows × headDim]: the head's values, contiguous
     float *out;           // the block's first row, at the head's first column
     size_t rows;
     const AttentionInput *input;
@@ -93,7 +103,7 @@ __attribute__((target("avx2,fma"))) void valueTile(const Task &t, const float *p
         for (size_t x = 0; x < V; ++x)
             acc[r][x] = _mm256_setzero_ps();
     for (size_t j = 0; j < in.keyRows; ++j) {
-        const float *value = t.values + j * in.valueStride + c;
+        const float *value = t.values + j * in.headDim + c;
         #pragma GCC unroll 4
         for (size_t r = 0; r < R; ++r) {
             const __m256 weight = _mm256_set1_ps(p[(r0 + r) * in.keyRows + j]);
@@ -124,7 +134,7 @@ void valueAt(const Task &t, const float *p, const float *inverse, size_t r, size
     const AttentionInput &in = *t.input;
     float s = 0;
     for (size_t j = 0; j < in.keyRows; ++j)
-        s += p[r * in.keyRows + j] * t.values[j * in.valueStride + c];
+        s += p[r * in.keyRows + j] * t.values[j * in.headDim + c];
     t.out[r * t.outStride + c] = s * inverse[r];
 }
 
@@ -141,6 +151,120 @@ __attribute__((target("avx2,fma"))) void valuesAvx2(const Task &t, const float *
             valueAt(t, p, inverse, r, c);
 }
 
+// The same two products sixteen lanes wide. Masks cover the last keys and the
+// last columns, so no scalar tail remains.
+__attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
+{
+    return count >= 16 ? __mmask16(0xffff) : __mmask16((1u << count) - 1);
+}
+
+// scores[r, j…j+count) = scale · q[r] · k[j…] for R rows and count ≤ 32 keys.
+template <size_t R>
+__attribute__((target("avx512f"))) void scoreTile512(const Task &t, size_t r0, size_t j, size_t count,
+                                                     float *scores)
+{
+    const AttentionInput &in = *t.input;
+    const __mmask16 m0 = firstLanes(count), m1 = firstLanes(count > 16 ? count - 16 : 0);
+    __m512 acc[R][2];
+    for (size_t r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+    for (size_t d = 0; d < in.headDim; ++d) {
+        const float *column = t.keysByColumn + d * in.keyRows + j;
+        const __m512 k0 = _mm512_maskz_loadu_ps(m0, column), k1 = _mm512_maskz_loadu_ps(m1, column + 16);
+        #pragma GCC unroll 12
+        for (size_t r = 0; r < R; ++r) {
+            const __m512 q = _mm512_set1_ps(t.queries[(r0 + r) * in.queryStride + d]);
+            acc[r][0] = _mm512_fmadd_ps(q, k0, acc[r][0]);
+            acc[r][1] = _mm512_fmadd_ps(q, k1, acc[r][1]);
+        }
+    }
+    const __m512 scale = _mm512_set1_ps(in.scale);
+    for (size_t r = 0; r < R; ++r) {
+        float *row = scores + (r0 + r) * in.keyRows + j;
+        _mm512_mask_storeu_ps(row, m0, _mm512_mul_ps(acc[r][0], scale));
+        _mm512_mask_storeu_ps(row + 16, m1, _mm512_mul_ps(acc[r][1], scale));
+    }
+}
+
+__attribute__((target("avx512f"))) void scoresAvx512(const Task &t, float *scores)
+{
+    const size_t keys = t.input->keyRows;
+    // The keys' 32-column slab stays in L1 while every row of the block passes over it.
+    for (size_t j = 0; j < keys; j += 32) {
+        const size_t count = std::min<size_t>(32, keys - j);
+        size_t r = 0;
+        for (; r + 12 <= t.rows; r += 12)
+            scoreTile512<12>(t, r, j, count, scores);
+        for (; r + 4 <= t.rows; r += 4)
+            scoreTile512<4>(t, r, j, count, scores);
+        for (; r < t.rows; ++r)
+            scoreTile512<1>(t, r, j, count, scores);
+    }
+}
+
+// out[r, c…c+count) = inverse[r] · Σ_j p[r, j] · v[j, c…] for R rows and count ≤ 64 columns.
+template <size_t R>
+__attribute__((target("avx512f"))) void valueTile512(const Task &t, const float *p, const float *inverse, size_t r0,
+                                                     size_t c, size_t count)
+{
+    const AttentionInput &in = *t.input;
+    __mmask16 mask[4];
+    for (size_t x = 0; x < 4; ++x)
+        mask[x] = firstLanes(count > 16 * x ? count - 16 * x : 0);
+    __m512 acc[R][4];
+    for (size_t r = 0; r < R; ++r)
+        for (size_t x = 0; x < 4; ++x)
+            acc[r][x] = _mm512_setzero_ps();
+    for (size_t j = 0; j < in.keyRows; ++j) {
+        const float *value = t.values + j * in.headDim + c;
+        __m512 v[4];
+        for (size_t x = 0; x < 4; ++x)
+            v[x] = _mm512_maskz_loadu_ps(mask[x], value + 16 * x);
+        #pragma GCC unroll 6
+        for (size_t r = 0; r < R; ++r) {
+            const __m512 weight = _mm512_set1_ps(p[(r0 + r) * in.keyRows + j]);
+            #pragma GCC unroll 4
+            for (size_t x = 0; x < 4; ++x)
+                acc[r][x] = _mm512_fmadd_ps(weight, v[x], acc[r][x]);
+        }
+    }
+    for (size_t r = 0; r < R; ++r) {
+        const __m512 scale = _mm512_set1_ps(inverse[r0 + r]);
+        float *row = t.out + (r0 + r) * t.outStride + c;
+        for (size_t x = 0; x < 4; ++x)
+            _mm512_mask_storeu_ps(row + 16 * x, mask[x], _mm512_mul_ps(acc[r][x], scale));
+    }
+}
+
+__attribute__((target("avx512f"))) void valuesAvx512(const Task &t, const float *p, const float *inverse)
+{
+    const size_t hd = t.input->headDim;
+    for (size_t c = 0; c < hd; c += 64) {
+        const size_t count = std::min<size_t>(64, hd - c);
+        size_t r = 0;
+        for (; r + 6 <= t.rows; r += 6)
+            valueTile512<6>(t, p, inverse, r, c, count);
+        for (; r < t.rows; ++r)
+            valueTile512<1>(t, p, inverse, r, c, count);
+    }
+}
+
+__attribute__((target("avx512f"))) float maxAvx512(const float *x, size_t n)
+{
+    __m512 m = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+    size_t i = 0;
+    // The masked form throughout: GCC 12's plain _mm512_max_ps warns of an undefined operand.
+    for (; i + 16 <= n; i += 16)
+        m = _mm512_mask_max_ps(m, 0xffff, m, _mm512_loadu_ps(x + i));
+    if (i < n) {
+        const __mmask16 tail = firstLanes(n - i);
+        m = _mm512_mask_max_ps(m, tail, m, _mm512_maskz_loadu_ps(tail, x + i));
+    }
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, m);
+    return *std::max_element(lanes, lanes + 16);
+}
+
 // Exponentiates each row of scores in place, max-subtracted, and leaves the
 // reciprocal of its sum: the values' sums are scaled once at the end.
 void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
@@ -148,7 +272,7 @@ void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
     const size_t keys = t.input->keyRows;
     for (size_t r = 0; r < t.rows; ++r) {
         float *row = scores + r * keys;
-        const float maxValue = *std::max_element(row, row + keys);
+        const float maxValue = hasAvx512() ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
         if (maxValue == -std::numeric_limits<float>::infinity()) {
             std::fill(row, row + keys, 0.f);
             inverse[r] = 0.f;
@@ -164,6 +288,12 @@ void runTask(const Task &t)
     const AttentionInput &in = *t.input;
     scores.resize(t.rows * in.keyRows);
     inverse.resize(t.rows);
+    if (hasAvx512()) {
+        scoresAvx512(t, scores.data());
+        softmaxWithoutScaling(t, scores.data(), inverse.data());
+        valuesAvx512(t, scores.data(), inverse.data());
+        return;
+    }
     if (hasAvx2Fma()) {
         scoresAvx2(t, scores.data());
         softmaxWithoutScaling(t, scores.data(), inverse.data());
@@ -186,21 +316,35 @@ void BlockedAttention::run(const AttentionInput &in, float *out, size_t outStrid
     if (in.queryRows == 0 || in.heads == 0 || in.headDim == 0)
         return;
     rowBlock = std::max<size_t>(rowBlock, 1);
-    const size_t hd = in.headDim, keys = in.keyRows;
-    m_keysByColumn.resize(in.heads * hd * keys);
-    pool.forEachTask(in.heads, [&](size_t h) {
-        float *columns = m_keysByColumn.data() + h * hd * keys;
-        for (size_t j = 0; j < keys; ++j)
-            for (size_t d = 0; d < hd; ++d)
-                columns[d * keys + j] = in.keys[j * in.keyStride + h * hd + d];
-    });
+    const size_t hd = in.headDim, keys = in.keyRows, group = std::min(in.heads, kHeadsPerGroup);
     const size_t blocks = (in.queryRows + rowBlock - 1) / rowBlock;
-    pool.forEachTask(in.heads * blocks, [&](size_t task) {
-        const size_t h = task / blocks, first = (task % blocks) * rowBlock;
-        runTask(Task{in.queries + first * in.queryStride + h * hd, m_keysByColumn.data() + h * hd * keys,
-                     in.values + h * hd, out + first * outStride + h * hd, std::min(rowBlock, in.queryRows - first),
-                     &in, outStride});
-    });
+    // Each head's keys (transposed) and values are copied out contiguously:
+    // read in place, every value row would sit on a page of its own.
+    m_keysByColumn.resize(group * hd * keys);
+    m_values.resize(group * keys * hd);
+    constexpr size_t kCopyRows = 64;
+    const size_t copyChunks = (keys + kCopyRows - 1) / kCopyRows;
+    for (size_t first = 0; first < in.heads; first += group) {
+        const size_t heads = std::min(group, in.heads - first);
+        pool.forEachTask(heads * copyChunks, [&](size_t task) {
+            const size_t g = task / copyChunks, h = first + g, begin = (task % copyChunks) * kCopyRows;
+            const size_t end = std::min(keys, begin + kCopyRows);
+            float *columns = m_keysByColumn.data() + g * hd * keys;
+            float *values = m_values.data() + g * keys * hd;
+            for (size_t j = begin; j < end; ++j) {
+                const float *key = in.keys + j * in.keyStride + h * hd;
+                for (size_t d = 0; d < hd; ++d)
+                    columns[d * keys + j] = key[d];
+                std::copy_n(in.values + j * in.valueStride + h * hd, hd, values + j * hd);
+            }
+        });
+        pool.forEachTask(heads * blocks, [&](size_t task) {
+            const size_t g = task / blocks, h = first + g, row = (task % blocks) * rowBlock;
+            runTask(Task{in.queries + row * in.queryStride + h * hd, m_keysByColumn.data() + g * hd * keys,
+                         m_values.data() + g * keys * hd, out + row * outStride + h * hd,
+                         std::min(rowBlock, in.queryRows - row), &in, outStride});
+        });
+    }
 }
 
 void attentionReference(const AttentionInput &in, float *out, size_t outStride)

@@ -32,7 +32,10 @@ public:
              size_t rowBlock = kAttentionRowBlock);
 
 private:
-    std::vector<float> m_keysByColumn; // per head [headDim × keyRows]: the keys transposed
+    // For a group of heads at a time: per head [headDim × keyRows], the keys
+    // transposed, and [keyRows × headDim], the values.
+    std::vector<float> m_keysByColumn;
+    std::vector<float> m_values;
 };
 
 // The same formula in plain loops with double sums: what the blocked form is tested against.
