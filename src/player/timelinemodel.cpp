@@ -43,6 +43,13 @@ QString TimelineItem::id() const
     return QStringLiteral("capture-") + std::get<CapturedFrame>(record).id;
 }
 
+TimelineKey TimelineItem::key() const
+{
+    return std::visit([this](const auto &r) { return TimelineKey{isNote(), r.id}; }, record);
+}
+
+size_t qHash(const TimelineKey &key, size_t seed) { return qHashMulti(seed, key.isNote, key.recordId); }
+
 double TimelineItem::timestampSeconds() const
 {
     return std::visit([](const auto &r) { return r.timestampSeconds; }, record);
@@ -99,12 +106,12 @@ void TimelineModel::rebuild()
 void TimelineModel::setItems(std::vector<TimelineItem> wanted)
 {
     const int before = count();
-    std::vector<QString> wantedKeys;
+    std::vector<TimelineKey> wantedKeys;
     wantedKeys.reserve(wanted.size());
-    QSet<QString> wantedSet;
+    QSet<TimelineKey> wantedSet;
     wantedSet.reserve(qsizetype(wanted.size()));
     for (const TimelineItem &item : wanted) {
-        wantedKeys.push_back(item.id());
+        wantedKeys.push_back(item.key());
         wantedSet.insert(wantedKeys.back());
     }
 
@@ -116,7 +123,7 @@ void TimelineModel::setItems(std::vector<TimelineItem> wanted)
     // What is left is in `wanted`; walk it, taking each row from where it stands.
     for (int row = 0; row < int(wanted.size()); ++row) {
         const TimelineItem &target = wanted[size_t(row)];
-        const QString &key = wantedKeys[size_t(row)];
+        const TimelineKey &key = wantedKeys[size_t(row)];
         if (row >= count() || m_keys[size_t(row)] != key) {
             const auto found = std::find(m_keys.begin() + row, m_keys.end(), key);
             if (found == m_keys.end()) {
@@ -142,7 +149,7 @@ void TimelineModel::setItems(std::vector<TimelineItem> wanted)
         emit countChanged();
 }
 
-void TimelineModel::insertRow(int row, const TimelineItem &item, const QString &key)
+void TimelineModel::insertRow(int row, const TimelineItem &item, const TimelineKey &key)
 {
     beginInsertRows({}, row, row);
     m_items.insert(m_items.begin() + row, item);

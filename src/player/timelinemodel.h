@@ -19,6 +19,15 @@
 
 namespace quillora {
 
+// What tells two timeline entries apart, as `TimelineItem::id()` does, without
+// building that text: the kind and the record's id.
+struct TimelineKey {
+    bool isNote = false;
+    QString recordId;
+    bool operator==(const TimelineKey &) const = default;
+};
+size_t qHash(const TimelineKey &key, size_t seed = 0);
+
 // One entry of the Notes timeline: a note or a capture of the open video.
 struct TimelineItem {
     std::variant<Note, CapturedFrame> record;
@@ -26,6 +35,7 @@ struct TimelineItem {
     // "note-" or "capture-" and the record's id, so records of the two kinds that
     // share an id stay apart.
     QString id() const;
+    TimelineKey key() const;
     double timestampSeconds() const;
     bool isNote() const { return std::holds_alternative<Note>(record); }
 };
@@ -105,15 +115,15 @@ signals:
 
 private:
     void rebuild();
-    void insertRow(int row, const TimelineItem &item, const QString &key);
+    void insertRow(int row, const TimelineItem &item, const TimelineKey &key);
     void removeRow(int row);
     void followSheets(CaptureEditState *state);
 
     QPointer<PlayerViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
     std::vector<TimelineItem> m_items;
-    // Each row's identity, so a reload compares texts it does not have to build.
-    std::vector<QString> m_keys;
+    // Each row's identity, kept beside it for the next reload to compare.
+    std::vector<TimelineKey> m_keys;
     // Corrections go to the store the captures come from.
     std::unique_ptr<FormulaCorrectionService> m_corrections;
     QHash<QString, CaptureEditState *> m_editStates;
