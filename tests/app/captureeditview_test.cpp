@@ -241,6 +241,27 @@ TEST_F(CaptureEditViewTest, TheToolsSheetRaisesAnEditorWhoseTextLandsInTheFieldA
     EXPECT_EQ(db->fetchCapturedFrames(videoId).valueOr({}).front().annotation, u"$$x^2 + y^2 = r^2$$"_s);
 }
 
+TEST_F(CaptureEditViewTest, TheToolsSheetsSubjectInsertAppendsToTheFieldAndClosesTheToolsSheet)
+{
+    model->loadCapturedFrames();
+    show(700);
+    QTest::qWait(100);
+    click(inRow(u"editCaptureButton"_s));
+    click(inRow(u"toolsButton"_s));
+    QQuickWindow *tools = sheet(u"captureToolsSheet"_s);
+    ASSERT_TRUE(tools && QTest::qWaitForWindowExposed(tools));
+    QTest::qWait(100);
+    clickIn(tools, inSheet(tools, u"subjectTile:Physics"_s));
+    auto *editor = qobject_cast<QQuickWindow *>(tools->property("presentedEditor").value<QObject *>());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    editor->setProperty("text", u" \\hbar"_s);
+    clickIn(editor, inSheet(editor, u"insertButton"_s));
+    EXPECT_TRUE(sheetGone(u"captureToolsSheet"_s));
+    EXPECT_EQ(fieldText("annotationField"), u"$$x^2 + y^2 = r^2$$ \\hbar"_s) << "appended with nothing between";
+    EXPECT_TRUE(editing());
+}
+
 TEST_F(CaptureEditViewTest, DeletingTheEditedCaptureClosesItsSheet)
 {
     model->loadCapturedFrames();
