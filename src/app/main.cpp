@@ -20,6 +20,7 @@
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)

@@ -1,19 +1,32 @@
 #pragma once
 
+#include "capture/formulacorrectionservice.h"
+#include "player/captureeditstate.h"
 #include "player/playerviewmodel.h"
 #include "store/capturedframe.h"
 #include "store/note.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <variant>
 #include <vector>
 
 namespace quillora {
+
+// What tells two timeline entries apart, as `TimelineItem::id()` does, without
+// building that text: the kind and the record's id.
+struct TimelineKey {
+    bool isNote = false;
+    QString recordId;
+    bool operator==(const TimelineKey &) const = default;
+};
+size_t qHash(const TimelineKey &key, size_t seed = 0);
 
 // One entry of the Notes timeline: a note or a capture of the open video.
 struct TimelineItem {
@@ -22,6 +35,7 @@ struct TimelineItem {
     // "note-" or "capture-" and the record's id, so records of the two kinds that
     // share an id stay apart.
     QString id() const;
+    TimelineKey key() const;
     double timestampSeconds() const;
     bool isNote() const { return std::holds_alternative<Note>(record); }
 };
@@ -41,13 +55,17 @@ QUrl captureImageUrl(const QString &imagePath);
 
 // The Notes timeline of the player model's open video, for the tab's list. It
 // follows the notes and the captures only, never the playback position, and
-// changes row by row by each entry's identity, so a row's view state (an edit in
-// progress) survives a reload.
+// changes row by row by each entry's identity, so a row keeps its delegate through
+// a reload. Each capture has its edit state here for as long as it is listed: an
+// edit, an open sheet or an expanded text outlives both reloads and delegates.
 class TimelineModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(quillora::PlayerViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The capture whose notation sheet is up, or none: the one sheet host of the
+    // list presents it, so a delegate scrolled away cannot take it along.
+    Q_PROPERTY(quillora::CaptureEditState *sheetState READ sheetState NOTIFY sheetStateChanged)
 
 public:
     enum Role {
@@ -62,31 +80,54 @@ public:
         ImageUrlRole,
         OcrTextRole,
         AnnotationRole,
+        // The capture's CaptureEditState; none for a note.
+        EditStateRole,
     };
 
     explicit TimelineModel(QObject *parent = nullptr);
+    ~TimelineModel() override;
 
     PlayerViewModel *viewModel() const { return m_viewModel.data(); }
     void setViewModel(PlayerViewModel *model);
     int count() const { return int(m_items.size()); }
     const std::vector<TimelineItem> &items() const { return m_items; }
+    // The edit state of the listed capture `captureId` (the record's id), or none.
+    CaptureEditState *editState(const QString &captureId) const { return m_editStates.value(captureId); }
+    CaptureEditState *sheetState() const { return m_sheetState.data(); }
+
+    // Turns the rows into `wanted` by removing, moving, inserting and changing rows,
+    // never by a reset. A capture that comes gets an edit state (only while there is
+    // a view model, whose store takes the corrections); one that leaves drops it.
+    void setItems(std::vector<TimelineItem> wanted);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // One entry's value for a role of the record (not the edit state).
+    static QVariant itemData(const TimelineItem &item, int role);
+    static QHash<int, QByteArray> roles();
+
 signals:
     void viewModelChanged();
     void countChanged();
+    void sheetStateChanged();
 
 private:
     void rebuild();
-    // Turns the rows into `wanted` by removing, moving, inserting and changing rows.
-    void applyInPlace(std::vector<TimelineItem> wanted);
+    void insertRow(int row, const TimelineItem &item, const TimelineKey &key);
+    void removeRow(int row);
+    void followSheets(CaptureEditState *state);
 
     QPointer<PlayerViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
     std::vector<TimelineItem> m_items;
+    // Each row's identity, kept beside it for the next reload to compare.
+    std::vector<TimelineKey> m_keys;
+    // Corrections go to the store the captures come from.
+    std::unique_ptr<FormulaCorrectionService> m_corrections;
+    QHash<QString, CaptureEditState *> m_editStates;
+    QPointer<CaptureEditState> m_sheetState;
 };
 
 } // namespace quillora

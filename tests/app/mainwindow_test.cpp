@@ -29,6 +29,7 @@
 #include <tuple>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)

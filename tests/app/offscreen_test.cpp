@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 

@@ -7,8 +7,10 @@ import Quillora.Ui
 
 // One capture of the Notes timeline: the camera and "[time]" button, the picture,
 // then the annotation with the badge of its kind, or else a preview of the
-// recognised text with a toggle for all of it. Every text here was read from a
-// frame or written by an AI, so it is shown as plain, selectable text only.
+// recognised text with a toggle for all of it; while it is edited, the editor.
+// Every text here was read from a frame or written by an AI, so it is shown as
+// plain, selectable text only. What the row remembers (the edit, the open texts)
+// is its capture's edit state, which outlives the delegate.
 ColumnLayout {
     id: root
     objectName: "captureRow"
@@ -18,11 +20,18 @@ ColumnLayout {
     required property url imageUrl
     required property string annotation
     required property string ocrText
+    required property CaptureEditState editState
 
     // The time button, or a single click on the picture.
     signal tapped()
 
-    property bool showFullText: false
+    readonly property bool isEditing: root.editState.isEditing
+
+    // The pencil, a double click on the picture, or the list's "Edit".
+    function beginEditing() {
+        root.editState.begin();
+        editor.focusAnnotation();
+    }
 
     readonly property string annotationKind: CaptureRowRules.annotationKind(root.annotation)
     readonly property string ocrPreview: CaptureRowRules.ocrPreview(root.ocrText)
@@ -64,6 +73,19 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
         }
+
+        ControlsBarButton {
+            objectName: "editCaptureButton"
+            visible: !root.isEditing
+            padding: 0
+            implicitWidth: 13
+            implicitHeight: 13
+            symbol: "pencil"
+            symbolSize: Typography.caption2.pixelSize + 2
+            symbolColor: ThemeManager.secondaryTextColor
+            tooltip: "Edit capture"
+            onClicked: root.beginEditing()
+        }
     }
 
     Image {
@@ -86,7 +108,10 @@ ColumnLayout {
             // A click waits out the double-click interval, so the double click that
             // will begin editing never seeks first.
             onClicked: singleClick.restart()
-            onDoubleClicked: singleClick.stop()
+            onDoubleClicked: {
+                singleClick.stop();
+                root.beginEditing();
+            }
         }
         Timer {
             id: singleClick
@@ -97,7 +122,7 @@ ColumnLayout {
 
     Rectangle {
         objectName: "annotationBlock"
-        visible: root.annotation.length > 0
+        visible: !root.isEditing && root.annotation.length > 0
         Layout.fillWidth: true
         implicitHeight: annotationColumn.implicitHeight + 12
         radius: 6
@@ -145,7 +170,7 @@ ColumnLayout {
 
     ColumnLayout {
         objectName: "ocrBlock"
-        visible: root.annotation.length === 0 && root.ocrText.length > 0
+        visible: !root.isEditing && root.annotation.length === 0 && root.ocrText.length > 0
         Layout.fillWidth: true
         spacing: 4
 
@@ -172,14 +197,14 @@ ColumnLayout {
 
         Label {
             objectName: "fullTextToggle"
-            text: CaptureRowRules.fullTextToggleText(root.ocrText, root.showFullText)
+            text: CaptureRowRules.fullTextToggleText(root.ocrText, root.editState.showFullText)
             textFormat: Text.PlainText
             font.pixelSize: Typography.caption2.pixelSize
             font.underline: toggleHover.hovered
             color: ThemeManager.accentColor
 
             TapHandler {
-                onTapped: root.showFullText = !root.showFullText
+                onTapped: root.editState.showFullText = !root.editState.showFullText
             }
             HoverHandler {
                 id: toggleHover
@@ -189,7 +214,7 @@ ColumnLayout {
 
         Rectangle {
             objectName: "fullTextArea"
-            visible: root.showFullText
+            visible: root.editState.showFullText
             Layout.fillWidth: true
             implicitHeight: Math.min(fullText.implicitHeight + 12, 160)
             radius: 6
@@ -218,6 +243,13 @@ ColumnLayout {
                 }
             }
         }
+    }
+
+    CaptureEditor {
+        id: editor
+        visible: root.isEditing
+        Layout.fillWidth: true
+        editState: root.editState
     }
 
     // The inset below: the column's spacing before an empty item.

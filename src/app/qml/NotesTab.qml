@@ -55,6 +55,7 @@ ColumnLayout {
                 required property url imageUrl
                 required property string annotation
                 required property string ocrText
+                required property CaptureEditState editState
 
                 objectName: entry.itemId
                 // Clear of the scroll bar, which would take the clicks on the row's icons.
@@ -84,6 +85,7 @@ ColumnLayout {
                         imageUrl: entry.imageUrl
                         annotation: entry.annotation
                         ocrText: entry.ocrText
+                        editState: entry.editState
                         onTapped: root.viewModel.seek(entry.timestampSeconds)
                     }
                 }
@@ -96,12 +98,9 @@ ColumnLayout {
                     id: contextMenu
                     objectName: "rowContextMenu"
                     MenuItem {
+                        objectName: "editMenuItem"
                         text: "Edit"
-                        // Captures get their editor later; until then Edit leaves them be.
-                        onTriggered: {
-                            if (entry.isNote)
-                                row.item.beginEditing();
-                        }
+                        onTriggered: row.item.beginEditing()
                     }
                     MenuItem {
                         text: "Delete"
@@ -145,6 +144,10 @@ ColumnLayout {
                 wrapMode: Text.Wrap
             }
         }
+    }
+
+    CaptureSheetHost {
+        editState: timeline.sheetState
     }
 
     Rectangle {
