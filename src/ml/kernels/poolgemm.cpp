@@ -167,7 +167,10 @@ template <size_t R>
 __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx, const float *panel, size_t depth,
                                                       const TileOutput &o)
 {
+    // Every loop over the rows is unrolled, or GCC keeps the accumulators in
+    // memory and stores all twelve at every k step.
     __m256 acc[R][2];
+    #pragma GCC unroll 6
     for (size_t r = 0; r < R; ++r)
         acc[r][0] = acc[r][1] = _mm256_setzero_ps();
     for (size_t p = 0; p < depth; ++p) {
@@ -186,6 +189,7 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
         bias0 = loadLanes(o.bias, m0, full);
         bias1 = loadLanes(o.bias + 8, m1, full);
     }
+    #pragma GCC unroll 6
     for (size_t r = 0; r < R; ++r) {
         float *row = o.out + r * o.stride;
         __m256 v0 = _mm256_add_ps(acc[r][0], bias0), v1 = _mm256_add_ps(acc[r][1], bias1);
