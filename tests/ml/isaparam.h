@@ -4,7 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+namespace quillora::ml {
+
+// Test names and failure messages show the set by name, not as raw bytes.
+inline void PrintTo(Isa isa, std::ostream *os)
+{
+    *os << isaName(isa);
+}
+
+} // namespace quillora::ml
 
 namespace quillora::test {
 
