@@ -232,9 +232,10 @@ struct Product {
     Activation activation;
 };
 
-// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). One packed panel
-// (32 KB) stays in L1 while every row of the task passes over it; the task's
-// rows of x stay in L2.
+// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The columns of one
+// micro-tile's width in a packed panel (the whole 32 KB panel for AVX-512, half
+// of each of its lines for AVX2) stay in L1 while every row of the task passes
+// over them; the task's rows of x stay in L2.
 void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows, size_t j0, size_t cols)
 {
     thread_local std::vector<float> packed;
