@@ -173,6 +173,7 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
     #pragma GCC unroll 6
     for (size_t r = 0; r < R; ++r)
         acc[r][0] = acc[r][1] = _mm256_setzero_ps();
+    #pragma GCC unroll 4
     for (size_t p = 0; p < depth; ++p) {
         const __m256 b0 = _mm256_loadu_ps(panel + p * kPanel), b1 = _mm256_loadu_ps(panel + p * kPanel + 8);
         #pragma GCC unroll 6
