@@ -10,6 +10,8 @@
 
 #include <ml/dtype.h>
 #include <ml/kernels/gemm.h>
+#include <ml/kernels/poolgemm.h>
+#include <ml/tensor.h>
 #include <ml/threadpool.h>
 
 #include <benchmark/benchmark.h>
@@ -400,9 +402,63 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["peak_over_weights_in_memory"] = peakRssBytes() / double(w.model->weightBytes());
 }
 
+// The encoder's first MLP product (1500 × 768 → 3072, F16 weights, bias and
+// GELU) through each pool kernel this CPU has and through OpenBLAS (`linear`,
+// then GELU: the form without our kernels), in turn within each iteration, so
+// all of them see the same load. GFLOP/s are medians; the F32 sgemm floor is
+// the same product without widening or epilogue. The argument is the pool's
+// thread count (0: every core); OpenBLAS takes its own from
+// OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1.
+void BM_EncoderMlpProduct(benchmark::State &state)
+{
+    const size_t m = kSources, k = kD, n = kFfn;
+    ml::ThreadPool pool(size_t(state.range(0)));
+    ml::Tensor wide(ml::DType::F32, {int64_t(n), int64_t(k)});
+    for (size_t i = 0; i < n * k; ++i)
+        wide.f32()[i] = 0.03f * std::sin(float(i) * 0.37f);
+    const ml::Tensor weight = ml::Tensor::convertedFrom(wide.view(), ml::DType::F16);
+    std::vector<float> x(m * k), bias(n, 0.01f), out(m * n);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::cos(float(i) * 0.11f);
+    struct Kernel {
+        const char *counter;
+        ml::Isa isa;
+        std::vector<double> flops;
+    };
+    std::vector<Kernel> kernels;
+    for (const ml::Isa isa : {ml::Isa::Avx512, ml::Isa::Avx2, ml::Isa::Generic})
+        if (ml::cpuHas(isa))
+            kernels.push_back({isa == ml::Isa::Avx512 ? "avx512_GFLOP_per_s"
+                               : isa == ml::Isa::Avx2 ? "avx2_GFLOP_per_s"
+                                                      : "openblas_GFLOP_per_s",
+                               isa, {}});
+    const double flop = 2.0 * m * n * k;
+    const auto run = [&](ml::Isa isa) {
+        ml::linearOnPool(x.data(), m, k, weight.view(), bias.data(), out.data(), pool, ml::Accumulate::No,
+                         ml::Activation::Gelu, isa);
+        benchmark::DoNotOptimize(out.data());
+    };
+    for (const Kernel &kernel : kernels)
+        run(kernel.isa);
+    std::vector<double> floors;
+    for (auto _ : state) {
+        for (Kernel &kernel : kernels) {
+            const auto start = std::chrono::steady_clock::now();
+            run(kernel.isa);
+            kernel.flops.push_back(flop / secondsSince(start));
+        }
+        floors.push_back(gemmFlopsNow());
+    }
+    for (const Kernel &kernel : kernels)
+        state.counters[kernel.counter] = median(kernel.flops) / 1e9;
+    state.counters["sgemm_f32_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["threads"] = double(pool.size());
+}
+
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncoderWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecoderStep)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderMlpProduct)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

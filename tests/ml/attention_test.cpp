@@ -1,3 +1,5 @@
+#include "isaparam.h"
+
 #include <ml/kernels/attention.h>
 #include <ml/threadpool.h>
 
@@ -10,7 +12,9 @@
 namespace quillora::test {
 namespace {
 
-TEST(AttentionTest, BlockedAttentionEqualsThePlainFormula)
+class AttentionTest : public EveryIsa {};
+
+TEST_P(AttentionTest, BlockedAttentionEqualsThePlainFormula)
 {
     ml::ThreadPool pool(4);
     struct Case {
@@ -43,17 +47,17 @@ TEST(AttentionTest, BlockedAttentionEqualsThePlainFormula)
         const size_t outStride = d + 3;
         std::vector<float> expected(c.queries * outStride, -7.f), actual(expected);
         ml::attentionReference(input, expected.data(), outStride);
-        ml::BlockedAttention attention;
+        ml::BlockedAttention attention(GetParam());
         attention.run(input, actual.data(), outStride, pool, c.rowBlock);
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.f + std::abs(expected[i]))) << "index " << i;
     }
 }
 
-TEST(AttentionTest, RerunningWithOtherShapesReusesTheObject)
+TEST_P(AttentionTest, RerunningWithOtherShapesReusesTheObject)
 {
     ml::ThreadPool pool(2);
-    ml::BlockedAttention attention;
+    ml::BlockedAttention attention(GetParam());
     for (size_t keys : {300u, 20u, 300u}) {
         const size_t d = 2 * 16;
         std::vector<float> q(50 * d, 0.5f), k(keys * d), v(keys * d);
@@ -69,6 +73,8 @@ TEST(AttentionTest, RerunningWithOtherShapesReusesTheObject)
             ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.f + std::abs(expected[i]))) << keys << " keys, " << i;
     }
 }
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(AttentionTest);
 
 } // namespace
 } // namespace quillora::test

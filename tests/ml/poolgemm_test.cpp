@@ -1,3 +1,5 @@
+#include "isaparam.h"
+
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/poolgemm.h>
@@ -24,7 +26,9 @@ std::vector<float> randomValues(size_t n, unsigned seed)
     return v;
 }
 
-TEST(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
+class PoolGemmTest : public EveryIsa {};
+
+TEST_P(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
 {
     ml::ThreadPool pool(4);
     struct Case {
@@ -32,13 +36,13 @@ TEST(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
         int64_t n;
         ml::DType dtype;
     };
-    // Row counts leave short 12-row tiles and a short last task of 384 rows;
-    // column counts leave partial 8-, 32- and 128-column blocks; k crosses the
-    // 256-deep panels and leaves a tail past the 8 × 8 transposes.
+    // Row counts leave short 12- and 6-row tiles and a short last task of 384
+    // rows; column counts leave partial 8-, 16-, 32- and 128-column blocks; k
+    // crosses the 256-deep panels and leaves a tail past the 8 × 8 transposes.
     const Case cases[] = {
-        {1, 1, 1, ml::DType::F32},      {7, 5, 3, ml::DType::F16},      {8, 8, 32, ml::DType::F32},
+        {1, 1, 1, ml::DType::F32},      {7, 5, 3, ml::DType::F16},       {8, 8, 32, ml::DType::F32},
         {9, 300, 33, ml::DType::F16},   {200, 64, 130, ml::DType::BF16}, {193, 513, 40, ml::DType::F16},
-        {385, 96, 257, ml::DType::F32}, {20, 257, 128, ml::DType::F16},
+        {385, 96, 257, ml::DType::F32}, {20, 257, 128, ml::DType::F16},  {50, 40, 45, ml::DType::BF16},
     };
     for (const auto &c : cases) {
         for (const bool withBias : {true, false})
@@ -67,7 +71,7 @@ TEST(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
                     }
                     std::vector<float> actual = before;
                     ml::linearOnPool(x.data(), c.m, c.k, w.view(), withBias ? bias.data() : nullptr, actual.data(),
-                                     pool, accumulate, activation);
+                                     pool, accumulate, activation, GetParam());
                     const float tolerance = 1e-4f * std::sqrt(float(c.k));
                     for (size_t i = 0; i < expected.size(); ++i)
                         ASSERT_NEAR(actual[i], expected[i], tolerance) << "row " << i / size_t(c.n) << " column "
@@ -75,6 +79,8 @@ TEST(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
                 }
     }
 }
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(PoolGemmTest);
 
 } // namespace
 } // namespace quillora::test

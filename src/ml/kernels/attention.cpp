@@ -13,18 +13,6 @@ namespace quillora::ml {
 
 namespace {
 
-bool hasAvx2Fma()
-{
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return supported;
-}
-
-bool hasAvx512()
-{
-    static const bool supported = __builtin_cpu_supports("avx512f");
-    return supported;
-}
-
 // Heads whose keys and values are copied out at a time: enough tasks for every
 // thread, a copy small enough to stay in the shared cache.
 constexpr size_t kHeadsPerGroup = 4;
@@ -267,12 +255,12 @@ __attribute__((target("avx512f"))) float maxAvx512(const float *x, size_t n)
 
 // Exponentiates each row of scores in place, max-subtracted, and leaves the
 // reciprocal of its sum: the values' sums are scaled once at the end.
-void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
+void softmaxWithoutScaling(const Task &t, float *scores, float *inverse, Isa isa)
 {
     const size_t keys = t.input->keyRows;
     for (size_t r = 0; r < t.rows; ++r) {
         float *row = scores + r * keys;
-        const float maxValue = hasAvx512() ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
+        const float maxValue = isa == Isa::Avx512 ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
         if (maxValue == -std::numeric_limits<float>::infinity()) {
             std::fill(row, row + keys, 0.f);
             inverse[r] = 0.f;
@@ -282,28 +270,28 @@ void softmaxWithoutScaling(const Task &t, float *scores, float *inverse)
     }
 }
 
-void runTask(const Task &t)
+void runTask(const Task &t, Isa isa)
 {
     thread_local std::vector<float> scores, inverse;
     const AttentionInput &in = *t.input;
     scores.resize(t.rows * in.keyRows);
     inverse.resize(t.rows);
-    if (hasAvx512()) {
+    if (isa == Isa::Avx512) {
         scoresAvx512(t, scores.data());
-        softmaxWithoutScaling(t, scores.data(), inverse.data());
+        softmaxWithoutScaling(t, scores.data(), inverse.data(), isa);
         valuesAvx512(t, scores.data(), inverse.data());
         return;
     }
-    if (hasAvx2Fma()) {
+    if (isa == Isa::Avx2) {
         scoresAvx2(t, scores.data());
-        softmaxWithoutScaling(t, scores.data(), inverse.data());
+        softmaxWithoutScaling(t, scores.data(), inverse.data(), isa);
         valuesAvx2(t, scores.data(), inverse.data());
         return;
     }
     for (size_t r = 0; r < t.rows; ++r)
         for (size_t j = 0; j < in.keyRows; ++j)
             scores[r * in.keyRows + j] = scoreAt(t, r, j);
-    softmaxWithoutScaling(t, scores.data(), inverse.data());
+    softmaxWithoutScaling(t, scores.data(), inverse.data(), isa);
     for (size_t r = 0; r < t.rows; ++r)
         for (size_t c = 0; c < in.headDim; ++c)
             valueAt(t, scores.data(), inverse.data(), r, c);
@@ -342,7 +330,8 @@ void BlockedAttention::run(const AttentionInput &in, float *out, size_t outStrid
             const size_t g = task / blocks, h = first + g, row = (task % blocks) * rowBlock;
             runTask(Task{in.queries + row * in.queryStride + h * hd, m_keysByColumn.data() + g * hd * keys,
                          m_values.data() + g * keys * hd, out + row * outStride + h * hd,
-                         std::min(rowBlock, in.queryRows - row), &in, outStride});
+                         std::min(rowBlock, in.queryRows - row), &in, outStride},
+                    m_isa);
         });
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ml/kernels/isa.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -28,10 +30,14 @@ inline constexpr size_t kAttentionRowBlock = 96;
 // matrix for all rows is ever held and no BLAS threads compete with the pool.
 class BlockedAttention {
 public:
+    // `isa` must be one the CPU has (tests pass each in turn).
+    explicit BlockedAttention(Isa isa = widestIsa()) : m_isa(isa) {}
+
     void run(const AttentionInput &input, float *out, size_t outStride, ThreadPool &pool,
              size_t rowBlock = kAttentionRowBlock);
 
 private:
+    Isa m_isa;
     // For a group of heads at a time: per head [headDim × keyRows], the keys
     // transposed, and [keyRows × headDim], the values.
     std::vector<float> m_keysByColumn;

@@ -13,18 +13,10 @@ namespace quillora::ml {
 
 namespace {
 
-constexpr size_t kTileRows = 12;     // rows of x one micro-tile multiplies
-constexpr size_t kPanel = 32;        // output columns of a micro-tile: two 16-lane vectors
+constexpr size_t kPanel = 32;        // output columns of a packed panel
 constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32 KB
 constexpr size_t kTaskRows = 384;    // one task computes 384 rows × 128 columns of the output:
 constexpr size_t kTaskColumns = 128; // 24 tasks for the narrowest encoder product, four panels packed at a time
-
-bool hasAvx512()
-{
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
-                                  __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return supported;
-}
 
 float weightAt(const TensorView &w, size_t index)
 {
@@ -110,16 +102,21 @@ __attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
 struct TileOutput {
     float *out;   // the tile's first row and column
     size_t stride;
-    size_t cols;  // valid columns, ≤ kPanel
+    size_t cols;  // valid columns, ≤ the micro-tile's width
     const float *bias; // at the tile's first column, or null
     bool first;   // the first k block: bias and accumulation apply
     bool accumulate;
 };
 
-// R rows of x (at k0, row stride ldx) times one packed panel, over `depth` k values.
+// A micro-tile multiplies R rows of x (at k0, row stride ldx) by the columns
+// of a packed panel that start at `panel`, over `depth` k values, and applies
+// bias and accumulation on the way out.
+using MicroTile = void (*)(const float *x, size_t ldx, const float *panel, size_t depth, const TileOutput &o);
+
+// Sixteen lanes: R × 32, two vectors a row; 24 accumulators of the 32 registers.
 template <size_t R>
-__attribute__((target("avx512f"))) void microTile(const float *x, size_t ldx, const float *panel, size_t depth,
-                                                  const TileOutput &o)
+__attribute__((target("avx512f"))) void microTile512(const float *x, size_t ldx, const float *panel, size_t depth,
+                                                     const TileOutput &o)
 {
     __m512 acc[R][2];
     for (size_t r = 0; r < R; ++r)
@@ -152,10 +149,79 @@ __attribute__((target("avx512f"))) void microTile(const float *x, size_t ldx, co
     }
 }
 
-using MicroTile = void (*)(const float *, size_t, const float *, size_t, const TileOutput &);
-constexpr MicroTile kMicroTiles[kTileRows + 1] = {
-    nullptr,      microTile<1>, microTile<2>, microTile<3>,  microTile<4>,  microTile<5>, microTile<6>,
-    microTile<7>, microTile<8>, microTile<9>, microTile<10>, microTile<11>, microTile<12>};
+__attribute__((target("avx2"))) inline __m256i firstLanes8(size_t count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(std::min<size_t>(count, 8))),
+                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+__attribute__((target("avx2"))) inline __m256 loadLanes(const float *at, __m256i mask, bool full)
+{
+    return full ? _mm256_loadu_ps(at) : _mm256_maskload_ps(at, mask);
+}
+
+// Eight lanes: R × 16, two vectors a row; 12 accumulators, two panel vectors
+// and the broadcast fill 15 of the 16 registers. Full tiles load and store
+// plainly; masked moves (slow on some AMD cores) are kept for the last columns.
+template <size_t R>
+__attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx, const float *panel, size_t depth,
+                                                      const TileOutput &o)
+{
+    // Every loop over the rows is unrolled, or GCC keeps the accumulators in
+    // memory and stores all twelve at every k step.
+    __m256 acc[R][2];
+    #pragma GCC unroll 6
+    for (size_t r = 0; r < R; ++r)
+        acc[r][0] = acc[r][1] = _mm256_setzero_ps();
+    #pragma GCC unroll 4
+    for (size_t p = 0; p < depth; ++p) {
+        const __m256 b0 = _mm256_loadu_ps(panel + p * kPanel), b1 = _mm256_loadu_ps(panel + p * kPanel + 8);
+        #pragma GCC unroll 6
+        for (size_t r = 0; r < R; ++r) {
+            const __m256 a = _mm256_broadcast_ss(x + r * ldx + p);
+            acc[r][0] = _mm256_fmadd_ps(a, b0, acc[r][0]);
+            acc[r][1] = _mm256_fmadd_ps(a, b1, acc[r][1]);
+        }
+    }
+    const bool full = o.cols >= 16, addOld = !o.first || o.accumulate;
+    const __m256i m0 = firstLanes8(o.cols), m1 = firstLanes8(o.cols > 8 ? o.cols - 8 : 0);
+    __m256 bias0 = _mm256_setzero_ps(), bias1 = _mm256_setzero_ps();
+    if (o.first && o.bias) {
+        bias0 = loadLanes(o.bias, m0, full);
+        bias1 = loadLanes(o.bias + 8, m1, full);
+    }
+    #pragma GCC unroll 6
+    for (size_t r = 0; r < R; ++r) {
+        float *row = o.out + r * o.stride;
+        __m256 v0 = _mm256_add_ps(acc[r][0], bias0), v1 = _mm256_add_ps(acc[r][1], bias1);
+        if (addOld) {
+            v0 = _mm256_add_ps(v0, loadLanes(row, m0, full));
+            v1 = _mm256_add_ps(v1, loadLanes(row + 8, m1, full));
+        }
+        if (full) {
+            _mm256_storeu_ps(row, v0);
+            _mm256_storeu_ps(row + 8, v1);
+        } else {
+            _mm256_maskstore_ps(row, m0, v0);
+            _mm256_maskstore_ps(row + 8, m1, v1);
+        }
+    }
+}
+
+// A kernel's micro-tiles: tiles[r] takes r rows, up to `rows`, and `cols` columns.
+struct TileKernel {
+    size_t rows, cols;
+    const MicroTile *tiles;
+};
+
+constexpr MicroTile kTiles512[] = {nullptr,         microTile512<1>, microTile512<2>,  microTile512<3>,
+                                   microTile512<4>, microTile512<5>, microTile512<6>,  microTile512<7>,
+                                   microTile512<8>, microTile512<9>, microTile512<10>, microTile512<11>,
+                                   microTile512<12>};
+constexpr MicroTile kTiles256[] = {nullptr,         microTile256<1>, microTile256<2>, microTile256<3>,
+                                   microTile256<4>, microTile256<5>, microTile256<6>};
+constexpr TileKernel kKernel512{12, 32, kTiles512};
+constexpr TileKernel kKernel256{6, 16, kTiles256};
 
 struct Product {
     const float *x;
@@ -167,23 +233,25 @@ struct Product {
     Activation activation;
 };
 
-// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). One packed panel
-// (32 KB) stays in L1 while every row of the task passes over it; the task's
-// rows of x stay in L2.
-void runTask(const Product &p, size_t i0, size_t rows, size_t j0, size_t cols)
+// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The columns of one
+// micro-tile's width in a packed panel (the whole 32 KB panel for AVX-512, half
+// of each of its lines for AVX2) stay in L1 while every row of the task passes
+// over them; the task's rows of x stay in L2.
+void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows, size_t j0, size_t cols)
 {
     thread_local std::vector<float> packed;
     packed.resize(kTaskColumns * kDepth);
     for (size_t k0 = 0; k0 < p.k; k0 += kDepth) {
         const size_t depth = std::min(kDepth, p.k - k0);
         packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
-        for (size_t c = 0; c < cols; c += kPanel)
-            for (size_t i = 0; i < rows; i += kTileRows) {
-                const TileOutput o{p.out + (i0 + i) * p.n + j0 + c, p.n, std::min(kPanel, cols - c),
+        for (size_t c = 0; c < cols; c += kernel.cols) {
+            const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
+            for (size_t i = 0; i < rows; i += kernel.rows) {
+                const TileOutput o{p.out + (i0 + i) * p.n + j0 + c, p.n, std::min(kernel.cols, cols - c),
                                    p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes};
-                kMicroTiles[std::min(kTileRows, rows - i)](p.x + (i0 + i) * p.k + k0, p.k, packed.data() + c * depth,
-                                                           depth, o);
+                kernel.tiles[std::min(kernel.rows, rows - i)](p.x + (i0 + i) * p.k + k0, p.k, panel, depth, o);
             }
+        }
     }
     if (p.activation == Activation::Gelu)
         for (size_t r = 0; r < rows; ++r)
@@ -193,23 +261,24 @@ void runTask(const Product &p, size_t i0, size_t rows, size_t j0, size_t cols)
 } // namespace
 
 void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, const float *bias, float *out,
-                  ThreadPool &pool, Accumulate accumulate, Activation activation)
+                  ThreadPool &pool, Accumulate accumulate, Activation activation, Isa isa)
 {
     const size_t n = size_t(weight.dim(0));
     if (m == 0 || n == 0)
         return;
-    if (!hasAvx512() || k == 0 || m <= kGemvMaxRows) {
+    if (isa == Isa::Generic || k == 0 || m <= kGemvMaxRows) {
         linear(x, m, k, weight, bias, out, pool, accumulate);
         if (activation == Activation::Gelu)
             gelu(out, m * n, &pool);
         return;
     }
     const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
+    const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
     const size_t rowTasks = (m + kTaskRows - 1) / kTaskRows, columnTasks = (n + kTaskColumns - 1) / kTaskColumns;
     // Tasks that run side by side share a column block: its weights stay in the shared cache.
     pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
         const size_t i0 = (task % rowTasks) * kTaskRows, j0 = (task / rowTasks) * kTaskColumns;
-        runTask(product, i0, std::min(kTaskRows, m - i0), j0, std::min(kTaskColumns, n - j0));
+        runTask(product, kernel, i0, std::min(kTaskRows, m - i0), j0, std::min(kTaskColumns, n - j0));
     });
 }
 
