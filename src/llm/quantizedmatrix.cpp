@@ -245,7 +245,7 @@ matVecInt8Vnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, flo
     }
 }
 
-// The weight rows of one prompt tile in the prompt kernel's form: each byte of
+// The weight rows of one prompt task in the prompt kernel's form: each byte of
 // codes (two columns) as a pair of 16-bit values, and the groups' factors as floats.
 struct UnpackedRows {
     std::vector<int32_t> pairs; // [row][cols / 2]
@@ -289,8 +289,8 @@ constexpr size_t kLanes = InterleavedActivations::kLanes;
 // float accumulators is input l; their index (g mod 8) is matVecInt8Vnni's lane.
 template <size_t Rows, size_t Blocks>
 __attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
-promptTileVnni(const UnpackedRows &w, const InterleavedActivations &x, size_t block, float *y, size_t yStride,
-               size_t row)
+promptTileVnni(const UnpackedRows &w, size_t first, const InterleavedActivations &x, size_t block, float *y,
+               size_t yStride, size_t row)
 {
     const size_t groups = w.groups;
     const size_t pairsPerGroup = size_t(x.groupSize) / 2;
@@ -305,7 +305,7 @@ promptTileVnni(const UnpackedRows &w, const InterleavedActivations &x, size_t bl
             for (size_t b = 0; b < Blocks; ++b)
                 dot[r][b] = _mm256_setzero_si256();
         const int32_t *inputs = x.pairs.data() + block * blockStride + g * pairsPerGroup * kLanes;
-        const int32_t *codes = w.pairs.data() + g * pairsPerGroup;
+        const int32_t *codes = w.pairs.data() + first * w.pairsPerRow + g * pairsPerGroup;
         for (size_t p = 0; p < pairsPerGroup; ++p) {
             __m256i input[Blocks];
             #pragma GCC unroll 4
@@ -332,12 +332,12 @@ promptTileVnni(const UnpackedRows &w, const InterleavedActivations &x, size_t bl
             #pragma GCC unroll 4
             for (size_t b = 0; b < Blocks; ++b) {
                 const size_t factors = ((block + b) * groups + g) * kLanes;
-                const __m256 scaled = _mm256_mul_ps(_mm256_set1_ps(w.scales[r * groups + g]),
+                const __m256 scaled = _mm256_mul_ps(_mm256_set1_ps(w.scales[(first + r) * groups + g]),
                                                     _mm256_loadu_ps(x.steps.data() + factors));
                 float *product = products[r][b][lane], *biasTerm = biasTerms[r][b][lane];
                 _mm256_store_ps(product, _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[r][b]), scaled,
                                                          _mm256_load_ps(product)));
-                _mm256_store_ps(biasTerm, _mm256_fmadd_ps(_mm256_set1_ps(w.biases[r * groups + g]),
+                _mm256_store_ps(biasTerm, _mm256_fmadd_ps(_mm256_set1_ps(w.biases[(first + r) * groups + g]),
                                                           _mm256_loadu_ps(x.sums.data() + factors),
                                                           _mm256_load_ps(biasTerm)));
             }
@@ -359,7 +359,8 @@ promptTileVnni(const UnpackedRows &w, const InterleavedActivations &x, size_t bl
         }
 }
 
-using PromptTile = void (*)(const UnpackedRows &, const InterleavedActivations &, size_t, float *, size_t, size_t);
+using PromptTile = void (*)(const UnpackedRows &, size_t, const InterleavedActivations &, size_t, float *, size_t,
+                            size_t);
 
 template <size_t Rows> PromptTile promptTile(size_t blocks)
 {
@@ -615,16 +616,18 @@ void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *i
             fastestInt8Function()(matrix, inputs[i], y + i * yStride, rowBegin, rowEnd);
         return;
     }
+    // Unpacked once for every pass: a task's rows (up to 32 × 2 bytes per
+    // column) stay in L2 beside one pass's inputs.
     thread_local UnpackedRows rows;
+    unpackRows(matrix, rowBegin, rowEnd - rowBegin, rows);
     const size_t blocks = interleaved.blocks();
     for (size_t pass = 0; pass < blocks; pass += kBlocksPerPass) {
         const size_t passEnd = std::min(blocks, pass + kBlocksPerPass);
         for (size_t r = rowBegin; r < rowEnd; r += kTileRows) {
             const size_t tileRows = std::min(kTileRows, rowEnd - r);
-            unpackRows(matrix, r, tileRows, rows);
             for (size_t b = pass; b < passEnd; b += kTileBlocks) {
                 const size_t tileBlocks = std::min(kTileBlocks, passEnd - b);
-                promptTile(tileRows, tileBlocks)(rows, interleaved, b, y, yStride, r);
+                promptTile(tileRows, tileBlocks)(rows, r - rowBegin, interleaved, b, y, yStride, r);
             }
         }
     }
