@@ -9,6 +9,7 @@
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
+#include <llm/quantizedmatrix.h>
 #include <llm/transformer.h>
 #include <ml/safetensors.h>
 #include <ml/threadpool.h>
@@ -326,6 +327,43 @@ void BM_Prefill32(benchmark::State &state)
     runPrefill(state, 32);
 }
 BENCHMARK(BM_Prefill32)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The prompt kernel on the calling thread alone: a 2048 × 2048 4-bit matrix
+// times a chunk of inputs (64, or a whole 512-token prompt), in tasks of 32 rows
+// as a prompt's product hands them out.
+void BM_PromptKernel(benchmark::State &state)
+{
+    const size_t rows = 2048, cols = 2048, count = size_t(state.range(0)), rowsPerTask = 32;
+    std::mt19937 random(5);
+    std::vector<uint32_t> words(rows * cols / 8);
+    for (auto &word : words)
+        word = uint32_t(random());
+    std::vector<uint16_t> scales(rows * cols / 64, 0x2c00), biases(rows * cols / 64, 0xac00); // ±1/16 in F16
+    const QuantizedMatrix matrix{words.data(), scales.data(), biases.data(), ml::DType::F16, rows, cols, 64, 4};
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<QuantizedActivations> inputs(count);
+    std::vector<float> x(cols);
+    for (auto &input : inputs) {
+        for (auto &v : x)
+            v = normal(random);
+        input.quantize(x.data(), cols, 64);
+    }
+    InterleavedActivations interleaved;
+    if (usesInterleavedInputs(count)) {
+        interleaved.resize(count, cols, 64);
+        for (size_t block = 0; block < interleaved.blocks(); ++block)
+            interleaved.interleaveBlock(inputs.data(), block);
+    }
+    std::vector<float> y(count * rows);
+    for (auto _ : state) {
+        for (size_t r = 0; r < rows; r += rowsPerTask)
+            matMulRowsInt8(matrix, inputs.data(), interleaved, count, y.data(), rows, r, r + rowsPerTask);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.counters["GMAC_per_s"] = benchmark::Counter(double(state.iterations()) * double(rows * cols * count) / 1e9,
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PromptKernel)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 // Runs last: the peak over the load, the prefill and the decoding above, against
 // 1.3 × the weight file plus the largest KV cache those runs held.

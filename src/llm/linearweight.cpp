@@ -18,12 +18,14 @@ constexpr size_t kBlockFloats = size_t(1) << 21;
 // Weight rows per task of one token's product.
 constexpr size_t kRowsPerTask = 32;
 // Weight rows per task of a prompt's product: each row is multiplied by every
-// input, so fewer rows already make a task worth handing out.
-constexpr size_t kPromptRowsPerTask = 8;
+// input, so few rows already make a task worth handing out, but each pass of a
+// task over its rows reads 64 interleaved inputs from L2, so not too few.
+constexpr size_t kPromptRowsPerTask = 32;
 
 void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::ThreadPool &pool,
-                    std::vector<QuantizedActivations> &inputs)
+                    LinearScratch &scratch)
 {
+    auto &inputs = scratch.inputs;
     if (inputs.size() < m)
         inputs.resize(m);
     if (m == 1) {
@@ -33,6 +35,13 @@ void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::Th
     pool.parallelFor(m, 4, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             inputs[i].quantize(x + i * cols, cols, groupSize);
+    });
+    if (!usesInterleavedInputs(m))
+        return;
+    scratch.interleaved.resize(m, cols, groupSize);
+    pool.parallelFor(scratch.interleaved.blocks(), 1, [&](size_t begin, size_t end) {
+        for (size_t block = begin; block < end; ++block)
+            scratch.interleaved.interleaveBlock(inputs.data(), block);
     });
 }
 
@@ -122,7 +131,7 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
         }
         return;
     }
-    quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, pool, scratch.inputs);
+    quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, pool, scratch);
     const QuantizedActivations *inputs = scratch.inputs.data();
     const size_t rowsPerTask = m == 1 ? kRowsPerTask : kPromptRowsPerTask;
     pool.parallelFor(totalRows / alignment, std::max<size_t>(1, rowsPerTask / alignment), [&](size_t begin,
@@ -134,7 +143,8 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
             const LinearWeight &w = *output.weight;
             const size_t from = std::max(begin, offset), to = std::min(end, offset + w.m_rows);
             if (from < to) {
-                matMulRowsInt8(w.m_matrix, inputs, m, output.y, w.m_rows, from - offset, to - offset);
+                matMulRowsInt8(w.m_matrix, inputs, scratch.interleaved, m, output.y, w.m_rows, from - offset,
+                               to - offset);
                 if (finish)
                     finish(index, from - offset, to - offset);
             }
@@ -165,13 +175,13 @@ void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, 
         pool.parallelFor(rows, 1024, combine);
         return;
     }
-    quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, pool, scratch.inputs);
+    quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, pool, scratch);
     const QuantizedActivations *inputs = scratch.inputs.data();
     // Half the rows per task of other products: each task reads a row of both.
     const size_t rowsPerTask = (m == 1 ? kRowsPerTask : kPromptRowsPerTask) / 2;
     pool.parallelFor(rows, rowsPerTask, [&](size_t begin, size_t end) {
-        matMulRowsInt8(gate.m_matrix, inputs, m, gateOut, rows, begin, end);
-        matMulRowsInt8(up.m_matrix, inputs, m, upOut, rows, begin, end);
+        matMulRowsInt8(gate.m_matrix, inputs, scratch.interleaved, m, gateOut, rows, begin, end);
+        matMulRowsInt8(up.m_matrix, inputs, scratch.interleaved, m, upOut, rows, begin, end);
         combine(begin, end);
     });
 }

@@ -90,8 +90,7 @@ __attribute__((target("avx2,fma,f16c"))) inline float horizontalSum(__m256 v)
 }
 
 // The per-group factors of one row for groups [g, g + 8): scale·step into
-// `scaled`, and bias·Σx added to `biasSum`. The SIMD kernels share these; each
-// writes its own group loop so its dot product inlines under its own target.
+// `scaled`, and bias·Σx added to `biasSum`.
 __attribute__((target("avx2,fma,f16c"))) inline void groupFactors8(const QuantizedMatrix &matrix,
                                                                    const QuantizedActivations &x, size_t row,
                                                                    size_t g, float *scaled, __m256 &biasSum)
@@ -192,107 +191,208 @@ __attribute__((target("avx2,fma,f16c"))) void matVecInt8Avx2(const QuantizedMatr
     }
 }
 
+// The totals of eight groups' dot vectors, group k in lane k (exact).
+__attribute__((target("avx2"))) inline __m256i groupTotals8(const __m256i (&dots)[8])
+{
+    const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(dots[0], dots[1]), _mm256_hadd_epi32(dots[2], dots[3]));
+    const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(dots[4], dots[5]), _mm256_hadd_epi32(dots[6], dots[7]));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+// The float steps of the VNNI kernels, which the prompt kernel repeats per input
+// so a token's result never depends on its chunk: lane l of two accumulators
+// takes the groups g ≡ l (mod 8) in order, one the group's exact integer dot
+// times scale·step, the other bias·Σx, each by one fused multiply-add; the
+// output is the lanes' sum of both in horizontalSum's order.
 __attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
 matVecInt8Vnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                size_t rowEnd)
 {
     const size_t groups = matrix.groupsPerRow();
     const size_t runs = size_t(matrix.groupSize) / kRun;
-    alignas(32) float scaled[8];
     for (size_t r = rowBegin; r < rowEnd; ++r) {
         const uint8_t *codes = rowCodes(matrix, r);
         __m256 acc = _mm256_setzero_ps(), biasSum = _mm256_setzero_ps();
-        float tail = 0.0f;
+        __m256i dots[8];
         size_t g = 0;
         for (; g + 8 <= groups; g += 8) {
             prefetchCodes(codes + (g + 8) * runs * 32);
-            groupFactors8(matrix, x, r, g, scaled, biasSum);
             for (size_t k = 0; k < 8; ++k)
-                acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupDotVnni(codes, x, (g + k) * runs,
-                                                                      (g + k + 1) * runs)),
-                                      _mm256_set1_ps(scaled[k]), acc);
+                dots[k] = groupDotVnni(codes, x, (g + k) * runs, (g + k + 1) * runs);
+            const size_t index = r * groups + g;
+            const __m256 scaled = _mm256_mul_ps(widen8Values(matrix.scales, matrix.scaleType, index),
+                                                _mm256_loadu_ps(x.steps.data() + g));
+            acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupTotals8(dots)), scaled, acc);
+            biasSum = _mm256_fmadd_ps(widen8Values(matrix.biases, matrix.scaleType, index),
+                                      _mm256_loadu_ps(x.sums.data() + g), biasSum);
         }
-        for (; g < groups; ++g) {
-            const __m256i dot = groupDotVnni(codes, x, g * runs, (g + 1) * runs);
-            acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_set1_ps(matrix.scale(r, g) * x.steps[g]), acc);
-            tail += matrix.bias(r, g) * x.sums[g];
+        if (g < groups) {
+            // The last groups in the first lanes; the others add 0 · 0.
+            alignas(32) float scaled[8] = {}, biases[8] = {}, sums[8] = {};
+            for (size_t k = 0; k < 8; ++k) {
+                dots[k] = _mm256_setzero_si256();
+                if (g + k >= groups)
+                    continue;
+                dots[k] = groupDotVnni(codes, x, (g + k) * runs, (g + k + 1) * runs);
+                scaled[k] = matrix.scale(r, g + k) * x.steps[g + k];
+                biases[k] = matrix.bias(r, g + k);
+                sums[k] = x.sums[g + k];
+            }
+            acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(groupTotals8(dots)), _mm256_load_ps(scaled), acc);
+            biasSum = _mm256_fmadd_ps(_mm256_load_ps(biases), _mm256_load_ps(sums), biasSum);
         }
-        y[r] = horizontalSum(_mm256_add_ps(acc, biasSum)) + tail;
+        y[r] = horizontalSum(_mm256_add_ps(acc, biasSum));
     }
 }
 
-// A prompt's product multiplies each weight row by several inputs: this loads
-// and splits the codes once for four of them. Per input it runs the operations
-// of matVecInt8Vnni in the same order, so each result is bit for bit the same.
-constexpr size_t kInputsPerBlock = 4;
+// The weight rows of one prompt task in the prompt kernel's form: each byte of
+// codes (two columns) as a pair of 16-bit values, and the groups' factors as floats.
+struct UnpackedRows {
+    std::vector<int32_t> pairs; // [row][cols / 2]
+    std::vector<float> scales;  // [row][group]
+    std::vector<float> biases;  // [row][group]
+    size_t pairsPerRow = 0;
+    size_t groups = 0;
+};
 
-// The dot products of one group's codes with four inputs. The loops over the
-// inputs are unrolled so the accumulators stay in registers.
-__attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"), always_inline)) inline void
-groupDotsVnni4(const uint8_t *codes, const QuantizedActivations *x, size_t runBegin, size_t runEnd,
-               __m256i (&dot)[kInputsPerBlock])
+__attribute__((target("avx2"))) void unpackRows(const QuantizedMatrix &matrix, size_t row, size_t count,
+                                                UnpackedRows &out)
 {
-    const __m256i lowNibbles = _mm256_set1_epi8(0x0f);
-    __m256i highDot[kInputsPerBlock], lowDot[kInputsPerBlock];
-    #pragma GCC unroll 4
-    for (size_t i = 0; i < kInputsPerBlock; ++i)
-        highDot[i] = lowDot[i] = _mm256_setzero_si256();
-    for (size_t run = runBegin; run < runEnd; ++run) {
-        const __m256i packed = _mm256_loadu_si256(vectorAt(codes + run * 32));
-        const __m256i low = _mm256_and_si256(packed, lowNibbles);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), lowNibbles);
-        #pragma GCC unroll 4
-        for (size_t i = 0; i < kInputsPerBlock; ++i) {
-            highDot[i] = planeDotVnni(highDot[i], low, high, x[i].high.data() + run * kRun);
-            lowDot[i] = planeDotVnni(lowDot[i], low, high, x[i].low.data() + run * kRun);
+    out.pairsPerRow = matrix.cols / 2;
+    out.groups = matrix.groupsPerRow();
+    out.pairs.resize(count * out.pairsPerRow);
+    out.scales.resize(count * out.groups);
+    out.biases.resize(count * out.groups);
+    const __m256i lowNibble = _mm256_set1_epi32(0x0f), highNibble = _mm256_set1_epi32(0xf0);
+    for (size_t r = 0; r < count; ++r) {
+        const uint8_t *codes = rowCodes(matrix, row + r);
+        int32_t *pairs = out.pairs.data() + r * out.pairsPerRow;
+        for (size_t p = 0; p < out.pairsPerRow; p += 8) {
+            const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + p)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + p),
+                                _mm256_or_si256(_mm256_and_si256(bytes, lowNibble),
+                                                _mm256_slli_epi32(_mm256_and_si256(bytes, highNibble), 12)));
+        }
+        for (size_t g = 0; g < out.groups; ++g) {
+            out.scales[r * out.groups + g] = matrix.scale(row + r, g);
+            out.biases[r * out.groups + g] = matrix.bias(row + r, g);
         }
     }
-    #pragma GCC unroll 4
-    for (size_t i = 0; i < kInputsPerBlock; ++i)
-        dot[i] = joinPlanes(highDot[i], lowDot[i]);
 }
 
+constexpr size_t kLanes = InterleavedActivations::kLanes;
+
+// `Rows` weight rows times `Blocks` blocks of eight inputs. Per pair of columns
+// each input vector is loaded once for all rows and each broadcast code pair
+// once for all blocks, and a 16-bit multiply-add (codes ≤ 15, |x| ≤ 32639)
+// sums a whole group exactly in 32 bits before the float steps. Lane l of the
+// float accumulators is input l; their index (g mod 8) is matVecInt8Vnni's lane.
+template <size_t Rows, size_t Blocks>
 __attribute__((target("avx2,fma,f16c,avx512vl,avx512vnni"))) void
-matMulInt8Vnni4(const QuantizedMatrix &matrix, const QuantizedActivations *x, float *y, size_t yStride, size_t row)
+promptTileVnni(const UnpackedRows &w, size_t first, const InterleavedActivations &x, size_t block, float *y,
+               size_t yStride, size_t row)
 {
-    constexpr size_t n = kInputsPerBlock;
-    const size_t groups = matrix.groupsPerRow();
-    const size_t runs = size_t(matrix.groupSize) / kRun;
-    const uint8_t *codes = rowCodes(matrix, row);
-    __m256 acc[n], biasSum[n];
-    float tail[n];
-    #pragma GCC unroll 4
-    for (size_t i = 0; i < n; ++i) {
-        acc[i] = biasSum[i] = _mm256_setzero_ps();
-        tail[i] = 0.0f;
-    }
-    alignas(32) float scaled[n][8];
-    __m256i dot[n];
-    size_t g = 0;
-    for (; g + 8 <= groups; g += 8) {
-        prefetchCodes(codes + (g + 8) * runs * 32);
+    const size_t groups = w.groups;
+    const size_t pairsPerGroup = size_t(x.groupSize) / 2;
+    const size_t blockStride = w.pairsPerRow * kLanes;
+    alignas(32) float products[Rows][Blocks][8][kLanes] = {};
+    alignas(32) float biasTerms[Rows][Blocks][8][kLanes] = {};
+    for (size_t g = 0; g < groups; ++g) {
+        __m256i dot[Rows][Blocks];
         #pragma GCC unroll 4
-        for (size_t i = 0; i < n; ++i)
-            groupFactors8(matrix, x[i], row, g, scaled[i], biasSum[i]);
-        for (size_t k = 0; k < 8; ++k) {
-            groupDotsVnni4(codes, x, (g + k) * runs, (g + k + 1) * runs, dot);
+        for (size_t r = 0; r < Rows; ++r)
             #pragma GCC unroll 4
-            for (size_t i = 0; i < n; ++i)
-                acc[i] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[i]), _mm256_set1_ps(scaled[i][k]), acc[i]);
+            for (size_t b = 0; b < Blocks; ++b)
+                dot[r][b] = _mm256_setzero_si256();
+        const int32_t *inputs = x.pairs.data() + block * blockStride + g * pairsPerGroup * kLanes;
+        const int32_t *codes = w.pairs.data() + first * w.pairsPerRow + g * pairsPerGroup;
+        for (size_t p = 0; p < pairsPerGroup; ++p) {
+            __m256i input[Blocks];
+            #pragma GCC unroll 4
+            for (size_t b = 0; b < Blocks; ++b)
+                input[b] = _mm256_loadu_si256(vectorAt(inputs + b * blockStride + p * kLanes));
+            #pragma GCC unroll 4
+            for (size_t r = 0; r < Rows; ++r) {
+                const __m256i code = _mm256_set1_epi32(codes[r * w.pairsPerRow + p]);
+                #pragma GCC unroll 4
+                for (size_t b = 0; b < Blocks; ++b)
+                    dot[r][b] = _mm256_dpwssd_epi32(dot[r][b], code, input[b]);
+            }
+            // Pins each accumulator to one register: without this GCC 12 copies
+            // all of them between registers every step (measured: 45 against 63 GMAC/s).
+            #pragma GCC unroll 4
+            for (size_t r = 0; r < Rows; ++r)
+                #pragma GCC unroll 4
+                for (size_t b = 0; b < Blocks; ++b)
+                    asm("" : "+v"(dot[r][b]));
         }
-    }
-    for (; g < groups; ++g) {
-        groupDotsVnni4(codes, x, g * runs, (g + 1) * runs, dot);
+        const size_t lane = g % 8;
         #pragma GCC unroll 4
-        for (size_t i = 0; i < n; ++i) {
-            acc[i] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[i]), _mm256_set1_ps(matrix.scale(row, g) * x[i].steps[g]),
-                                     acc[i]);
-            tail[i] += matrix.bias(row, g) * x[i].sums[g];
-        }
+        for (size_t r = 0; r < Rows; ++r)
+            #pragma GCC unroll 4
+            for (size_t b = 0; b < Blocks; ++b) {
+                const size_t factors = ((block + b) * groups + g) * kLanes;
+                const __m256 scaled = _mm256_mul_ps(_mm256_set1_ps(w.scales[(first + r) * groups + g]),
+                                                    _mm256_loadu_ps(x.steps.data() + factors));
+                float *product = products[r][b][lane], *biasTerm = biasTerms[r][b][lane];
+                _mm256_store_ps(product, _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot[r][b]), scaled,
+                                                         _mm256_load_ps(product)));
+                _mm256_store_ps(biasTerm, _mm256_fmadd_ps(_mm256_set1_ps(w.biases[(first + r) * groups + g]),
+                                                          _mm256_loadu_ps(x.sums.data() + factors),
+                                                          _mm256_load_ps(biasTerm)));
+            }
     }
-    #pragma GCC unroll 4
-    for (size_t i = 0; i < n; ++i)
-        y[i * yStride + row] = horizontalSum(_mm256_add_ps(acc[i], biasSum[i])) + tail[i];
+    for (size_t r = 0; r < Rows; ++r)
+        for (size_t b = 0; b < Blocks; ++b) {
+            __m256 lanes[8];
+            for (size_t l = 0; l < 8; ++l)
+                lanes[l] = _mm256_add_ps(_mm256_load_ps(products[r][b][l]), _mm256_load_ps(biasTerms[r][b][l]));
+            for (size_t l = 0; l < 4; ++l)
+                lanes[l] = _mm256_add_ps(lanes[l], lanes[l + 4]);
+            alignas(32) float out[kLanes];
+            _mm256_store_ps(out, _mm256_add_ps(_mm256_add_ps(lanes[0], lanes[2]), _mm256_add_ps(lanes[1], lanes[3])));
+            for (size_t i = 0; i < kLanes; ++i) {
+                const size_t input = (block + b) * kLanes + i;
+                if (input < x.count)
+                    y[input * yStride + row + r] = out[i];
+            }
+        }
+}
+
+using PromptTile = void (*)(const UnpackedRows &, size_t, const InterleavedActivations &, size_t, float *, size_t,
+                            size_t);
+
+template <size_t Rows> PromptTile promptTile(size_t blocks)
+{
+    switch (blocks) {
+    case 1:
+        return promptTileVnni<Rows, 1>;
+    case 2:
+        return promptTileVnni<Rows, 2>;
+    case 3:
+        return promptTileVnni<Rows, 3>;
+    default:
+        return promptTileVnni<Rows, 4>;
+    }
+}
+
+// Up to four rows and four blocks per tile: 16 dot accumulators, four input
+// vectors and a broadcast code fit the 32 vector registers.
+constexpr size_t kTileRows = 4;
+constexpr size_t kTileBlocks = 4;
+
+PromptTile promptTile(size_t rows, size_t blocks)
+{
+    switch (rows) {
+    case 1:
+        return promptTile<1>(blocks);
+    case 2:
+        return promptTile<2>(blocks);
+    case 3:
+        return promptTile<3>(blocks);
+    default:
+        return promptTile<4>(blocks);
+    }
 }
 
 using Int8Function = void (*)(const QuantizedMatrix &, const QuantizedActivations &, float *, size_t, size_t);
@@ -444,11 +544,62 @@ Int8Function fastestInt8Function()
     return fastest;
 }
 
-// Inputs per pass over a weight row: their two int8 planes (up to 64 × the
-// row's columns bytes) stay in L2 while the row itself stays in L1.
-constexpr size_t kInputsPerPass = 32;
+// Input blocks per pass over a task's rows: 64 inputs, whose interleaved form
+// (128 bytes per column) stays in L2 while every row of the task runs over them.
+constexpr size_t kBlocksPerPass = 8;
+
+bool promptKernelAvailable()
+{
+    static const bool available = availableInt8Kernels().back() == Int8Kernel::AvxVnni;
+    return available;
+}
 
 } // namespace
+
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn)
+{
+    count = countIn;
+    cols = colsIn;
+    groupSize = groupSizeIn;
+    pairs.resize(blocks() * cols / 2 * kLanes);
+    steps.resize(blocks() * groups() * kLanes);
+    sums.resize(blocks() * groups() * kLanes);
+}
+
+void InterleavedActivations::interleaveBlock(const QuantizedActivations *inputs, size_t block)
+{
+    const size_t half = cols / 2;
+    int32_t *out = pairs.data() + block * half * kLanes;
+    float *outSteps = steps.data() + block * groups() * kLanes;
+    float *outSums = sums.data() + block * groups() * kLanes;
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+        const size_t input = block * kLanes + lane;
+        if (input >= count) {
+            for (size_t p = 0; p < half; ++p)
+                out[p * kLanes + lane] = 0;
+            for (size_t g = 0; g < groups(); ++g)
+                outSteps[g * kLanes + lane] = outSums[g * kLanes + lane] = 0.0f;
+            continue;
+        }
+        const QuantizedActivations &x = inputs[input];
+        // Within a run, slot b holds column 2b and slot kRun / 2 + b column 2b + 1.
+        for (size_t p = 0; p < half; ++p) {
+            const size_t slot = (2 * p / kRun) * kRun + p % (kRun / 2);
+            const int32_t even = 256 * int32_t(x.high[slot]) + int32_t(x.low[slot]);
+            const int32_t odd = 256 * int32_t(x.high[slot + kRun / 2]) + int32_t(x.low[slot + kRun / 2]);
+            out[p * kLanes + lane] = int32_t(uint32_t(uint16_t(even)) | uint32_t(uint16_t(odd)) << 16);
+        }
+        for (size_t g = 0; g < groups(); ++g) {
+            outSteps[g * kLanes + lane] = x.steps[g];
+            outSums[g * kLanes + lane] = x.sums[g];
+        }
+    }
+}
+
+bool usesInterleavedInputs(size_t count)
+{
+    return count >= 4 && promptKernelAvailable();
+}
 
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                     size_t rowEnd)
@@ -456,23 +607,42 @@ void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x
     fastestInt8Function()(matrix, x, y, rowBegin, rowEnd);
 }
 
+void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
+                    const InterleavedActivations &interleaved, size_t count, float *y, size_t yStride,
+                    size_t rowBegin, size_t rowEnd)
+{
+    if (!usesInterleavedInputs(count)) {
+        for (size_t i = 0; i < count; ++i)
+            fastestInt8Function()(matrix, inputs[i], y + i * yStride, rowBegin, rowEnd);
+        return;
+    }
+    // Unpacked once for every pass: a task's rows (up to 32 × 2 bytes per
+    // column) stay in L2 beside one pass's inputs.
+    thread_local UnpackedRows rows;
+    unpackRows(matrix, rowBegin, rowEnd - rowBegin, rows);
+    const size_t blocks = interleaved.blocks();
+    for (size_t pass = 0; pass < blocks; pass += kBlocksPerPass) {
+        const size_t passEnd = std::min(blocks, pass + kBlocksPerPass);
+        for (size_t r = rowBegin; r < rowEnd; r += kTileRows) {
+            const size_t tileRows = std::min(kTileRows, rowEnd - r);
+            for (size_t b = pass; b < passEnd; b += kTileBlocks) {
+                const size_t tileBlocks = std::min(kTileBlocks, passEnd - b);
+                promptTile(tileRows, tileBlocks)(rows, r - rowBegin, interleaved, b, y, yStride, r);
+            }
+        }
+    }
+}
+
 void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
                     size_t yStride, size_t rowBegin, size_t rowEnd)
 {
-    const Int8Function product = fastestInt8Function();
-    if (count == 1) {
-        product(matrix, inputs[0], y, rowBegin, rowEnd);
-        return;
+    InterleavedActivations interleaved;
+    if (usesInterleavedInputs(count)) {
+        interleaved.resize(count, matrix.cols, matrix.groupSize);
+        for (size_t block = 0; block < interleaved.blocks(); ++block)
+            interleaved.interleaveBlock(inputs, block);
     }
-    static const bool blocked = availableInt8Kernels().back() == Int8Kernel::AvxVnni;
-    // Four inputs at a time over every row of the range: both the inputs and
-    // the rows' codes then stay in L1 from one row to the next.
-    size_t i = 0;
-    for (; blocked && i + kInputsPerBlock <= count; i += kInputsPerBlock)
-        for (size_t r = rowBegin; r < rowEnd; ++r)
-            matMulInt8Vnni4(matrix, inputs + i, y + i * yStride, yStride, r);
-    for (; i < count; ++i)
-        product(matrix, inputs[i], y + i * yStride, rowBegin, rowEnd);
+    matMulRowsInt8(matrix, inputs, interleaved, count, y, yStride, rowBegin, rowEnd);
 }
 
 } // namespace quillora

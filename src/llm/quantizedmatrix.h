@@ -66,11 +66,37 @@ void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x
                     size_t rowEnd);
 bool supportsInt8(const QuantizedMatrix &matrix);
 
+// A chunk of rounded inputs laid out for the prompt kernel: eight inputs side
+// by side, so one vector holds the same two columns of all eight and one
+// broadcast pair of codes multiplies them all. Lanes past `count` hold zeros.
+struct InterleavedActivations {
+    static constexpr size_t kLanes = 8;
+    std::vector<int32_t> pairs; // [block][cols / 2][lane]: x[2p] | x[2p + 1] << 16
+    std::vector<float> steps;   // [block][group][lane]
+    std::vector<float> sums;    // [block][group][lane]
+    size_t count = 0;
+    size_t cols = 0;
+    int groupSize = 64;
+
+    size_t blocks() const { return (count + kLanes - 1) / kLanes; }
+    size_t groups() const { return cols / size_t(groupSize); }
+    void resize(size_t count, size_t cols, int groupSize);
+    // Block `block` from inputs[8 · block ...]; blocks can fill in parallel.
+    void interleaveBlock(const QuantizedActivations *inputs, size_t block);
+};
+
+// Whether matMulRowsInt8 reads interleaved inputs for a chunk of `count`.
+bool usesInterleavedInputs(size_t count);
+
 // The int8 product for a chunk of inputs: y[i·yStride + r] = W[r] · x_i for r in
-// [rowBegin, rowEnd) and every input i. Each weight row is multiplied by every
-// input while it is in cache, so a prompt reads the packed weights about once,
-// and each (row, input) pair comes out exactly as matVecRowsInt8 gives it: the
-// result for a token never depends on how many tokens share the call.
+// [rowBegin, rowEnd) and every input i, each packed weight row read about once
+// for the chunk. Each (row, input) pair comes out exactly as matVecRowsInt8
+// gives it: the result for a token never depends on how many tokens share the
+// call. `interleaved` holds the same inputs when usesInterleavedInputs(count).
+void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
+                    const InterleavedActivations &interleaved, size_t count, float *y, size_t yStride,
+                    size_t rowBegin, size_t rowEnd);
+// The same, interleaving the inputs itself.
 void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
                     size_t yStride, size_t rowBegin, size_t rowEnd);
 

@@ -248,19 +248,36 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
 
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
-    // GIVEN 11 inputs (blocks of four and a remainder) against rows of eight
-    // groups and a tail, and of fewer than eight groups
+    // GIVEN chunks of inputs in whole and partial blocks of eight and tiles of
+    // four blocks, against rows of eight groups and a tail, fewer than eight
+    // groups, and whole blocks of groups
+    struct Case {
+        const char *name;
+        size_t cols;
+        int groupSize;
+        ml::DType type;
+        size_t inputs;
+    };
+    const Case cases[] = {
+        {"eight groups and a tail, one full and one partial block", 640, 64, ml::DType::BF16, 11},
+        {"fewer than eight groups", 320, 64, ml::DType::BF16, 11},
+        {"whole blocks of groups", 2048, 64, ml::DType::BF16, 11},
+        {"a tile of four blocks and a partial one", 1152, 128, ml::DType::F16, 45},
+        {"more than one pass of 64 inputs", 512, 64, ml::DType::F16, 70},
+        {"the fewest inputs the prompt kernel takes", 640, 64, ml::DType::F16, 4},
+        {"too few for the prompt kernel", 640, 64, ml::DType::BF16, 3},
+    };
     std::mt19937 random(13);
-    for (const size_t cols : {640u, 320u, 2048u}) {
-        SCOPED_TRACE(cols);
-        const Built b = build(9, cols, 64, 4, ml::DType::BF16, random);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(9, c.cols, c.groupSize, 4, c.type, random);
         std::normal_distribution<float> normal(0.0f, 1.0f);
-        std::vector<QuantizedActivations> inputs(11);
+        std::vector<QuantizedActivations> inputs(c.inputs);
         for (auto &input : inputs) {
-            std::vector<float> x(cols);
+            std::vector<float> x(c.cols);
             for (auto &v : x)
-                v = normal(random);
-            input.quantize(x.data(), cols, 64);
+                v = normal(random) * (1.0f + float(random() % 100));
+            input.quantize(x.data(), c.cols, c.groupSize);
         }
         // WHEN rows 2..8 are multiplied by the whole chunk
         std::vector<float> chunk(inputs.size() * 9, NAN);
