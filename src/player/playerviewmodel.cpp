@@ -153,8 +153,11 @@ void PlayerViewModel::openLocalFile(const QUrl &url)
     m_player->play();
 }
 
-void PlayerViewModel::openVideo(const Video &video)
+void PlayerViewModel::openVideo(const Video &requested)
 {
+    // The caller's record may sit in a list that opening replaces (the playlist of
+    // the controls bar, reloaded with the new video's material), so it is copied first.
+    const Video video = requested;
     stopAccessingSecurityScopedURL();
     stopPreviousPlayback();
     if (const auto videoId = youtubeVideoIdOfRecord(video.filePath)) {

@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,6 +18,8 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 // server when there is one. As in every test binary, the process starts in a
 // throw-away home of its own. The web player's binary also sets up the web engine,
 // which has to come before the application object, as in the application.
+// The application object is a QApplication, like the application's: the player links
+// the widgets (its file picker), and QtTest then reaches qApp as a QApplication.
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
@@ -27,7 +29,7 @@ int main(int argc, char **argv)
 #ifdef QUILLORA_TEST_WEB_ENGINE
     QtWebEngineQuick::initialize();
 #endif
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -3,6 +3,7 @@
 #include "ai/awaittask.h"
 #include "fakelocalmodelruntime.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -225,7 +226,7 @@ TEST_F(MLXProviderTest, ProgressReachesEveryCallerOfALoadOnTheGuiThread)
     bool onGuiThread = true;
     const auto listener = [&](std::vector<double> &into) {
         return [&into, &onGuiThread](double fraction) {
-            onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+            onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             into.push_back(fraction);
         };
     };
