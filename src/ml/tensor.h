@@ -27,6 +27,19 @@ struct TensorView {
 
     const float *f32() const { return static_cast<const float *>(data); }
     const uint16_t *u16() const { return static_cast<const uint16_t *>(data); }
+    // Element `index` of a float tensor (F32, F16 or BF16), widened; for the slow,
+    // plain loops (references, edges) that read one value at a time.
+    float floatAt(size_t index) const
+    {
+        switch (dtype) {
+        case DType::F16:
+            return halfToFloat(u16()[index]);
+        case DType::BF16:
+            return bf16ToFloat(u16()[index]);
+        default:
+            return f32()[index];
+        }
+    }
 };
 
 // An owning, 64-byte aligned tensor. Used for weights converted at load and for

@@ -14,18 +14,6 @@ namespace quillora::ml {
 
 namespace {
 
-float weightAt(const TensorView &w, size_t index)
-{
-    switch (w.dtype) {
-    case DType::F16:
-        return halfToFloat(w.u16()[index]);
-    case DType::BF16:
-        return bf16ToFloat(w.u16()[index]);
-    default:
-        return w.f32()[index];
-    }
-}
-
 // Scalar GEMV over weight rows [rowBegin, rowEnd): the fallback without AVX2.
 void gemvRowsScalar(const float *x, size_t m, size_t k, const TensorView &w, size_t rowBegin, size_t rowEnd,
                     float *sums)
@@ -34,7 +22,7 @@ void gemvRowsScalar(const float *x, size_t m, size_t k, const TensorView &w, siz
         for (size_t r = 0; r < m; ++r) {
             float s = 0;
             for (size_t i = 0; i < k; ++i)
-                s += x[r * k + i] * weightAt(w, j * k + i);
+                s += x[r * k + i] * w.floatAt(j * k + i);
             sums[r * (rowEnd - rowBegin) + (j - rowBegin)] = s;
         }
 }
@@ -88,7 +76,7 @@ __attribute__((target("avx2,fma,f16c"))) void gemvRowAvx2(const float *x, size_t
     for (size_t r = 0; r < M; ++r) {
         float s = horizontalSum(acc[r]);
         for (size_t t = i; t < k; ++t)
-            s += x[r * k + t] * weightAt(w, j * k + t);
+            s += x[r * k + t] * w.floatAt(j * k + t);
         sums[r * stride] = s;
     }
 }
@@ -228,7 +216,7 @@ void linearReference(const float *x, size_t m, size_t k, const TensorView &weigh
         for (size_t j = 0; j < n; ++j) {
             double s = bias ? bias[j] : 0.0;
             for (size_t i = 0; i < k; ++i)
-                s += double(x[r * k + i]) * double(weightAt(weight, j * k + i));
+                s += double(x[r * k + i]) * double(weight.floatAt(j * k + i));
             out[r * n + j] = float(s);
         }
 }

@@ -18,18 +18,6 @@ constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32
 constexpr size_t kTaskRows = 384;    // one task computes 384 rows × 128 columns of the output:
 constexpr size_t kTaskColumns = 128; // 24 tasks for the narrowest encoder product, four panels packed at a time
 
-float weightAt(const TensorView &w, size_t index)
-{
-    switch (w.dtype) {
-    case DType::F16:
-        return halfToFloat(w.u16()[index]);
-    case DType::BF16:
-        return bf16ToFloat(w.u16()[index]);
-    default:
-        return w.f32()[index];
-    }
-}
-
 __attribute__((target("avx2,f16c"))) inline __m256 load8(const TensorView &w, size_t index)
 {
     if (w.dtype == DType::F32)
@@ -89,7 +77,7 @@ __attribute__((target("avx2,f16c"))) void packPanels(const TensorView &w, size_t
                 }
             for (; p < depth; ++p)
                 for (size_t i = 0; i < 8; ++i)
-                    dst[p * kPanel + c8 + i] = i < valid ? weightAt(w, (j0 + c + i) * k + k0 + p) : 0.f;
+                    dst[p * kPanel + c8 + i] = i < valid ? w.floatAt((j0 + c + i) * k + k0 + p) : 0.f;
         }
     }
 }
