@@ -1,1 +1,1 @@
-quillora_add_bench(bench_export SOURCES export_bench.cpp LIBS quillora_export Qt6::Gui)
+quillora_add_bench(bench_export GUI SOURCES export_bench.cpp LIBS quillora_export Qt6::Gui)

@@ -5,7 +5,6 @@
 #include "export/textfile.h"
 #include "export/transcriptexporter.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -95,15 +94,3 @@ BENCHMARK(BM_WriteDocx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePDF)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-// The PDF lays text out with real fonts, which needs a QGuiApplication.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 // run. Targets: the identity update no slower than the reset, and under 2 ms.
 #include "player/timelinemodel.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -147,15 +146,3 @@ void BM_ReloadAfterOneCaptureByIdentityAndByReset(benchmark::State &state)
 BENCHMARK(BM_ReloadAfterOneCaptureByIdentityAndByReset)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The list views need a QGuiApplication.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
