@@ -66,6 +66,18 @@ protected:
             },
             2000);
     }
+    // The stored captures listed in a window `height` tall.
+    void showCaptures(int height = 700)
+    {
+        model->loadCapturedFrames();
+        show(height);
+        QTest::qWait(100);
+    }
+    void showCapturesAndBeginEditing(int height = 700)
+    {
+        showCaptures(height);
+        click(inRow(u"editCaptureButton"_s));
+    }
     static QQuickItem *inSheet(QQuickWindow *window, const QString &name)
     {
         QQuickItem *found = window ? findVisual(window->contentItem(), name) : nullptr;
@@ -100,9 +112,7 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
              click(edit);
          }},
     };
-    model->loadCapturedFrames();
-    show(700);
-    QTest::qWait(100);
+    showCaptures();
     for (const auto &[name, begin] : ways) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(editing());
@@ -131,10 +141,7 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
 
 TEST_F(CaptureEditViewTest, ReturnAddsALineAndSaveShowsTheStoredTextsAfterTheReload)
 {
-    model->loadCapturedFrames();
-    show(700);
-    QTest::qWait(100);
-    click(inRow(u"editCaptureButton"_s));
+    showCapturesAndBeginEditing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field("annotationField")->hasActiveFocus(); }, 1000));
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
     type(u"$$z$$"_s);
@@ -181,10 +188,7 @@ TEST_F(CaptureEditViewTest, AnEditSurvivesItsDelegateScrollingAwayAndBack)
     for (int i = 0; i < 30; ++i)
         addNote(videoId, u"n%1"_s.arg(i), 20 + i, u"A note long enough to take a line of its own, number %1"_s.arg(i));
     model->loadNotes();
-    model->loadCapturedFrames();
-    show(400);
-    QTest::qWait(100);
-    click(inRow(u"editCaptureButton"_s));
+    showCapturesAndBeginEditing(400);
     type(u" edited"_s);
     click(inRow(u"rawOcrToggle"_s));
     QPointer<QQuickItem> delegate = row();
@@ -202,10 +206,7 @@ TEST_F(CaptureEditViewTest, AnEditSurvivesItsDelegateScrollingAwayAndBack)
 
 TEST_F(CaptureEditViewTest, TheToolsSheetRaisesAnEditorWhoseTextLandsInTheFieldAndSurvivesAReload)
 {
-    model->loadCapturedFrames();
-    show(700);
-    QTest::qWait(100);
-    click(inRow(u"editCaptureButton"_s));
+    showCapturesAndBeginEditing();
     click(inRow(u"rawOcrToggle"_s));
     QTest::qWait(100);
     test::saveScreenshot(quickWindow(), u"capture-row-editing-raw-ocr"_s);
@@ -243,10 +244,7 @@ TEST_F(CaptureEditViewTest, TheToolsSheetRaisesAnEditorWhoseTextLandsInTheFieldA
 
 TEST_F(CaptureEditViewTest, TheToolsSheetsSubjectInsertAppendsToTheFieldAndClosesTheToolsSheet)
 {
-    model->loadCapturedFrames();
-    show(700);
-    QTest::qWait(100);
-    click(inRow(u"editCaptureButton"_s));
+    showCapturesAndBeginEditing();
     click(inRow(u"toolsButton"_s));
     QQuickWindow *tools = sheet(u"captureToolsSheet"_s);
     ASSERT_TRUE(tools && QTest::qWaitForWindowExposed(tools));
@@ -264,10 +262,7 @@ TEST_F(CaptureEditViewTest, TheToolsSheetsSubjectInsertAppendsToTheFieldAndClose
 
 TEST_F(CaptureEditViewTest, DeletingTheEditedCaptureClosesItsSheet)
 {
-    model->loadCapturedFrames();
-    show(700);
-    QTest::qWait(100);
-    click(inRow(u"editCaptureButton"_s));
+    showCapturesAndBeginEditing();
     click(inRow(u"subjectButton"_s));
     ASSERT_TRUE(sheet(u"captureMathEditor"_s));
     model->deleteCapturedFrame(u"board"_s);
