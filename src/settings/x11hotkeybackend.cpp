@@ -153,17 +153,21 @@ bool X11HotkeyBackend::nativeEventFilter(const QByteArray &eventType, void *mess
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     const std::uint8_t type = event->response_type;
     // A grab hands over real key events only; a sent one (high bit set) is not a press.
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+    if (type != XCB_KEY_PRESS)
         return false;
-    const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+    const auto *key = static_cast<const xcb_key_press_event_t *>(message);
     if (key->event != m_root)
         return false;
     const std::uint16_t modifiers = key->state & kModifierBits & ~kLockMasks;
     for (const Grab &held : m_grabs) {
         if (held.keyCode == key->detail && held.modifiers == modifiers) {
-            if (type == XCB_KEY_PRESS)
-                reportPress(held.id);
-            return true;
+            // The handler runs once Qt has seen the press and taken its time as the user's
+            // latest: a window it activates asks for the focus with that time, and X (or the
+            // window manager) refuses one older than the other program's last focus change.
+            // No window of ours is the root, so Qt makes nothing else of the press.
+            const std::uint32_t id = held.id;
+            QMetaObject::invokeMethod(&m_pressContext, [this, id] { reportPress(id); }, Qt::QueuedConnection);
+            break;
         }
     }
     return false;

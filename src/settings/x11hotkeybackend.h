@@ -3,6 +3,7 @@
 #include "settings/globalhotkeyservice.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ private:
     xcb_connection_t *m_connection;
     std::uint32_t m_root;
     std::vector<Grab> m_grabs;
+    // Presses are reported from the event loop; one still queued goes with the backend.
+    QObject m_pressContext;
 };
 
 // The backend of the platform the application runs on: X11 on an X server (the

@@ -133,6 +133,11 @@ TEST_F(GlobalHotkeysOnXTest, TheActivationKeysAskForTheMainWindowToBeActivated)
     auto *window = qobject_cast<QQuickWindow *>(holder.get());
     ASSERT_TRUE(window && test::showAndWait(*window));
     app->registerGlobalHotkeys();
+    // The user typed into Quillora last, a while before the other program took the focus:
+    // the activation has to ask with the time of the hot key press, not of that key.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }));
+    other.type({OtherXClient::nKey});
+    QTest::qWait(100);
     ASSERT_TRUE(other.takeFocus());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }));
 
