@@ -37,15 +37,17 @@ protected:
     {
         PlayerTest::SetUp();
         controller = std::make_unique<MainWindowController>(MainWindowCollaborators{
-            events,
-            *model,
-            [this] {
-                return std::make_unique<ExtractionPipeline>([](ExtractionPipeline::Request) { return QList<AIProvider *>(); },
-                                                            *db, spotlight, [] {});
-            },
-            std::make_unique<NoOpenFilePanel>(),
-            fakes.makeExporters(),
-            fakes.makeDialogs(),
+            .events = events,
+            .viewModel = *model,
+            .makePipeline =
+                [this] {
+                    return std::make_unique<ExtractionPipeline>(
+                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, spotlight, [] {});
+                },
+            .openPanel = std::make_unique<NoOpenFilePanel>(),
+            .exporters = fakes.makeExporters(),
+            .exportDialogs = fakes.makeDialogs(),
+            .database = db.get(),
         });
         window = test::createFromText(*engine, R"(
 import QtQuick

@@ -147,13 +147,15 @@ protected:
         auto panel = std::make_unique<FakeOpenFilePanel>();
         openPanel = panel.get();
         controller = std::make_unique<MainWindowController>(MainWindowCollaborators{
-            events,
-            *model,
-            [this] {
-                return std::make_unique<ExtractionPipeline>([](ExtractionPipeline::Request) { return QList<AIProvider *>(); },
-                                                            *db, spotlight, [] {});
-            },
-            std::move(panel),
+            .events = events,
+            .viewModel = *model,
+            .makePipeline =
+                [this] {
+                    return std::make_unique<ExtractionPipeline>(
+                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, spotlight, [] {});
+                },
+            .openPanel = std::move(panel),
+            .database = db.get(),
         });
     }
 
@@ -288,7 +290,13 @@ TEST_F(MainWindowControllerTest, APendingFileOpensOnTheFirstAppearanceOnlyAndOne
     EXPECT_EQ(handler->window(), controller.get());
 
     model->closeVideo();
-    MainWindowController later(MainWindowCollaborators{events, *model, nullptr, std::make_unique<FakeOpenFilePanel>()});
+    MainWindowController later(MainWindowCollaborators{
+        .events = events,
+        .viewModel = *model,
+        .makePipeline = nullptr,
+        .openPanel = std::make_unique<FakeOpenFilePanel>(),
+        .database = db.get(),
+    });
     later.handleMainWindowAppear();
     EXPECT_FALSE(model->currentVideo()) << "the pending file was consumed";
     EXPECT_EQ(MainWindowKeyHandler::installed(), handler) << "no second handler";

@@ -107,7 +107,8 @@ protected:
 
     std::unique_ptr<MainWindowController> makeController()
     {
-        return std::make_unique<MainWindowController>(MainWindowCollaborators{events, *model, nullptr, nullptr});
+        return std::make_unique<MainWindowController>(MainWindowCollaborators{
+            .events = events, .viewModel = *model, .makePipeline = nullptr, .openPanel = nullptr, .database = db.get()});
     }
 
     // A window of `qml` on screen.

@@ -35,7 +35,8 @@ protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
-        controller = std::make_unique<MainWindowController>(MainWindowCollaborators{events, *model, nullptr, nullptr});
+        controller = std::make_unique<MainWindowController>(MainWindowCollaborators{
+            .events = events, .viewModel = *model, .makePipeline = nullptr, .openPanel = nullptr, .database = db.get()});
         controller->handleMainWindowAppear();
     }
     void TearDown() override
