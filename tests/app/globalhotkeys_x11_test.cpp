@@ -1,5 +1,6 @@
 #include "app/quilloraapp.h"
 #include "app/startup.h"
+#include "emptysharedstore.h"
 #include "otherxclient.h"
 #include "player/fakecaptureservice.h"
 #include "player/playerfixture.h"
@@ -52,6 +53,7 @@ protected:
         nextCaptureService = std::move(fake);
         model = makeModel();
 
+        ASSERT_NO_FATAL_FAILURE(test::useEmptySharedStore());
         auto started = Startup::run();
         ASSERT_TRUE(started);
         app = std::move(*started);

@@ -1,6 +1,7 @@
 #include "app/mainwindowcontroller.h"
 #include "app/quilloraapp.h"
 #include "app/startup.h"
+#include "emptysharedstore.h"
 #include "library/librarymodel.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
@@ -54,6 +55,7 @@ QQuickItem *menuItemAt(QObject *menu, int index)
 // The main window as start-up and Main.qml make it, in a fresh home.
 class MainWindowTest : public test::TempHomeTest {
 protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(test::useEmptySharedStore()); }
     void launch()
     {
         auto started = Startup::run();
@@ -258,7 +260,11 @@ TEST_F(MainWindowTest, SettingsOpenFromTheirItemAndOutliveTheMainWindow)
 // The main view itself, past the onboarding, over a real player on the X server.
 class ContentViewTest : public MainWindowTest {
 protected:
-    void SetUp() override { QSettings().setValue(QStringLiteral("onboardingComplete"), true); }
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QSettings().setValue(QStringLiteral("onboardingComplete"), true);
+    }
     void TearDown() override
     {
         if (player)

@@ -1,6 +1,7 @@
 #include "app/onboardingmodel.h"
 #include "app/quilloraapp.h"
 #include "app/startup.h"
+#include "emptysharedstore.h"
 #include "settings/globalhotkeyservice.h"
 #include "onboardingfixture.h"
 #include "support/qmltesting.h"
@@ -211,6 +212,7 @@ TEST_F(OnboardingViewTest, ReturnGoesOnAndEscapeGoesBackOnlyWhereBackShows)
 // The whole window as start-up and Main.qml make it.
 class OnboardingWindowTest : public test::TempHomeTest {
 protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(test::useEmptySharedStore()); }
     QQuickWindow *launch()
     {
         auto started = Startup::run();
