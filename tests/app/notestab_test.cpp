@@ -17,8 +17,10 @@ TEST_F(NotesTabTest, WithNoVideoTheEmptyStateShowsOneLineAndTheInputIsDisabled)
     EXPECT_FALSE(named(QStringLiteral("notesEmptyHint"))->isVisible());
     EXPECT_FALSE(editor()->isEnabled());
     EXPECT_FALSE(named(QStringLiteral("saveNoteButton"))->isEnabled());
-    EXPECT_EQ(named(QStringLiteral("notePlaceholder"))->property("text").toString(),
+    QQuickItem *placeholder = named(QStringLiteral("notePlaceholder"));
+    EXPECT_EQ(placeholder->property("text").toString(),
               QStringLiteral("Type a note... (Enter to save, Shift+Enter for new line)"));
+    EXPECT_FALSE(placeholder->property("truncated").toBool()) << "the whole placeholder shows at the usual width";
     test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-empty-no-video"));
 
     openVideo();

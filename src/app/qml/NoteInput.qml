@@ -99,12 +99,17 @@ ColumnLayout {
                 }
             }
 
+            // Wider than the editor at the side panel's usual width: it wraps to two
+            // lines, which fit the editor's least height with 4 points above and below,
+            // and only a narrower panel cuts it short.
             Label {
                 objectName: "notePlaceholder"
                 visible: root.controller.noteText === ""
                 x: 8
-                y: 8
+                y: 4
                 width: parent.width - 16
+                height: parent.height - 8
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 text: "Type a note... (" + KeyText.of("↩") + " to save, " + KeyText.of("⇧↩") + " for new line)"
                 textFormat: Text.PlainText
