@@ -43,7 +43,7 @@ protected:
     QQuickWindow *sheet(const QString &name)
     {
         QQuickWindow *found = nullptr;
-        QTest::qWaitFor(
+        const bool up = QTest::qWaitFor(
             [&] {
                 for (QWindow *window : QGuiApplication::topLevelWindows()) {
                     if (window->objectName() == name && window->isVisible())
@@ -52,7 +52,7 @@ protected:
                 return found != nullptr;
             },
             2000);
-        return found;
+        return up ? found : nullptr;
     }
     bool sheetGone(const QString &name)
     {
