@@ -159,8 +159,9 @@ TEST_F(CaptureEditTest, SaveReportsBothTextsAndStoresACorrectionOnlyForAChangedA
         EXPECT_FALSE(state->isEditing());
 
         ASSERT_EQ(reports.size(), c.reported ? 1u : 0u);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_EQ(reports.front(), *c.reported);
+        }
         const std::vector<FormulaCorrection> rows = stored();
         ASSERT_EQ(rows.size(), c.correction ? 1u : 0u);
         if (c.correction) {
@@ -241,8 +242,9 @@ TEST_F(CaptureEditTest, TheSubjectButtonOpensThePrimarySubjectsEditorAsItWasWhen
         EXPECT_EQ(state->subjectButtonIcon(), QString::fromUtf8(c.icon));
         state->pressSubjectButton();
         EXPECT_EQ(openSheet(*state), c.opens);
-        if (c.opens == Sheet::SubjectEditor)
+        if (c.opens == Sheet::SubjectEditor) {
             EXPECT_EQ(state->subjectEditorSubject(), c.primary);
+        }
     }
 }
 
