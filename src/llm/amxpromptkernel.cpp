@@ -21,8 +21,9 @@ constexpr long kTileDataFeature = 18;       // XFEATURE_XTILEDATA
 constexpr size_t kTileRows = 16;
 constexpr size_t kTileBytes = 64;
 // Tile registers (the instructions name them by number): tmm0 and tmm1 the
-// high and low planes' dots, tmm2 the codes, tmm3 and tmm4 the planes' inputs.
-constexpr size_t kTiles = 5;
+// high and low planes' dots of the first 16 rows, tmm2 and tmm3 those of the
+// next 16, tmm4 and tmm5 their codes, tmm6 and tmm7 the planes' inputs.
+constexpr size_t kTiles = 8;
 
 // Input blocks per pass over a task's rows: 64 inputs, whose tile form (128
 // bytes per column) stays in L2 while every row of the task runs over them.
@@ -116,20 +117,37 @@ __attribute__((target("avx2"))) void unpackRows(const QuantizedMatrix &matrix, s
     }
 }
 
-// 16 weight rows (from `first` of `w`) × the 16 inputs of block `block` into
-// out[row][input]. Each group's dot per plane comes from the tiles (codes are
-// unsigned, inputs signed: dpbusd), exact in 32 bits, and the planes join as
-// high · 256 + low. Then, per input, matVecInt8Vnni's float steps in its
-// order: lane l (g ≡ l mod 8) adds each group's dot times scale · step by one
-// fused multiply-add, and bias · Σx into a second accumulator by another; the
-// lanes' totals are summed in horizontalSum's order. Lanes are taken one after
-// another so their 16 accumulators stay in registers.
 // GCC 12's AVX-512 headers trip this warning on their own placeholder values.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The float steps of one group for 16 rows × 16 inputs: the planes' dots
+// joined as high · 256 + low (exact in 32 bits), then lane g mod 8 of each
+// (row, input) adds the dot times scale · step by one fused multiply-add.
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) inline void
+addGroup(const int32_t (&high)[kTileRows][kLanes], const int32_t (&low)[kTileRows][kLanes], const float *scales,
+         size_t groups, __m512 step, float (&products)[kTileRows][kLanes])
+{
+    #pragma GCC unroll 16
+    for (size_t r = 0; r < kTileRows; ++r) {
+        const __m512i dot = _mm512_add_epi32(_mm512_slli_epi32(_mm512_load_si512(high[r]), 8),
+                                             _mm512_load_si512(low[r]));
+        const __m512 scaled = _mm512_mul_ps(_mm512_set1_ps(scales[r * groups]), step);
+        _mm512_store_ps(products[r], _mm512_fmadd_ps(_mm512_cvtepi32_ps(dot), scaled, _mm512_load_ps(products[r])));
+    }
+}
+
+// `RowTiles` × 16 weight rows (from `first` of `w`) × the 16 inputs of block
+// `block` into out[tile][row][input]. Each group's dot per plane comes from the
+// tiles (codes are unsigned, inputs signed: dpbusd), then the float steps of
+// matVecInt8Vnni in its order per input: lane l takes the groups g ≡ l (mod 8)
+// in order, one accumulator the dots times scale · step, a second bias · Σx,
+// each by one fused multiply-add, and the lanes' totals are summed in
+// horizontalSum's order. Two row tiles share each load of the inputs.
+template <size_t RowTiles>
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw,amx-tile,amx-int8"))) void
 tileProduct(const TileRows &w, size_t first, const InterleavedActivations &x, size_t block,
-            float (&out)[kTileRows][kLanes])
+            float (*out)[kTileRows][kLanes])
 {
     const size_t groups = w.groups, groupSize = size_t(x.groupSize);
     const size_t planeWords = groupSize / 4 * kLanes;
@@ -137,56 +155,69 @@ tileProduct(const TileRows &w, size_t first, const InterleavedActivations &x, si
     const int32_t *inputs = x.words.data() + block * (x.cols / 2) * kLanes;
     const float *steps = x.steps.data() + block * groups * kLanes;
     const float *sums = x.sums.data() + block * groups * kLanes;
-    const float *scales = w.scales.data() + first * groups;
-    const float *biases = w.biases.data() + first * groups;
-    alignas(64) int32_t highDots[kTileRows][kLanes], lowDots[kTileRows][kLanes];
-    alignas(64) float laneTotals[kFloatLanes][kTileRows][kLanes];
+    alignas(64) int32_t dots[RowTiles][2][kTileRows][kLanes];
+    alignas(64) float products[kFloatLanes][RowTiles][kTileRows][kLanes] = {};
     memoryBarrier();
-    for (size_t lane = 0; lane < kFloatLanes; ++lane) {
-        __m512 acc[kTileRows];
-        for (size_t r = 0; r < kTileRows; ++r)
-            acc[r] = _mm512_setzero_ps();
-        for (size_t g = lane; g < groups; g += kFloatLanes) {
-            _tile_zero(0);
-            _tile_zero(1);
-            for (size_t at = 0; at < groupSize; at += kTileBytes) {
-                const int32_t *plane = inputs + 2 * g * planeWords + at / 4 * kLanes;
-                _tile_loadd(2, codes + g * groupSize + at, w.cols);
-                _tile_loadd(3, plane, kTileBytes);
-                _tile_loadd(4, plane + planeWords, kTileBytes);
-                _tile_dpbusd(0, 2, 3);
-                _tile_dpbusd(1, 2, 4);
-            }
-            _tile_stored(0, highDots, kTileBytes);
-            _tile_stored(1, lowDots, kTileBytes);
-            memoryBarrier();
-            const __m512 step = _mm512_loadu_ps(steps + g * kLanes);
-            for (size_t r = 0; r < kTileRows; ++r) {
-                const __m512i dot = _mm512_add_epi32(_mm512_slli_epi32(_mm512_load_si512(highDots[r]), 8),
-                                                     _mm512_load_si512(lowDots[r]));
-                const __m512 scaled = _mm512_mul_ps(_mm512_set1_ps(scales[r * groups + g]), step);
-                acc[r] = _mm512_fmadd_ps(_mm512_cvtepi32_ps(dot), scaled, acc[r]);
+    for (size_t g = 0; g < groups; ++g) {
+        _tile_zero(0);
+        _tile_zero(1);
+        if constexpr (RowTiles == 2) {
+            _tile_zero(2);
+            _tile_zero(3);
+        }
+        for (size_t at = 0; at < groupSize; at += kTileBytes) {
+            const int32_t *plane = inputs + 2 * g * planeWords + at / 4 * kLanes;
+            const uint8_t *groupCodes = codes + g * groupSize + at;
+            _tile_loadd(6, plane, kTileBytes);
+            _tile_loadd(7, plane + planeWords, kTileBytes);
+            _tile_loadd(4, groupCodes, w.cols);
+            _tile_dpbusd(0, 4, 6);
+            _tile_dpbusd(1, 4, 7);
+            if constexpr (RowTiles == 2) {
+                _tile_loadd(5, groupCodes + kTileRows * w.cols, w.cols);
+                _tile_dpbusd(2, 5, 6);
+                _tile_dpbusd(3, 5, 7);
             }
         }
-        __m512 bias[kTileRows];
-        for (size_t r = 0; r < kTileRows; ++r)
-            bias[r] = _mm512_setzero_ps();
-        for (size_t g = lane; g < groups; g += kFloatLanes) {
-            const __m512 sum = _mm512_loadu_ps(sums + g * kLanes);
+        _tile_stored(0, dots[0][0], kTileBytes);
+        _tile_stored(1, dots[0][1], kTileBytes);
+        if constexpr (RowTiles == 2) {
+            _tile_stored(2, dots[1][0], kTileBytes);
+            _tile_stored(3, dots[1][1], kTileBytes);
+        }
+        memoryBarrier();
+        const __m512 step = _mm512_loadu_ps(steps + g * kLanes);
+        for (size_t t = 0; t < RowTiles; ++t)
+            addGroup(dots[t][0], dots[t][1], w.scales.data() + (first + t * kTileRows) * groups + g, groups, step,
+                     products[g % kFloatLanes][t]);
+    }
+    // The bias terms lane by lane, each lane's 16 accumulators in registers.
+    for (size_t lane = 0; lane < kFloatLanes; ++lane)
+        for (size_t t = 0; t < RowTiles; ++t) {
+            const float *biases = w.biases.data() + (first + t * kTileRows) * groups;
+            __m512 bias[kTileRows];
+            #pragma GCC unroll 16
             for (size_t r = 0; r < kTileRows; ++r)
-                bias[r] = _mm512_fmadd_ps(_mm512_set1_ps(biases[r * groups + g]), sum, bias[r]);
+                bias[r] = _mm512_setzero_ps();
+            for (size_t g = lane; g < groups; g += kFloatLanes) {
+                const __m512 sum = _mm512_loadu_ps(sums + g * kLanes);
+                #pragma GCC unroll 16
+                for (size_t r = 0; r < kTileRows; ++r)
+                    bias[r] = _mm512_fmadd_ps(_mm512_set1_ps(biases[r * groups + g]), sum, bias[r]);
+            }
+            #pragma GCC unroll 16
+            for (size_t r = 0; r < kTileRows; ++r)
+                _mm512_store_ps(products[lane][t][r], _mm512_add_ps(_mm512_load_ps(products[lane][t][r]), bias[r]));
         }
-        for (size_t r = 0; r < kTileRows; ++r)
-            _mm512_store_ps(laneTotals[lane][r], _mm512_add_ps(acc[r], bias[r]));
-    }
-    for (size_t r = 0; r < kTileRows; ++r) {
-        __m512 v[kFloatLanes];
-        for (size_t l = 0; l < kFloatLanes; ++l)
-            v[l] = _mm512_load_ps(laneTotals[l][r]);
-        for (size_t l = 0; l < 4; ++l)
-            v[l] = _mm512_add_ps(v[l], v[l + 4]);
-        _mm512_store_ps(out[r], _mm512_add_ps(_mm512_add_ps(v[0], v[2]), _mm512_add_ps(v[1], v[3])));
-    }
+    for (size_t t = 0; t < RowTiles; ++t)
+        for (size_t r = 0; r < kTileRows; ++r) {
+            __m512 v[kFloatLanes];
+            for (size_t l = 0; l < kFloatLanes; ++l)
+                v[l] = _mm512_load_ps(products[l][t][r]);
+            for (size_t l = 0; l < 4; ++l)
+                v[l] = _mm512_add_ps(v[l], v[l + 4]);
+            _mm512_store_ps(out[t][r], _mm512_add_ps(_mm512_add_ps(v[0], v[2]), _mm512_add_ps(v[1], v[3])));
+        }
 }
 #pragma GCC diagnostic pop
 
@@ -233,18 +264,21 @@ void matMulRows(const QuantizedMatrix &matrix, const InterleavedActivations &x, 
     thread_local TileRows rows;
     unpackRows(matrix, rowBegin, rowEnd - rowBegin, rows);
     const ConfiguredTiles tiles;
-    alignas(64) float out[kTileRows][kLanes];
-    const size_t blocks = x.blocks();
+    alignas(64) float out[2][kTileRows][kLanes];
+    const size_t count = rowEnd - rowBegin, blocks = x.blocks();
     for (size_t pass = 0; pass < blocks; pass += kBlocksPerPass) {
         const size_t passEnd = std::min(blocks, pass + kBlocksPerPass);
-        for (size_t first = 0; first < rowEnd - rowBegin; first += kTileRows) {
-            const size_t tileRows = std::min(kTileRows, rowEnd - rowBegin - first);
+        for (size_t first = 0; first < count; first += 2 * kTileRows) {
+            const size_t tileRows = std::min(2 * kTileRows, count - first);
             for (size_t block = pass; block < passEnd; ++block) {
-                tileProduct(rows, first, x, block, out);
+                if (tileRows > kTileRows)
+                    tileProduct<2>(rows, first, x, block, out);
+                else
+                    tileProduct<1>(rows, first, x, block, out);
                 const size_t tileInputs = std::min(kLanes, x.count - block * kLanes);
                 for (size_t i = 0; i < tileInputs; ++i)
                     for (size_t r = 0; r < tileRows; ++r)
-                        y[(block * kLanes + i) * yStride + rowBegin + first + r] = out[r][i];
+                        y[(block * kLanes + i) * yStride + rowBegin + first + r] = out[r / kTileRows][r % kTileRows][i];
             }
         }
     }
