@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llm/cachelinevector.h"
+
 #include <ml/dtype.h>
 
 #include <cstddef>
@@ -83,9 +85,9 @@ std::vector<PromptKernel> availablePromptKernels();
 // hold zeros.
 struct InterleavedActivations {
     PromptKernel kernel = PromptKernel::Vnni;
-    std::vector<int32_t> words; // [block][cols / 2][lane]
-    std::vector<float> steps;   // [block][group][lane]
-    std::vector<float> sums;    // [block][group][lane]
+    CacheLineVector<int32_t> words; // [block][cols / 2][lane]
+    CacheLineVector<float> steps;   // [block][group][lane]
+    CacheLineVector<float> sums;    // [block][group][lane]
     size_t count = 0;
     size_t cols = 0;
     int groupSize = 64;
