@@ -14,6 +14,7 @@ namespace {
 // The int8 layout interleaves inputs in runs of this many: one 32-byte load of
 // packed 4-bit codes.
 constexpr size_t kRun = 64;
+static_assert(QuantizedActivations::slot(kRun + 3) == kRun + kRun / 2 + 1, "slot() lays out runs of kRun");
 // The largest rounded input, 127 · 256 + 127: the most whose high byte fits int8.
 constexpr long kLargestRounded = 32639;
 // How far ahead of the codes being multiplied the kernels prefetch.
@@ -485,12 +486,6 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
         // is exactly that of the dequantised weights with the rounded x.
         sums[g] = step * float(roundedSum);
     }
-}
-
-size_t QuantizedActivations::slot(size_t c)
-{
-    const size_t run = c / kRun, within = c % kRun;
-    return run * kRun + (within % 2) * (kRun / 2) + within / 2;
 }
 
 float QuantizedActivations::rounded(size_t c) const

@@ -52,8 +52,8 @@ struct QuantizedActivations {
     int groupSize = 64;
 
     void quantize(const float *x, size_t cols, int groupSize);
-    // Where input c sits in `high` and `low`.
-    static size_t slot(size_t c);
+    // Where input c sits in `high` and `low`: runs of 64, even columns first.
+    static constexpr size_t slot(size_t c) { return c / 64 * 64 + c % 2 * 32 + c % 64 / 2; }
     // Input c as the products see it: step · (256 · high + low).
     float rounded(size_t c) const;
 };
