@@ -253,8 +253,26 @@ bool usable()
     return granted;
 }
 
+namespace {
+
+// One run of 64 inputs of one plane in column order, as 16 words of four
+// columns each: the plane holds a run's even columns, then its odd ones, so
+// interleaving the two halves byte by byte restores the order.
+__attribute__((target("avx2"))) void runInColumnOrder(const int8_t *run, uint32_t (&words)[16])
+{
+    for (size_t half = 0; half < 2; ++half) {
+        const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 16 * half));
+        const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 32 + 16 * half));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half), _mm_unpacklo_epi8(even, odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half + 4), _mm_unpackhi_epi8(even, odd));
+    }
+}
+
+} // namespace
+
 void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations &out, size_t block)
 {
+    constexpr size_t kRun = 64, kWordsPerRun = kRun / 4;
     const size_t groupSize = size_t(out.groupSize), planeWords = groupSize / 4 * kLanes;
     int32_t *words = out.words.data() + block * (out.cols / 2) * kLanes;
     float *steps = out.steps.data() + block * out.groups() * kLanes;
@@ -264,15 +282,17 @@ void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations 
         const QuantizedActivations *x = input < out.count ? &inputs[input] : nullptr;
         for (size_t g = 0; g < out.groups(); ++g) {
             int32_t *high = words + 2 * g * planeWords, *low = high + planeWords;
-            for (size_t k = 0; k < groupSize / 4; ++k) {
-                uint32_t highWord = 0, lowWord = 0;
-                for (size_t j = 0; j < 4 && x; ++j) {
-                    const size_t slot = QuantizedActivations::slot(g * groupSize + 4 * k + j);
-                    highWord |= uint32_t(uint8_t(x->high[slot])) << (8 * j);
-                    lowWord |= uint32_t(uint8_t(x->low[slot])) << (8 * j);
+            for (size_t run = 0; run < groupSize / kRun; ++run) {
+                uint32_t highWords[kWordsPerRun] = {}, lowWords[kWordsPerRun] = {};
+                if (x) {
+                    const size_t at = g * groupSize + run * kRun;
+                    runInColumnOrder(x->high.data() + at, highWords);
+                    runInColumnOrder(x->low.data() + at, lowWords);
                 }
-                high[k * kLanes + lane] = int32_t(highWord);
-                low[k * kLanes + lane] = int32_t(lowWord);
+                for (size_t k = 0; k < kWordsPerRun; ++k) {
+                    high[(run * kWordsPerRun + k) * kLanes + lane] = int32_t(highWords[k]);
+                    low[(run * kWordsPerRun + k) * kLanes + lane] = int32_t(lowWords[k]);
+                }
             }
             steps[g * kLanes + lane] = x ? x->steps[g] : 0.0f;
             sums[g * kLanes + lane] = x ? x->sums[g] : 0.0f;
