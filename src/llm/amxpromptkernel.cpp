@@ -22,9 +22,9 @@ constexpr long kTileDataFeature = 18;       // XFEATURE_XTILEDATA
 // 16 inputs × 4 bytes, or 16 rows × 16 inputs of 32-bit dots.
 constexpr size_t kTileRows = 16;
 constexpr size_t kTileBytes = 64;
-// Tile registers (the instructions name them by number): tmm0 and tmm1 the
-// high and low planes' dots of the first 16 rows, tmm2 and tmm3 those of the
-// next 16, tmm4 and tmm5 their codes, tmm6 and tmm7 the planes' inputs.
+// Tile registers (the instructions name them by number): two pairs of dots,
+// high and low plane (tmm0/tmm1 for even groups, tmm2/tmm3 for odd ones),
+// their codes (tmm4, tmm5) and the two planes' inputs (tmm6, tmm7).
 constexpr size_t kTiles = 8;
 
 // Input blocks per pass over a task's rows: 64 inputs, whose tile form (128
