@@ -553,7 +553,7 @@ constexpr size_t kBlocksPerPass = 8;
 
 } // namespace
 
-std::vector<PromptKernel> availablePromptKernels()
+const std::vector<PromptKernel> &availablePromptKernels()
 {
     static const std::vector<PromptKernel> kernels = [] {
         std::vector<PromptKernel> found;

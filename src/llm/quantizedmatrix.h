@@ -75,7 +75,7 @@ bool supportsInt8(const QuantizedMatrix &matrix);
 // inputs abreast. Amx: int8 tiles, sixteen inputs abreast, where the CPU has
 // them and Linux lets this process use them.
 enum class PromptKernel { Vnni, Amx };
-std::vector<PromptKernel> availablePromptKernels();
+const std::vector<PromptKernel> &availablePromptKernels();
 
 // A chunk of rounded inputs laid out for a prompt kernel, `lanes()` inputs side
 // by side per block. Vnni: one vector holds the same two columns of eight inputs
