@@ -1,5 +1,7 @@
 #include "llm/quantizedmatrix.h"
 
+#include "llm/amxpromptkernel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@ namespace {
 // The int8 layout interleaves inputs in runs of this many: one 32-byte load of
 // packed 4-bit codes.
 constexpr size_t kRun = 64;
+static_assert(QuantizedActivations::slot(kRun + 3) == kRun + kRun / 2 + 1, "slot() lays out runs of kRun");
 // The largest rounded input, 127 · 256 + 127: the most whose high byte fits int8.
 constexpr long kLargestRounded = 32639;
 // How far ahead of the codes being multiplied the kernels prefetch.
@@ -280,7 +283,8 @@ __attribute__((target("avx2"))) void unpackRows(const QuantizedMatrix &matrix, s
     }
 }
 
-constexpr size_t kLanes = InterleavedActivations::kLanes;
+// Inputs per block of the Vnni prompt kernel.
+constexpr size_t kLanes = 8;
 
 // `Rows` weight rows times `Blocks` blocks of eight inputs. Per pair of columns
 // each input vector is loaded once for all rows and each broadcast code pair
@@ -304,7 +308,7 @@ promptTileVnni(const UnpackedRows &w, size_t first, const InterleavedActivations
             #pragma GCC unroll 4
             for (size_t b = 0; b < Blocks; ++b)
                 dot[r][b] = _mm256_setzero_si256();
-        const int32_t *inputs = x.pairs.data() + block * blockStride + g * pairsPerGroup * kLanes;
+        const int32_t *inputs = x.words.data() + block * blockStride + g * pairsPerGroup * kLanes;
         const int32_t *codes = w.pairs.data() + first * w.pairsPerRow + g * pairsPerGroup;
         for (size_t p = 0; p < pairsPerGroup; ++p) {
             __m256i input[Blocks];
@@ -486,9 +490,8 @@ void QuantizedActivations::quantize(const float *x, size_t cols, int groupSizeIn
 
 float QuantizedActivations::rounded(size_t c) const
 {
-    const size_t run = c / kRun, within = c % kRun;
-    const size_t slot = run * kRun + (within % 2) * (kRun / 2) + within / 2;
-    return steps[c / size_t(groupSize)] * float(256 * int32_t(high[slot]) + int32_t(low[slot]));
+    const size_t at = slot(c);
+    return steps[c / size_t(groupSize)] * float(256 * int32_t(high[at]) + int32_t(low[at]));
 }
 
 void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd)
@@ -548,28 +551,45 @@ Int8Function fastestInt8Function()
 // (128 bytes per column) stays in L2 while every row of the task runs over them.
 constexpr size_t kBlocksPerPass = 8;
 
-bool promptKernelAvailable()
-{
-    static const bool available = availableInt8Kernels().back() == Int8Kernel::AvxVnni;
-    return available;
-}
-
 } // namespace
+
+const std::vector<PromptKernel> &availablePromptKernels()
+{
+    static const std::vector<PromptKernel> kernels = [] {
+        std::vector<PromptKernel> found;
+        if (availableInt8Kernels().back() == Int8Kernel::AvxVnni)
+            found.push_back(PromptKernel::Vnni);
+        if (amx::usable())
+            found.push_back(PromptKernel::Amx);
+        return found;
+    }();
+    return kernels;
+}
 
 void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn)
 {
+    resize(countIn, colsIn, groupSizeIn, availablePromptKernels().back());
+}
+
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, PromptKernel kernelIn)
+{
+    kernel = kernelIn;
     count = countIn;
     cols = colsIn;
     groupSize = groupSizeIn;
-    pairs.resize(blocks() * cols / 2 * kLanes);
-    steps.resize(blocks() * groups() * kLanes);
-    sums.resize(blocks() * groups() * kLanes);
+    words.resize(blocks() * cols / 2 * lanes());
+    steps.resize(blocks() * groups() * lanes());
+    sums.resize(blocks() * groups() * lanes());
 }
 
 void InterleavedActivations::interleaveBlock(const QuantizedActivations *inputs, size_t block)
 {
+    if (kernel == PromptKernel::Amx) {
+        amx::interleaveBlock(inputs, *this, block);
+        return;
+    }
     const size_t half = cols / 2;
-    int32_t *out = pairs.data() + block * half * kLanes;
+    int32_t *out = words.data() + block * half * kLanes;
     float *outSteps = steps.data() + block * groups() * kLanes;
     float *outSums = sums.data() + block * groups() * kLanes;
     for (size_t lane = 0; lane < kLanes; ++lane) {
@@ -582,12 +602,11 @@ void InterleavedActivations::interleaveBlock(const QuantizedActivations *inputs,
             continue;
         }
         const QuantizedActivations &x = inputs[input];
-        // Within a run, slot b holds column 2b and slot kRun / 2 + b column 2b + 1.
         for (size_t p = 0; p < half; ++p) {
-            const size_t slot = (2 * p / kRun) * kRun + p % (kRun / 2);
-            const int32_t even = 256 * int32_t(x.high[slot]) + int32_t(x.low[slot]);
-            const int32_t odd = 256 * int32_t(x.high[slot + kRun / 2]) + int32_t(x.low[slot + kRun / 2]);
-            out[p * kLanes + lane] = int32_t(uint32_t(uint16_t(even)) | uint32_t(uint16_t(odd)) << 16);
+            const size_t even = QuantizedActivations::slot(2 * p), odd = QuantizedActivations::slot(2 * p + 1);
+            const int32_t evenValue = 256 * int32_t(x.high[even]) + int32_t(x.low[even]);
+            const int32_t oddValue = 256 * int32_t(x.high[odd]) + int32_t(x.low[odd]);
+            out[p * kLanes + lane] = int32_t(uint32_t(uint16_t(evenValue)) | uint32_t(uint16_t(oddValue)) << 16);
         }
         for (size_t g = 0; g < groups(); ++g) {
             outSteps[g * kLanes + lane] = x.steps[g];
@@ -598,7 +617,7 @@ void InterleavedActivations::interleaveBlock(const QuantizedActivations *inputs,
 
 bool usesInterleavedInputs(size_t count)
 {
-    return count >= 4 && promptKernelAvailable();
+    return count >= 4 && !availablePromptKernels().empty();
 }
 
 void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
@@ -614,6 +633,10 @@ void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *i
     if (!usesInterleavedInputs(count)) {
         for (size_t i = 0; i < count; ++i)
             fastestInt8Function()(matrix, inputs[i], y + i * yStride, rowBegin, rowEnd);
+        return;
+    }
+    if (interleaved.kernel == PromptKernel::Amx) {
+        amx::matMulRows(matrix, interleaved, y, yStride, rowBegin, rowEnd);
         return;
     }
     // Unpacked once for every pass: a task's rows (up to 32 × 2 bytes per
@@ -636,12 +659,19 @@ void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *i
 void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
                     size_t yStride, size_t rowBegin, size_t rowEnd)
 {
+    if (usesInterleavedInputs(count))
+        matMulRowsInt8(availablePromptKernels().back(), matrix, inputs, count, y, yStride, rowBegin, rowEnd);
+    else
+        matMulRowsInt8(matrix, inputs, InterleavedActivations{}, count, y, yStride, rowBegin, rowEnd);
+}
+
+void matMulRowsInt8(PromptKernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
+                    size_t count, float *y, size_t yStride, size_t rowBegin, size_t rowEnd)
+{
     InterleavedActivations interleaved;
-    if (usesInterleavedInputs(count)) {
-        interleaved.resize(count, matrix.cols, matrix.groupSize);
-        for (size_t block = 0; block < interleaved.blocks(); ++block)
-            interleaved.interleaveBlock(inputs, block);
-    }
+    interleaved.resize(count, matrix.cols, matrix.groupSize, kernel);
+    for (size_t block = 0; block < interleaved.blocks(); ++block)
+        interleaved.interleaveBlock(inputs, block);
     matMulRowsInt8(matrix, inputs, interleaved, count, y, yStride, rowBegin, rowEnd);
 }
 

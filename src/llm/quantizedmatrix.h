@@ -1,5 +1,7 @@
 #pragma once
 
+#include "llm/cachelinevector.h"
+
 #include <ml/dtype.h>
 
 #include <cstddef>
@@ -50,6 +52,8 @@ struct QuantizedActivations {
     int groupSize = 64;
 
     void quantize(const float *x, size_t cols, int groupSize);
+    // Where input c sits in `high` and `low`: runs of 64, even columns first.
+    static constexpr size_t slot(size_t c) { return c / 64 * 64 + c % 2 * 32 + c % 64 / 2; }
     // Input c as the products see it: step · (256 · high + low).
     float rounded(size_t c) const;
 };
@@ -66,22 +70,35 @@ void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x
                     size_t rowEnd);
 bool supportsInt8(const QuantizedMatrix &matrix);
 
-// A chunk of rounded inputs laid out for the prompt kernel: eight inputs side
-// by side, so one vector holds the same two columns of all eight and one
-// broadcast pair of codes multiplies them all. Lanes past `count` hold zeros.
+// The kernels for a chunk of inputs this CPU can run, slowest first; prompt
+// products use the last. Vnni: 16-bit multiply-adds on 256-bit registers, eight
+// inputs abreast. Amx: int8 tiles, sixteen inputs abreast, where the CPU has
+// them and Linux lets this process use them.
+enum class PromptKernel { Vnni, Amx };
+const std::vector<PromptKernel> &availablePromptKernels();
+
+// A chunk of rounded inputs laid out for a prompt kernel, `lanes()` inputs side
+// by side per block. Vnni: one vector holds the same two columns of eight inputs
+// (x[2p] | x[2p + 1] << 16 per 32-bit lane), so one broadcast pair of codes
+// multiplies them all. Amx: per group, each plane as 4 bytes of consecutive
+// columns per input, the form of a tile's second operand. Lanes past `count`
+// hold zeros.
 struct InterleavedActivations {
-    static constexpr size_t kLanes = 8;
-    std::vector<int32_t> pairs; // [block][cols / 2][lane]: x[2p] | x[2p + 1] << 16
-    std::vector<float> steps;   // [block][group][lane]
-    std::vector<float> sums;    // [block][group][lane]
+    PromptKernel kernel = PromptKernel::Vnni;
+    CacheLineVector<int32_t> words; // [block][cols / 2][lane]
+    CacheLineVector<float> steps;   // [block][group][lane]
+    CacheLineVector<float> sums;    // [block][group][lane]
     size_t count = 0;
     size_t cols = 0;
     int groupSize = 64;
 
-    size_t blocks() const { return (count + kLanes - 1) / kLanes; }
+    size_t lanes() const { return kernel == PromptKernel::Amx ? 16 : 8; }
+    size_t blocks() const { return (count + lanes() - 1) / lanes(); }
     size_t groups() const { return cols / size_t(groupSize); }
+    // For the fastest prompt kernel, or for `kernel`.
     void resize(size_t count, size_t cols, int groupSize);
-    // Block `block` from inputs[8 · block ...]; blocks can fill in parallel.
+    void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel);
+    // Block `block` from inputs[lanes() · block ...]; blocks can fill in parallel.
     void interleaveBlock(const QuantizedActivations *inputs, size_t block);
 };
 
@@ -96,9 +113,11 @@ bool usesInterleavedInputs(size_t count);
 void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
                     const InterleavedActivations &interleaved, size_t count, float *y, size_t yStride,
                     size_t rowBegin, size_t rowEnd);
-// The same, interleaving the inputs itself.
+// The same, interleaving the inputs itself, for the fastest prompt kernel or for `kernel`.
 void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *inputs, size_t count, float *y,
                     size_t yStride, size_t rowBegin, size_t rowEnd);
+void matMulRowsInt8(PromptKernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
+                    size_t count, float *y, size_t yStride, size_t rowBegin, size_t rowEnd);
 
 // The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the last.
 enum class Int8Kernel { Scalar, Avx2, AvxVnni };

@@ -268,6 +268,14 @@ void Transformer::ropeTable(size_t count, size_t start, ForwardBuffers &buffers)
     }
 }
 
+namespace {
+
+// From this many rows of a prompt, attention runs as blocked products per head
+// (each key and value row read once per block of rows, not once per row).
+constexpr size_t kBlockedAttentionRows = 8;
+
+} // namespace
+
 void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
                          ml::ThreadPool &pool) const
 {
@@ -278,6 +286,16 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
     const float scale = 1.0f / std::sqrt(float(headDim));
     const float *keys = cache.keys(layer);
     const float *values = cache.values(layer);
+    if (count >= kBlockedAttentionRows) {
+        const size_t queryWidth = heads * headDim;
+        ml::AttentionInput input{buffers.query.data(), keys, values, queryWidth, kvWidth, kvWidth,
+                                 count, start + count, heads, headDim, scale};
+        input.queryHeadsPerKeyHead = group;
+        input.causal = true;
+        input.causalStart = start;
+        buffers.promptAttention.run(input, buffers.attention.data(), queryWidth, pool);
+        return;
+    }
     // Each parallel loop is a barrier every worker must reach, so short contexts
     // take several heads per chunk: about 16 k multiply-adds each.
     const size_t grain = std::max<size_t>(1, (size_t(1) << 14) / ((start + count) * headDim));

@@ -6,6 +6,7 @@
 #include "llm/llmerror.h"
 
 #include <base/result.h>
+#include <ml/kernels/attention.h>
 #include <ml/safetensors.h>
 
 #include <span>
@@ -22,6 +23,7 @@ struct ForwardBuffers {
     std::vector<float> hidden, normed, query, attention, projected, gate, up;
     std::vector<float> ropeCos, ropeSin; // [tokens, headDim / 2] for this step's positions
     LinearScratch linear;
+    ml::BlockedAttention promptAttention; // its copies of each head's keys and values
 };
 
 // The decoder-only transformer shared by Llama 3 and Qwen 2: pre-norm blocks of

@@ -248,47 +248,55 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
 
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
-    // GIVEN chunks of inputs in whole and partial blocks of eight and tiles of
-    // four blocks, against rows of eight groups and a tail, fewer than eight
-    // groups, and whole blocks of groups
+    // GIVEN chunks of inputs in whole and partial blocks (eight inputs for the
+    // Vnni kernel, sixteen for tiles) and tiles of four blocks, against rows of
+    // eight groups and a tail, fewer than eight groups, and whole blocks of
+    // groups, on row ranges that are and are not whole tiles of 16 rows
     struct Case {
         const char *name;
         size_t cols;
         int groupSize;
         ml::DType type;
         size_t inputs;
+        size_t rows; // rows 2 .. rows - 1 are multiplied
     };
     const Case cases[] = {
-        {"eight groups and a tail, one full and one partial block", 640, 64, ml::DType::BF16, 11},
-        {"fewer than eight groups", 320, 64, ml::DType::BF16, 11},
-        {"whole blocks of groups", 2048, 64, ml::DType::BF16, 11},
-        {"a tile of four blocks and a partial one", 1152, 128, ml::DType::F16, 45},
-        {"more than one pass of 64 inputs", 512, 64, ml::DType::F16, 70},
-        {"the fewest inputs the prompt kernel takes", 640, 64, ml::DType::F16, 4},
-        {"too few for the prompt kernel", 640, 64, ml::DType::BF16, 3},
+        {"eight groups and a tail, one full and one partial block", 640, 64, ml::DType::BF16, 11, 9},
+        {"fewer than eight groups", 320, 64, ml::DType::BF16, 11, 9},
+        {"whole blocks of groups", 2048, 64, ml::DType::BF16, 11, 9},
+        {"a tile of four blocks and a partial one", 1152, 128, ml::DType::F16, 45, 9},
+        {"more than one pass of 64 inputs", 512, 64, ml::DType::F16, 70, 9},
+        {"the fewest inputs the prompt kernel takes", 640, 64, ml::DType::F16, 4, 9},
+        {"too few for the prompt kernel", 640, 64, ml::DType::BF16, 3, 9},
+        {"two whole tiles of rows and inputs", 512, 64, ml::DType::F16, 32, 34},
+        {"tiles of rows with a tail, inputs one past two tiles", 768, 128, ml::DType::BF16, 33, 39},
+        {"one group of 128", 128, 128, ml::DType::F16, 17, 21},
     };
     std::mt19937 random(13);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Built b = build(9, c.cols, c.groupSize, 4, c.type, random);
-        std::normal_distribution<float> normal(0.0f, 1.0f);
-        std::vector<QuantizedActivations> inputs(c.inputs);
-        for (auto &input : inputs) {
-            std::vector<float> x(c.cols);
-            for (auto &v : x)
-                v = normal(random) * (1.0f + float(random() % 100));
-            input.quantize(x.data(), c.cols, c.groupSize);
-        }
-        // WHEN rows 2..8 are multiplied by the whole chunk
-        std::vector<float> chunk(inputs.size() * 9, NAN);
-        matMulRowsInt8(b.matrix, inputs.data(), inputs.size(), chunk.data(), 9, 2, 9);
-        // THEN each input gets bit for bit what it gets alone, and rows 0..1 are untouched
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            std::vector<float> alone(9);
-            matVecRowsInt8(b.matrix, inputs[i], alone.data(), 2, 9);
-            EXPECT_TRUE(std::isnan(chunk[i * 9]) && std::isnan(chunk[i * 9 + 1]));
-            for (size_t r = 2; r < 9; ++r)
-                EXPECT_EQ(chunk[i * 9 + r], alone[r]) << "input " << i << " row " << r;
+    for (const PromptKernel kernel : availablePromptKernels()) {
+        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : "Vnni");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);
+            std::normal_distribution<float> normal(0.0f, 1.0f);
+            std::vector<QuantizedActivations> inputs(c.inputs);
+            for (auto &input : inputs) {
+                std::vector<float> x(c.cols);
+                for (auto &v : x)
+                    v = normal(random) * (1.0f + float(random() % 100));
+                input.quantize(x.data(), c.cols, c.groupSize);
+            }
+            // WHEN rows 2.. are multiplied by the whole chunk
+            std::vector<float> chunk(inputs.size() * c.rows, NAN);
+            matMulRowsInt8(kernel, b.matrix, inputs.data(), inputs.size(), chunk.data(), c.rows, 2, c.rows);
+            // THEN each input gets bit for bit what it gets alone, and rows 0..1 are untouched
+            for (size_t i = 0; i < inputs.size(); ++i) {
+                std::vector<float> alone(c.rows);
+                matVecRowsInt8(b.matrix, inputs[i], alone.data(), 2, c.rows);
+                EXPECT_TRUE(std::isnan(chunk[i * c.rows]) && std::isnan(chunk[i * c.rows + 1]));
+                for (size_t r = 2; r < c.rows; ++r)
+                    EXPECT_EQ(chunk[i * c.rows + r], alone[r]) << "input " << i << " row " << r;
+            }
         }
     }
 }

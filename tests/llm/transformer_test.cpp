@@ -207,7 +207,12 @@ TEST_F(TransformerTest, aPromptFedInChunksOfAnySizeGivesTheOnePassLogits)
         ASSERT_TRUE(model);
         // GIVEN the next-token logits of the whole prompt in one pass (the default int8 path)
         const auto onePass = logitsAfter(*model, prompt, DecodeKernel::Int8Activations);
-        const float tolerance = 1e-5f * (1 + largestMagnitude(onePass));
+        // A chunk of a few tokens attends one token at a time, summing in
+        // another order than the blocked attention over longer chunks; the next
+        // product's 16-bit rounding of its inputs can turn that into a rounding
+        // step (1/32639 of a group's largest input). The products themselves
+        // match bit for bit (QuantizedMatrix.aChunkOfInputs...).
+        const float tolerance = 1e-4f * (1 + largestMagnitude(onePass));
         // WHEN the prompt is fed in chunks of one size, the last one shorter
         for (const size_t chunk : {1u, 2u, 3u, 4u, 5u, 8u, 13u, 39u}) {
             SCOPED_TRACE(chunk);

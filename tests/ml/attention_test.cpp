@@ -54,6 +54,45 @@ TEST_P(AttentionTest, BlockedAttentionEqualsThePlainFormula)
     }
 }
 
+TEST_P(AttentionTest, CausalGroupedQueryAttentionEqualsThePlainFormula)
+{
+    ml::ThreadPool pool(4);
+    // A decoder's prompt: query row r sees the cached keys and its own row and
+    // those before it; several query heads share one key and value head.
+    struct Case {
+        const char *name;
+        size_t queries, cached, heads, headsPerKeyHead, headDim, rowBlock;
+    };
+    const Case cases[] = {
+        {"a first prompt, blocks of rows see fewer keys than the last", 40, 0, 8, 4, 64, 16},
+        {"a chunk after cached keys", 23, 17, 4, 2, 32, 8},
+        {"one query row", 1, 9, 6, 3, 16, 96},
+        {"rows past the 32-key slabs, a short last block", 70, 5, 2, 1, 64, 32},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t keys = c.cached + c.queries, keyHeads = c.heads / c.headsPerKeyHead;
+        const size_t queryWidth = c.heads * c.headDim, keyWidth = keyHeads * c.headDim;
+        std::mt19937 random(unsigned(c.queries * 7 + c.cached));
+        std::normal_distribution<float> normal(0.f, 1.5f);
+        std::vector<float> q(c.queries * queryWidth), k(keys * keyWidth), v(keys * keyWidth);
+        for (auto *values : {&q, &k, &v})
+            for (float &x : *values)
+                x = normal(random);
+        ml::AttentionInput input{q.data(), k.data(), v.data(), queryWidth, keyWidth, keyWidth,
+                                 c.queries, keys, c.heads, c.headDim, 0.125f};
+        input.queryHeadsPerKeyHead = c.headsPerKeyHead;
+        input.causal = true;
+        input.causalStart = c.cached;
+        std::vector<float> expected(c.queries * queryWidth), actual(expected.size(), -7.f);
+        ml::attentionReference(input, expected.data(), queryWidth);
+        ml::BlockedAttention attention(GetParam());
+        attention.run(input, actual.data(), queryWidth, pool, c.rowBlock);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.f + std::abs(expected[i]))) << "index " << i;
+    }
+}
+
 TEST_P(AttentionTest, RerunningWithOtherShapesReusesTheObject)
 {
     ml::ThreadPool pool(2);

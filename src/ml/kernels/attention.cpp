@@ -23,7 +23,9 @@ struct Task {
     const float *keysByColumn; // [headDim × keyRows]
     const float *values;  // [keyRows × headDim]: the head's values, contiguous
     float *out;           // the block's first row, at the head's first column
+    size_t firstRow;      // the block's first query row
     size_t rows;
+    size_t keys;          // the keys any row of the block sees: its last row's
     const AttentionInput *input;
     size_t outStride;
 };
@@ -65,7 +67,7 @@ float scoreAt(const Task &t, size_t r, size_t j)
 
 __attribute__((target("avx2,fma"))) void scoresAvx2(const Task &t, float *scores)
 {
-    const size_t keys = t.input->keyRows;
+    const size_t keys = t.keys, stride = t.input->keyRows;
     size_t j = 0;
     // The keys' 16-column slab stays in L1 while every row of the block passes over it.
     for (; j + 16 <= keys; j += 16) {
@@ -77,7 +79,7 @@ __attribute__((target("avx2,fma"))) void scoresAvx2(const Task &t, float *scores
     }
     for (; j < keys; ++j)
         for (size_t r = 0; r < t.rows; ++r)
-            scores[r * keys + j] = scoreAt(t, r, j);
+            scores[r * stride + j] = scoreAt(t, r, j);
 }
 
 // out[r, c…c+8V) = inverse[r] · Σ_j p[r, j] · v[j, c…] for R rows.
@@ -90,7 +92,7 @@ __attribute__((target("avx2,fma"))) void valueTile(const Task &t, const float *p
     for (size_t r = 0; r < R; ++r)
         for (size_t x = 0; x < V; ++x)
             acc[r][x] = _mm256_setzero_ps();
-    for (size_t j = 0; j < in.keyRows; ++j) {
+    for (size_t j = 0; j < t.keys; ++j) {
         const float *value = t.values + j * in.headDim + c;
         #pragma GCC unroll 4
         for (size_t r = 0; r < R; ++r) {
@@ -121,7 +123,7 @@ void valueAt(const Task &t, const float *p, const float *inverse, size_t r, size
 {
     const AttentionInput &in = *t.input;
     float s = 0;
-    for (size_t j = 0; j < in.keyRows; ++j)
+    for (size_t j = 0; j < t.keys; ++j)
         s += p[r * in.keyRows + j] * t.values[j * in.headDim + c];
     t.out[r * t.outStride + c] = s * inverse[r];
 }
@@ -176,7 +178,7 @@ __attribute__((target("avx512f"))) void scoreTile512(const Task &t, size_t r0, s
 
 __attribute__((target("avx512f"))) void scoresAvx512(const Task &t, float *scores)
 {
-    const size_t keys = t.input->keyRows;
+    const size_t keys = t.keys;
     // The keys' 32-column slab stays in L1 while every row of the block passes over it.
     for (size_t j = 0; j < keys; j += 32) {
         const size_t count = std::min<size_t>(32, keys - j);
@@ -203,7 +205,7 @@ __attribute__((target("avx512f"))) void valueTile512(const Task &t, const float 
     for (size_t r = 0; r < R; ++r)
         for (size_t x = 0; x < 4; ++x)
             acc[r][x] = _mm512_setzero_ps();
-    for (size_t j = 0; j < in.keyRows; ++j) {
+    for (size_t j = 0; j < t.keys; ++j) {
         const float *value = t.values + j * in.headDim + c;
         __m512 v[4];
         for (size_t x = 0; x < 4; ++x)
@@ -255,11 +257,13 @@ __attribute__((target("avx512f"))) float maxAvx512(const float *x, size_t n)
 
 // Exponentiates each row of scores in place, max-subtracted, and leaves the
 // reciprocal of its sum: the values' sums are scaled once at the end.
+// Keys a row does not see (up to the block's last row's) weigh 0.
 void softmaxWithoutScaling(const Task &t, float *scores, float *inverse, Isa isa)
 {
-    const size_t keys = t.input->keyRows;
     for (size_t r = 0; r < t.rows; ++r) {
-        float *row = scores + r * keys;
+        float *row = scores + r * t.input->keyRows;
+        const size_t keys = t.input->visibleKeys(t.firstRow + r);
+        std::fill(row + keys, row + t.keys, 0.f);
         const float maxValue = isa == Isa::Avx512 ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
         if (maxValue == -std::numeric_limits<float>::infinity()) {
             std::fill(row, row + keys, 0.f);
@@ -289,7 +293,7 @@ void runTask(const Task &t, Isa isa)
         return;
     }
     for (size_t r = 0; r < t.rows; ++r)
-        for (size_t j = 0; j < in.keyRows; ++j)
+        for (size_t j = 0; j < t.keys; ++j)
             scores[r * in.keyRows + j] = scoreAt(t, r, j);
     softmaxWithoutScaling(t, scores.data(), inverse.data(), isa);
     for (size_t r = 0; r < t.rows; ++r)
@@ -319,18 +323,20 @@ void BlockedAttention::run(const AttentionInput &in, float *out, size_t outStrid
             const size_t end = std::min(keys, begin + kCopyRows);
             float *columns = m_keysByColumn.data() + g * hd * keys;
             float *values = m_values.data() + g * keys * hd;
+            const size_t column = h / in.queryHeadsPerKeyHead * hd;
             for (size_t j = begin; j < end; ++j) {
-                const float *key = in.keys + j * in.keyStride + h * hd;
+                const float *key = in.keys + j * in.keyStride + column;
                 for (size_t d = 0; d < hd; ++d)
                     columns[d * keys + j] = key[d];
-                std::copy_n(in.values + j * in.valueStride + h * hd, hd, values + j * hd);
+                std::copy_n(in.values + j * in.valueStride + column, hd, values + j * hd);
             }
         });
         pool.forEachTask(heads * blocks, [&](size_t task) {
             const size_t g = task / blocks, h = first + g, row = (task % blocks) * rowBlock;
+            const size_t rows = std::min(rowBlock, in.queryRows - row);
             runTask(Task{in.queries + row * in.queryStride + h * hd, m_keysByColumn.data() + g * hd * keys,
-                         m_values.data() + g * keys * hd, out + row * outStride + h * hd,
-                         std::min(rowBlock, in.queryRows - row), &in, outStride},
+                         m_values.data() + g * keys * hd, out + row * outStride + h * hd, row, rows,
+                         in.visibleKeys(row + rows - 1), &in, outStride},
                     m_isa);
         });
     }
@@ -342,9 +348,11 @@ void attentionReference(const AttentionInput &in, float *out, size_t outStride)
     for (size_t h = 0; h < in.heads; ++h)
         for (size_t r = 0; r < in.queryRows; ++r) {
             const float *q = in.queries + r * in.queryStride + h * in.headDim;
+            const size_t column = h / in.queryHeadsPerKeyHead * in.headDim, visible = in.visibleKeys(r);
+            scores.assign(visible, 0.0);
             double maxScore = -std::numeric_limits<double>::infinity();
-            for (size_t j = 0; j < in.keyRows; ++j) {
-                const float *k = in.keys + j * in.keyStride + h * in.headDim;
+            for (size_t j = 0; j < visible; ++j) {
+                const float *k = in.keys + j * in.keyStride + column;
                 double s = 0;
                 for (size_t d = 0; d < in.headDim; ++d)
                     s += double(q[d]) * double(k[d]);
@@ -356,8 +364,8 @@ void attentionReference(const AttentionInput &in, float *out, size_t outStride)
                 sum += (s = std::exp(s - maxScore));
             for (size_t c = 0; c < in.headDim; ++c) {
                 double acc = 0;
-                for (size_t j = 0; j < in.keyRows; ++j)
-                    acc += scores[j] * double(in.values[j * in.valueStride + h * in.headDim + c]);
+                for (size_t j = 0; j < visible; ++j)
+                    acc += scores[j] * double(in.values[j * in.valueStride + column + c]);
                 out[r * outStride + h * in.headDim + c] = float(acc / sum);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "ml/kernels/isa.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -18,13 +19,21 @@ struct AttentionInput {
     size_t queryStride, keyStride, valueStride; // floats from one row to the next
     size_t queryRows, keyRows, heads, headDim;
     float scale; // applied to every query·key product
+    // Grouped-query attention: query heads h share key and value head h / this.
+    size_t queryHeadsPerKeyHead = 1;
+    // A decoder's causal mask: query row r sees keys [0, causalStart + r] only.
+    bool causal = false;
+    size_t causalStart = 0;
+
+    // The keys query row r sees.
+    size_t visibleKeys(size_t r) const { return causal ? std::min(keyRows, causalStart + r + 1) : keyRows; }
 };
 
 // Rows of queries one task takes: its scores (rows × keys) stay in the core's
 // cache while they are exponentiated and multiplied into the values.
 inline constexpr size_t kAttentionRowBlock = 96;
 
-// out[r, head h] = softmax(scale · q_h[r] · k_hᵀ) · v_h, without masking.
+// out[r, head h] = softmax(scale · q_h[r] · k_hᵀ) · v_h over the keys row r sees.
 // The work is split into tasks of one head × one block of query rows on the
 // pool; each task runs its own small products on one thread, so no score
 // matrix for all rows is ever held and no BLAS threads compete with the pool.
