@@ -15,8 +15,9 @@ namespace {
 
 constexpr size_t kPanel = 32;        // output columns of a packed panel
 constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32 KB
-constexpr size_t kTaskRows = 384;    // one task computes 384 rows × 128 columns of the output:
-constexpr size_t kTaskColumns = 128; // 24 tasks for the narrowest encoder product, four panels packed at a time
+constexpr size_t kTaskRows = 384;    // at most; fewer where a product has few column blocks
+constexpr size_t kTaskColumns = 256; // a task's packed panels: 256 KB, in L2
+constexpr size_t kTasksPerThread = 3; // enough tasks that threads finish near one another
 
 __attribute__((target("avx2,f16c"))) inline __m256 load8(const TensorView &w, size_t index)
 {
@@ -107,8 +108,10 @@ __attribute__((target("avx512f"))) void microTile512(const float *x, size_t ldx,
                                                      const TileOutput &o)
 {
     __m512 acc[R][2];
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r)
         acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+    #pragma GCC unroll 2
     for (size_t p = 0; p < depth; ++p) {
         const __m512 b0 = _mm512_loadu_ps(panel + p * kPanel), b1 = _mm512_loadu_ps(panel + p * kPanel + 16);
         #pragma GCC unroll 12
@@ -221,10 +224,9 @@ struct Product {
     Activation activation;
 };
 
-// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The columns of one
-// micro-tile's width in a packed panel (the whole 32 KB panel for AVX-512, half
-// of each of its lines for AVX2) stay in L1 while every row of the task passes
-// over them; the task's rows of x stay in L2.
+// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The panels of one k
+// block are packed together and stay in L2; one micro-tile's rows of x stay in
+// L1 while the panels stream past them, one contiguous read the prefetchers follow.
 void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows, size_t j0, size_t cols)
 {
     thread_local std::vector<float> packed;
@@ -232,18 +234,29 @@ void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows,
     for (size_t k0 = 0; k0 < p.k; k0 += kDepth) {
         const size_t depth = std::min(kDepth, p.k - k0);
         packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
-        for (size_t c = 0; c < cols; c += kernel.cols) {
-            const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
-            for (size_t i = 0; i < rows; i += kernel.rows) {
+        for (size_t i = 0; i < rows; i += kernel.rows) {
+            const MicroTile tile = kernel.tiles[std::min(kernel.rows, rows - i)];
+            const float *x = p.x + (i0 + i) * p.k + k0;
+            for (size_t c = 0; c < cols; c += kernel.cols) {
+                const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
                 const TileOutput o{p.out + (i0 + i) * p.n + j0 + c, p.n, std::min(kernel.cols, cols - c),
                                    p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes};
-                kernel.tiles[std::min(kernel.rows, rows - i)](p.x + (i0 + i) * p.k + k0, p.k, panel, depth, o);
+                tile(x, p.k, panel, depth, o);
             }
         }
     }
     if (p.activation == Activation::Gelu)
         for (size_t r = 0; r < rows; ++r)
             gelu(p.out + (i0 + r) * p.n + j0, cols);
+}
+
+// Rows per task: kTaskRows, or fewer (whole micro-tiles) where the product has
+// too few column blocks to give every thread kTasksPerThread tasks.
+size_t taskRows(size_t m, size_t columnTasks, size_t threads, size_t tileRows)
+{
+    const size_t wanted = (kTasksPerThread * threads + columnTasks - 1) / columnTasks;
+    const size_t rows = (m + wanted - 1) / wanted;
+    return std::min(kTaskRows, std::max<size_t>(1, (rows + tileRows - 1) / tileRows) * tileRows);
 }
 
 } // namespace
@@ -262,11 +275,13 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     }
     const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
     const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
-    const size_t rowTasks = (m + kTaskRows - 1) / kTaskRows, columnTasks = (n + kTaskColumns - 1) / kTaskColumns;
+    const size_t columnTasks = (n + kTaskColumns - 1) / kTaskColumns;
+    const size_t rowsPerTask = taskRows(m, columnTasks, pool.size(), kernel.rows);
+    const size_t rowTasks = (m + rowsPerTask - 1) / rowsPerTask;
     // Tasks that run side by side share a column block: its weights stay in the shared cache.
     pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
-        const size_t i0 = (task % rowTasks) * kTaskRows, j0 = (task / rowTasks) * kTaskColumns;
-        runTask(product, kernel, i0, std::min(kTaskRows, m - i0), j0, std::min(kTaskColumns, n - j0));
+        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kTaskColumns;
+        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kTaskColumns, n - j0));
     });
 }
 
