@@ -2,6 +2,7 @@
 
 #include "ml/dtype.h"
 #include "ml/kernels/activation.h"
+#include "ml/kernels/geluvec.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -95,6 +96,7 @@ struct TileOutput {
     const float *bias; // at the tile's first column, or null
     bool first;   // the first k block: bias and accumulation apply
     bool accumulate;
+    bool gelu;    // the last k block of a product with GELU
 };
 
 // A micro-tile multiplies R rows of x (at k0, row stride ldx) by the columns
@@ -134,6 +136,10 @@ __attribute__((target("avx512f"))) void microTile512(const float *x, size_t ldx,
         if (addOld) {
             v0 = _mm512_add_ps(v0, _mm512_maskz_loadu_ps(m0, row));
             v1 = _mm512_add_ps(v1, _mm512_maskz_loadu_ps(m1, row + 16));
+        }
+        if (o.gelu) {
+            v0 = gelu16(v0);
+            v1 = gelu16(v1);
         }
         _mm512_mask_storeu_ps(row, m0, v0);
         _mm512_mask_storeu_ps(row + 16, m1, v1);
@@ -189,6 +195,10 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
             v0 = _mm256_add_ps(v0, loadLanes(row, m0, full));
             v1 = _mm256_add_ps(v1, loadLanes(row + 8, m1, full));
         }
+        if (o.gelu) {
+            v0 = gelu8(v0);
+            v1 = gelu8(v1);
+        }
         if (full) {
             _mm256_storeu_ps(row, v0);
             _mm256_storeu_ps(row + 8, v1);
@@ -233,6 +243,7 @@ void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows,
     packed.resize(kTaskColumns * kDepth);
     for (size_t k0 = 0; k0 < p.k; k0 += kDepth) {
         const size_t depth = std::min(kDepth, p.k - k0);
+        const bool last = k0 + depth == p.k;
         packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
         for (size_t i = 0; i < rows; i += kernel.rows) {
             const MicroTile tile = kernel.tiles[std::min(kernel.rows, rows - i)];
@@ -240,14 +251,12 @@ void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows,
             for (size_t c = 0; c < cols; c += kernel.cols) {
                 const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
                 const TileOutput o{p.out + (i0 + i) * p.n + j0 + c, p.n, std::min(kernel.cols, cols - c),
-                                   p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes};
+                                   p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes,
+                                   last && p.activation == Activation::Gelu};
                 tile(x, p.k, panel, depth, o);
             }
         }
     }
-    if (p.activation == Activation::Gelu)
-        for (size_t r = 0; r < rows; ++r)
-            gelu(p.out + (i0 + r) * p.n + j0, cols);
 }
 
 // Rows per task: kTaskRows, or fewer (whole micro-tiles) where the product has
@@ -270,7 +279,7 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     if (isa == Isa::Generic || k == 0 || m <= kGemvMaxRows) {
         linear(x, m, k, weight, bias, out, pool, accumulate);
         if (activation == Activation::Gelu)
-            gelu(out, m * n, &pool);
+            gelu(out, m * n, &pool, isa);
         return;
     }
     const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
