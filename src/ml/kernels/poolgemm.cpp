@@ -15,9 +15,9 @@ namespace quillora::ml {
 namespace {
 
 constexpr size_t kPanel = 32;        // output columns of a packed panel
-constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32 KB
-constexpr size_t kTaskRows = 384;    // at most; fewer where a product has few column blocks
-constexpr size_t kTaskColumns = 256; // a task's packed panels: 256 KB, in L2
+constexpr size_t kDepth = 384;       // k values per packed panel: a panel is 48 KB
+constexpr size_t kTaskRows = 768;    // at most; fewer where a product has few column blocks
+constexpr size_t kTaskColumns = 256; // a task's packed panels: 384 KB, in L2
 constexpr size_t kTasksPerThread = 3; // enough tasks that threads finish near one another
 
 __attribute__((target("avx2,f16c"))) inline __m256 load8(const TensorView &w, size_t index)
