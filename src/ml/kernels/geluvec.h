@@ -51,13 +51,8 @@ __attribute__((target("avx512f"))) inline __m512 exp16(__m512 x)
     p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(5.0000001201e-1f));
     p = _mm512_fmadd_ps(p, _mm512_mul_ps(r, r), _mm512_add_ps(r, _mm512_set1_ps(1.f)));
 
-    const __m512i whole = _mm512_maskz_cvtps_epi32(all, n);
-    const __m512i low = _mm512_maskz_srai_epi32(all, whole, 1);
-    const __m512i high = _mm512_sub_epi32(whole, low);
-    const __m512i bias = _mm512_set1_epi32(127);
-    const __m512 scaleLow = _mm512_castsi512_ps(_mm512_maskz_slli_epi32(all, _mm512_add_epi32(low, bias), 23));
-    const __m512 scaleHigh = _mm512_castsi512_ps(_mm512_maskz_slli_epi32(all, _mm512_add_epi32(high, bias), 23));
-    const __m512 result = _mm512_mul_ps(_mm512_mul_ps(p, scaleLow), scaleHigh);
+    // p · 2^n, rounded once (into the subnormals too), as the two halves do in exp8.
+    const __m512 result = _mm512_maskz_scalef_ps(all, p, n);
     return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(x, x, _CMP_UNORD_Q), result, x);
 }
 
