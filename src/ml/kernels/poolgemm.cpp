@@ -14,10 +14,8 @@ namespace quillora::ml {
 
 namespace {
 
-constexpr size_t kPanel = 32;        // output columns of a packed panel
-constexpr size_t kDepth = 384;       // k values per packed panel: a panel is 48 KB
-constexpr size_t kTaskRows = 768;    // at most; fewer where a product has few column blocks
-constexpr size_t kTaskColumns = 256; // a task's packed panels: 384 KB, in L2
+constexpr size_t kPanel = 32;         // output columns of a packed panel
+constexpr size_t kTaskRows = 768;     // at most; fewer where a product has few column blocks
 constexpr size_t kTasksPerThread = 3; // enough tasks that threads finish near one another
 
 __attribute__((target("avx2,f16c"))) inline __m256 load8(const TensorView &w, size_t index)
@@ -209,10 +207,13 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
     }
 }
 
-// A kernel's micro-tiles: tiles[r] takes r rows, up to `rows`, and `cols` columns.
+// A kernel's micro-tiles: tiles[r] takes r rows, up to `rows`, and `cols`
+// columns. A task packs `taskColumns` columns `depth` k values deep at a time,
+// a block sized for the L2 of the CPUs that have the kernel.
 struct TileKernel {
     size_t rows, cols;
     const MicroTile *tiles;
+    size_t taskColumns, depth;
 };
 
 constexpr MicroTile kTiles512[] = {nullptr,         microTile512<1>, microTile512<2>,  microTile512<3>,
@@ -221,8 +222,10 @@ constexpr MicroTile kTiles512[] = {nullptr,         microTile512<1>, microTile51
                                    microTile512<12>};
 constexpr MicroTile kTiles256[] = {nullptr,         microTile256<1>, microTile256<2>, microTile256<3>,
                                    microTile256<4>, microTile256<5>, microTile256<6>};
-constexpr TileKernel kKernel512{12, 32, kTiles512};
-constexpr TileKernel kKernel256{6, 16, kTiles256};
+// AVX-512 CPUs have 1–2 MB of L2 a core: 384 KB blocks, 48 KB panels, so fewer
+// passes over each output tile. AVX2-only ones may have 256 KB: 128 KB blocks.
+constexpr TileKernel kKernel512{12, 32, kTiles512, 256, 384};
+constexpr TileKernel kKernel256{6, 16, kTiles256, 128, 256};
 
 struct Product {
     const float *x;
@@ -240,9 +243,9 @@ struct Product {
 void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows, size_t j0, size_t cols)
 {
     thread_local std::vector<float> packed;
-    packed.resize(kTaskColumns * kDepth);
-    for (size_t k0 = 0; k0 < p.k; k0 += kDepth) {
-        const size_t depth = std::min(kDepth, p.k - k0);
+    packed.resize(kernel.taskColumns * kernel.depth);
+    for (size_t k0 = 0; k0 < p.k; k0 += kernel.depth) {
+        const size_t depth = std::min(kernel.depth, p.k - k0);
         const bool last = k0 + depth == p.k;
         packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
         for (size_t i = 0; i < rows; i += kernel.rows) {
@@ -284,13 +287,13 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     }
     const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
     const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
-    const size_t columnTasks = (n + kTaskColumns - 1) / kTaskColumns;
+    const size_t columnTasks = (n + kernel.taskColumns - 1) / kernel.taskColumns;
     const size_t rowsPerTask = taskRows(m, columnTasks, pool.size(), kernel.rows);
     const size_t rowTasks = (m + rowsPerTask - 1) / rowsPerTask;
     // Tasks that run side by side share a column block: its weights stay in the shared cache.
     pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
-        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kTaskColumns;
-        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kTaskColumns, n - j0));
+        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kernel.taskColumns;
+        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kernel.taskColumns, n - j0));
     });
 }
 
