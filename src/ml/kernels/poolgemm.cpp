@@ -99,7 +99,7 @@ struct TileOutput {
 
 // A micro-tile multiplies R rows of x (at k0, row stride ldx) by the columns
 // of a packed panel that start at `panel`, over `depth` k values, and applies
-// bias and accumulation on the way out.
+// bias, accumulation and GELU on the way out.
 using MicroTile = void (*)(const float *x, size_t ldx, const float *panel, size_t depth, const TileOutput &o);
 
 // Sixteen lanes: R × 32, two vectors a row; 24 accumulators of the 32 registers.
