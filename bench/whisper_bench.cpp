@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -246,6 +247,15 @@ double gemmFlopsNow()
     return 2.0 * m * n * k * rounds / secondsSince(start);
 }
 
+// OpenBLAS's threads spin, yielding, for a while after each call (about 0.1 s);
+// a kernel timed right after one shares the cores with them, and on a busy
+// machine that costs it more than the cores' share. The engine makes no BLAS
+// call before its own loops, so what is timed beside a floor waits for them to sleep.
+void letBlasThreadsSleep()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 // Read bandwidth over 1 GiB (far beyond every cache) on the engine's own pool, measured now.
 double readBandwidthNow()
 {
@@ -305,6 +315,7 @@ void BM_EncoderWindow(benchmark::State &state)
     std::vector<double> seconds, floors, shares;
     for (auto _ : state) {
         const double floor = gemmFlopsNow();
+        letBlasThreadsSleep();
         const auto start = std::chrono::steady_clock::now();
         const auto &out = session.encodeWindow(w.mel.data(), stride, 0);
         benchmark::DoNotOptimize(out.data());
@@ -442,6 +453,7 @@ void BM_EncoderMlpProduct(benchmark::State &state)
         run(kernel.isa);
     std::vector<double> floors;
     for (auto _ : state) {
+        letBlasThreadsSleep();
         for (Kernel &kernel : kernels) {
             const auto start = std::chrono::steady_clock::now();
             run(kernel.isa);

@@ -1,3 +1,5 @@
+#include "isaparam.h"
+
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
@@ -83,15 +85,17 @@ TEST(KernelsTest, LayerNormHasZeroMeanUnitVarianceThenAffine)
     EXPECT_NEAR(out[7], 1.f, 1e-6);
 }
 
-TEST(KernelsTest, GeluFollowsTheErfFormAcrossTheRangeAndEveryTailLength)
+class GeluTest : public EveryIsa {};
+
+TEST_P(GeluTest, FollowsTheErfFormAcrossTheRangeAndEveryTailLength)
 {
-    // Every length from 1 to 19 puts the last values in the masked vector tail.
-    for (size_t n = 1; n < 20; ++n) {
+    // Every length from 1 to 35 puts the last values in the masked tail of both vector widths.
+    for (size_t n = 1; n < 36; ++n) {
         std::vector<float> x(n);
         for (size_t i = 0; i < n; ++i)
             x[i] = -12.f + 24.f * float(i) / float(n);
         auto g = x;
-        ml::gelu(g.data(), n);
+        ml::gelu(g.data(), n, nullptr, GetParam());
         for (size_t i = 0; i < n; ++i) {
             const double v = x[i], expected = 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0)));
             ASSERT_NEAR(g[i], expected, 2e-7 * (1.0 + std::abs(v))) << "x = " << v << ", n = " << n;
@@ -103,17 +107,19 @@ TEST(KernelsTest, GeluFollowsTheErfFormAcrossTheRangeAndEveryTailLength)
         x[i] = -10.f + float(i) * 5e-4f;
     auto g = x;
     ml::ThreadPool pool(3);
-    ml::gelu(g.data(), g.size(), &pool);
+    ml::gelu(g.data(), g.size(), &pool, GetParam());
     for (size_t i = 0; i < x.size(); ++i) {
         const double v = x[i], expected = 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0)));
         ASSERT_NEAR(g[i], expected, 2e-7 * (1.0 + std::abs(v))) << "x = " << v;
     }
     std::vector<float> special = {INFINITY, NAN, -0.f};
-    ml::gelu(special.data(), special.size());
+    ml::gelu(special.data(), special.size(), nullptr, GetParam());
     EXPECT_EQ(special[0], INFINITY);
     EXPECT_TRUE(std::isnan(special[1]));
     EXPECT_EQ(special[2], 0.f);
 }
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(GeluTest);
 
 TEST(KernelsTest, GeluSoftmaxAndVectorOps)
 {

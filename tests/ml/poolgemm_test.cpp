@@ -36,9 +36,9 @@ TEST_P(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
         int64_t n;
         ml::DType dtype;
     };
-    // Row counts leave short 12- and 6-row tiles and a short last task of 384
-    // rows; column counts leave partial 8-, 16-, 32- and 128-column blocks; k
-    // crosses the 256-deep panels and leaves a tail past the 8 × 8 transposes.
+    // Row counts leave short 12- and 6-row tiles and a short last row task;
+    // column counts leave partial 8-, 16-, 32-, 128- and 256-column blocks; k
+    // crosses the 256- and 384-deep panels and leaves a tail past the 8 × 8 transposes.
     const Case cases[] = {
         {1, 1, 1, ml::DType::F32},      {7, 5, 3, ml::DType::F16},       {8, 8, 32, ml::DType::F32},
         {9, 300, 33, ml::DType::F16},   {200, 64, 130, ml::DType::BF16}, {193, 513, 40, ml::DType::F16},

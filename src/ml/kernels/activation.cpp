@@ -1,6 +1,6 @@
 #include "ml/kernels/activation.h"
 
-#include "ml/kernels/exp8.h"
+#include "ml/kernels/geluvec.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -10,12 +10,6 @@
 namespace quillora::ml {
 
 namespace {
-
-bool hasAvx2Fma()
-{
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return supported;
-}
 
 template <typename F>
 void forEach(float *x, size_t n, ThreadPool *pool, F f)
@@ -32,26 +26,6 @@ float geluScalar(float v)
     return 0.5f * v * (1.f + std::erf(v * float(M_SQRT1_2)));
 }
 
-// x · Φ(x) with Φ from erfc(|x|/√2) = t·P(t)·exp(−z²), t = 1/(1 + p·z)
-// (Abramowitz and Stegun 7.1.26, absolute error under 1.5e-7): for negative x
-// Φ is erfc/2 itself, so the small tail keeps its relative accuracy instead of
-// cancelling against 1.
-__attribute__((target("avx2,fma"))) __m256 gelu8(__m256 x)
-{
-    const __m256 z = _mm256_mul_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.f), x), _mm256_set1_ps(float(M_SQRT1_2)));
-    const __m256 t = _mm256_div_ps(_mm256_set1_ps(1.f), _mm256_fmadd_ps(_mm256_set1_ps(0.3275911f), z,
-                                                                        _mm256_set1_ps(1.f)));
-    __m256 p = _mm256_set1_ps(1.061405429f);
-    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-1.453152027f));
-    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(1.421413741f));
-    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-0.284496736f));
-    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(0.254829592f));
-    const __m256 erfc = _mm256_mul_ps(_mm256_mul_ps(p, t), exp8(_mm256_mul_ps(_mm256_sub_ps(_mm256_setzero_ps(), z), z)));
-    const __m256 tail = _mm256_mul_ps(_mm256_set1_ps(0.5f), erfc); // Φ(−|x|)
-    const __m256 phi = _mm256_blendv_ps(_mm256_sub_ps(_mm256_set1_ps(1.f), tail), tail, x);
-    return _mm256_mul_ps(x, phi);
-}
-
 __attribute__((target("avx2,fma"))) void geluAvx2(float *x, size_t n)
 {
     size_t i = 0;
@@ -64,17 +38,34 @@ __attribute__((target("avx2,fma"))) void geluAvx2(float *x, size_t n)
     }
 }
 
+__attribute__((target("avx512f"))) void geluAvx512(float *x, size_t n)
+{
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(x + i, gelu16(_mm512_loadu_ps(x + i)));
+    if (i < n) {
+        const __mmask16 mask = __mmask16((1u << (n - i)) - 1);
+        _mm512_mask_storeu_ps(x + i, mask, gelu16(_mm512_maskz_loadu_ps(mask, x + i)));
+    }
+}
+
 } // namespace
 
-void gelu(float *x, size_t n, ThreadPool *pool)
+void gelu(float *x, size_t n, ThreadPool *pool, Isa isa)
 {
-    forEach(x, n, pool, [](float *v, size_t count) {
-        if (hasAvx2Fma()) {
+    forEach(x, n, pool, [isa](float *v, size_t count) {
+        switch (isa) {
+        case Isa::Avx512:
+            geluAvx512(v, count);
+            return;
+        case Isa::Avx2:
             geluAvx2(v, count);
             return;
+        case Isa::Generic:
+            for (size_t i = 0; i < count; ++i)
+                v[i] = geluScalar(v[i]);
+            return;
         }
-        for (size_t i = 0; i < count; ++i)
-            v[i] = geluScalar(v[i]);
     });
 }
 

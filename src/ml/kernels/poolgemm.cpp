@@ -2,6 +2,7 @@
 
 #include "ml/dtype.h"
 #include "ml/kernels/activation.h"
+#include "ml/kernels/geluvec.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -13,10 +14,9 @@ namespace quillora::ml {
 
 namespace {
 
-constexpr size_t kPanel = 32;        // output columns of a packed panel
-constexpr size_t kDepth = 256;       // k values per packed panel: a panel is 32 KB
-constexpr size_t kTaskRows = 384;    // one task computes 384 rows × 128 columns of the output:
-constexpr size_t kTaskColumns = 128; // 24 tasks for the narrowest encoder product, four panels packed at a time
+constexpr size_t kPanel = 32;         // output columns of a packed panel
+constexpr size_t kTaskRows = 768;     // at most; fewer where a product has few column blocks
+constexpr size_t kTasksPerThread = 3; // enough tasks that threads finish near one another
 
 __attribute__((target("avx2,f16c"))) inline __m256 load8(const TensorView &w, size_t index)
 {
@@ -94,11 +94,12 @@ struct TileOutput {
     const float *bias; // at the tile's first column, or null
     bool first;   // the first k block: bias and accumulation apply
     bool accumulate;
+    bool gelu;    // the last k block of a product with GELU
 };
 
 // A micro-tile multiplies R rows of x (at k0, row stride ldx) by the columns
 // of a packed panel that start at `panel`, over `depth` k values, and applies
-// bias and accumulation on the way out.
+// bias, accumulation and GELU on the way out.
 using MicroTile = void (*)(const float *x, size_t ldx, const float *panel, size_t depth, const TileOutput &o);
 
 // Sixteen lanes: R × 32, two vectors a row; 24 accumulators of the 32 registers.
@@ -107,8 +108,10 @@ __attribute__((target("avx512f"))) void microTile512(const float *x, size_t ldx,
                                                      const TileOutput &o)
 {
     __m512 acc[R][2];
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r)
         acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+    #pragma GCC unroll 2
     for (size_t p = 0; p < depth; ++p) {
         const __m512 b0 = _mm512_loadu_ps(panel + p * kPanel), b1 = _mm512_loadu_ps(panel + p * kPanel + 16);
         #pragma GCC unroll 12
@@ -131,6 +134,10 @@ __attribute__((target("avx512f"))) void microTile512(const float *x, size_t ldx,
         if (addOld) {
             v0 = _mm512_add_ps(v0, _mm512_maskz_loadu_ps(m0, row));
             v1 = _mm512_add_ps(v1, _mm512_maskz_loadu_ps(m1, row + 16));
+        }
+        if (o.gelu) {
+            v0 = gelu16(v0);
+            v1 = gelu16(v1);
         }
         _mm512_mask_storeu_ps(row, m0, v0);
         _mm512_mask_storeu_ps(row + 16, m1, v1);
@@ -186,6 +193,10 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
             v0 = _mm256_add_ps(v0, loadLanes(row, m0, full));
             v1 = _mm256_add_ps(v1, loadLanes(row + 8, m1, full));
         }
+        if (o.gelu) {
+            v0 = gelu8(v0);
+            v1 = gelu8(v1);
+        }
         if (full) {
             _mm256_storeu_ps(row, v0);
             _mm256_storeu_ps(row + 8, v1);
@@ -196,10 +207,13 @@ __attribute__((target("avx2,fma"))) void microTile256(const float *x, size_t ldx
     }
 }
 
-// A kernel's micro-tiles: tiles[r] takes r rows, up to `rows`, and `cols` columns.
+// A kernel's micro-tiles: tiles[r] takes r rows, up to `rows`, and `cols`
+// columns. A task packs `taskColumns` columns `depth` k values deep at a time,
+// a block sized for the L2 of the CPUs that have the kernel.
 struct TileKernel {
     size_t rows, cols;
     const MicroTile *tiles;
+    size_t taskColumns, depth;
 };
 
 constexpr MicroTile kTiles512[] = {nullptr,         microTile512<1>, microTile512<2>,  microTile512<3>,
@@ -208,8 +222,10 @@ constexpr MicroTile kTiles512[] = {nullptr,         microTile512<1>, microTile51
                                    microTile512<12>};
 constexpr MicroTile kTiles256[] = {nullptr,         microTile256<1>, microTile256<2>, microTile256<3>,
                                    microTile256<4>, microTile256<5>, microTile256<6>};
-constexpr TileKernel kKernel512{12, 32, kTiles512};
-constexpr TileKernel kKernel256{6, 16, kTiles256};
+// AVX-512 CPUs have 1–2 MB of L2 a core: 384 KB blocks, 48 KB panels, so fewer
+// passes over each output tile. AVX2-only ones may have 256 KB: 128 KB blocks.
+constexpr TileKernel kKernel512{12, 32, kTiles512, 256, 384};
+constexpr TileKernel kKernel256{6, 16, kTiles256, 128, 256};
 
 struct Product {
     const float *x;
@@ -221,29 +237,38 @@ struct Product {
     Activation activation;
 };
 
-// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The columns of one
-// micro-tile's width in a packed panel (the whole 32 KB panel for AVX-512, half
-// of each of its lines for AVX2) stay in L1 while every row of the task passes
-// over them; the task's rows of x stay in L2.
+// Output rows [i0, i0 + rows) × columns [j0, j0 + cols). The panels of one k
+// block are packed together and stay in L2; one micro-tile's rows of x stay in
+// L1 while the panels stream past them, one contiguous read the prefetchers follow.
 void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows, size_t j0, size_t cols)
 {
     thread_local std::vector<float> packed;
-    packed.resize(kTaskColumns * kDepth);
-    for (size_t k0 = 0; k0 < p.k; k0 += kDepth) {
-        const size_t depth = std::min(kDepth, p.k - k0);
+    packed.resize(kernel.taskColumns * kernel.depth);
+    for (size_t k0 = 0; k0 < p.k; k0 += kernel.depth) {
+        const size_t depth = std::min(kernel.depth, p.k - k0);
+        const bool last = k0 + depth == p.k;
         packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
-        for (size_t c = 0; c < cols; c += kernel.cols) {
-            const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
-            for (size_t i = 0; i < rows; i += kernel.rows) {
+        for (size_t i = 0; i < rows; i += kernel.rows) {
+            const MicroTile tile = kernel.tiles[std::min(kernel.rows, rows - i)];
+            const float *x = p.x + (i0 + i) * p.k + k0;
+            for (size_t c = 0; c < cols; c += kernel.cols) {
+                const float *panel = packed.data() + (c / kPanel) * depth * kPanel + c % kPanel;
                 const TileOutput o{p.out + (i0 + i) * p.n + j0 + c, p.n, std::min(kernel.cols, cols - c),
-                                   p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes};
-                kernel.tiles[std::min(kernel.rows, rows - i)](p.x + (i0 + i) * p.k + k0, p.k, panel, depth, o);
+                                   p.bias ? p.bias + j0 + c : nullptr, k0 == 0, p.accumulate == Accumulate::Yes,
+                                   last && p.activation == Activation::Gelu};
+                tile(x, p.k, panel, depth, o);
             }
         }
     }
-    if (p.activation == Activation::Gelu)
-        for (size_t r = 0; r < rows; ++r)
-            gelu(p.out + (i0 + r) * p.n + j0, cols);
+}
+
+// Rows per task: kTaskRows, or fewer (whole micro-tiles) where the product has
+// too few column blocks to give every thread kTasksPerThread tasks.
+size_t taskRows(size_t m, size_t columnTasks, size_t threads, size_t tileRows)
+{
+    const size_t wanted = (kTasksPerThread * threads + columnTasks - 1) / columnTasks;
+    const size_t rows = (m + wanted - 1) / wanted;
+    return std::min(kTaskRows, std::max<size_t>(1, (rows + tileRows - 1) / tileRows) * tileRows);
 }
 
 } // namespace
@@ -257,16 +282,18 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     if (isa == Isa::Generic || k == 0 || m <= kGemvMaxRows) {
         linear(x, m, k, weight, bias, out, pool, accumulate);
         if (activation == Activation::Gelu)
-            gelu(out, m * n, &pool);
+            gelu(out, m * n, &pool, isa);
         return;
     }
     const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
     const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
-    const size_t rowTasks = (m + kTaskRows - 1) / kTaskRows, columnTasks = (n + kTaskColumns - 1) / kTaskColumns;
+    const size_t columnTasks = (n + kernel.taskColumns - 1) / kernel.taskColumns;
+    const size_t rowsPerTask = taskRows(m, columnTasks, pool.size(), kernel.rows);
+    const size_t rowTasks = (m + rowsPerTask - 1) / rowsPerTask;
     // Tasks that run side by side share a column block: its weights stay in the shared cache.
     pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
-        const size_t i0 = (task % rowTasks) * kTaskRows, j0 = (task / rowTasks) * kTaskColumns;
-        runTask(product, kernel, i0, std::min(kTaskRows, m - i0), j0, std::min(kTaskColumns, n - j0));
+        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kernel.taskColumns;
+        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kernel.taskColumns, n - j0));
     });
 }
 

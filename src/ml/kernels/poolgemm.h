@@ -18,7 +18,7 @@ enum class Activation { None, Gelu };
 // of their own on the pool (the Whisper encoder): one set of threads does both,
 // so no idle BLAS threads spin on the cores the pool's loops need; half-precision
 // weights are widened tile by tile, never as a whole matrix; bias, accumulation
-// and activation are applied while a tile is still in cache.
+// and activation are applied while a tile is still in registers.
 // Micro-tiles come in AVX-512 (12 rows × 32 columns) and AVX2 + FMA (6 × 16);
 // `isa` picks one, and must be one the CPU has (tests pass each in turn).
 // Isa::Generic, and a few rows with any kernel, take `linear` (OpenBLAS, or its
