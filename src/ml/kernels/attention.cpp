@@ -149,28 +149,34 @@ __attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
 }
 
 // scores[r, j…j+count) = scale · q[r] · k[j…] for R rows and count ≤ 32 keys.
+// Every loop over rows is unrolled whole: otherwise GCC keeps the accumulators
+// on the stack and stores them back on every step of d.
 template <size_t R>
 __attribute__((target("avx512f"))) void scoreTile512(const Task &t, size_t r0, size_t j, size_t count,
                                                      float *scores)
 {
     const AttentionInput &in = *t.input;
+    const size_t headDim = in.headDim, keyRows = in.keyRows, queryStride = in.queryStride;
+    const float *queries = t.queries + r0 * queryStride, *columns = t.keysByColumn + j;
     const __mmask16 m0 = firstLanes(count), m1 = firstLanes(count > 16 ? count - 16 : 0);
     __m512 acc[R][2];
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r)
         acc[r][0] = acc[r][1] = _mm512_setzero_ps();
-    for (size_t d = 0; d < in.headDim; ++d) {
-        const float *column = t.keysByColumn + d * in.keyRows + j;
+    for (size_t d = 0; d < headDim; ++d) {
+        const float *column = columns + d * keyRows;
         const __m512 k0 = _mm512_maskz_loadu_ps(m0, column), k1 = _mm512_maskz_loadu_ps(m1, column + 16);
         #pragma GCC unroll 12
         for (size_t r = 0; r < R; ++r) {
-            const __m512 q = _mm512_set1_ps(t.queries[(r0 + r) * in.queryStride + d]);
+            const __m512 q = _mm512_set1_ps(queries[r * queryStride + d]);
             acc[r][0] = _mm512_fmadd_ps(q, k0, acc[r][0]);
             acc[r][1] = _mm512_fmadd_ps(q, k1, acc[r][1]);
         }
     }
     const __m512 scale = _mm512_set1_ps(in.scale);
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r) {
-        float *row = scores + (r0 + r) * in.keyRows + j;
+        float *row = scores + (r0 + r) * keyRows + j;
         _mm512_mask_storeu_ps(row, m0, _mm512_mul_ps(acc[r][0], scale));
         _mm512_mask_storeu_ps(row + 16, m1, _mm512_mul_ps(acc[r][1], scale));
     }
@@ -197,30 +203,37 @@ template <size_t R>
 __attribute__((target("avx512f"))) void valueTile512(const Task &t, const float *p, const float *inverse, size_t r0,
                                                      size_t c, size_t count)
 {
-    const AttentionInput &in = *t.input;
+    const size_t headDim = t.input->headDim, keyRows = t.input->keyRows, keys = t.keys;
+    const float *weights = p + r0 * keyRows, *values = t.values + c;
     __mmask16 mask[4];
+    #pragma GCC unroll 4
     for (size_t x = 0; x < 4; ++x)
         mask[x] = firstLanes(count > 16 * x ? count - 16 * x : 0);
     __m512 acc[R][4];
+    #pragma GCC unroll 6
     for (size_t r = 0; r < R; ++r)
+        #pragma GCC unroll 4
         for (size_t x = 0; x < 4; ++x)
             acc[r][x] = _mm512_setzero_ps();
-    for (size_t j = 0; j < t.keys; ++j) {
-        const float *value = t.values + j * in.headDim + c;
+    for (size_t j = 0; j < keys; ++j) {
+        const float *value = values + j * headDim;
         __m512 v[4];
+        #pragma GCC unroll 4
         for (size_t x = 0; x < 4; ++x)
             v[x] = _mm512_maskz_loadu_ps(mask[x], value + 16 * x);
         #pragma GCC unroll 6
         for (size_t r = 0; r < R; ++r) {
-            const __m512 weight = _mm512_set1_ps(p[(r0 + r) * in.keyRows + j]);
+            const __m512 weight = _mm512_set1_ps(weights[r * keyRows + j]);
             #pragma GCC unroll 4
             for (size_t x = 0; x < 4; ++x)
                 acc[r][x] = _mm512_fmadd_ps(weight, v[x], acc[r][x]);
         }
     }
+    #pragma GCC unroll 6
     for (size_t r = 0; r < R; ++r) {
         const __m512 scale = _mm512_set1_ps(inverse[r0 + r]);
         float *row = t.out + (r0 + r) * t.outStride + c;
+        #pragma GCC unroll 4
         for (size_t x = 0; x < 4; ++x)
             _mm512_mask_storeu_ps(row + 16 * x, mask[x], _mm512_mul_ps(acc[r][x], scale));
     }
