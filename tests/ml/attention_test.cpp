@@ -21,14 +21,15 @@ TEST_P(AttentionTest, BlockedAttentionEqualsThePlainFormula)
         size_t queries, keys, heads, headDim, rowBlock;
     };
     // Head widths hit the 32-column tiles, the 8-column tiles and a scalar tail
-    // (and, sixteen lanes wide, a second 64-column pass); key counts leave a
-    // tail past the 16- and 32-key slabs; row counts leave a last block shorter
-    // than the others (and shorter than the row tiles); head counts past four
-    // leave a last group of heads smaller than the others.
+    // (and, sixteen lanes wide, a last 32-column tile half or a quarter full);
+    // key counts leave a tail past the 16- and 32-key slabs; row counts leave a
+    // last block shorter than the others (and shorter than the row tiles), and
+    // blocks of 17 rows take a tile of each height (12, 4 and 1); head counts
+    // past four leave a last group of heads smaller than the others.
     const Case cases[] = {
         {1, 1, 1, 8, 96},     {7, 5, 2, 12, 3},     {97, 33, 3, 64, 96},  {200, 150, 12, 64, 96},
         {10, 16, 4, 40, 4},   {65, 1500, 2, 64, 32}, {13, 29, 5, 3, 5},    {96, 96, 1, 64, 96},
-        {37, 70, 9, 64, 25},  {30, 47, 6, 80, 13},
+        {37, 70, 9, 64, 25},  {30, 47, 6, 80, 13},  {50, 40, 3, 48, 17},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.queries) + " queries, " + std::to_string(c.keys) + " keys, " +

@@ -199,57 +199,62 @@ __attribute__((target("avx512f"))) void scoresAvx512(const Task &t, float *score
     }
 }
 
-// out[r, c…c+count) = inverse[r] · Σ_j p[r, j] · v[j, c…] for R rows and count ≤ 64 columns.
-template <size_t R>
+// out[r, c…c+count) = inverse[r] · Σ_j p[r, j] · v[j, c…] for R rows and
+// count ≤ 16·V columns.
+template <size_t R, size_t V>
 __attribute__((target("avx512f"))) void valueTile512(const Task &t, const float *p, const float *inverse, size_t r0,
                                                      size_t c, size_t count)
 {
     const size_t headDim = t.input->headDim, keyRows = t.input->keyRows, keys = t.keys;
     const float *weights = p + r0 * keyRows, *values = t.values + c;
-    __mmask16 mask[4];
+    __mmask16 mask[V];
     #pragma GCC unroll 4
-    for (size_t x = 0; x < 4; ++x)
+    for (size_t x = 0; x < V; ++x)
         mask[x] = firstLanes(count > 16 * x ? count - 16 * x : 0);
-    __m512 acc[R][4];
-    #pragma GCC unroll 6
+    __m512 acc[R][V];
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r)
         #pragma GCC unroll 4
-        for (size_t x = 0; x < 4; ++x)
+        for (size_t x = 0; x < V; ++x)
             acc[r][x] = _mm512_setzero_ps();
     for (size_t j = 0; j < keys; ++j) {
         const float *value = values + j * headDim;
-        __m512 v[4];
+        __m512 v[V];
         #pragma GCC unroll 4
-        for (size_t x = 0; x < 4; ++x)
+        for (size_t x = 0; x < V; ++x)
             v[x] = _mm512_maskz_loadu_ps(mask[x], value + 16 * x);
-        #pragma GCC unroll 6
+        #pragma GCC unroll 12
         for (size_t r = 0; r < R; ++r) {
             const __m512 weight = _mm512_set1_ps(weights[r * keyRows + j]);
             #pragma GCC unroll 4
-            for (size_t x = 0; x < 4; ++x)
+            for (size_t x = 0; x < V; ++x)
                 acc[r][x] = _mm512_fmadd_ps(weight, v[x], acc[r][x]);
         }
     }
-    #pragma GCC unroll 6
+    #pragma GCC unroll 12
     for (size_t r = 0; r < R; ++r) {
         const __m512 scale = _mm512_set1_ps(inverse[r0 + r]);
         float *row = t.out + (r0 + r) * t.outStride + c;
         #pragma GCC unroll 4
-        for (size_t x = 0; x < 4; ++x)
+        for (size_t x = 0; x < V; ++x)
             _mm512_mask_storeu_ps(row + 16 * x, mask[x], _mm512_mul_ps(acc[r][x], scale));
     }
 }
 
+// Twelve rows × 32 columns a tile: 24 accumulators, and half the value loads
+// per product of six rows × 64 columns.
 __attribute__((target("avx512f"))) void valuesAvx512(const Task &t, const float *p, const float *inverse)
 {
     const size_t hd = t.input->headDim;
-    for (size_t c = 0; c < hd; c += 64) {
-        const size_t count = std::min<size_t>(64, hd - c);
+    for (size_t c = 0; c < hd; c += 32) {
+        const size_t count = std::min<size_t>(32, hd - c);
         size_t r = 0;
-        for (; r + 6 <= t.rows; r += 6)
-            valueTile512<6>(t, p, inverse, r, c, count);
+        for (; r + 12 <= t.rows; r += 12)
+            valueTile512<12, 2>(t, p, inverse, r, c, count);
+        for (; r + 4 <= t.rows; r += 4)
+            valueTile512<4, 2>(t, p, inverse, r, c, count);
         for (; r < t.rows; ++r)
-            valueTile512<1>(t, p, inverse, r, c, count);
+            valueTile512<1, 2>(t, p, inverse, r, c, count);
     }
 }
 
