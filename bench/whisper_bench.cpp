@@ -414,7 +414,8 @@ void BM_PeakMemory(benchmark::State &state)
 }
 
 // The encoder's first MLP product (1500 × 768 → 3072, F16 weights, bias and
-// GELU) through each pool kernel this CPU has and through OpenBLAS (`linear`,
+// GELU) through each pool kernel this CPU has, with the weights in its panel
+// order as the encoder holds them, and through OpenBLAS (`linear`,
 // then GELU: the form without our kernels), in turn within each iteration, so
 // all of them see the same load. GFLOP/s are medians; the F32 sgemm floor is
 // the same product without widening or epilogue. The argument is the pool's
@@ -433,7 +434,7 @@ void BM_EncoderMlpProduct(benchmark::State &state)
         x[i] = std::cos(float(i) * 0.11f);
     struct Kernel {
         const char *counter;
-        ml::Isa isa;
+        ml::PoolWeights weights;
         std::vector<double> flops;
     };
     std::vector<Kernel> kernels;
@@ -442,21 +443,21 @@ void BM_EncoderMlpProduct(benchmark::State &state)
             kernels.push_back({isa == ml::Isa::Avx512 ? "avx512_GFLOP_per_s"
                                : isa == ml::Isa::Avx2 ? "avx2_GFLOP_per_s"
                                                       : "openblas_GFLOP_per_s",
-                               isa, {}});
+                               ml::PoolWeights(ml::Tensor::convertedFrom(weight.view(), weight.dtype()), isa), {}});
     const double flop = 2.0 * m * n * k;
-    const auto run = [&](ml::Isa isa) {
-        ml::linearOnPool(x.data(), m, k, weight.view(), bias.data(), out.data(), pool, ml::Accumulate::No,
-                         ml::Activation::Gelu, isa);
+    const auto run = [&](const ml::PoolWeights &weights) {
+        ml::linearOnPool(x.data(), m, weights, bias.data(), out.data(), pool, ml::Accumulate::No,
+                         ml::Activation::Gelu);
         benchmark::DoNotOptimize(out.data());
     };
     for (const Kernel &kernel : kernels)
-        run(kernel.isa);
+        run(kernel.weights);
     std::vector<double> floors;
     for (auto _ : state) {
         letBlasThreadsSleep();
         for (Kernel &kernel : kernels) {
             const auto start = std::chrono::steady_clock::now();
-            run(kernel.isa);
+            run(kernel.weights);
             kernel.flops.push_back(flop / secondsSince(start));
         }
         floors.push_back(gemmFlopsNow());
