@@ -8,7 +8,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace quillora::ml {
@@ -301,14 +300,20 @@ void runOnTiles(const Product &product, ThreadPool &pool, Isa isa)
     });
 }
 
-// Row j of the plain matrix becomes column j % 32 of panel j / 32.
+// Plain rows [n, k] become panels of 32, each k-major (columns past n zero).
+// A whole panel takes exactly the bytes of its 32 rows, so `panels` may be
+// `plain` itself: each panel's rows are copied out before it is written.
 template <typename Element>
 void reorderIntoPanels(const Element *plain, size_t n, size_t k, Element *panels)
 {
-    for (size_t j = 0; j < n; ++j) {
-        Element *column = panels + (j / kPanel) * k * kPanel + j % kPanel;
-        for (size_t p = 0; p < k; ++p)
-            column[p * kPanel] = plain[j * k + p];
+    std::vector<Element> rows(kPanel * k);
+    for (size_t j0 = 0; j0 < n; j0 += kPanel) {
+        const size_t valid = std::min(kPanel, n - j0);
+        std::copy_n(plain + j0 * k, valid * k, rows.data());
+        Element *panel = panels + j0 * k;
+        for (size_t c = 0; c < kPanel; ++c)
+            for (size_t p = 0; p < k; ++p)
+                panel[p * kPanel + c] = c < valid ? rows[c * k + p] : Element(0);
     }
 }
 
@@ -340,12 +345,15 @@ PoolWeights::PoolWeights(Tensor plain, Isa isa) : m_isa(isa)
         return;
     }
     const size_t panels = (m_rows + kPanel - 1) / kPanel;
-    m_tensor = Tensor(plain.dtype(), {int64_t(panels), int64_t(m_cols), int64_t(kPanel)});
-    std::memset(m_tensor.data(), 0, m_tensor.byteSize());
-    if (plain.dtype() == DType::F32)
-        reorderIntoPanels(plain.f32(), m_rows, m_cols, m_tensor.f32());
+    // Whole panels are reordered where the rows lie: no second copy of the matrix.
+    const bool inPlace = m_rows % kPanel == 0;
+    m_tensor = inPlace ? std::move(plain) : Tensor(plain.dtype(), {int64_t(panels), int64_t(m_cols), int64_t(kPanel)});
+    const Tensor &source = inPlace ? m_tensor : plain;
+    if (m_tensor.dtype() == DType::F32)
+        reorderIntoPanels(source.f32(), m_rows, m_cols, m_tensor.f32());
     else
-        reorderIntoPanels(plain.u16(), m_rows, m_cols, m_tensor.u16());
+        reorderIntoPanels(static_cast<const uint16_t *>(source.data()), m_rows, m_cols, m_tensor.u16());
+    m_tensor.reshape({int64_t(panels), int64_t(m_cols), int64_t(kPanel)});
 }
 
 void linearOnPool(const float *x, size_t m, const PoolWeights &weight, const float *bias, float *out,
