@@ -37,7 +37,8 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
 class PoolWeights {
 public:
     PoolWeights() = default;
-    // Takes `plain` [n, k] row-major; it is freed once reordered, so only one copy is held.
+    // Takes `plain` [n, k] row-major and reorders it in place (with a padded copy only where
+    // n is not a multiple of 32), so no second copy of the matrix stays in memory.
     explicit PoolWeights(Tensor plain, Isa isa = widestIsa());
 
     Isa isa() const { return m_isa; }
