@@ -413,16 +413,21 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["peak_over_weights_in_memory"] = peakRssBytes() / double(w.model->weightBytes());
 }
 
-// The encoder's first MLP product (1500 × 768 → 3072, F16 weights, bias and
-// GELU) through each pool kernel this CPU has and through OpenBLAS (`linear`,
+// An encoder MLP product (F16 weights, bias) through each pool kernel this CPU
+// has, with the weights in its panel order as the encoder holds them (and, for
+// the widest tile, row-major too: `_plain`), and through OpenBLAS (`linear`,
 // then GELU: the form without our kernels), in turn within each iteration, so
 // all of them see the same load. GFLOP/s are medians; the F32 sgemm floor is
-// the same product without widening or epilogue. The argument is the pool's
-// thread count (0: every core); OpenBLAS takes its own from
-// OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1.
+// fc1 without widening or epilogue (fc2 has as many FLOPs). The first argument is the
+// pool's thread count (0: every core); OpenBLAS takes its own from
+// OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1. The
+// second is the product: 0 fc1 (1500 × 768 → 3072, then GELU), 1 fc2
+// (1500 × 3072 → 768).
 void BM_EncoderMlpProduct(benchmark::State &state)
 {
-    const size_t m = kSources, k = kD, n = kFfn;
+    const bool fc1 = state.range(1) == 0;
+    const size_t m = kSources, k = fc1 ? kD : kFfn, n = fc1 ? kFfn : kD;
+    const ml::Activation activation = fc1 ? ml::Activation::Gelu : ml::Activation::None;
     ml::ThreadPool pool(size_t(state.range(0)));
     ml::Tensor wide(ml::DType::F32, {int64_t(n), int64_t(k)});
     for (size_t i = 0; i < n * k; ++i)
@@ -434,31 +439,43 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     struct Kernel {
         const char *counter;
         ml::Isa isa;
+        ml::PoolWeights weights; // empty: `weight` row-major
         std::vector<double> flops;
     };
     std::vector<Kernel> kernels;
+    const auto copy = [&] { return ml::Tensor::convertedFrom(weight.view(), weight.dtype()); };
     for (const ml::Isa isa : {ml::Isa::Avx512, ml::Isa::Avx2, ml::Isa::Generic})
         if (ml::cpuHas(isa))
             kernels.push_back({isa == ml::Isa::Avx512 ? "avx512_GFLOP_per_s"
                                : isa == ml::Isa::Avx2 ? "avx2_GFLOP_per_s"
                                                       : "openblas_GFLOP_per_s",
-                               isa, {}});
+                               isa, ml::PoolWeights(copy(), isa), {}});
+    if (ml::widestIsa() != ml::Isa::Generic)
+        kernels.push_back({ml::widestIsa() == ml::Isa::Avx512 ? "avx512_plain_GFLOP_per_s" : "avx2_plain_GFLOP_per_s",
+                           ml::widestIsa(), ml::PoolWeights(), {}});
     const double flop = 2.0 * m * n * k;
-    const auto run = [&](ml::Isa isa) {
-        ml::linearOnPool(x.data(), m, k, weight.view(), bias.data(), out.data(), pool, ml::Accumulate::No,
-                         ml::Activation::Gelu, isa);
+    const auto run = [&](const Kernel &kernel) {
+        if (kernel.weights.empty())
+            ml::linearOnPool(x.data(), m, k, weight.view(), bias.data(), out.data(), pool, ml::Accumulate::No,
+                             activation, kernel.isa);
+        else
+            ml::linearOnPool(x.data(), m, kernel.weights, bias.data(), out.data(), pool, ml::Accumulate::No,
+                             activation);
         benchmark::DoNotOptimize(out.data());
     };
     for (const Kernel &kernel : kernels)
-        run(kernel.isa);
+        run(kernel);
     std::vector<double> floors;
+    size_t first = 0; // each iteration starts with the next kernel: none always runs first after the pause
     for (auto _ : state) {
         letBlasThreadsSleep();
-        for (Kernel &kernel : kernels) {
+        for (size_t i = 0; i < kernels.size(); ++i) {
+            Kernel &kernel = kernels[(first + i) % kernels.size()];
             const auto start = std::chrono::steady_clock::now();
-            run(kernel.isa);
+            run(kernel);
             kernel.flops.push_back(flop / secondsSince(start));
         }
+        ++first;
         floors.push_back(gemmFlopsNow());
     }
     for (const Kernel &kernel : kernels)
@@ -470,7 +487,7 @@ void BM_EncoderMlpProduct(benchmark::State &state)
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncoderWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecoderStep)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncoderMlpProduct)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncoderMlpProduct)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,7 +57,7 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
         }
     });
     float *conv1 = m_hidden.data();
-    ml::linearOnPool(unrolled, frames, mels * 3, m_model.conv1.view(), m_model.conv1Bias.f32(), conv1, m_pool,
+    ml::linearOnPool(unrolled, frames, m_model.conv1, m_model.conv1Bias.f32(), conv1, m_pool,
                      ml::Accumulate::No, ml::Activation::Gelu);
 
     // conv2 (kernel 3, stride 2, padding 1) halves 3000 frames to 1500 positions.
@@ -72,7 +72,7 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
         }
     });
     m_x.resize(t * d);
-    ml::linearOnPool(unrolled, t, d * 3, m_model.conv2.view(), m_model.conv2Bias.f32(), m_x.data(), m_pool,
+    ml::linearOnPool(unrolled, t, m_model.conv2, m_model.conv2Bias.f32(), m_x.data(), m_pool,
                      ml::Accumulate::No, ml::Activation::Gelu);
     const float *positions = m_model.encoderPositions.f32();
     for (size_t i = 0; i < t * d; ++i)
@@ -82,16 +82,16 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
     for (const auto &layer : m_model.encoderLayers) {
         const auto &a = layer.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kNormEps, &m_pool);
-        ml::linearOnPool(m_normed.data(), t, d, a.qkv.view(), a.qkvBias.f32(), m_qkv.data(), m_pool);
+        ml::linearOnPool(m_normed.data(), t, a.qkv, a.qkvBias.f32(), m_qkv.data(), m_pool);
         // The normed input is spent once projected: the attention writes over it.
         attention(m_normed.data());
-        ml::linearOnPool(m_normed.data(), t, d, a.out.view(), a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
+        ml::linearOnPool(m_normed.data(), t, a.out, a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
 
         const auto &m = layer.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, m.normWeight.f32(), m.normBias.f32(), kNormEps, &m_pool);
-        ml::linearOnPool(m_normed.data(), t, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool,
+        ml::linearOnPool(m_normed.data(), t, m.fc1, m.fc1Bias.f32(), m_hidden.data(), m_pool,
                          ml::Accumulate::No, ml::Activation::Gelu);
-        ml::linearOnPool(m_hidden.data(), t, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
+        ml::linearOnPool(m_hidden.data(), t, m.fc2, m.fc2Bias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
     }
     ml::layerNorm(m_x.data(), m_x.data(), t, d, m_model.encoderNormWeight.f32(), m_model.encoderNormBias.f32(),

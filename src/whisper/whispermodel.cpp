@@ -131,6 +131,30 @@ MlpWeights readMlp(WeightReader &reader, Stack stack, int layer, int64_t d, int6
     return m;
 }
 
+EncoderAttentionWeights forPool(AttentionWeights a)
+{
+    return {ml::PoolWeights(std::move(a.qkv)), ml::PoolWeights(std::move(a.out)), std::move(a.qkvBias),
+            std::move(a.outBias), std::move(a.normWeight), std::move(a.normBias)};
+}
+
+EncoderMlpWeights forPool(MlpWeights m)
+{
+    return {ml::PoolWeights(std::move(m.fc1)), ml::PoolWeights(std::move(m.fc2)), std::move(m.fc1Bias),
+            std::move(m.fc2Bias), std::move(m.normWeight), std::move(m.normBias)};
+}
+
+size_t bytesOf(const EncoderAttentionWeights &a)
+{
+    return a.qkv.byteSize() + a.out.byteSize() + a.qkvBias.byteSize() + a.outBias.byteSize() +
+           a.normWeight.byteSize() + a.normBias.byteSize();
+}
+
+size_t bytesOf(const EncoderMlpWeights &m)
+{
+    return m.fc1.byteSize() + m.fc2.byteSize() + m.fc1Bias.byteSize() + m.fc2Bias.byteSize() +
+           m.normWeight.byteSize() + m.normBias.byteSize();
+}
+
 size_t bytesOf(const AttentionWeights &a)
 {
     return a.qkv.byteSize() + a.qkvBias.byteSize() + a.q.byteSize() + a.k.byteSize() + a.v.byteSize() +
@@ -176,15 +200,15 @@ Result<std::shared_ptr<const WhisperModel>, ml::MlError> WhisperModel::loadFolde
     const int64_t d = cfg.dModel;
     WeightReader reader(archive.value(), precision);
 
-    model->conv1 = reader.convolution(tensorName(ModelTensor::Conv1Weight), d, cfg.numMelBins);
+    model->conv1 = ml::PoolWeights(reader.convolution(tensorName(ModelTensor::Conv1Weight), d, cfg.numMelBins));
     model->conv1Bias = reader.vector(tensorName(ModelTensor::Conv1Bias), {d});
-    model->conv2 = reader.convolution(tensorName(ModelTensor::Conv2Weight), d, d);
+    model->conv2 = ml::PoolWeights(reader.convolution(tensorName(ModelTensor::Conv2Weight), d, d));
     model->conv2Bias = reader.vector(tensorName(ModelTensor::Conv2Bias), {d});
     model->encoderPositions = reader.vector(tensorName(ModelTensor::EncoderPositions), {cfg.maxSourcePositions, d});
     for (int layer = 0; layer < cfg.encoderLayers && !reader.failed(); ++layer) {
         EncoderLayerWeights w;
-        w.selfAttention = readAttention(reader, Stack::Encoder, layer, false, d);
-        w.mlp = readMlp(reader, Stack::Encoder, layer, d, cfg.encoderFfn);
+        w.selfAttention = forPool(readAttention(reader, Stack::Encoder, layer, false, d));
+        w.mlp = forPool(readMlp(reader, Stack::Encoder, layer, d, cfg.encoderFfn));
         model->encoderLayers.push_back(std::move(w));
     }
     model->encoderNormWeight = reader.vector(tensorName(ModelTensor::EncoderNormWeight), {d});

@@ -4,6 +4,7 @@
 #include "whisper/tokenizer.h"
 #include "whisper/whisperconfig.h"
 
+#include <ml/kernels/poolgemm.h>
 #include <ml/mlerror.h>
 #include <ml/tensor.h>
 
@@ -32,9 +33,23 @@ struct MlpWeights {
     ml::Tensor normWeight, normBias; // the pre-MLP layer norm
 };
 
+// The encoder's matrices run only through ml::linearOnPool, many rows at a
+// time: they are held in its kernel's panel order.
+struct EncoderAttentionWeights {
+    ml::PoolWeights qkv, out;        // [3d, d] (q, k, v rows stacked) and [d, d]
+    ml::Tensor qkvBias, outBias;     // F32; k's bias zero
+    ml::Tensor normWeight, normBias; // the pre-attention layer norm
+};
+
+struct EncoderMlpWeights {
+    ml::PoolWeights fc1, fc2;        // [F, d] and [d, F]
+    ml::Tensor fc1Bias, fc2Bias;     // F32
+    ml::Tensor normWeight, normBias; // the pre-MLP layer norm
+};
+
 struct EncoderLayerWeights {
-    AttentionWeights selfAttention;
-    MlpWeights mlp;
+    EncoderAttentionWeights selfAttention;
+    EncoderMlpWeights mlp;
 };
 
 struct DecoderLayerWeights {
@@ -62,8 +77,9 @@ public:
     const Tokenizer &tokenizer() const { return m_tokenizer; }
     const MelFrontEnd &melFrontEnd() const { return m_mel; }
 
-    ml::Tensor conv1, conv1Bias; // conv1 as a [d, mel·3] matrix
-    ml::Tensor conv2, conv2Bias; // conv2 as a [d, d·3] matrix
+    ml::PoolWeights conv1;       // conv1 as a [d, mel·3] matrix
+    ml::PoolWeights conv2;       // conv2 as a [d, d·3] matrix
+    ml::Tensor conv1Bias, conv2Bias;
     ml::Tensor encoderPositions; // [sources, d], F32
     std::vector<EncoderLayerWeights> encoderLayers;
     ml::Tensor encoderNormWeight, encoderNormBias;

@@ -76,6 +76,22 @@ TEST_P(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
                     for (size_t i = 0; i < expected.size(); ++i)
                         ASSERT_NEAR(actual[i], expected[i], tolerance) << "row " << i / size_t(c.n) << " column "
                                                                        << i % size_t(c.n);
+
+                    // Weights held in the kernel's panel order. Where the plain weights
+                    // also ran on the tiles (or both went to `linear`), the sums are the
+                    // same in the same order: the same bits.
+                    const ml::PoolWeights panels(ml::Tensor::convertedFrom(w.view(), c.dtype), GetParam());
+                    std::vector<float> fromPanels = before;
+                    ml::linearOnPool(x.data(), c.m, panels, withBias ? bias.data() : nullptr, fromPanels.data(), pool,
+                                     accumulate, activation);
+                    const bool sameKernel = GetParam() == ml::Isa::Generic || c.m > ml::kGemvMaxRows;
+                    for (size_t i = 0; i < expected.size(); ++i) {
+                        ASSERT_NEAR(fromPanels[i], expected[i], tolerance)
+                            << "panels, row " << i / size_t(c.n) << " column " << i % size_t(c.n);
+                        if (sameKernel)
+                            ASSERT_EQ(fromPanels[i], actual[i])
+                                << "panels, row " << i / size_t(c.n) << " column " << i % size_t(c.n);
+                    }
                 }
     }
 }

@@ -82,6 +82,20 @@ __attribute__((target("avx2,f16c"))) void packPanels(const TensorView &w, size_t
     }
 }
 
+// The same panels from weights already in panel order: each panel's k block is
+// one contiguous run, widened as it is.
+__attribute__((target("avx2,f16c"))) void widenPanels(const TensorView &w, size_t k, size_t j0, size_t cols,
+                                                      size_t k0, size_t depth, float *packed)
+{
+    const size_t panels = (cols + kPanel - 1) / kPanel, run = depth * kPanel;
+    for (size_t panel = 0; panel < panels; ++panel) {
+        const size_t from = ((j0 / kPanel + panel) * k + k0) * kPanel;
+        float *dst = packed + panel * run;
+        for (size_t i = 0; i < run; i += 8)
+            _mm256_storeu_ps(dst + i, load8(w, from + i));
+    }
+}
+
 __attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
 {
     return count >= 16 ? __mmask16(0xffff) : __mmask16((1u << count) - 1);
@@ -231,6 +245,7 @@ struct Product {
     const float *x;
     size_t m, k, n;
     const TensorView *weight;
+    bool paneled; // weight is in PoolWeights' panel order
     const float *bias;
     float *out;
     Accumulate accumulate;
@@ -247,7 +262,7 @@ void runTask(const Product &p, const TileKernel &kernel, size_t i0, size_t rows,
     for (size_t k0 = 0; k0 < p.k; k0 += kernel.depth) {
         const size_t depth = std::min(kernel.depth, p.k - k0);
         const bool last = k0 + depth == p.k;
-        packPanels(*p.weight, p.k, j0, cols, k0, depth, packed.data());
+        (p.paneled ? widenPanels : packPanels)(*p.weight, p.k, j0, cols, k0, depth, packed.data());
         for (size_t i = 0; i < rows; i += kernel.rows) {
             const MicroTile tile = kernel.tiles[std::min(kernel.rows, rows - i)];
             const float *x = p.x + (i0 + i) * p.k + k0;
@@ -271,6 +286,37 @@ size_t taskRows(size_t m, size_t columnTasks, size_t threads, size_t tileRows)
     return std::min(kTaskRows, std::max<size_t>(1, (rows + tileRows - 1) / tileRows) * tileRows);
 }
 
+void runOnTiles(const Product &product, ThreadPool &pool, Isa isa)
+{
+    const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
+    const size_t m = product.m, n = product.n;
+    const size_t columnTasks = (n + kernel.taskColumns - 1) / kernel.taskColumns;
+    const size_t rowsPerTask = taskRows(m, columnTasks, pool.size(), kernel.rows);
+    const size_t rowTasks = (m + rowsPerTask - 1) / rowsPerTask;
+    // Tasks that run side by side share a column block: its weights stay in the shared cache.
+    pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
+        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kernel.taskColumns;
+        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kernel.taskColumns, n - j0));
+    });
+}
+
+// Plain rows [n, k] become panels of 32, each k-major (columns past n zero).
+// A whole panel takes exactly the bytes of its 32 rows, so `panels` may be
+// `plain` itself: each panel's rows are copied out before it is written.
+template <typename Element>
+void reorderIntoPanels(const Element *plain, size_t n, size_t k, Element *panels)
+{
+    std::vector<Element> rows(kPanel * k);
+    for (size_t j0 = 0; j0 < n; j0 += kPanel) {
+        const size_t valid = std::min(kPanel, n - j0);
+        std::copy_n(plain + j0 * k, valid * k, rows.data());
+        Element *panel = panels + j0 * k;
+        for (size_t c = 0; c < kPanel; ++c)
+            for (size_t p = 0; p < k; ++p)
+                panel[p * kPanel + c] = c < valid ? rows[c * k + p] : Element(0);
+    }
+}
+
 } // namespace
 
 void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, const float *bias, float *out,
@@ -285,16 +331,48 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
             gelu(out, m * n, &pool, isa);
         return;
     }
-    const Product product{x, m, k, n, &weight, bias, out, accumulate, activation};
-    const TileKernel &kernel = isa == Isa::Avx512 ? kKernel512 : kKernel256;
-    const size_t columnTasks = (n + kernel.taskColumns - 1) / kernel.taskColumns;
-    const size_t rowsPerTask = taskRows(m, columnTasks, pool.size(), kernel.rows);
-    const size_t rowTasks = (m + rowsPerTask - 1) / rowsPerTask;
-    // Tasks that run side by side share a column block: its weights stay in the shared cache.
-    pool.forEachTask(rowTasks * columnTasks, [&](size_t task) {
-        const size_t i0 = (task % rowTasks) * rowsPerTask, j0 = (task / rowTasks) * kernel.taskColumns;
-        runTask(product, kernel, i0, std::min(rowsPerTask, m - i0), j0, std::min(kernel.taskColumns, n - j0));
-    });
+    runOnTiles({x, m, k, n, &weight, false, bias, out, accumulate, activation}, pool, isa);
+}
+
+PoolWeights::PoolWeights(Tensor plain, Isa isa) : m_isa(isa)
+{
+    if (plain.empty())
+        return;
+    m_rows = size_t(plain.shape()[0]);
+    m_cols = size_t(plain.shape()[1]);
+    if (!paneled()) {
+        m_tensor = std::move(plain);
+        return;
+    }
+    const size_t panels = (m_rows + kPanel - 1) / kPanel;
+    // Whole panels are reordered where the rows lie: no second copy of the matrix.
+    const bool inPlace = m_rows % kPanel == 0;
+    m_tensor = inPlace ? std::move(plain) : Tensor(plain.dtype(), {int64_t(panels), int64_t(m_cols), int64_t(kPanel)});
+    const Tensor &source = inPlace ? m_tensor : plain;
+    if (m_tensor.dtype() == DType::F32)
+        reorderIntoPanels(source.f32(), m_rows, m_cols, m_tensor.f32());
+    else
+        reorderIntoPanels(static_cast<const uint16_t *>(source.data()), m_rows, m_cols, m_tensor.u16());
+    m_tensor.reshape({int64_t(panels), int64_t(m_cols), int64_t(kPanel)});
+}
+
+void linearOnPool(const float *x, size_t m, const PoolWeights &weight, const float *bias, float *out,
+                  ThreadPool &pool, Accumulate accumulate, Activation activation)
+{
+    const size_t n = weight.rows(), k = weight.cols();
+    if (!weight.paneled()) {
+        linearOnPool(x, m, k, weight.view(), bias, out, pool, accumulate, activation, Isa::Generic);
+        return;
+    }
+    if (m == 0 || n == 0)
+        return;
+    if (k == 0) { // nothing to multiply: the plain form writes the bias (or adds nothing)
+        linearOnPool(x, m, 0, TensorView{nullptr, weight.view().dtype, {int64_t(n), 0}}, bias, out, pool, accumulate,
+                     activation, Isa::Generic);
+        return;
+    }
+    const TensorView view = weight.view();
+    runOnTiles({x, m, k, n, &view, true, bias, out, accumulate, activation}, pool, weight.isa());
 }
 
 } // namespace quillora::ml
