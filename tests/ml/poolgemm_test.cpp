@@ -88,9 +88,10 @@ TEST_P(PoolGemmTest, MatchesTheReferenceWithEveryEpilogueAcrossTileEdges)
                     for (size_t i = 0; i < expected.size(); ++i) {
                         ASSERT_NEAR(fromPanels[i], expected[i], tolerance)
                             << "panels, row " << i / size_t(c.n) << " column " << i % size_t(c.n);
-                        if (sameKernel)
+                        if (sameKernel) {
                             ASSERT_EQ(fromPanels[i], actual[i])
                                 << "panels, row " << i / size_t(c.n) << " column " << i % size_t(c.n);
+                        }
                     }
                 }
     }
