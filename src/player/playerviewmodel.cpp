@@ -11,7 +11,7 @@
 #include "player/videoidentity.h"
 #include "player/videomaterial.h"
 #include "player/videoopening.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 #include "transcription/mediadecoder.h"
 #include "transcription/transcriptionservice.h"
 
@@ -35,7 +35,9 @@ PlayerCollaborators applicationCollaborators()
             std::make_shared<FrameContentExtractor>(AIManager::shared(), SubjectManager::shared(),
                                                     FormulaCorrectionService::shared(),
                                                     TesseractTextRecognizer::shared())),
-        [](const Video &video, const std::vector<Note> &notes) { SpotlightService::shared().indexVideo(video, notes); },
+        [](const Video &video, const std::vector<Note> &notes) {
+            SystemSearchIndexer::shared().indexVideo(video, notes);
+        },
         [](QString path) {
             return QtConcurrent::run([path] {
                 const auto seconds = MediaDecoder::readDurationSeconds(path);
@@ -56,7 +58,7 @@ PlayerViewModel::PlayerViewModel(PlayerCollaborators collaborators, QObject *par
       m_captureService(std::move(collaborators.captureService)),
       m_readDuration(std::move(collaborators.readDuration)),
       m_timeObserver(*m_player, *m_clock, [this] { onTimeTick(); }),
-      m_spotlightDebounce(*m_clock, std::move(collaborators.indexVideo))
+      m_systemSearchDebounce(*m_clock, std::move(collaborators.indexVideo))
 {
     // The mirrors take the service's values one event-loop turn after it publishes
     // them, and once at the start, so a value the page writes itself stands until
@@ -255,7 +257,7 @@ void PlayerViewModel::loadNotes()
     if (!m_currentVideo)
         return;
     setNotes(loadStoredNotes(m_database, m_currentVideo->id));
-    scheduleSpotlightIndexing();
+    scheduleSystemSearchIndexing();
 }
 
 void PlayerViewModel::loadCapturedFrames()
@@ -290,10 +292,10 @@ void PlayerViewModel::loadPlaylistContext()
     setPlaylistContext(std::move(context.playlist), std::move(context.videos));
 }
 
-void PlayerViewModel::scheduleSpotlightIndexing()
+void PlayerViewModel::scheduleSystemSearchIndexing()
 {
     if (m_currentVideo)
-        m_spotlightDebounce.schedule(*m_currentVideo, notes());
+        m_systemSearchDebounce.schedule(*m_currentVideo, notes());
 }
 
 // ---- setters: each stores and announces a change ----

@@ -154,7 +154,7 @@ public:
     void loadSavedBrief();
     void loadChatMessages();
     void loadPlaylistContext();
-    void scheduleSpotlightIndexing();
+    void scheduleSystemSearchIndexing();
 
     // ---- playback ----
     // A time that is not a number is ignored and one below 0 means the start.
@@ -351,7 +351,7 @@ private:
     QPointer<YouTubePlayerCoordinator> m_youtubeCoordinator;
     bool m_isGeneratingTimeline = false;
     std::optional<Brief> m_savedBrief;
-    SearchIndexDebounce m_spotlightDebounce;
+    SearchIndexDebounce m_systemSearchDebounce;
     // Made with the first caption fetch.
     QNetworkAccessManager *m_network = nullptr;
     // The videos whose transcription or caption fetch is under way.
