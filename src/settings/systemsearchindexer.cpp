@@ -72,7 +72,7 @@ void SystemSearchIndexer::indexVideo(const Video &video, const std::vector<Note>
     items.push_back(videoItem(video, int(notes.size())));
     for (const Note &note : notes)
         items.push_back(noteItem(note, video));
-    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight indexing error: "));
+    m_index.indexSearchableItems(std::move(items), reportingAs("System search indexing error: "));
 }
 
 void SystemSearchIndexer::indexEntities(const Brief &brief, const Video &video)
@@ -90,7 +90,7 @@ void SystemSearchIndexer::indexEntities(const Brief &brief, const Video &video)
         item.relatedUniqueIdentifier = videoIdentifier(video);
         items.push_back(std::move(item));
     }
-    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight entity indexing error: "));
+    m_index.indexSearchableItems(std::move(items), reportingAs("System search entity indexing error: "));
 }
 
 } // namespace quillora

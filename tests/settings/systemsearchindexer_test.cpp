@@ -128,7 +128,7 @@ TEST_F(SystemSearchIndexerTest, UnwritableIndexReportsOnStandardOutputOnly)
     testing::internal::CaptureStdout();
     failing.indexVideo(video(), {});
     broken.waitForPendingWrites();
-    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).startsWith("Spotlight indexing error: "));
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).startsWith("System search indexing error: "));
 }
 
 } // namespace
