@@ -5,7 +5,6 @@
 #include "capture/framecontentextractor.h"
 #include "capture/subjectmanager.h"
 #include "capture/tesseracttextrecognizer.h"
-#include "player/filebookmark.h"
 #include "player/framecaptureadapter.h"
 #include "player/qtlocalplayback.h"
 #include "player/videoidentity.h"
@@ -122,11 +121,6 @@ void PlayerViewModel::stopPreviousPlayback()
     runWebScript(QStringLiteral("pauseVideo()"));
 }
 
-void PlayerViewModel::startAccessing(const QString &path)
-{
-    m_currentlyAccessingPath = canAccessFile(path) ? std::optional<QString>(path) : std::nullopt;
-}
-
 void PlayerViewModel::showLocalItem(const QString &path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
@@ -141,10 +135,8 @@ void PlayerViewModel::showLocalItem(const QString &path)
 void PlayerViewModel::openLocalFile(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    stopAccessingSecurityScopedURL();
     stopPreviousPlayback();
     m_youtubeCoordinator.clear();
-    startAccessing(path);
     showLocalItem(path);
     setYoutubeAutoFetchFailed(false);
     const Video video = registerLocalFile(m_database, path, m_clock->nowSeconds());
@@ -160,7 +152,6 @@ void PlayerViewModel::openVideo(const Video &requested)
     // The caller's record may sit in a list that opening replaces (the playlist of
     // the controls bar, reloaded with the new video's material), so it is copied first.
     const Video video = requested;
-    stopAccessingSecurityScopedURL();
     stopPreviousPlayback();
     if (const auto videoId = youtubeVideoIdOfRecord(video.filePath)) {
         openYouTubeVideo(*videoId, video.title);
@@ -171,7 +162,6 @@ void PlayerViewModel::openVideo(const Video &requested)
     const LibraryFileLocation file = locateLibraryFile(video);
     if (file.isMissing)
         setMissingBookmarkVideoTitle(video.title);
-    startAccessing(file.path);
     showLocalItem(file.path);
     (void)m_database.updateOpenedAt(m_clock->nowSeconds(), video.id);
     setCurrentVideo(video);
@@ -184,7 +174,6 @@ void PlayerViewModel::openVideo(const Video &requested)
 
 void PlayerViewModel::openYouTubeVideo(const QString &videoId, const std::optional<QString> &title)
 {
-    stopAccessingSecurityScopedURL();
     m_player->pause();
     m_player->setSource({});
     runWebScript(QStringLiteral("pauseVideo()"));
@@ -203,7 +192,6 @@ void PlayerViewModel::closeVideo()
 {
     if (m_currentVideo)
         (void)m_database.updateLastPosition(m_currentTime, m_currentVideo->id);
-    stopAccessingSecurityScopedURL();
     m_player->pause();
     m_player->setSource({});
     m_youtubeCoordinator.clear();
@@ -220,11 +208,6 @@ void PlayerViewModel::closeVideo()
     setPlaylistContext(std::nullopt, {});
     m_positionSaveTimer.reset();
     setMissingBookmarkVideoTitle(std::nullopt);
-}
-
-void PlayerViewModel::stopAccessingSecurityScopedURL()
-{
-    m_currentlyAccessingPath.reset();
 }
 
 void PlayerViewModel::loadMaterial()
