@@ -1,0 +1,28 @@
+#include "recording/recordingtexts.h"
+
+namespace quillora::RecordingTexts {
+
+QString noMicrophone() { return QStringLiteral("No microphone is available. Plug one in, or turn off “Your microphone”."); }
+
+QString systemAudioBlocked()
+{
+    return QStringLiteral("The computer's sound can't be recorded: the sound server refused, or it has no output device. "
+                          "— Check that PulseAudio or PipeWire is running with an output, then try again.");
+}
+
+QString couldntStartRecording(const QString &stage, int status)
+{
+    return QStringLiteral("Couldn't start recording (%1, error %2).").arg(stage).arg(status);
+}
+
+QString captureFileNotCreated(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("The capture file “%1” couldn't be created (%2).").arg(fileName, reason);
+}
+
+QString captureFileNotWritten(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("“%1” couldn't be written: %2").arg(fileName, reason);
+}
+
+} // namespace quillora::RecordingTexts
