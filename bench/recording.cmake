@@ -1,0 +1,1 @@
+quillora_add_bench(bench_recording SOURCES recording_bench.cpp LIBS quillora_recording)
