@@ -98,7 +98,7 @@ protected:
 };
 
 // GIVEN the test server, WHEN a 1 kHz tone plays on the default output during the
-// middle second of a 3-second capture, THEN the file holds it at the same moment.
+// middle second of a 3-second capture, THEN the file holds it at the moment it played.
 TEST_F(SystemAudioCaptureTest, RecordsWhatTheOutputPlaysOnTheHostClock)
 {
     TestSoundServer server;
@@ -112,7 +112,7 @@ TEST_F(SystemAudioCaptureTest, RecordsWhatTheOutputPlaysOnTheHostClock)
     const HostTime running = hostTimeNow();
     EXPECT_EQ(test::threadsNamed(captureThread), 1);
     sleepUntil(startedAt + hostTimeForSeconds(1.0));
-    tone.play(1000, 1.0);
+    const HostTime toneStart = HostTime(std::chrono::nanoseconds(tone.play(1000, 1.0).time_since_epoch()).count());
     sleepUntil(startedAt + hostTimeForSeconds(3.0));
     const std::optional<AudioMixer::Track> track = capture.stop();
     const CaptureWriteStatus status = capture.writeStatus();
@@ -135,9 +135,9 @@ TEST_F(SystemAudioCaptureTest, RecordsWhatTheOutputPlaysOnTheHostClock)
 
     const auto loud = test::loudSpan(*contents, 0.05f);
     ASSERT_TRUE(loud);
-    const double firstBufferOffset = secondsBetween(startedAt, track->startHostTime);
-    EXPECT_NEAR(firstBufferOffset + loud->startSeconds, 1.0, 0.1);
-    EXPECT_NEAR(firstBufferOffset + loud->endSeconds, 2.0, 0.1);
+    const double firstBufferOffset = secondsBetween(toneStart, track->startHostTime);
+    EXPECT_NEAR(firstBufferOffset + loud->startSeconds, 0.0, 0.1);
+    EXPECT_NEAR(firstBufferOffset + loud->endSeconds, 1.0, 0.1);
 
     struct stat info {};
     ASSERT_EQ(stat(QFile::encodeName(capturePath()).constData(), &info), 0);

@@ -15,23 +15,6 @@
 namespace quillora::test {
 namespace {
 
-std::optional<QByteArray> pointClientsAt(const QString &address)
-{
-    std::optional<QByteArray> previous;
-    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
-        previous = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", QFile::encodeName(address));
-    return previous;
-}
-
-void restoreClients(const std::optional<QByteArray> &previous)
-{
-    if (previous)
-        qputenv("PULSE_SERVER", *previous);
-    else
-        qunsetenv("PULSE_SERVER");
-}
-
 QProcessEnvironment pactlEnvironment(const QString &address)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -41,6 +24,21 @@ QProcessEnvironment pactlEnvironment(const QString &address)
 
 } // namespace
 
+SoundServerAddress::SoundServerAddress(const QString &address)
+{
+    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
+        m_previous = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QFile::encodeName(address));
+}
+
+SoundServerAddress::~SoundServerAddress()
+{
+    if (m_previous)
+        qputenv("PULSE_SERVER", *m_previous);
+    else
+        qunsetenv("PULSE_SERVER");
+}
+
 TestSoundServer::TestSoundServer(Devices devices)
 {
     QStringList arguments{m_dir.path()};
@@ -48,7 +46,7 @@ TestSoundServer::TestSoundServer(Devices devices)
         arguments << QStringLiteral("none");
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start(QStringLiteral(QUILLORA_TEST_SOUND_SERVER), arguments);
-    m_previousAddress = pointClientsAt(address());
+    m_clients.emplace(address());
 
     QElapsedTimer waited;
     waited.start();
@@ -68,7 +66,7 @@ TestSoundServer::TestSoundServer(Devices devices)
 
 TestSoundServer::~TestSoundServer()
 {
-    restoreClients(m_previousAddress);
+    m_clients.reset();
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(10000)) {
@@ -119,10 +117,11 @@ TonePlayer::~TonePlayer()
         pa_simple_free(m_stream);
 }
 
-void TonePlayer::play(double frequencyHz, double seconds, float amplitude)
+std::chrono::steady_clock::time_point TonePlayer::play(double frequencyHz, double seconds, float amplitude)
 {
+    std::chrono::steady_clock::time_point started;
     if (!m_stream)
-        return;
+        return started;
     const long total = std::lround(seconds * toneRateHz);
     std::vector<float> block(toneRateHz / 100);
     int error = 0;
@@ -131,18 +130,16 @@ void TonePlayer::play(double frequencyHz, double seconds, float amplitude)
         for (long i = 0; i < count; ++i)
             block[size_t(i)] =
                 amplitude * float(std::sin(2 * std::numbers::pi * frequencyHz * double(first + i) / toneRateHz));
+        if (first == 0)
+            started = std::chrono::steady_clock::now();
         if (pa_simple_write(m_stream, block.data(), size_t(count) * sizeof(float), &error) < 0)
             break;
     }
     const bool drained = error == 0 && pa_simple_drain(m_stream, &error) == 0;
     EXPECT_TRUE(drained) << "the tone stopped: " << pa_strerror(error);
+    return started;
 }
 
-NoSoundServer::NoSoundServer()
-{
-    m_previousAddress = pointClientsAt(QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/no-server"));
-}
-
-NoSoundServer::~NoSoundServer() { restoreClients(m_previousAddress); }
+NoSoundServer::NoSoundServer() : m_clients(QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/no-server")) {}
 
 } // namespace quillora::test

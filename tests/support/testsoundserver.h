@@ -6,11 +6,25 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <optional>
 
 struct pa_simple;
 
 namespace quillora::test {
+
+// Points the sound server's clients in this process at `address` while it lives,
+// then back at what they used before.
+class SoundServerAddress {
+public:
+    explicit SoundServerAddress(const QString &address);
+    ~SoundServerAddress();
+    SoundServerAddress(const SoundServerAddress &) = delete;
+    SoundServerAddress &operator=(const SoundServerAddress &) = delete;
+
+private:
+    std::optional<QByteArray> m_previous;
+};
 
 // A sound server of one test's own (tests/support/test-sound-server): a fresh
 // PulseAudio with its home and runtime folder in a temporary folder, PULSE_SERVER
@@ -47,7 +61,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_server;
-    std::optional<QByteArray> m_previousAddress;
+    std::optional<SoundServerAddress> m_clients;
     bool m_running = false;
 };
 
@@ -62,8 +76,10 @@ public:
     TonePlayer &operator=(const TonePlayer &) = delete;
 
     // Plays a sine tone of `amplitude` for `seconds` in real time, and returns once it
-    // has been heard.
-    void play(double frequencyHz, double seconds, float amplitude = 0.5f);
+    // has been heard: the monotonic clock's time when its first sample reached the
+    // server, which plays it within milliseconds (a busy machine can start a test's
+    // thread late, so a test times the tone by this, not by when it asked).
+    std::chrono::steady_clock::time_point play(double frequencyHz, double seconds, float amplitude = 0.5f);
 
 private:
     pa_simple *m_stream = nullptr;
@@ -73,13 +89,10 @@ private:
 class NoSoundServer {
 public:
     NoSoundServer();
-    ~NoSoundServer();
-    NoSoundServer(const NoSoundServer &) = delete;
-    NoSoundServer &operator=(const NoSoundServer &) = delete;
 
 private:
     QTemporaryDir m_dir;
-    std::optional<QByteArray> m_previousAddress;
+    SoundServerAddress m_clients;
 };
 
 } // namespace quillora::test
