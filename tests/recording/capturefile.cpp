@@ -66,6 +66,20 @@ std::optional<LoudSpan> loudSpan(const CaptureFileContents &contents, float thre
     return span;
 }
 
+double toneFrequencyHz(const CaptureFileContents &contents, const LoudSpan &span)
+{
+    const long first = long(span.startSeconds * contents.sampleRateHz);
+    const long last = std::min(contents.frameCount(), long(span.endSeconds * contents.sampleRateHz));
+    long crossings = 0;
+    for (long frame = first + 1; frame < last; ++frame) {
+        const float before = contents.samples[size_t((frame - 1) * contents.channelCount)];
+        const float now = contents.samples[size_t(frame * contents.channelCount)];
+        crossings += (before < 0) != (now < 0);
+    }
+    const double seconds = double(last - first) / contents.sampleRateHz;
+    return seconds > 0 ? crossings / 2.0 / seconds : 0;
+}
+
 int threadsNamed(const QString &prefix)
 {
     int count = 0;

@@ -32,6 +32,8 @@ struct LoudSpan {
     double endSeconds = 0;
 };
 std::optional<LoudSpan> loudSpan(const CaptureFileContents &contents, float threshold);
+// The frequency of a tone in the first channel within `span`, from its zero crossings.
+double toneFrequencyHz(const CaptureFileContents &contents, const LoudSpan &span);
 
 // Threads of this process whose name begins with `prefix`, and open descriptors of
 // `path`: what a capture leaves behind.

@@ -2,7 +2,7 @@
 
 #include <pulse/rtclock.h>
 
-#include <optional>
+#include <algorithm>
 
 namespace quillora {
 namespace {
@@ -149,6 +149,7 @@ Result<void, int> PulseClient::connect()
         return Failure{int(PA_ERR_INTERNAL)};
     if (pa_threaded_mainloop_start(m_mainloop) < 0)
         return Failure{int(PA_ERR_INTERNAL)};
+    m_answersDue = std::chrono::steady_clock::now() + m_deadline;
     const Lock lock(*this);
     // A desktop without a running server gets a clear failure, not a server started for it.
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -210,8 +211,9 @@ void PulseClient::signal() { pa_threaded_mainloop_signal(m_mainloop, 0); }
 Result<void, int> PulseClient::waitLocked(const std::function<bool()> &done)
 {
     DeadlineTimer timer{this};
-    const auto deadlineUsec = pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(m_deadline).count());
-    pa_time_event *event = pa_context_rttime_new(m_context, pa_rtclock_now() + deadlineUsec, onDeadline, &timer);
+    const auto left = std::max(std::chrono::steady_clock::duration::zero(), m_answersDue - std::chrono::steady_clock::now());
+    const auto leftUsec = pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(left).count());
+    pa_time_event *event = pa_context_rttime_new(m_context, pa_rtclock_now() + leftUsec, onDeadline, &timer);
     Result<void, int> outcome;
     while (!done()) {
         const pa_context_state_t state = pa_context_get_state(m_context);

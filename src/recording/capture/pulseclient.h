@@ -37,9 +37,9 @@ struct PulseSourceInfo {
 
 // One connection to the sound server, served by a mainloop thread of its own (named
 // `threadName`; Linux keeps its first 15 bytes). Its calls come from one other thread
-// and wait at most `deadline` for each answer, so a server that hangs never hangs the
-// caller. The server's objects belong to the mainloop thread: touch them only under a
-// `Lock`, or after `stopThread`.
+// and all their answers must come within `deadline` of `connect`, so a server that
+// hangs never hangs the caller for longer. The server's objects belong to the mainloop
+// thread: touch them only under a `Lock`, or after `stopThread`.
 class PulseClient {
 public:
     PulseClient(const char *threadName, std::chrono::milliseconds deadline);
@@ -84,6 +84,7 @@ private:
     pa_threaded_mainloop *m_mainloop = nullptr;
     pa_context *m_context = nullptr;
     std::chrono::milliseconds m_deadline;
+    std::chrono::steady_clock::time_point m_answersDue;
 };
 
 } // namespace quillora
