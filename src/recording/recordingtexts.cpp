@@ -25,4 +25,21 @@ QString captureFileNotWritten(const QString &fileName, const QString &reason)
     return QStringLiteral("“%1” couldn't be written: %2").arg(fileName, reason);
 }
 
+QString nothingRecorded() { return QStringLiteral("Nothing was recorded."); }
+QString audioExporterNotCreated() { return QStringLiteral("Couldn't create the audio exporter."); }
+QString audioExportFailed() { return QStringLiteral("Audio export failed."); }
+QString videoOrAudioTrackMissing() { return QStringLiteral("The video or audio track is missing."); }
+QString videoEndedBeforeAudio() { return QStringLiteral("The video ended before the audio began."); }
+QString videoExporterNotCreated() { return QStringLiteral("Couldn't create the video exporter."); }
+QString videoExportFailed() { return QStringLiteral("Video export failed."); }
+
+QString exportFailedBecause(const QString &reason)
+{
+    if (reason.isEmpty())
+        return {};
+    QString sentence = reason;
+    sentence[0] = sentence[0].toUpper();
+    return sentence.endsWith(u'.') ? sentence : sentence + u'.';
+}
+
 } // namespace quillora::RecordingTexts

@@ -18,4 +18,15 @@ QString couldntStartRecording(const QString &stage, int status);
 QString captureFileNotCreated(const QString &fileName, const QString &reason);
 QString captureFileNotWritten(const QString &fileName, const QString &reason);
 
+// The mixer: nothing to mix, and what failed while making the recording's files.
+QString nothingRecorded();
+QString audioExporterNotCreated();
+QString audioExportFailed();
+QString videoOrAudioTrackMissing();
+QString videoEndedBeforeAudio();
+QString videoExporterNotCreated();
+QString videoExportFailed();
+// An export that failed for a reason of the system or of FFmpeg, as a sentence.
+QString exportFailedBecause(const QString &reason);
+
 } // namespace quillora::RecordingTexts
