@@ -42,4 +42,48 @@ QString exportFailedBecause(const QString &reason)
     return sentence.endsWith(u'.') ? sentence : sentence + u'.';
 }
 
+QString chooseSomethingToRecord() { return QStringLiteral("Choose at least one thing to record."); }
+
+// Linux desktops ask no permission for a sound source outside sandboxed packaging,
+// so this shows only when the access step is refused by other means.
+QString microphoneAccessRefused()
+{
+    return QStringLiteral("Quillora doesn't have microphone access. Allow it in System Settings → Privacy & Security → "
+                          "Microphone, or turn off “Your microphone”.");
+}
+
+QString temporaryFolderNotCreated(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The recording's temporary folder “%1” couldn't be created (%2).").arg(path, reason);
+}
+
+QString recordingsFolderNotCreated(const QString &path)
+{
+    return QStringLiteral("The recordings folder “%1” couldn't be created.").arg(path);
+}
+
+QString notSaving(const QString &writeError)
+{
+    return QStringLiteral("Recording isn't being saved (") + writeError + QStringLiteral("). Stop and start again.");
+}
+
+QString noAudioReaching()
+{
+    return QStringLiteral(
+        "No audio is reaching the recording. Check that the call is playing sound and your microphone is connected.");
+}
+
+QString couldntSave(const QString &reason) { return QStringLiteral("Couldn't save the recording: ") + reason; }
+
+QString rawAudioKept(const QStringList &names)
+{
+    return QStringLiteral(" The raw audio was kept in Quillora's recordings folder (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(").");
+}
+
+QString rawAudioStillIn(const QString &folder)
+{
+    return QStringLiteral(" The raw audio is still in “") + folder + QStringLiteral("”.");
+}
+
 } // namespace quillora::RecordingTexts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every sentence the recording area shows, in one place, so a rewording is one change.
 namespace quillora::RecordingTexts {
@@ -28,5 +29,18 @@ QString videoExporterNotCreated();
 QString videoExportFailed();
 // An export that failed for a reason of the system or of FFmpeg, as a sentence.
 QString exportFailedBecause(const QString &reason);
+
+// The session recorder.
+QString chooseSomethingToRecord();
+QString microphoneAccessRefused();
+QString temporaryFolderNotCreated(const QString &path, const QString &reason);
+QString recordingsFolderNotCreated(const QString &path);
+QString notSaving(const QString &writeError);
+QString noAudioReaching();
+QString couldntSave(const QString &reason);
+// Said after `couldntSave` when raw capture files were kept in the recordings folder.
+QString rawAudioKept(const QStringList &names);
+// Said last when raw audio could not be moved out of its temporary folder.
+QString rawAudioStillIn(const QString &folder);
 
 } // namespace quillora::RecordingTexts

@@ -139,6 +139,19 @@ float DecodedAudio::peak(int channel, double fromSeconds, double toSeconds) cons
     return largest;
 }
 
+double DecodedAudio::toneFrequencyHz(int channel, double fromSeconds, double toSeconds) const
+{
+    const long first = std::max(1L, long(fromSeconds * sampleRateHz));
+    const long last = std::min(frameCount(), long(toSeconds * sampleRateHz));
+    long crossings = 0;
+    for (long frame = first; frame < last; ++frame) {
+        const float before = samples[size_t((frame - 1) * channelCount + channel)];
+        const float now = samples[size_t(frame * channelCount + channel)];
+        crossings += (before < 0) != (now < 0);
+    }
+    return last > first ? crossings / 2.0 / (double(last - first) / sampleRateHz) : 0;
+}
+
 std::optional<DecodedAudio> decodeAudio(const QString &path)
 {
     FormatContextPtr format = openInput(path);

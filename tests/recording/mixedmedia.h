@@ -38,6 +38,8 @@ struct DecodedAudio {
     long firstLoudFrame(float threshold) const;
     // The largest absolute sample of `channel` between two times.
     float peak(int channel, double fromSeconds, double toSeconds) const;
+    // The frequency of a tone in `channel` between two times, from its zero crossings.
+    double toneFrequencyHz(int channel, double fromSeconds, double toSeconds) const;
 };
 std::optional<DecodedAudio> decodeAudio(const QString &path);
 
