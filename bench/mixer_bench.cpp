@@ -6,8 +6,14 @@
 // short one runs first). Tracks are streamed in blocks, never held whole; what grows
 // is the M4A muxer's index of its packets, some 40 bytes for each 21 ms of sound
 // ("peak_above_baseline_MB" shows it).
+// Beside it, the silent notes-only file of a session of 10 minutes and of 2 hours:
+// its time ("x_real_time") and its peak the same way. The silence comes from one
+// reused buffer; again only the muxer's index grows, some 40 bytes for each 64 ms.
 #include "recording/capture/capturefilewriter.h"
 #include "recording/mixer/trackmix.h"
+#include "recording/recorder/notesonlyaudio.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -115,7 +121,36 @@ void BM_MixRecording(benchmark::State &state)
     }
 }
 
+void BM_NotesOnlyAudio(benchmark::State &state)
+{
+    const int seconds = int(state.range(0));
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QDateTime now = QDateTime::currentDateTime();
+    // The encoder's one-time set-up is not the file's to count.
+    (void)writeNotesOnlyAudio(QStringLiteral("Warm-up"), 1, now);
+
+    std::int64_t peak = 0;
+    std::int64_t peakAbove = 0;
+    for (auto _ : state) {
+        const std::int64_t baseline = resetPeak();
+        auto written = writeNotesOnlyAudio(QStringLiteral("Session"), seconds, now);
+        if (!written)
+            state.SkipWithError("the notes-only file was not written");
+        peak = std::max(peak, statusBytes("VmHWM:"));
+        peakAbove = std::max(peakAbove, peak - baseline);
+        state.PauseTiming();
+        if (written)
+            QFile::remove(*written);
+        state.ResumeTiming();
+    }
+    state.counters["x_real_time"] = benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.counters["peak_above_baseline_MB"] = double(peakAbove) / (1 << 20);
+}
+
 BENCHMARK(BM_MixRecording)->Arg(90)->Arg(15 * 60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_NotesOnlyAudio)->Arg(10 * 60)->Arg(2 * 60 * 60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace quillora
