@@ -2,10 +2,12 @@
 
 #include "ai/awaittask.h"
 #include "mixedmedia.h"
+#include "support/environmentoverride.h"
 #include "support/temphome.h"
 #include "support/testsoundserver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -55,9 +57,8 @@ HostTime hostTimeOf(std::chrono::steady_clock::time_point moment)
 // The real captures and mixer on a sound server of the test's own.
 class RecordingOnTheSoundServerTest : public test::TempHomeTest {
 protected:
-    RecordingOnTheSoundServerTest() : m_previousTemp(qgetenv("TMPDIR"))
+    RecordingOnTheSoundServerTest()
     {
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
         const CaptureFactory real = CaptureFactory::soundServer();
         parts.captures.system = [this, real] {
             return std::unique_ptr<RecorderCapture>(std::make_unique<NotedCapture>(real.system(), tracks, tracksLock));
@@ -67,8 +68,6 @@ protected:
                 std::make_unique<NotedCapture>(real.microphone(deviceId), tracks, tracksLock));
         };
     }
-    ~RecordingOnTheSoundServerTest() override { qputenv("TMPDIR", m_previousTemp); }
-
     QStringList temporaryFolders() const
     {
         return QDir(temp.path()).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -76,13 +75,11 @@ protected:
     QString recordings() const { return home.applicationFolder() + QStringLiteral("/recordings"); }
 
     QTemporaryDir temp;
+    test::EnvironmentOverride temporaryFolder{"TMPDIR", QFile::encodeName(temp.path())};
     TestSoundServer server;
     SessionRecorder::Parts parts;
     QList<AudioMixer::Track> tracks;
     std::mutex tracksLock;
-
-private:
-    QByteArray m_previousTemp;
 };
 
 // GIVEN a tone on the speakers and then another into the microphone, WHEN they are

@@ -2,9 +2,11 @@
 
 #include "ai/awaittask.h"
 #include "fakerecorderparts.h"
+#include "support/environmentoverride.h"
 #include "support/temphome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,9 +27,6 @@ const QString noAudioWarning = QStringLiteral(
 // the system's temporary folder and the recordings folder both private to the test.
 class SessionRecorderTest : public test::TempHomeTest {
 protected:
-    SessionRecorderTest() : m_previousTemp(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(temp.path())); }
-    ~SessionRecorderTest() override { qputenv("TMPDIR", m_previousTemp); }
-
     QStringList temporaryFolders() const
     {
         return QDir(temp.path()).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -50,11 +49,9 @@ protected:
     }
 
     QTemporaryDir temp;
+    test::EnvironmentOverride temporaryFolder{"TMPDIR", QFile::encodeName(temp.path())};
     test::FakeRecorderParts fake;
     SessionRecorder recorder{fake.parts()};
-
-private:
-    QByteArray m_previousTemp;
 };
 
 TEST_F(SessionRecorderTest, WithNothingChosenOnlyTheErrorChanges)

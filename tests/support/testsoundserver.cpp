@@ -24,20 +24,7 @@ QProcessEnvironment pactlEnvironment(const QString &address)
 
 } // namespace
 
-SoundServerAddress::SoundServerAddress(const QString &address)
-{
-    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
-        m_previous = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", QFile::encodeName(address));
-}
-
-SoundServerAddress::~SoundServerAddress()
-{
-    if (m_previous)
-        qputenv("PULSE_SERVER", *m_previous);
-    else
-        qunsetenv("PULSE_SERVER");
-}
+SoundServerAddress::SoundServerAddress(const QString &address) : m_server("PULSE_SERVER", QFile::encodeName(address)) {}
 
 TestSoundServer::TestSoundServer(Devices devices)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/environmentoverride.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -18,12 +20,9 @@ namespace quillora::test {
 class SoundServerAddress {
 public:
     explicit SoundServerAddress(const QString &address);
-    ~SoundServerAddress();
-    SoundServerAddress(const SoundServerAddress &) = delete;
-    SoundServerAddress &operator=(const SoundServerAddress &) = delete;
 
 private:
-    std::optional<QByteArray> m_previous;
+    EnvironmentOverride m_server;
 };
 
 // A sound server of one test's own (tests/support/test-sound-server): a fresh
