@@ -65,6 +65,8 @@ QString applicationSupportDirectory()
 
 QString modelCacheDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/huggingface")); }
 
+QString recordingsDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/recordings")); }
+
 QString whisperModelsDirectory() { return applicationSupportDirectory() + QStringLiteral("/whisper-models"); }
 
 QString cachesHuggingFaceDirectory()

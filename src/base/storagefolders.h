@@ -17,6 +17,9 @@ namespace quillora {
 QString applicationSupportDirectory();
 // The language-model hub cache inside the application folder, created on every call.
 QString modelCacheDirectory();
+// The recordings and the copies kept of their raw sound, inside the application
+// folder, created (with its parents) on every call.
+QString recordingsDirectory();
 // The Whisper variants, one subfolder per variant; not created here.
 QString whisperModelsDirectory();
 // Where an older build's hub downloads went (the user's cache folder); not created.

@@ -30,6 +30,12 @@ TEST_F(StorageFoldersTest, ModelCacheFolderIsCreatedWithItsParents)
     EXPECT_TRUE(QDir(home.applicationFolder() + "/huggingface").exists());
 }
 
+TEST_F(StorageFoldersTest, RecordingsFolderIsCreatedWithItsParents)
+{
+    EXPECT_EQ(recordingsDirectory(), home.applicationFolder() + "/recordings");
+    EXPECT_TRUE(QDir(home.applicationFolder() + "/recordings").exists());
+}
+
 TEST_F(StorageFoldersTest, OtherFoldersAreNamedButNotCreated)
 {
     EXPECT_EQ(whisperModelsDirectory(), home.applicationFolder() + "/whisper-models");

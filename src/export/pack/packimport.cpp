@@ -122,8 +122,8 @@ Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &
                                                          const QString &stagingFolder)
 {
     RestoredRecordings restored;
-    const QString folder = applicationSupportDirectory() + QStringLiteral("/recordings");
-    if (!QDir().mkpath(folder))
+    const QString folder = recordingsDirectory();
+    if (!QDir(folder).exists())
         return Failure{ExportError::couldNotSave(folder, folderError(folder))};
     for (const auto &entry : media.items()) {
         const QString videoId = QString::fromStdString(entry.key());

@@ -1,0 +1,2 @@
+quillora_add_bench(bench_recording SOURCES recording_bench.cpp LIBS quillora_recording)
+quillora_add_bench(bench_mixer SOURCES mixer_bench.cpp LIBS quillora_recording)

@@ -1,0 +1,89 @@
+#include "recording/recordingtexts.h"
+
+namespace quillora::RecordingTexts {
+
+QString noMicrophone() { return QStringLiteral("No microphone is available. Plug one in, or turn off “Your microphone”."); }
+
+QString systemAudioBlocked()
+{
+    return QStringLiteral("The computer's sound can't be recorded: the sound server refused, or it has no output device. "
+                          "— Check that PulseAudio or PipeWire is running with an output, then try again.");
+}
+
+QString couldntStartRecording(const QString &stage, int status)
+{
+    return QStringLiteral("Couldn't start recording (%1, error %2).").arg(stage).arg(status);
+}
+
+QString captureFileNotCreated(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("The capture file “%1” couldn't be created (%2).").arg(fileName, reason);
+}
+
+QString captureFileNotWritten(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("“%1” couldn't be written: %2").arg(fileName, reason);
+}
+
+QString nothingRecorded() { return QStringLiteral("Nothing was recorded."); }
+QString audioExporterNotCreated() { return QStringLiteral("Couldn't create the audio exporter."); }
+QString audioExportFailed() { return QStringLiteral("Audio export failed."); }
+QString videoOrAudioTrackMissing() { return QStringLiteral("The video or audio track is missing."); }
+QString videoEndedBeforeAudio() { return QStringLiteral("The video ended before the audio began."); }
+QString videoExporterNotCreated() { return QStringLiteral("Couldn't create the video exporter."); }
+QString videoExportFailed() { return QStringLiteral("Video export failed."); }
+
+QString exportFailedBecause(const QString &reason)
+{
+    if (reason.isEmpty())
+        return {};
+    QString sentence = reason;
+    sentence[0] = sentence[0].toUpper();
+    return sentence.endsWith(u'.') ? sentence : sentence + u'.';
+}
+
+QString chooseSomethingToRecord() { return QStringLiteral("Choose at least one thing to record."); }
+
+// Linux desktops ask no permission for a sound source outside sandboxed packaging,
+// so this shows only when the access step is refused by other means.
+QString microphoneAccessRefused()
+{
+    return QStringLiteral("Quillora doesn't have microphone access. Allow it in System Settings → Privacy & Security → "
+                          "Microphone, or turn off “Your microphone”.");
+}
+
+QString temporaryFolderNotCreated(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The recording's temporary folder “%1” couldn't be created (%2).").arg(path, reason);
+}
+
+QString recordingsFolderNotCreated(const QString &path)
+{
+    return QStringLiteral("The recordings folder “%1” couldn't be created.").arg(path);
+}
+
+QString notSaving(const QString &writeError)
+{
+    return QStringLiteral("Recording isn't being saved (") + writeError + QStringLiteral("). Stop and start again.");
+}
+
+QString noAudioReaching()
+{
+    return QStringLiteral(
+        "No audio is reaching the recording. Check that the call is playing sound and your microphone is connected.");
+}
+
+QString couldntSave(const QString &reason) { return QStringLiteral("Couldn't save the recording: ") + reason; }
+
+QString rawAudioKept(const QStringList &names)
+{
+    return QStringLiteral(" The raw audio was kept in Quillora's recordings folder (") + names.join(QStringLiteral(", "))
+        + QStringLiteral(").");
+}
+
+QString rawAudioStillIn(const QString &folder)
+{
+    return QStringLiteral(" The raw audio is still in “") + folder + QStringLiteral("”.");
+}
+
+} // namespace quillora::RecordingTexts
