@@ -1,9 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Quillora.SettingsWindow
 import Quillora.Ui
 
-// The settings scene: a window of its own around the settings page.
+// The settings scene: a window of its own around the settings page. The window is
+// kept once made, but its page is made afresh each time it is shown.
 Window {
     id: root
 
@@ -11,9 +13,16 @@ Window {
     title: "Quillora Settings"
     width: 800
     height: 560
+    minimumWidth: 520
+    minimumHeight: 500
     color: palette.window
 
-    SettingsView {
+    Loader {
+        objectName: "settingsWindowContent"
         anchors.fill: parent
+        active: root.visible
+        sourceComponent: SettingsView {
+            onDismissRequested: root.close()
+        }
     }
 }

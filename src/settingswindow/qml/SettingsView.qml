@@ -1,0 +1,193 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.SettingsWindow
+import Quillora.Ui
+
+// The settings page, in the settings window and in the main window's Settings
+// sheet: a header over one scrolling column of every section, in a fixed order.
+// Nothing waits for an Apply: each control stores its setting as it changes; only
+// the key fields wait for their button. Made afresh at every presentation, so the
+// fields, the confirmation line and the pickers start from what is stored.
+Item {
+    id: root
+
+    // Tests give their own; the page otherwise asks the desktop keyring.
+    property ProviderKeysModel keys: ProviderKeysModel {}
+    // The uninstall-script sheet is up.
+    property bool showUninstall: false
+
+    // The close button: the sheet or the window closes.
+    signal dismissRequested
+
+    implicitWidth: 520
+    implicitHeight: 500
+
+    Component.onCompleted: root.keys.loadStoredKeys()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+
+            Label {
+                text: "Settings"
+                textFormat: Text.PlainText
+                font.family: Typography.title2.family
+                font.pixelSize: Typography.title2.pixelSize
+                font.bold: true
+                color: ThemeManager.primaryTextColor
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "settingsCloseButton"
+                flat: true
+                contentItem: Icon {
+                    name: "xmark.circle.fill"
+                    size: Typography.title3.pixelSize
+                    color: ThemeManager.secondaryTextColor
+                }
+                onClicked: root.dismissRequested()
+            }
+        }
+        SettingsDivider {
+            padding: 0
+        }
+        ScrollView {
+            id: scroll
+            objectName: "settingsScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // The column with 16 points of padding on every side.
+            contentWidth: availableWidth
+            contentHeight: sections.implicitHeight + 32
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+            ColumnLayout {
+                id: sections
+                x: 16
+                y: 16
+                width: scroll.availableWidth - 32
+                spacing: 20
+
+                SectionPlaceholder {
+                    objectName: "appearanceSection"
+                    title: "Appearance"
+                    note: "The four themes will be chosen here."
+                }
+                SettingsDivider {}
+                KeyboardShortcutsSection {
+                    objectName: "keyboardShortcutsSection"
+                }
+                SettingsDivider {}
+                SectionPlaceholder {
+                    objectName: "subjectSection"
+                    title: "Subject & Tools"
+                    note: "Your primary subject and the tool palettes will be chosen here."
+                }
+                SettingsDivider {}
+                SectionPlaceholder {
+                    objectName: "transcriptionSection"
+                    title: "Transcription"
+                    note: "The Whisper model will be chosen here."
+                }
+                SectionPlaceholder {
+                    objectName: "transcriptionLanguageSection"
+                    title: "Transcription Language"
+                    note: "The language Whisper expects will be chosen here."
+                }
+                SettingsDivider {}
+                SectionTitle {
+                    text: "AI Providers"
+                }
+                KeyBlock {
+                    objectName: "openaiKeyBlock"
+                    block: root.keys.openai
+                }
+                KeyBlock {
+                    objectName: "anthropicKeyBlock"
+                    block: root.keys.anthropic
+                }
+                KeyBlock {
+                    objectName: "geminiKeyBlock"
+                    block: root.keys.gemini
+                }
+                SectionPlaceholder {
+                    objectName: "localModelSection"
+                    title: "Local AI (On-device)"
+                    note: "The on-device model will be chosen and downloaded here."
+                }
+                SectionPlaceholder {
+                    objectName: "preferredProviderSection"
+                    title: "Preferred AI Provider"
+                    note: "The provider Quillora tries first will be chosen here."
+                }
+                SettingsDivider {
+                    padding: 8
+                }
+                KeyBlock {
+                    objectName: "youtubeKeyBlock"
+                    block: root.keys.youtube
+                }
+                Label {
+                    objectName: "savedMessage"
+                    Layout.fillWidth: true
+                    visible: root.keys.savedMessage.length > 0
+                    text: root.keys.savedMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.caption
+                    color: root.keys.savedMessageIsFailure ? SystemColors.red : SystemColors.green
+                }
+                Label {
+                    objectName: "keyringNote"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    text: "Keys are stored securely in your desktop keyring. They never leave your machine except "
+                          + "when making API calls directly to the provider."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.caption
+                    color: SystemColors.tertiaryLabel
+                }
+                SettingsDivider {
+                    padding: 8
+                }
+                SectionPlaceholder {
+                    objectName: "storageSection"
+                    title: "Storage"
+                    note: "The space models, captures and the database take will be shown here."
+                }
+                SettingsDivider {
+                    padding: 8
+                }
+                SectionPlaceholder {
+                    objectName: "exportFolderSection"
+                    title: "Export Folder"
+                    note: "The folder notes are exported to will be chosen here."
+                }
+                SettingsDivider {
+                    padding: 8
+                }
+                DataManagementSection {
+                    objectName: "dataManagementSection"
+                    onUninstallRequested: root.showUninstall = true
+                }
+            }
+        }
+    }
+
+    Loader {
+        active: root.showUninstall
+        sourceComponent: UninstallView {
+            visible: true
+            onDismissed: root.showUninstall = false
+        }
+    }
+}
