@@ -15,6 +15,8 @@ Item {
 
     // Tests give their own; the page otherwise asks the desktop keyring.
     property ProviderKeysModel keys: ProviderKeysModel {}
+    // The sections' models, each over its shared service; tests give their own.
+    property TranscriptionSettingsModel transcription: TranscriptionSettingsModel {}
     // The uninstall-script sheet is up.
     property bool showUninstall: false
 
@@ -92,15 +94,13 @@ Item {
                     note: "Your primary subject and the tool palettes will be chosen here."
                 }
                 SettingsDivider {}
-                SectionPlaceholder {
+                TranscriptionSection {
                     objectName: "transcriptionSection"
-                    title: "Transcription"
-                    note: "The Whisper model will be chosen here."
+                    model: root.transcription
                 }
-                SectionPlaceholder {
+                TranscriptionLanguageSection {
                     objectName: "transcriptionLanguageSection"
-                    title: "Transcription Language"
-                    note: "The language Whisper expects will be chosen here."
+                    model: root.transcription
                 }
                 SettingsDivider {}
                 SectionTitle {
