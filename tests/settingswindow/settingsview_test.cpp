@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 

@@ -28,6 +28,19 @@ Item {
 
     Component.onCompleted: root.keys.loadStoredKeys()
 
+    // The theme's background; a new theme's colour comes in over 0.3 s.
+    Rectangle {
+        anchors.fill: parent
+        color: ThemeManager.backgroundColor
+
+        Behavior on color {
+            ColorAnimation {
+                duration: 300
+                easing.type: Easing.InOutQuad
+            }
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -78,20 +91,16 @@ Item {
                 width: scroll.availableWidth - 32
                 spacing: 20
 
-                SectionPlaceholder {
+                AppearanceSection {
                     objectName: "appearanceSection"
-                    title: "Appearance"
-                    note: "The four themes will be chosen here."
                 }
                 SettingsDivider {}
                 KeyboardShortcutsSection {
                     objectName: "keyboardShortcutsSection"
                 }
                 SettingsDivider {}
-                SectionPlaceholder {
+                SubjectSection {
                     objectName: "subjectSection"
-                    title: "Subject & Tools"
-                    note: "Your primary subject and the tool palettes will be chosen here."
                 }
                 SettingsDivider {}
                 TranscriptionSection {
@@ -167,10 +176,8 @@ Item {
                 SettingsDivider {
                     padding: 8
                 }
-                SectionPlaceholder {
+                ExportFolderSection {
                     objectName: "exportFolderSection"
-                    title: "Export Folder"
-                    note: "The folder notes are exported to will be chosen here."
                 }
                 SettingsDivider {
                     padding: 8
