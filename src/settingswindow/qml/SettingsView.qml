@@ -168,10 +168,8 @@ Item {
                 SettingsDivider {
                     padding: 8
                 }
-                SectionPlaceholder {
+                StorageSection {
                     objectName: "storageSection"
-                    title: "Storage"
-                    note: "The space models, captures and the database take will be shown here."
                 }
                 SettingsDivider {
                     padding: 8
