@@ -12,6 +12,7 @@ RowLayout {
     required property string text
     required property color color
     property int maximumLineCount: 1
+    property font textFont: Typography.caption
 
     Layout.fillWidth: true
     spacing: 4
@@ -19,7 +20,7 @@ RowLayout {
     Icon {
         Layout.alignment: Qt.AlignTop
         name: root.symbol
-        size: Typography.caption.pixelSize
+        size: root.textFont.pixelSize
         color: root.color
     }
     Label {
@@ -30,7 +31,7 @@ RowLayout {
         wrapMode: Text.Wrap
         maximumLineCount: root.maximumLineCount
         elide: Text.ElideRight
-        font: Typography.caption
+        font: root.textFont
         color: root.color
     }
 }
