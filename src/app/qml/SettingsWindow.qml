@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// No `pragma ComponentBehavior: Bound`: Qt 6.4 then refuses to make the page from
+// the Loader's inline component.
 import QtQuick
 import QtQuick.Controls
 import Quillora.SettingsWindow
