@@ -1,4 +1,5 @@
-pragma ComponentBehavior: Bound
+// No `pragma ComponentBehavior: Bound`: Qt 6.4 then refuses to make the uninstall sheet from
+// the Loader's inline component.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -127,15 +128,11 @@ Item {
                     objectName: "geminiKeyBlock"
                     block: root.keys.gemini
                 }
-                SectionPlaceholder {
+                LocalModelSection {
                     objectName: "localModelSection"
-                    title: "Local AI (On-device)"
-                    note: "The on-device model will be chosen and downloaded here."
                 }
-                SectionPlaceholder {
+                PreferredProviderSection {
                     objectName: "preferredProviderSection"
-                    title: "Preferred AI Provider"
-                    note: "The provider Quillora tries first will be chosen here."
                 }
                 SettingsDivider {
                     padding: 8
