@@ -1,6 +1,6 @@
 #include "settingswindow/providerkeysmodel.h"
 
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 #include "ai/providers/keystore.h"
 #include "settingswindow/settingslogging.h"
 
@@ -38,7 +38,7 @@ QList<ProviderKeyBlockSpec> blockSpecs()
 
 } // namespace
 
-ProviderKeysModel::ProviderKeysModel(QObject *parent) : ProviderKeysModel(KeychainKeyStore::shared(), parent) {}
+ProviderKeysModel::ProviderKeysModel(QObject *parent) : ProviderKeysModel(KeyringKeyStore::shared(), parent) {}
 
 ProviderKeysModel::ProviderKeysModel(KeyStore &store, QObject *parent) : QObject(parent), m_store(store)
 {

@@ -1,7 +1,7 @@
 #include "fakekeystores.h"
 #include "settingsviewfixture.h"
 
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 #include "ai/providers/memorykeystore.h"
 #include "settingswindow/providerkeysmodel.h"
 
@@ -289,7 +289,7 @@ protected:
             (void)keyring.deleteAPIKey(QString::fromLatin1(account));
     }
 
-    KeychainKeyStore keyring{QStringLiteral("com.quillora.apikeys.settingswindow-test")};
+    KeyringKeyStore keyring{QStringLiteral("com.quillora.apikeys.settingswindow-test")};
 };
 
 // Counts the items the keyring's default collection reports deleted.
