@@ -52,8 +52,8 @@ protected:
     }
     bool isMarked(const char *theme)
     {
-        return item(QStringLiteral("themeName"), card(theme))->property("color").value<QColor>()
-            == ThemeManager::shared().primaryTextColor();
+        return item(QStringLiteral("themeName"), card(theme))->property("color").value<QColor>().rgba()
+            == ThemeManager::shared().primaryTextColor().rgba();
     }
     QStringList marked()
     {
@@ -75,15 +75,15 @@ TEST_F(AppearanceSectionsTest, FourCardsShowAndTheMarkMovesWithAClick)
     for (const char *theme : {"Standard", "Glass", "Midnight", "Ocean"})
         EXPECT_TRUE(card(theme)->isVisible()) << theme;
     EXPECT_EQ(marked(), QStringList{"Standard"});
-    EXPECT_EQ(borderOf("Standard"), SystemColors().blue()) << "the table's blue, not the accent";
-    EXPECT_NE(SystemColors().blue(), SystemColors().accent());
+    EXPECT_EQ(borderOf("Standard").rgba(), SystemColors().blue().rgba()) << "the table's blue, not the accent";
+    EXPECT_NE(SystemColors().blue().rgba(), SystemColors().accent().rgba());
     EXPECT_EQ(borderOf("Glass").alpha(), 0);
 
     click(card("Glass"));
     waitForTheAnimation();
 
     EXPECT_EQ(marked(), QStringList{"Glass"});
-    EXPECT_EQ(borderOf("Glass"), QColor::fromRgbF(0.4f, 0.7f, 1.0f));
+    EXPECT_EQ(borderOf("Glass").rgba(), QColor::fromRgbF(0.4f, 0.7f, 1.0f).rgba());
     EXPECT_EQ(borderOf("Standard").alpha(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("appTheme")).toString(), QStringLiteral("Glass"));
 }
@@ -101,7 +101,7 @@ TEST_F(AppearanceSectionsTest, TheCurrentCardStoresItsThemeAgainAndRestylesTheWi
     EXPECT_EQ(QSettings().value(QStringLiteral("appTheme")).toString(), QStringLiteral("Standard"));
     EXPECT_EQ(windowStyleOf(quickWindow()), ThemeManager::shared().windowStyle(AppTheme::Standard));
     EXPECT_EQ(marked(), QStringList{"Standard"});
-    EXPECT_EQ(borderOf("Standard"), borderBefore);
+    EXPECT_EQ(borderOf("Standard").rgba(), borderBefore.rgba());
 }
 
 TEST_F(AppearanceSectionsTest, TilesTurnPalettesOffAndOnAndAllEightOffStaysStored)

@@ -26,7 +26,7 @@ struct LocalModelWorld {
     ~LocalModelWorld()
     {
         runtime->setHoldLoads(false);
-        QTest::qWaitFor([this] { return !manager->isDownloading(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !manager->isDownloading(); }, 5000);
     }
 
     std::shared_ptr<FakeLocalModelRuntime::State> runtime;

@@ -101,7 +101,7 @@ TEST_F(SettingsPageTest, ATypedKeyWaitsForItsButtonThenShowsThePlaceholder)
     click(field);
     ASSERT_TRUE(field->hasActiveFocus());
 
-    QTest::keyClicks(&quickWindow(), QStringLiteral("AIza-typed"));
+    type(QStringLiteral("AIza-typed"));
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
     QCoreApplication::processEvents();
 

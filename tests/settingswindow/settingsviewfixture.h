@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// GoogleTest shows a QString as its text, so a failed comparison is readable.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace quillora::test {
 
@@ -100,6 +104,12 @@ protected:
             QCoreApplication::processEvents();
             return;
         }
+    }
+    // Types `text` into the focused item, one key at a time.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(&quickWindow(), c.toLatin1());
     }
     void screenshot(const QString &name)
     {

@@ -95,7 +95,7 @@ TEST_F(TranscriptionSectionsTest, TheCodeEntryOpensTheFieldAndReturnAppliesTheCo
     EXPECT_FALSE(item(QStringLiteral("setLanguageCodeButton"))->isEnabled());
 
     click(item(QStringLiteral("languageCodeField")));
-    QTest::keyClicks(&quickWindow(), QStringLiteral(" TL "));
+    type(QStringLiteral(" TL "));
     EXPECT_TRUE(item(QStringLiteral("setLanguageCodeButton"))->isEnabled());
     screenshot(QStringLiteral("settings-transcription-language-code"));
     QTest::keyClick(&quickWindow(), Qt::Key_Return);

@@ -69,6 +69,6 @@ ColumnLayout {
         text: root.model.structureExample
         textFormat: Text.PlainText
         font: Typography.monospaced(Typography.caption2)
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
 }

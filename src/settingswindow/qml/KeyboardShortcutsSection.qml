@@ -59,6 +59,6 @@ ColumnLayout {
         text: "Changing this takes effect after you restart Quillora."
         textFormat: Text.PlainText
         font: Typography.caption2
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
 }

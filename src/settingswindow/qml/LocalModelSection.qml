@@ -65,7 +65,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.caption
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
     RowLayout {
         spacing: 12

@@ -160,7 +160,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Typography.caption
-                    color: SystemColors.tertiaryLabel
+                    color: SettingsColors.tertiaryText
                 }
                 SettingsDivider {
                     padding: 8

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quillora.SettingsWindow
 import Quillora.Ui
 
 // The pointer from a model section down to the Storage section.
@@ -12,12 +13,12 @@ RowLayout {
     Icon {
         name: "internaldrive"
         size: Typography.caption2.pixelSize
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
     Label {
         text: "Manage downloads in Settings → Storage below ↓"
         textFormat: Text.PlainText
         font: Typography.caption2
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
 }

@@ -44,8 +44,8 @@ ColumnLayout {
                 id: entry
 
                 required property int index
-                required property string name
-                required property string icon
+                // The row's roles; "icon" would clash with the delegate's own property.
+                required property var model
 
                 width: ListView.view ? ListView.view.width : implicitWidth
                 highlighted: picker.highlightedIndex === entry.index
@@ -53,13 +53,13 @@ ColumnLayout {
                     spacing: 6
 
                     Icon {
-                        name: entry.icon
+                        name: entry.model.icon
                         size: 14
                         color: entry.highlighted ? entry.palette.highlightedText : entry.palette.text
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: entry.name
+                        text: entry.model.name
                         textFormat: Text.PlainText
                         font: entry.font
                         color: entry.highlighted ? entry.palette.highlightedText : entry.palette.text

@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Quillora.Ui
 
 // One subject's tool palette, on or off: accent-coloured while enabled, grey while not.
-AbstractButton {
+Rectangle {
     id: root
 
     required property string name
@@ -14,24 +14,24 @@ AbstractButton {
 
     readonly property color tint: root.isEnabled ? ThemeManager.accentColor : ThemeManager.secondaryTextColor
 
+    signal clicked
+
     Layout.fillWidth: true
     Layout.preferredWidth: 1 // the four columns share the width equally
-    topPadding: 8
-    bottomPadding: 8
+    implicitHeight: tileContent.implicitHeight + 16
+    radius: 8
+    color: root.isEnabled
+           ? Qt.rgba(ThemeManager.accentColor.r, ThemeManager.accentColor.g, ThemeManager.accentColor.b, 0.15)
+           : "transparent"
+    border.width: 1
+    border.color: root.isEnabled
+                  ? ThemeManager.accentColor
+                  : Qt.rgba(ThemeManager.secondaryTextColor.r, ThemeManager.secondaryTextColor.g,
+                            ThemeManager.secondaryTextColor.b, 0.3)
 
-    background: Rectangle {
-        objectName: "tileBackground"
-        radius: 8
-        color: root.isEnabled
-               ? Qt.rgba(ThemeManager.accentColor.r, ThemeManager.accentColor.g, ThemeManager.accentColor.b, 0.15)
-               : "transparent"
-        border.width: 1
-        border.color: root.isEnabled
-                      ? ThemeManager.accentColor
-                      : Qt.rgba(ThemeManager.secondaryTextColor.r, ThemeManager.secondaryTextColor.g,
-                                ThemeManager.secondaryTextColor.b, 0.3)
-    }
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: tileContent
+        anchors.centerIn: parent
         spacing: 6
 
         Icon {
@@ -48,5 +48,8 @@ AbstractButton {
             font: Typography.caption2
             color: root.tint
         }
+    }
+    TapHandler {
+        onTapped: root.clicked()
     }
 }

@@ -112,7 +112,7 @@ AbstractButton {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font: Typography.caption2
-            color: SystemColors.tertiaryLabel
+            color: SettingsColors.tertiaryText
         }
     }
 }

@@ -104,6 +104,6 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Typography.caption
-        color: SystemColors.tertiaryLabel
+        color: SettingsColors.tertiaryText
     }
 }

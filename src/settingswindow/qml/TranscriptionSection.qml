@@ -41,7 +41,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Typography.caption
-            color: SystemColors.tertiaryLabel
+            color: SettingsColors.tertiaryText
         }
         Rectangle {
             objectName: "modelLoadingBox"
