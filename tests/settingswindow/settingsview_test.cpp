@@ -84,6 +84,13 @@ TEST_F(SettingsPageTest, AStoredAnthropicKeyShowsAsConfiguredAtTheTop)
     EXPECT_EQ(inBlock("anthropicKeyBlock", "saveKeyButton")->property("text").toString(), QStringLiteral("Update"));
     EXPECT_TRUE(inBlock("anthropicKeyBlock", "saveKeyButton")->isEnabled());
     EXPECT_TRUE(inBlock("anthropicKeyBlock", "clearKeyButton")->isVisible());
+    // "Clear" follows "Update", beside the field and not over it.
+    QQuickItem *field = inBlock("anthropicKeyBlock", "keyField");
+    QQuickItem *update = inBlock("anthropicKeyBlock", "saveKeyButton");
+    QQuickItem *clear = inBlock("anthropicKeyBlock", "clearKeyButton");
+    QCoreApplication::processEvents();
+    EXPECT_GE(update->mapToScene({0, 0}).x(), field->mapToScene({field->width(), 0}).x());
+    EXPECT_GE(clear->mapToScene({0, 0}).x(), update->mapToScene({update->width(), 0}).x());
     EXPECT_NE(inBlock("openaiKeyBlock", "keyIcon")->property("color").value<QColor>(), colors.green());
     EXPECT_FALSE(inBlock("openaiKeyBlock", "keyCheckMark")->isVisible());
     EXPECT_EQ(inBlock("openaiKeyBlock", "saveKeyButton")->property("text").toString(), QStringLiteral("Save"));

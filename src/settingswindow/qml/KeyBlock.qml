@@ -61,13 +61,23 @@ ColumnLayout {
             enabled: root.block.canSave
             onClicked: root.block.save()
         }
-        Button {
-            objectName: "clearKeyButton"
-            visible: root.block.showsClear
-            enabled: root.block.canClear
-            text: "Clear"
-            palette.buttonText: SystemColors.red
-            onClicked: root.block.clear()
+        // "Clear" sits in a place of its own that the row always lays out: Qt 6.4's
+        // row could miss the button turning visible while the page was still being
+        // laid out, and draw it over the field.
+        Item {
+            implicitWidth: clearButton.visible ? clearButton.implicitWidth : 0
+            implicitHeight: clearButton.implicitHeight
+
+            Button {
+                id: clearButton
+                objectName: "clearKeyButton"
+                anchors.fill: parent
+                visible: root.block.showsClear
+                enabled: root.block.canClear
+                text: "Clear"
+                palette.buttonText: SystemColors.red
+                onClicked: root.block.clear()
+            }
         }
         Item {
             Layout.fillWidth: true

@@ -147,8 +147,8 @@ Window {
                 objectName: "saveCleanupScriptButton"
                 text: "Save Cleanup Script..."
                 highlighted: true
-                palette.button: SystemColors.red
-                palette.buttonText: "white"
+                palette.highlight: SystemColors.red
+                palette.highlightedText: "white"
                 onClicked: root.model.saveUninstallScript()
             }
         }
