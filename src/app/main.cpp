@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace {

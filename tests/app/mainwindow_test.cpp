@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace quillora {
@@ -257,6 +259,54 @@ TEST_F(MainWindowTest, SettingsOpenFromTheirItemAndOutliveTheMainWindow)
     EXPECT_EQ(code, 0) << "closing the last window ends the application";
 }
 
+// The items below `root` in the visual tree: delegates of repeaters and loaders are
+// no QObject children of their view.
+QQuickItem *findInTree(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findInTree(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
+{
+    launch();
+    QQuickItem *item = findItem(findMenu(QStringLiteral("Quillora")), QStringLiteral("Settings…"));
+    QObject *openSettings = item->property("action").value<QObject *>();
+    QMetaObject::invokeMethod(openSettings, "trigger");
+    QQuickWindow *settings = settingsWindow();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_EQ(settings->minimumSize(), QSize(520, 500));
+    QPointer<QQuickItem> firstPage = findInTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
+                                         ->property("item")
+                                         .value<QQuickItem *>();
+    ASSERT_TRUE(firstPage);
+    QQuickItem *field = findInTree(findInTree(firstPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("sk-typed-not-saved"));
+
+    // The page's close button closes the window; the next showing makes a new page.
+    QQuickItem *close = findInTree(firstPage, QStringLiteral("settingsCloseButton"));
+    QMetaObject::invokeMethod(close, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, 2000));
+    QMetaObject::invokeMethod(openSettings, "trigger");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_EQ(settingsWindow(), settings) << "the window itself is kept";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstPage.isNull(); }, 2000));
+    QQuickItem *secondPage = findInTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
+                                 ->property("item")
+                                 .value<QQuickItem *>();
+    ASSERT_TRUE(secondPage);
+    QQuickItem *newField = findInTree(findInTree(secondPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+    EXPECT_EQ(newField->property("text").toString(), QString());
+    settings->close();
+}
+
 // The main view itself, past the onboarding, over a real player on the X server.
 class ContentViewTest : public MainWindowTest {
 protected:
@@ -349,6 +399,39 @@ TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     EXPECT_FALSE(controller().showYouTubeInput()) << "the YouTube button toggles its dialog";
+}
+
+TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersNothing)
+{
+    launch();
+    auto *sheet = test::findNamed<QObject>(window.get(), QStringLiteral("settingsSheet"));
+    ASSERT_TRUE(sheet);
+    const int heldKeys = app->hotkeyService()->acceptedCount();
+    QPointer<QQuickItem> firstPage;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QMetaObject::invokeMethod(named("settingsButton"), "clicked");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+        auto *contentItem = sheet->property("contentItem").value<QQuickItem *>();
+        QQuickItem *field = findInTree(findInTree(contentItem, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("text").toString(), QString()) << "a fresh page";
+        if (opening == 0) {
+            firstPage = findInTree(contentItem, QStringLiteral("settingsView"));
+            field->setProperty("text", QStringLiteral("sk-typed-not-saved"));
+            QQuickItem *toggle = findInTree(contentItem, QStringLiteral("globalShortcutsSwitch"));
+            ASSERT_TRUE(toggle);
+            QTest::mouseClick(&mainWindow(), Qt::LeftButton, {},
+                              toggle->mapToScene(toggle->boundingRect().center()).toPoint());
+            EXPECT_EQ(QSettings().value(QStringLiteral("globalHotkeysEnabled")), QVariant(false));
+            EXPECT_EQ(app->hotkeyService()->acceptedCount(), heldKeys) << "the switch waits for the next start";
+            QTest::qWait(100);
+            test::saveScreenshot(mainWindow(), QStringLiteral("main-window-settings-sheet"));
+        }
+        QMetaObject::invokeMethod(findInTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, 2000));
+    }
+    EXPECT_TRUE(firstPage.isNull()) << "the first page went with its sheet";
 }
 
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)

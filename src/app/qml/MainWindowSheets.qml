@@ -6,6 +6,7 @@ import Quillora.App
 import Quillora.Export
 import Quillora.Library
 import Quillora.Player
+import Quillora.SettingsWindow
 
 // The pages the main window presents over itself, each while its flag is set; a
 // dismissed page clears its flag. The pages of other areas take their place here,
@@ -61,7 +62,17 @@ Item {
         objectName: "settingsSheet"
         presented: root.controller.showSettings
         onDismissed: root.controller.showSettings = false
-        contentItem: SettingsView {}
+        // Made afresh at every opening, so its fields start from what is stored.
+        contentItem: Item {
+            Repeater {
+                model: settings.visible ? 1 : 0
+                SettingsView {
+                    objectName: "settingsView"
+                    anchors.fill: parent
+                    onDismissRequested: settings.close()
+                }
+            }
+        }
     }
 
     SheetPopup {
