@@ -3,6 +3,7 @@
 #include "ai/providers/memorykeystore.h"
 #include "settingswindow/providerkeysmodel.h"
 #include "ui/systemcolors.h"
+#include "ui/thememanager.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -153,6 +154,31 @@ TEST_F(SettingsPageTest, TheBottomOffersTheUninstallScript)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_EQ(sheet->transientParent(), &quickWindow());
+}
+
+// The whole page, one screen at a time from the top, in a light and a dark theme,
+// for a person to read through.
+TEST_F(SettingsPageTest, ScreenshotsOfTheWholePageUnderStandardAndMidnight)
+{
+    ASSERT_TRUE(store.saveAPIKey(QStringLiteral("anthropic-api-key"), QStringLiteral("sk-ant-secret")).ok());
+    showPage();
+    QQuickItem *scroll = item(QStringLiteral("settingsScroll"));
+    auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(flickable);
+    for (const auto &[theme, name] : {std::pair{AppTheme::Standard, "standard"}, std::pair{AppTheme::Midnight, "midnight"}}) {
+        ThemeManager::shared().setCurrentTheme(theme);
+        QTest::qWait(400); // the colours come in over 0.3 s
+        const double viewport = flickable->height();
+        const double maxY = std::max(0.0, flickable->property("contentHeight").toDouble() - viewport);
+        int screen = 1;
+        for (double top = 0;; top += viewport) {
+            flickable->setProperty("contentY", std::min(top, maxY));
+            screenshot(QStringLiteral("settings-page-%1-%2").arg(QString::fromLatin1(name)).arg(screen++));
+            if (top >= maxY)
+                break;
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(AppTheme::Standard);
 }
 
 } // namespace

@@ -25,7 +25,8 @@ ColumnLayout {
                 required property int modelData
 
                 objectName: "themeCard" + ThemeCardPalette.name(modelData)
-                Layout.alignment: Qt.AlignVCenter
+                // A one-line description must not lower its card below the others.
+                Layout.alignment: Qt.AlignTop
                 theme: modelData
                 isSelected: ThemeManager.currentTheme === modelData
                 onSelect: ThemeManager.currentTheme = modelData

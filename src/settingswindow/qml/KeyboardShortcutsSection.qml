@@ -26,6 +26,8 @@ ColumnLayout {
         id: toggle
         objectName: "globalShortcutsSwitch"
         Layout.fillWidth: true
+        // Also puts the style's indicator at the start of the row, not in its middle.
+        text: "Enable global shortcuts"
         checked: root.model.enabled
         onToggled: root.model.enabled = toggle.checked
         // Two lines beside the indicator, where the style puts its one-line label.
@@ -40,7 +42,7 @@ ColumnLayout {
                 spacing: 2
 
                 Label {
-                    text: "Enable global shortcuts"
+                    text: toggle.text
                     textFormat: Text.PlainText
                     font: Typography.body
                     color: ThemeManager.primaryTextColor

@@ -31,6 +31,10 @@ RowLayout {
             text: modelData
             checkable: true
             checked: index === root.currentIndex
+            // The style's pressed-in look is too faint to tell which one is current.
+            highlighted: checked
+            leftPadding: 12
+            rightPadding: 12
             ButtonGroup.group: group
             onClicked: {
                 if (index !== root.currentIndex)

@@ -39,6 +39,9 @@ ColumnLayout {
             text: "Refresh"
             flat: true
             font: Typography.callout
+            // Without its frame the style's button text can be dark on a dark theme.
+            palette.buttonText: ThemeManager.primaryTextColor
+            opacity: enabled ? 1 : 0.5
             enabled: !root.model.isBusy
             onClicked: root.model.refresh()
         }

@@ -57,8 +57,10 @@ ColumnLayout {
                 spacing: 8
 
                 BusyIndicator {
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    // The style's own padding leaves a dot at this size.
+                    padding: 2
                     running: parent.visible
                 }
                 ColumnLayout {

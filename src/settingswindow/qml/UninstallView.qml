@@ -144,11 +144,18 @@ Window {
                 Layout.fillWidth: true
             }
             Button {
+                id: saveButton
                 objectName: "saveCleanupScriptButton"
                 text: "Save Cleanup Script..."
-                highlighted: true
-                palette.highlight: SystemColors.red
-                palette.highlightedText: "white"
+                // Filled red under white text: the style's own gradient washes the red out.
+                palette.buttonText: "white"
+                background: Rectangle {
+                    implicitWidth: 80
+                    implicitHeight: 24
+                    radius: 2
+                    color: saveButton.down ? Qt.darker(SystemColors.red, 1.2) : SystemColors.red
+                    border.color: Qt.darker(SystemColors.red, 1.3)
+                }
                 onClicked: root.model.saveUninstallScript()
             }
         }
