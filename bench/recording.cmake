@@ -1,2 +1,3 @@
 quillora_add_bench(bench_recording SOURCES recording_bench.cpp LIBS quillora_recording)
 quillora_add_bench(bench_mixer SOURCES mixer_bench.cpp LIBS quillora_recording)
+quillora_add_bench(bench_videowriter SOURCES videowriter_bench.cpp LIBS quillora_recording)

@@ -42,6 +42,18 @@ QString exportFailedBecause(const QString &reason)
     return sentence.endsWith(u'.') ? sentence : sentence + u'.';
 }
 
+QString videoEncoderMissing() { return QStringLiteral("the H.264 encoder isn't installed"); }
+
+QString videoSizeRefused(int width, int height, const QString &reason)
+{
+    return QStringLiteral("the H.264 encoder refused %1 × %2 pixels: %3").arg(width).arg(height).arg(reason);
+}
+
+QString movieWriterNotMade(const QString &reason)
+{
+    return QStringLiteral("the movie writer couldn't be made: ") + reason;
+}
+
 QString chooseSomethingToRecord() { return QStringLiteral("Choose at least one thing to record."); }
 
 // Linux desktops ask no permission for a sound source outside sandboxed packaging,

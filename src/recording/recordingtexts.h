@@ -30,6 +30,12 @@ QString videoExportFailed();
 // An export that failed for a reason of the system or of FFmpeg, as a sentence.
 QString exportFailedBecause(const QString &reason);
 
+// The mirror's movie writer: why a movie can't be recorded, as the words in
+// "Video can't be recorded (…)".
+QString videoEncoderMissing();
+QString videoSizeRefused(int width, int height, const QString &reason);
+QString movieWriterNotMade(const QString &reason);
+
 // The session recorder.
 QString chooseSomethingToRecord();
 QString microphoneAccessRefused();

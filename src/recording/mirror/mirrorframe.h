@@ -1,0 +1,18 @@
+#pragma once
+
+#include "recording/hostclock.h"
+
+#include <QImage>
+
+namespace quillora {
+
+// One frame of a mirrored window: its pixels in 32-bit BGRA (QImage::Format_RGB32 or
+// ARGB32 in memory) and the host time it was captured at. The image is implicitly
+// shared, so handing a frame on copies no pixels; it may sit over the capture's own
+// buffers, so holders read it and never write into it.
+struct MirrorFrame {
+    QImage image;
+    HostTime captureTime = 0;
+};
+
+} // namespace quillora
