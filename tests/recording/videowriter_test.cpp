@@ -86,8 +86,9 @@ TEST_F(VideoWriterTest, ThirtySecondsOfFramesMakeAnH264MovieAtTheAskedRateWithKe
         const auto key = std::find(facts->frameSeconds.begin(), facts->frameSeconds.end(), keys[i]);
         ASSERT_NE(key, facts->frameSeconds.begin());
         EXPECT_LE(*(key - 1) - keys[i - 1], 4 + 1e-3) << "key frame at " << keys[i] << " s";
-        if (keys[i - 1] >= 11 && keys[i] <= 20)
+        if (keys[i - 1] >= 11 && keys[i] <= 20) {
             EXPECT_LE(keys[i] - keys[i - 1], 4 + 1e-3) << "key frame at " << keys[i] << " s";
+        }
     }
     EXPECT_LE(facts->frameSeconds.last() - keys.last(), 4 + 1e-3);
     // AND the movie begins with the first frame appended
