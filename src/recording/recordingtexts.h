@@ -36,6 +36,20 @@ QString videoEncoderMissing();
 QString videoSizeRefused(int width, int height, const QString &reason);
 QString movieWriterNotMade(const QString &reason);
 
+// Mirroring a window: why no window can be picked on this desktop, the picker's own
+// words, and why one window's frames can't be read, as the words after
+// "Couldn't show that window: ".
+QString mirroringNeedsX11();
+QString windowPickerTitle();
+QString windowPickerHeading();
+QString noWindowsToPick();
+QString xServerUnreachable(const QString &reason);
+QString compositeMissing();
+QString windowClosed();
+QString windowColoursUnreadable(int depth);
+QString windowNotShared(int errorCode);
+QString noMemoryForFrames();
+
 // The session recorder.
 QString chooseSomethingToRecord();
 QString microphoneAccessRefused();
