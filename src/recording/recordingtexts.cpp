@@ -80,6 +80,8 @@ QString windowNotShared(int errorCode)
 
 QString noMemoryForFrames() { return QStringLiteral("there isn't enough memory for its frames"); }
 
+QString couldntShowWindow(const QString &reason) { return QStringLiteral("Couldn't show that window: ") + reason; }
+
 QString chooseSomethingToRecord() { return QStringLiteral("Choose at least one thing to record."); }
 
 // Linux desktops ask no permission for a sound source outside sandboxed packaging,

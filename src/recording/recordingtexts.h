@@ -49,6 +49,8 @@ QString windowClosed();
 QString windowColoursUnreadable(int depth);
 QString windowNotShared(int errorCode);
 QString noMemoryForFrames();
+// The mirror's failure to start a window's stream, with the reason above.
+QString couldntShowWindow(const QString &reason);
 
 // The session recorder.
 QString chooseSomethingToRecord();

@@ -13,6 +13,9 @@ namespace quillora {
 struct MirrorFrame {
     QImage image;
     HostTime captureTime = 0;
+    // False for a frame read while the window could not be seen (minimised, blank);
+    // such frames are not shown, kept or recorded.
+    bool complete = true;
 };
 
 } // namespace quillora
