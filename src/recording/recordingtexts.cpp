@@ -42,6 +42,46 @@ QString exportFailedBecause(const QString &reason)
     return sentence.endsWith(u'.') ? sentence : sentence + u'.';
 }
 
+QString videoEncoderMissing() { return QStringLiteral("the H.264 encoder isn't installed"); }
+
+QString videoSizeRefused(int width, int height, const QString &reason)
+{
+    return QStringLiteral("the H.264 encoder refused %1 × %2 pixels: %3").arg(width).arg(height).arg(reason);
+}
+
+QString movieWriterNotMade(const QString &reason)
+{
+    return QStringLiteral("the movie writer couldn't be made: ") + reason;
+}
+
+QString mirroringNeedsX11()
+{
+    return QStringLiteral("Quillora can't show other windows in this desktop session. — Mirroring a window needs an "
+                          "X11 session; recording sound works as usual.");
+}
+
+QString windowPickerTitle() { return QStringLiteral("Choose a Window"); }
+QString windowPickerHeading() { return QStringLiteral("Choose the window to show in Quillora"); }
+QString noWindowsToPick() { return QStringLiteral("No other program has a window open."); }
+
+QString xServerUnreachable(const QString &reason) { return QStringLiteral("the X server can't be reached: ") + reason; }
+QString compositeMissing() { return QStringLiteral("the X server lacks the Composite extension"); }
+QString windowClosed() { return QStringLiteral("the window has closed"); }
+
+QString windowColoursUnreadable(int depth)
+{
+    return QStringLiteral("its colours can't be read (depth %1)").arg(depth);
+}
+
+QString windowNotShared(int errorCode)
+{
+    return QStringLiteral("the X server wouldn't share its pixels (error %1)").arg(errorCode);
+}
+
+QString noMemoryForFrames() { return QStringLiteral("there isn't enough memory for its frames"); }
+
+QString couldntShowWindow(const QString &reason) { return QStringLiteral("Couldn't show that window: ") + reason; }
+
 QString chooseSomethingToRecord() { return QStringLiteral("Choose at least one thing to record."); }
 
 // Linux desktops ask no permission for a sound source outside sandboxed packaging,

@@ -30,6 +30,28 @@ QString videoExportFailed();
 // An export that failed for a reason of the system or of FFmpeg, as a sentence.
 QString exportFailedBecause(const QString &reason);
 
+// The mirror's movie writer: why a movie can't be recorded, as the words in
+// "Video can't be recorded (…)".
+QString videoEncoderMissing();
+QString videoSizeRefused(int width, int height, const QString &reason);
+QString movieWriterNotMade(const QString &reason);
+
+// Mirroring a window: why no window can be picked on this desktop, the picker's own
+// words, and why one window's frames can't be read, as the words after
+// "Couldn't show that window: ".
+QString mirroringNeedsX11();
+QString windowPickerTitle();
+QString windowPickerHeading();
+QString noWindowsToPick();
+QString xServerUnreachable(const QString &reason);
+QString compositeMissing();
+QString windowClosed();
+QString windowColoursUnreadable(int depth);
+QString windowNotShared(int errorCode);
+QString noMemoryForFrames();
+// The mirror's failure to start a window's stream, with the reason above.
+QString couldntShowWindow(const QString &reason);
+
 // The session recorder.
 QString chooseSomethingToRecord();
 QString microphoneAccessRefused();

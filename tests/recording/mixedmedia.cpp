@@ -1,5 +1,6 @@
 #include "mixedmedia.h"
 
+#include "mediareading.h"
 #include "transcription/ffmpeghandles.h"
 #include "transcription/generatedmedia.h"
 
@@ -16,68 +17,8 @@ extern "C" {
 #include <cmath>
 
 namespace quillora::test {
-namespace {
 
 using namespace ffmpeg;
-
-FormatContextPtr openInput(const QString &path)
-{
-    AVFormatContext *raw = nullptr;
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    if (avformat_open_input(&raw, url.constData(), nullptr, nullptr) < 0) {
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return nullptr;
-    }
-    FormatContextPtr format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return nullptr;
-    return format;
-}
-
-int firstStreamOf(const AVFormatContext &format, AVMediaType type)
-{
-    for (unsigned i = 0; i < format.nb_streams; ++i) {
-        if (format.streams[i]->codecpar->codec_type == type)
-            return int(i);
-    }
-    return -1;
-}
-
-CodecContextPtr openDecoder(const AVStream &stream)
-{
-    const AVCodec *codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    CodecContextPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return nullptr;
-    decoder->pkt_timebase = stream.time_base;
-    return decoder;
-}
-
-// Every frame the stream's decoder gives, in order, until `take` answers false.
-template <typename Take>
-void decodeFrames(AVFormatContext &format, int streamIndex, AVCodecContext &decoder, Take take)
-{
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    bool more = true;
-    const auto drain = [&] {
-        while (more && avcodec_receive_frame(&decoder, frame.get()) >= 0) {
-            more = take(*frame);
-            av_frame_unref(frame.get());
-        }
-    };
-    while (more && av_read_frame(&format, packet.get()) >= 0) {
-        if (packet->stream_index == streamIndex)
-            avcodec_send_packet(&decoder, packet.get());
-        av_packet_unref(packet.get());
-        drain();
-    }
-    avcodec_send_packet(&decoder, nullptr);
-    drain();
-}
-
-} // namespace
 
 void writeToneCaf(const QString &path, double frequencyHz, double amplitude, double seconds, int channels,
                   int sampleRateHz)
