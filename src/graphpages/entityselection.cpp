@@ -1,5 +1,6 @@
 #include "graphpages/entityselection.h"
 
+#include "graphpages/entityappearancereads.h"
 #include "graphpages/entitypaneltext.h"
 #include "graphpages/graphlogging.h"
 #include "store/appdatabase.h"
@@ -70,7 +71,10 @@ void EntitySelection::selectEntity(const QString &id)
     if (found == entities.end())
         return;
 
-    const std::vector<EntityAppearance> own = orNone(m_database.fetchEntityAppearances(id), "appearances");
+    // Every entity's appearances in one read, grouped as their own reads give them.
+    QHash<QString, std::vector<EntityAppearance>> appearancesOf;
+    for (EntityAppearance &appearance : orNone(fetchAllEntityAppearances(m_database), "appearances"))
+        appearancesOf[appearance.entityId].push_back(std::move(appearance));
     QHash<QString, Video> videos;
     for (Video &video : orNone(m_database.fetchAllVideos(), "videos"))
         videos.insert(video.id, std::move(video));
@@ -78,7 +82,7 @@ void EntitySelection::selectEntity(const QString &id)
     std::vector<EntityMention> appearances;
     // Deleted videos still tie the entity to others, though they show no card.
     QSet<QString> videoSet;
-    for (const EntityAppearance &appearance : own) {
+    for (const EntityAppearance &appearance : appearancesOf.value(id)) {
         videoSet.insert(appearance.videoId);
         if (const auto video = videos.constFind(appearance.videoId); video != videos.constEnd())
             appearances.push_back({*video, appearance.timestampSeconds, appearance.contextSnippet});
@@ -88,9 +92,10 @@ void EntitySelection::selectEntity(const QString &id)
     for (const Entity &other : entities) {
         if (other.id == id)
             continue;
-        const auto theirs = orNone(m_database.fetchEntityAppearances(other.id), "appearances");
-        if (std::any_of(theirs.begin(), theirs.end(),
-                        [&](const EntityAppearance &a) { return videoSet.contains(a.videoId); }))
+        const auto theirs = appearancesOf.constFind(other.id);
+        if (theirs != appearancesOf.constEnd()
+            && std::any_of(theirs->begin(), theirs->end(),
+                           [&](const EntityAppearance &a) { return videoSet.contains(a.videoId); }))
             connected.push_back(other);
     }
 

@@ -1,4 +1,5 @@
 #include "graphpagefixture.h"
+#include "graphpages/entityappearancereads.h"
 #include "graphpages/entitycopies.h"
 #include "graphpages/entitypaneltext.h"
 
@@ -163,6 +164,25 @@ TEST_F(EntitySelectionTest, BothCopiesByteForByte)
                                         "- [0:10] created\n\n"));
     EXPECT_EQ(copied[3], QStringLiteral("---\ntype: tool\naliases: []\n---\n\n# [[COBOL]]\n\n## [[Local talk]]\n"
                                         "- `[0:10]` created\n\n"));
+}
+
+TEST_F(EntitySelectionTest, TheOneAppearanceReadGivesEachEntityWhatItsOwnReadGives)
+{
+    const auto all = fetchAllEntityAppearances(*db);
+    const auto entities = db->fetchAllEntities();
+    ASSERT_TRUE(all.ok() && entities.ok());
+    for (const Entity &entity : *entities) {
+        SCOPED_TRACE(entity.id.toStdString());
+        const auto ownRead = db->fetchEntityAppearances(entity.id);
+        ASSERT_TRUE(ownRead.ok());
+        QStringList batched, own;
+        for (const EntityAppearance &a : *all)
+            if (a.entityId == entity.id)
+                batched << a.id;
+        for (const EntityAppearance &a : *ownRead)
+            own << a.id;
+        EXPECT_EQ(batched, own);
+    }
 }
 
 TEST(EntityCopies, FrontMatterValuesThatWouldChangeThePropertiesAreQuoted)

@@ -153,5 +153,85 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     EXPECT_EQ(page->countsText(), "3 entities, 2 connections");
 }
 
+TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeClosesOnlyThePanel)
+{
+    givenSmallLibrary();
+    ASSERT_TRUE(db->saveEntity(Entity{"grace", "Grace Hopper", "person", {"Amazing Grace", "Grandma COBOL"},
+                                      QStringLiteral("Rear admiral of the US Navy and a pioneer of compilers, "
+                                                     "who made the first linker and helped design COBOL."),
+                                      std::nullopt, 100})
+                    .ok());
+    raw("DELETE FROM entity_appearances WHERE entityId = 'grace'");
+    appear("grace", "v1", 65.7, QStringLiteral("The first compiler, A-0, in 1952"));
+    appear("grace", "v1", 3725, QStringLiteral("Finding the moth in the Mark II"));
+    appear("grace", "v2", std::nullopt, std::nullopt);
+    const char *neighbours[] = {"Mark II", "UNIVAC I", "FLOW-MATIC", "Harvard University", "Eckert–Mauchly",
+                                "Howard Aiken", "Nanosecond wire", "ENIAC"};
+    int n = 0;
+    for (const char *name : neighbours) {
+        const QString id = QStringLiteral("n%1").arg(n);
+        addEntity(id, name, n % 3 == 0 ? "tool" : (n % 3 == 1 ? "company" : "person"));
+        appear(id, n % 2 ? "v1" : "v2");
+        ++n;
+    }
+    Brief brief;
+    brief.id = "b1";
+    brief.videoId = "v1";
+    brief.keyClaims = {{"Grace Hopper wrote the first compiler.", "factual", std::nullopt},
+                       {"Grace Hopper was the most important programmer of her time.", "opinion", std::nullopt},
+                       {"Grace Hopper would have loved today's languages.", "speculative", std::nullopt},
+                       {"Languages like Grace Hopper's will come back.", "prediction", std::nullopt}};
+    ASSERT_TRUE(db->saveBrief(brief).ok());
+    show();
+    QSignalSpy dismissed(page.get(), &GraphPageModel::dismissRequested);
+
+    ASSERT_TRUE(drawingLoaded());
+    page->nodeClicked("grace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
+    QTest::qWait(1000);
+    EXPECT_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
+    EXPECT_EQ(item("entityBadge")->property("text").toString(), "Person");
+    EXPECT_EQ(item("entityVideoCount")->property("text").toString(), "2");
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("timelineCard")), 2);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("mentionRow")), 3);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("relatedClaim")), 4);
+    const QList<QObject *> chips = test::allNamed(window.get(), QStringLiteral("entityChip"));
+    ASSERT_GE(chips.size(), 9);
+    EXPECT_GT(qobject_cast<QQuickItem *>(chips.back())->y(), qobject_cast<QQuickItem *>(chips.front())->y())
+        << "the chips wrap onto more rows";
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-detail-panel"));
+    // The rest of the panel: the claims with each dot colour, and the copy buttons.
+    auto *pane = item("entityDetailPane")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(pane);
+    pane->setProperty("contentY", pane->property("contentHeight").toReal() - pane->height());
+    QTest::qWait(200);
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-detail-panel-claims"));
+
+    auto cobol = std::find_if(chips.begin(), chips.end(), [](QObject *c) { return c->property("name") == "COBOL"; });
+    ASSERT_NE(cobol, chips.end());
+    click(qobject_cast<QQuickItem *>(*cobol));
+    EXPECT_EQ(item("entityName")->property("text").toString(), "COBOL");
+
+    // The panel opens from a click in the drawing, which leaves the keys with the page.
+    click(item("graphWebView"));
+    QTest::qWait(300);
+    EXPECT_FALSE(item("graphWebView")->hasActiveFocus());
+    QTest::keyClick(&quickWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 2000));
+    QTest::qWait(200);
+    EXPECT_TRUE(sheet()->property("opened").toBool()) << "Escape closed the page, not only the panel";
+    EXPECT_FALSE(item("entityDetailPane")->isVisible());
+
+    // A jump hands the video to the video page and closes the page.
+    page->nodeClicked("grace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
+    QTest::qWait(200);
+    click(item("mentionRow"));
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 2000));
+    ASSERT_FALSE(videoPage.calls.empty());
+    EXPECT_EQ(videoPage.calls.front().videoId, "v1");
+}
+
 } // namespace
 } // namespace quillora

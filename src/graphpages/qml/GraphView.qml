@@ -95,6 +95,22 @@ Pane {
                 onDismissRequested: root.dismissRequested()
             }
         }
+
+        ScrollView {
+            id: detailPane
+            objectName: "entityDetailPane"
+            visible: root.model.selection.hasEntity
+            SplitView.minimumWidth: 250
+            SplitView.preferredWidth: 300
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            background: Rectangle { color: ThemeManager.surfaceColor }
+
+            EntityDetailPanel {
+                width: detailPane.availableWidth
+                model: root.model
+            }
+        }
     }
 
     Loader {

@@ -15,6 +15,10 @@ WebEngineView {
     signal nodeClicked(string id)
 
     backgroundColor: "#1a1a2e"
+    // The drawing needs no keys, and keeping the focus on the page lets Escape close
+    // the detail panel (or the sheet) after a click in the drawing: the engine would
+    // swallow it.
+    activeFocusOnPress: false
     // The page is local content, which may not reach the network. (It loads its
     // scripts from its own local scheme, which the file-access setting governs.)
     settings.localContentCanAccessRemoteUrls: false
