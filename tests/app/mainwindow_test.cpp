@@ -536,7 +536,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
 }
 
 
-TEST_F(ContentViewTest, TheGraphButtonOpensTheGraphPageInASheet)
+TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
 {
     AppDatabase &store = AppDatabase::shared();
     for (const auto &[id, title] : {std::pair{"v1", "How compilers work"}, std::pair{"v2", "A history of computing"}})
@@ -570,6 +570,19 @@ TEST_F(ContentViewTest, TheGraphButtonOpensTheGraphPageInASheet)
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-graph-sheet"));
     QTest::keyClick(&mainWindow(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showGraph(); }, 2000));
+
+    QMetaObject::invokeMethod(named("synthesisButton"), "clicked");
+    auto *synthesisSheet = test::findNamed<QObject>(window.get(), QStringLiteral("synthesisSheet"));
+    ASSERT_TRUE(synthesisSheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesisSheet->property("opened").toBool(); }, 2000));
+    QTest::qWait(200);
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-synthesis-sheet"));
+    QQuickItem *close = findInVisualTree(synthesisSheet->property("contentItem").value<QQuickItem *>(),
+                                         QStringLiteral("synthesisCloseButton"));
+    ASSERT_TRUE(close);
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showSynthesis(); }, 2000));
 }
 
 

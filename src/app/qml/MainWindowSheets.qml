@@ -70,11 +70,19 @@ Item {
         objectName: "synthesisSheet"
         presented: root.controller.showSynthesis
         onDismissed: root.controller.showSynthesis = false
-        contentItem: PlaceholderPage {
-            symbol: "arrow.triangle.merge"
-            title: "Synthesis"
-            message: "Topics that recur across your videos, with what agrees and what is contested, will be here."
-            onDone: synthesis.close()
+        // The page's ideal size, as far as the window allows.
+        width: Math.min(parent ? parent.width - 40 : 900, 900)
+        height: Math.min(parent ? parent.height - 40 : 700, 700)
+        // A fresh page and model, with no clusters and no document, at each opening.
+        contentItem: Item {
+            Repeater {
+                model: synthesis.visible ? 1 : 0
+                SynthesisView {
+                    anchors.fill: parent
+                    model: SynthesisPageModel {}
+                    onDismissRequested: synthesis.close()
+                }
+            }
         }
     }
 
