@@ -3,6 +3,7 @@
 #include "app/quilloraapp.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "graphpages/graphpagescheme.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
@@ -63,7 +65,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The embedded video player needs the web engine set up before the application object.
+    // The embedded video player needs the web engine set up before the application
+    // object, and the graph page its scheme registered.
+    quillora::registerGraphPageScheme();
     QtWebEngineQuick::initialize();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // A window can only turn transparent (the Glass theme) when it has an alpha

@@ -32,6 +32,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
@@ -45,6 +46,17 @@ QObject *menuAt(QObject *bar, int index)
     QObject *menu = nullptr;
     QMetaObject::invokeMethod(bar, "menuAt", QGenericReturnArgument("QQuickMenu*", &menu), Q_ARG(int, index));
     return menu;
+}
+
+// The pages of the sheets are delegates: found through the visual tree.
+QQuickItem *findInVisualTree(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findInVisualTree(child, name))
+            return found;
+    return nullptr;
 }
 
 QQuickItem *menuItemAt(QObject *menu, int index)
@@ -604,6 +616,56 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 2000));
     EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
+}
+
+
+TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
+{
+    AppDatabase &store = AppDatabase::shared();
+    for (const auto &[id, title] : {std::pair{"v1", "How compilers work"}, std::pair{"v2", "A history of computing"}})
+        ASSERT_TRUE(store.insertVideo(Video{id, QStringLiteral("/media/%1.mp4").arg(id), title, 60, 0, 100, 100,
+                                            std::nullopt})
+                        .ok());
+    for (const auto &[id, name, type] : {std::tuple{"grace", "Grace Hopper", "person"},
+                                         std::tuple{"cobol", "COBOL", "tool"}, std::tuple{"navy", "US Navy", "company"}})
+        ASSERT_TRUE(store.saveEntity(Entity{id, name, type, {}, std::nullopt, std::nullopt, 100}).ok());
+    int appearance = 0;
+    for (const auto &[entity, video] : {std::pair{"grace", "v1"}, std::pair{"grace", "v2"}, std::pair{"cobol", "v1"},
+                                        std::pair{"navy", "v2"}})
+        ASSERT_TRUE(store.insertEntityAppearance({QString::number(++appearance), entity, video, std::nullopt,
+                                                  std::nullopt})
+                        .ok());
+    launch();
+
+    QMetaObject::invokeMethod(named("graphButton"), "clicked");
+    EXPECT_TRUE(controller().showGraph());
+    auto *graphSheet = test::findNamed<QObject>(window.get(), QStringLiteral("graphSheet"));
+    ASSERT_TRUE(graphSheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graphSheet->property("opened").toBool(); }, 2000));
+    auto *graphArea = graphSheet->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem *drawing = findInVisualTree(graphArea, QStringLiteral("graphWebView"));
+            return drawing && drawing->property("loadProgress").toInt() == 100;
+        },
+        15000));
+    QTest::qWait(1500);
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-graph-sheet"));
+    QTest::keyClick(&mainWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showGraph(); }, 2000));
+
+    QMetaObject::invokeMethod(named("synthesisButton"), "clicked");
+    auto *synthesisSheet = test::findNamed<QObject>(window.get(), QStringLiteral("synthesisSheet"));
+    ASSERT_TRUE(synthesisSheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesisSheet->property("opened").toBool(); }, 2000));
+    QTest::qWait(200);
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-synthesis-sheet"));
+    QQuickItem *close = findInVisualTree(synthesisSheet->property("contentItem").value<QQuickItem *>(),
+                                         QStringLiteral("synthesisCloseButton"));
+    ASSERT_TRUE(close);
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showSynthesis(); }, 2000));
 }
 
 
