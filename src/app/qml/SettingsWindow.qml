@@ -18,7 +18,12 @@ Window {
     minimumHeight: 500
     color: palette.window
 
+    // Closing drops the page, whichever way the window is closed.
+    onClosing: content.active = false
+    onVisibleChanged: content.active = root.visible
+
     Loader {
+        id: content
         objectName: "settingsWindowContent"
         anchors.fill: parent
         active: root.visible
