@@ -64,7 +64,12 @@ QString windowPickerTitle() { return QStringLiteral("Choose a Window"); }
 QString windowPickerHeading() { return QStringLiteral("Choose the window to show in Quillora"); }
 QString noWindowsToPick() { return QStringLiteral("No other program has a window open."); }
 
-QString xServerUnreachable(const QString &reason) { return QStringLiteral("the X server can't be reached: ") + reason; }
+QString xServerUnreachable(const QString &display, int xcbError)
+{
+    return QStringLiteral("no X server answers at the display “%1” (xcb error %2)").arg(display).arg(xcbError);
+}
+
+QString xScreenMissing(int screen) { return QStringLiteral("the X server has no screen %1").arg(screen); }
 QString compositeMissing() { return QStringLiteral("the X server lacks the Composite extension"); }
 QString windowClosed() { return QStringLiteral("the window has closed"); }
 

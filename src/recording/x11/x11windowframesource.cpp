@@ -91,7 +91,7 @@ Result<void, QString> X11WindowFrameSource::prepare(const StreamSettings &settin
 {
     auto opened = XConnection::open();
     if (!opened)
-        return Failure{RecordingTexts::xServerUnreachable(opened.error())};
+        return Failure{opened.error()};
     m_x = std::move(*opened);
     xcb_connection_t *connection = m_x->get();
     if (!hasCompositeNaming(*m_x))

@@ -1,5 +1,7 @@
 #include "recording/x11/xconnection.h"
 
+#include "recording/recordingtexts.h"
+
 #include <cstring>
 
 namespace quillora {
@@ -10,16 +12,14 @@ Result<std::unique_ptr<XConnection>, QString> XConnection::open()
     xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
     if (const int error = xcb_connection_has_error(connection); error != 0) {
         xcb_disconnect(connection);
-        return Failure{QStringLiteral("the X server of DISPLAY=“%1” can't be reached (xcb error %2)")
-                           .arg(qEnvironmentVariable("DISPLAY"))
-                           .arg(error)};
+        return Failure{RecordingTexts::xServerUnreachable(qEnvironmentVariable("DISPLAY"), error)};
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
         xcb_screen_next(&screens);
     if (screens.rem == 0) {
         xcb_disconnect(connection);
-        return Failure{QStringLiteral("the X server has no screen %1").arg(screenNumber)};
+        return Failure{RecordingTexts::xScreenMissing(screenNumber)};
     }
     return std::unique_ptr<XConnection>(new XConnection(connection, screens.data->root));
 }

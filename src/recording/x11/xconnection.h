@@ -17,7 +17,7 @@ namespace quillora {
 // the GUI thread's. One thread at a time.
 class XConnection {
 public:
-    // Fails with why (no display, the server refused), for the log.
+    // Fails with why: no server at the display, or no such screen on it.
     static Result<std::unique_ptr<XConnection>, QString> open();
     ~XConnection();
     XConnection(const XConnection &) = delete;
