@@ -1,4 +1,4 @@
-#include "player/briefgeneration.h"
+#include "player/brief/briefgeneration.h"
 
 #include "ai/brief/extractionpipeline.h"
 #include "player/playerviewmodel.h"

@@ -1,4 +1,4 @@
-#include "player/briefpresenter.h"
+#include "player/brief/briefpresenter.h"
 
 #include "player/recordfromvariant.h"
 #include "player/recordvariant.h"

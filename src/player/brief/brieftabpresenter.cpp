@@ -1,7 +1,7 @@
-#include "player/brieftabpresenter.h"
+#include "player/brief/brieftabpresenter.h"
 
 #include "ai/brief/extractionpipeline.h"
-#include "player/briefgeneration.h"
+#include "player/brief/briefgeneration.h"
 #include "player/playerviewmodel.h"
 
 namespace quillora {

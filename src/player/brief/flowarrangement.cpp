@@ -1,4 +1,4 @@
-#include "player/flowarrangement.h"
+#include "player/brief/flowarrangement.h"
 
 #include <algorithm>
 

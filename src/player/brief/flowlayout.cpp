@@ -1,6 +1,6 @@
-#include "player/flowlayout.h"
+#include "player/brief/flowlayout.h"
 
-#include "player/flowarrangement.h"
+#include "player/brief/flowarrangement.h"
 
 #include <limits>
 

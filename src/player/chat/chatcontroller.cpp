@@ -1,9 +1,9 @@
-#include "player/chatcontroller.h"
+#include "player/chat/chatcontroller.h"
 
 #include "ai/providers/aimanager.h"
 #include "base/trimming.h"
-#include "player/chatprompt.h"
-#include "player/chatmarkup.h"
+#include "player/chat/chatprompt.h"
+#include "player/chat/chatmarkup.h"
 #include "player/recordfromvariant.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "player/chatmarkup.h"
+#include "player/chat/chatmarkup.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "player/captureeditstate.h"
+#include "player/notes/captureeditstate.h"
 
 #include "base/trimming.h"
 #include "capture/formulacorrectionservice.h"

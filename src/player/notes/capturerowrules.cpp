@@ -1,4 +1,4 @@
-#include "player/capturerowrules.h"
+#include "player/notes/capturerowrules.h"
 
 #include "capture/readablelatex.h"
 

@@ -1,4 +1,4 @@
-#include "player/capturestripmodel.h"
+#include "player/notes/capturestripmodel.h"
 
 #include "base/timelabel.h"
 

@@ -1,4 +1,4 @@
-#include "player/noterules.h"
+#include "player/notes/noterules.h"
 
 #include "base/trimming.h"
 

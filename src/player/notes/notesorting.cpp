@@ -1,4 +1,4 @@
-#include "player/notesorting.h"
+#include "player/notes/notesorting.h"
 
 #include <algorithm>
 

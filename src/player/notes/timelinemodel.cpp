@@ -1,4 +1,4 @@
-#include "player/timelinemodel.h"
+#include "player/notes/timelinemodel.h"
 
 #include "base/timelabel.h"
 #include "capture/subjectmanager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/formulacorrectionservice.h"
-#include "player/captureeditstate.h"
+#include "player/notes/captureeditstate.h"
 #include "player/playerviewmodel.h"
 #include "store/capturedframe.h"
 #include "store/note.h"

@@ -1,4 +1,4 @@
-#include "player/filepicker.h"
+#include "player/transcript/filepicker.h"
 
 #include <QFileDialog>
 

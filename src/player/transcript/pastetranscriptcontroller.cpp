@@ -1,7 +1,7 @@
-#include "player/pastetranscriptcontroller.h"
+#include "player/transcript/pastetranscriptcontroller.h"
 
-#include "player/pastedtranscript.h"
 #include "player/playerviewmodel.h"
+#include "player/transcript/pastedtranscript.h"
 #include "store/recordstamps.h"
 
 namespace quillora {

@@ -1,4 +1,4 @@
-#include "player/subtitlefile.h"
+#include "player/transcript/subtitlefile.h"
 
 #include "transcription/sources/subtitletranscript.h"
 

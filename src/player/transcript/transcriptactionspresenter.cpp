@@ -1,4 +1,4 @@
-#include "player/transcriptactionspresenter.h"
+#include "player/transcript/transcriptactionspresenter.h"
 
 #include "player/playerviewmodel.h"
 

@@ -1,4 +1,4 @@
-#include "player/transcriptpresenter.h"
+#include "player/transcript/transcriptpresenter.h"
 
 #include "player/playerviewmodel.h"
 

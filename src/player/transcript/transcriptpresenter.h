@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/filepicker.h"
-#include "player/transcriptsegmentlistmodel.h"
+#include "player/transcript/filepicker.h"
+#include "player/transcript/transcriptsegmentlistmodel.h"
 
 #include <QObject>
 #include <QPointer>

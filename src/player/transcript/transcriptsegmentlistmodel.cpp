@@ -1,4 +1,4 @@
-#include "player/transcriptsegmentlistmodel.h"
+#include "player/transcript/transcriptsegmentlistmodel.h"
 
 #include "player/timetext.h"
 

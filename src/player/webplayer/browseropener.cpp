@@ -1,4 +1,4 @@
-#include "player/browseropener.h"
+#include "player/webplayer/browseropener.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "player/webplayerbridge.h"
+#include "player/webplayer/webplayerbridge.h"
 
 #include <QMetaObject>
 #include <QPointer>

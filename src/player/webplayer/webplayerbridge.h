@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/webplayermessage.h"
-#include "player/youtubeplayerstate.h"
+#include "player/webplayer/webplayermessage.h"
+#include "player/webplayer/youtubeplayerstate.h"
 
 #include <QJsonValue>
 #include <QObject>

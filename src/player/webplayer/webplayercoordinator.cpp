@@ -1,6 +1,6 @@
-#include "player/webplayercoordinator.h"
+#include "player/webplayer/webplayercoordinator.h"
 
-#include "player/webplayerpage.h"
+#include "player/webplayer/webplayerpage.h"
 
 #include <QMetaObject>
 #include <QQuickItemGrabResult>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/youtubeplayercoordinator.h"
+#include "player/webplayer/youtubeplayercoordinator.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "player/webplayermessage.h"
+#include "player/webplayer/webplayermessage.h"
 
 #include <QJsonObject>
 

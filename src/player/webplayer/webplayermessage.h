@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/youtubeplayerstate.h"
+#include "player/webplayer/youtubeplayerstate.h"
 
 #include <QJsonValue>
 

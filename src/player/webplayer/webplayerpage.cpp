@@ -1,4 +1,4 @@
-#include "player/webplayerpage.h"
+#include "player/webplayer/webplayerpage.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "player/webplayerscripts.h"
+#include "player/webplayer/webplayerscripts.h"
 
 #include <QLatin1String>
 

@@ -1,6 +1,6 @@
-#include "player/youtubeerrortext.h"
+#include "player/webplayer/youtubeerrortext.h"
 
-#include "player/webplayerpage.h"
+#include "player/webplayer/webplayerpage.h"
 
 namespace quillora {
 

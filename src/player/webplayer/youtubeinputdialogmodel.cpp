@@ -1,4 +1,4 @@
-#include "player/youtubeinputdialogmodel.h"
+#include "player/webplayer/youtubeinputdialogmodel.h"
 
 #include "player/playerviewmodel.h"
 #include "player/videoidentity.h"

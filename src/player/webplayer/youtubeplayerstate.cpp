@@ -1,4 +1,4 @@
-#include "player/youtubeplayerstate.h"
+#include "player/webplayer/youtubeplayerstate.h"
 
 namespace quillora {
 

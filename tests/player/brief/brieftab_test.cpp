@@ -1,10 +1,10 @@
 #include "ai/brief/extractionpipeline.h"
-#include "player/brieftabpresenter.h"
+#include "player/brief/brieftabpresenter.h"
 #include "player/recordvariant.h"
 #include "settings/systemsearchindexer.h"
 
 #include "ai/brief/fakebriefprovider.h"
-#include "playerfixture.h"
+#include "player/playerfixture.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -303,7 +303,7 @@ protected:
                                     {"hasAnyProvider", hasAnyProvider}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(360, 820);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/BriefPanelHost.qml")));
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/brief/BriefPanelHost.qml")));
         for (const QQmlError &error : view->errors())
             ADD_FAILURE() << error.toString().toStdString();
         if (!view->rootObject())

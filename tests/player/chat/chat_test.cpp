@@ -1,7 +1,7 @@
-#include "player/chatprompt.h"
+#include "player/chat/chatprompt.h"
 #include "player/recordvariant.h"
 
-#include "chatfixture.h"
+#include "player/chat/chatfixture.h"
 
 #include <QSignalSpy>
 

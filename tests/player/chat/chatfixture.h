@@ -2,9 +2,9 @@
 
 #include "ai/providers/memorykeystore.h"
 #include "ai/providers/openaiprovider.h"
-#include "player/chatcontroller.h"
+#include "player/chat/chatcontroller.h"
 
-#include "playerfixture.h"
+#include "player/playerfixture.h"
 #include "support/localhttpserver.h"
 
 #include <QNetworkAccessManager>

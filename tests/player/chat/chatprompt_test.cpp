@@ -1,4 +1,4 @@
-#include "player/chatprompt.h"
+#include "player/chat/chatprompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "chatfixture.h"
+#include "player/chat/chatfixture.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -20,7 +20,7 @@ protected:
                                     {"hasAnyProvider", hasAnyProvider}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(360, 620);
-        view->setSource(QUrl::fromLocalFile(QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/ChatPanelHost.qml")));
+        view->setSource(QUrl::fromLocalFile(QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/chat/ChatPanelHost.qml")));
         for (const QQmlError &error : view->errors())
             ADD_FAILURE() << error.toString().toStdString();
         if (!view->rootObject())

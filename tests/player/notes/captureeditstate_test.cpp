@@ -1,7 +1,7 @@
 #include "capture/formulacorrectionservice.h"
 #include "capture/subjectmanager.h"
 #include "capture/visionprompts.h"
-#include "player/captureeditstate.h"
+#include "player/notes/captureeditstate.h"
 #include "store/storefixture.h"
 
 #include <QSettings>

@@ -1,5 +1,5 @@
-#include "player/capturerowrules.h"
-#include "player/timelinemodel.h"
+#include "player/notes/capturerowrules.h"
+#include "player/notes/timelinemodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "fakecaptureservice.h"
-#include "playerfixture.h"
+#include "player/fakecaptureservice.h"
+#include "player/playerfixture.h"
 
 #include <QSignalSpy>
 

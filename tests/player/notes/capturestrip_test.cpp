@@ -1,6 +1,6 @@
-#include "fakecaptureservice.h"
-#include "player/capturestripmodel.h"
-#include "playerfixture.h"
+#include "player/fakecaptureservice.h"
+#include "player/notes/capturestripmodel.h"
+#include "player/playerfixture.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "player/noterules.h"
-#include "player/timelinemodel.h"
-#include "playerfixture.h"
+#include "player/notes/noterules.h"
+#include "player/notes/timelinemodel.h"
+#include "player/playerfixture.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "capture/formulacorrectionservice.h"
-#include "player/timelinemodel.h"
-#include "playerfixture.h"
+#include "player/notes/timelinemodel.h"
+#include "player/playerfixture.h"
 
 #include <QSignalSpy>
 

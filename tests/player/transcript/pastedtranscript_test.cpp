@@ -1,4 +1,4 @@
-#include "player/pastedtranscript.h"
+#include "player/transcript/pastedtranscript.h"
 
 #include <gtest/gtest.h>
 

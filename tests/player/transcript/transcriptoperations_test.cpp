@@ -1,4 +1,4 @@
-#include "playerfixture.h"
+#include "player/playerfixture.h"
 #include "support/localhttpserver.h"
 
 #include <QSettings>

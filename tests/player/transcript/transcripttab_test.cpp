@@ -1,7 +1,7 @@
-#include "playerfixture.h"
-#include "player/pastetranscriptcontroller.h"
-#include "player/transcriptactionspresenter.h"
-#include "player/transcriptpresenter.h"
+#include "player/playerfixture.h"
+#include "player/transcript/pastetranscriptcontroller.h"
+#include "player/transcript/transcriptactionspresenter.h"
+#include "player/transcript/transcriptpresenter.h"
 #include "support/localhttpserver.h"
 
 #include <QDir>
@@ -345,8 +345,9 @@ protected:
 
     std::unique_ptr<QQuickView> showPanel()
     {
-        return show(QUrl::fromLocalFile(QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/TranscriptPanelHost.qml")).toString(),
-                    QSize(360, 560), {{"viewModel", QVariant::fromValue(static_cast<QObject *>(model.get()))}});
+        const QString host = QStringLiteral(QUILLORA_PLAYER_TEST_QML_DIR "/transcript/TranscriptPanelHost.qml");
+        return show(QUrl::fromLocalFile(host).toString(), QSize(360, 560),
+                    {{"viewModel", QVariant::fromValue(static_cast<QObject *>(model.get()))}});
     }
 
     static QQuickItem *findItem(QQuickItem *item, const QString &name)
@@ -454,8 +455,8 @@ TEST_F(TranscriptViewsTest, TheThreeEmptyStatesShowTheirTexts)
 TEST_F(TranscriptViewsTest, ThePasteSheetCountsWhatIsPasted)
 {
     openClip();
-    auto view = show(QStringLiteral("qrc:/qt/qml/Quillora/Player/qml/PasteTranscriptView.qml"), QSize(500, 450),
-                     {{"viewModel", QVariant::fromValue(static_cast<QObject *>(model.get()))}});
+    auto view = show(QStringLiteral("qrc:/qt/qml/Quillora/Player/transcript/qml/PasteTranscriptView.qml"),
+                     QSize(500, 450), {{"viewModel", QVariant::fromValue(static_cast<QObject *>(model.get()))}});
     ASSERT_TRUE(view->rootObject());
     auto *controller = view->rootObject()->findChild<PasteTranscriptController *>(QStringLiteral("pasteController"));
     ASSERT_NE(controller, nullptr);
@@ -473,7 +474,8 @@ TEST_F(TranscriptViewsTest, ThePasteSheetCountsWhatIsPasted)
 
 TEST_F(TranscriptViewsTest, TheCopyGuideNamesThisKeyboardsKeysAndWrapsItsSteps)
 {
-    auto view = show(QStringLiteral("qrc:/qt/qml/Quillora/Player/qml/YouTubeTranscriptGuide.qml"), QSize(480, 550));
+    auto view =
+        show(QStringLiteral("qrc:/qt/qml/Quillora/Player/transcript/qml/YouTubeTranscriptGuide.qml"), QSize(480, 550));
     ASSERT_TRUE(view->rootObject());
     QList<QQuickItem *> steps;
     collect(view->rootObject(), QStringLiteral("stepDescription"), steps);

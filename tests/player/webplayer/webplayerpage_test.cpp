@@ -1,9 +1,9 @@
-#include "player/browseropener.h"
-#include "player/webplayerbridge.h"
-#include "player/webplayercoordinator.h"
-#include "player/webplayermessage.h"
-#include "player/webplayerpage.h"
-#include "player/youtubeerrortext.h"
+#include "player/webplayer/browseropener.h"
+#include "player/webplayer/webplayerbridge.h"
+#include "player/webplayer/webplayercoordinator.h"
+#include "player/webplayer/webplayermessage.h"
+#include "player/webplayer/webplayerpage.h"
+#include "player/webplayer/youtubeerrortext.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

@@ -1,6 +1,6 @@
-#include "player/browseropener.h"
-#include "player/webplayercoordinator.h"
-#include "playerfixture.h"
+#include "player/webplayer/browseropener.h"
+#include "player/webplayer/webplayercoordinator.h"
+#include "player/playerfixture.h"
 #include "support/localhttpserver.h"
 
 #include <QDir>
@@ -61,7 +61,7 @@ parent.postMessage({ type: 'durationReady', data: { duration: 9999 } }, '*');
 setInterval(function () { parent.postMessage({ type: 'timeUpdate', data: { time: 9999 } }, '*'); }, 100);
 </script></body></html>)html";
 
-const QUrl playerArea(QStringLiteral("qrc:/qt/qml/Quillora/Player/qml/YouTubePlayerArea.qml"));
+const QUrl playerArea(QStringLiteral("qrc:/qt/qml/Quillora/Player/webplayer/qml/YouTubePlayerArea.qml"));
 
 // Records what the web player view reports, with the time of each report.
 class ReportLog : public QObject {

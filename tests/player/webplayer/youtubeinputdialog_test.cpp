@@ -1,6 +1,6 @@
 #include "player/videoidentity.h"
-#include "player/youtubeinputdialogmodel.h"
-#include "playerfixture.h"
+#include "player/webplayer/youtubeinputdialogmodel.h"
+#include "player/playerfixture.h"
 
 #include <QCoroFuture>
 #include <QPromise>

@@ -1,5 +1,5 @@
-#include "player/youtubeinputdialogmodel.h"
-#include "playerfixture.h"
+#include "player/webplayer/youtubeinputdialogmodel.h"
+#include "player/playerfixture.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -27,7 +27,7 @@ void typeText(QWindow &window, const QString &text)
         QTest::keyClick(&window, c.toLatin1());
 }
 
-const QUrl dialogFile(QStringLiteral("qrc:/qt/qml/Quillora/Player/qml/YouTubeInputDialog.qml"));
+const QUrl dialogFile(QStringLiteral("qrc:/qt/qml/Quillora/Player/webplayer/qml/YouTubeInputDialog.qml"));
 
 // The dialog shown over its model; imports wait until the test ends them.
 class YouTubeInputDialogViewTest : public test::PlayerTest {

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillora.App
 import Quillora.Player
 import Quillora.Ui
 
@@ -13,7 +12,9 @@ ColumnLayout {
     id: root
     objectName: "noteInput"
 
-    required property MainWindowController controller
+    // The window's controller: noteText, noteFieldFocused and noteInputHeight are
+    // bound, hasOpenVideo enables the editor; resizeNoteInput and saveNote are called.
+    required property QtObject controller
 
     spacing: 0
 

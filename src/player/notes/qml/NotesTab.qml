@@ -3,7 +3,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillora.App
 import Quillora.Player
 import Quillora.Ui
 
@@ -13,7 +12,9 @@ ColumnLayout {
     id: root
     objectName: "notesTab"
 
-    required property MainWindowController controller
+    // The window's controller: its viewModel and hasOpenVideo are read; the note
+    // input binds the rest.
+    required property QtObject controller
     readonly property QtObject viewModel: root.controller.viewModel
 
     spacing: 0
