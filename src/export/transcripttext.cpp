@@ -1,7 +1,7 @@
 #include "export/transcriptexporter.h"
 
+#include "base/graphemes.h"
 #include "base/timelabel.h"
-#include "export/graphemes.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "export/graphemes.h"
+#include "base/graphemes.h"
 
 #include <QTextBoundaryFinder>
 
