@@ -26,4 +26,24 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
+QString firstGraphemes(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        if (finder.toNextBoundary() == -1)
+            break;
+        end = finder.position();
+    }
+    return text.left(end);
+}
+
+QString lastGrapheme(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype start = finder.toPreviousBoundary();
+    return start < 0 ? QString() : text.mid(start);
+}
+
 } // namespace quillora

@@ -1,9 +1,9 @@
 #include "player/notes/capturerowrules.h"
 
+#include "base/graphemes.h"
 #include "capture/readablelatex.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -11,23 +11,6 @@
 
 namespace quillora {
 namespace {
-
-// The user-perceived characters of `text`.
-QStringList graphemes(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            result.append(text.mid(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
-qsizetype graphemeCount(const QString &text) { return graphemes(text).size(); }
 
 bool startsWithLetter(const QString &character)
 {
