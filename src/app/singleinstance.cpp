@@ -1,14 +1,13 @@
 #include "app/singleinstance.h"
 
+#include "app/applogging.h"
+
 #include <QDir>
 #include <QLocalSocket>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 
 namespace quillora {
 namespace {
-
-Q_LOGGING_CATEGORY(lcApp, "quillora.app")
 
 // A later start waits this long for the running one to take its request.
 constexpr int kHandOverTimeoutMs = 2000;

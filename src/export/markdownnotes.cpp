@@ -1,8 +1,8 @@
 #include "export/markdownexporter.h"
 
+#include "base/graphemes.h"
 #include "base/storagefolders.h"
 #include "base/timelabel.h"
-#include "export/graphemes.h"
 #include "export/textfile.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "player/timeobserver.h"
 #include "player/videoopener.h"
 #include "player/videosource.h"
-#include "player/youtubeplayercoordinator.h"
+#include "player/webplayer/youtubeplayercoordinator.h"
 #include "store/appdatabase.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "player/playerviewmodel.h"
 
-#include "player/subtitlefile.h"
+#include "player/transcript/subtitlefile.h"
 #include "transcription/sources/subtitleparser.h"
 #include "transcription/sources/youtubecaptionfetcher.h"
 #include "transcription/transcriptionservice.h"

@@ -1,5 +1,7 @@
 #include "export/libraryimport/libraryimporter.h"
 
+#include "export/failuredescription.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,20 +44,7 @@ QString description(ImportError error)
     return {};
 }
 
-QString description(const ImportFailure &failure)
-{
-    return std::visit(
-        [](const auto &error) -> QString {
-            using Error = std::decay_t<decltype(error)>;
-            if constexpr (std::is_same_v<Error, ImportError>)
-                return description(error);
-            else if constexpr (std::is_same_v<Error, StoreError>)
-                return error.description();
-            else
-                return error.description();
-        },
-        failure);
-}
+QString description(const ImportFailure &failure) { return describeFailure(failure); }
 
 void SourceLibrary::close()
 {

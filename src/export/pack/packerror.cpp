@@ -1,5 +1,7 @@
 #include "export/pack/quillorapack.h"
 
+#include "export/failuredescription.h"
+
 namespace quillora::QuilloraPack {
 
 bool isExcludedColumn(std::string_view table, std::string_view column)
@@ -26,19 +28,6 @@ QString description(PackError error)
     return {};
 }
 
-QString description(const PackFailure &failure)
-{
-    return std::visit(
-        [](const auto &error) -> QString {
-            using Error = std::decay_t<decltype(error)>;
-            if constexpr (std::is_same_v<Error, PackError>)
-                return description(error);
-            else if constexpr (std::is_same_v<Error, StoreError>)
-                return error.description();
-            else
-                return error.description();
-        },
-        failure);
-}
+QString description(const PackFailure &failure) { return describeFailure(failure); }
 
 } // namespace quillora::QuilloraPack
