@@ -1,4 +1,5 @@
 #include "export/pack/packexport.h"
+#include "export/pack/packcompression.h"
 #include "export/pack/packimport.h"
 #include "export/pack/packvalue.h"
 #include "packstorefixture.h"
@@ -287,6 +288,28 @@ TEST_F(PackImportTest, AFailedTransactionTakesBackTheRecordingsItMoved)
     EXPECT_TRUE(description(summary.error()).contains("refused by the test"));
     EXPECT_EQ(listTree(lib.recordings()), QStringList());
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos"), 0);
+    EXPECT_EQ(listTree(tmp()), QStringList());
+}
+
+TEST_F(PackImportTest, APackWhoseFilesDoNotFitTheFreeSpaceIsRefusedBeforeWritingThem)
+{
+    // GIVEN a pack whose recording announces a pebibyte, after a manifest that lists it
+    const QByteArray manifest = QByteArray::fromStdString(
+        nlohmann::json{{"format", "quillora-pack"}, {"version", 2}, {"tables", {{"videos", {videoRow("v1", "/t.m4a")}}}},
+                       {"media", {{"v1", "media/0-talk.m4a"}}}}
+            .dump());
+    QByteArray tar = tarEntryStart("pack.json", manifest.size(), manifest);
+    tar += QByteArray((512 - manifest.size() % 512) % 512, '\0');
+    tar += tarEntryStart("media/0-talk.m4a", std::int64_t(1) << 50, QByteArray(1 << 20, 't'));
+    writeFile(packPath(), *PackCompression::compress(tar));
+
+    // WHEN it is imported THEN it is refused in our words, and nothing is written or left
+    auto summary = import(packPath());
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(description(summary.error()),
+              QStringLiteral("There isn't enough free space on this computer for the recordings and captures in this pack."));
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos"), 0);
+    EXPECT_EQ(listTree(lib.recordings()), QStringList());
     EXPECT_EQ(listTree(tmp()), QStringList());
 }
 

@@ -22,6 +22,10 @@ QString description(PackError error)
         return QStringLiteral("There are no videos to export.");
     case PackError::MadeByOtherEdition:
         return QStringLiteral("This pack was made by another edition of Quillora, whose compression this edition can't read.");
+    case PackError::NotEnoughSpace:
+        return QStringLiteral("There isn't enough free space on this computer for the recordings and captures in this pack.");
+    case PackError::TooLarge:
+        return QStringLiteral("These videos hold more than one pack can carry. Export them in smaller groups.");
     }
     return {};
 }

@@ -322,7 +322,7 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
         return Failure{ExportError::couldNotSave(staging, folderError(staging))};
     const FolderRemover removeStaging(staging);
 
-    auto manifest = readManifest(packFile, staging);
+    auto manifest = readManifest(packFile, staging, applicationSupportDirectory());
     if (!manifest)
         return Failure{manifest.error()};
     const nlohmann::json &tables = manifest->json.at("tables");

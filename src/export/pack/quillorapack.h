@@ -53,6 +53,8 @@ enum class PackError {
     NewerVersion,       // "version" above the newest this build reads
     NothingToExport,    // an export of no videos
     MadeByOtherEdition, // a container of the other platform's compression, which we cannot read
+    NotEnoughSpace,     // the pack's files would not fit the free space of the library's volume
+    TooLarge,           // an export would pass a limit of PackLimits, so no reader would take it
 };
 QString description(PackError error);
 
