@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <unordered_set>
 
 namespace quillora::QuilloraPack {
@@ -177,33 +179,99 @@ Result<void, StoreError> insertRow(Connection &db, std::string_view table, const
     return db.execute(sql, SqlArguments(std::move(values)));
 }
 
-Result<void, StoreError> insertTable(Connection &db, std::string_view table, const nlohmann::json &rows,
-                                     const QHash<QString, QString> &restoredRecordings, const QString &capturesFolder)
+bool belongsToAVideo(std::string_view table)
+{
+    return table == "playlist_items"
+        || std::find(perVideoTables.begin(), perVideoTables.end(), table) != perVideoTables.end();
+}
+
+QString rowId(const nlohmann::json &row)
+{
+    const auto id = row.find("id");
+    return id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString();
+}
+
+// Which of the pack's rows are added: a video's rows come only with the video.
+// A row of a video already in the library is left out, as that video keeps its
+// rows as they are; a row of a video that neither holds means a damaged pack.
+class VideoRows {
+public:
+    VideoRows(Connection &db, QSet<QString> newIds) : m_db(db), m_newIds(std::move(newIds)) {}
+
+    // Whether `row` of `table` is added.
+    Result<bool, PackFailure> admits(std::string_view table, const nlohmann::json &row)
+    {
+        if (table == "videos") {
+            // Only text ids are counted as the pack's videos, so only they are added.
+            const auto id = row.find("id");
+            return id != row.end() && id->is_string();
+        }
+        if (!belongsToAVideo(table))
+            return true;
+        const auto videoId = row.find("videoId");
+        // Not a text id: the row can belong to no video of a text-keyed store.
+        if (videoId == row.end() || !videoId->is_string())
+            return false;
+        const QString id = QString::fromStdString(videoId->get<std::string>());
+        if (m_newIds.contains(id))
+            return true;
+        auto stored = isStored(id);
+        if (!stored)
+            return Failure{stored.error()};
+        if (*stored)
+            return false;
+        return Failure{DanglingRow{std::string(table), rowId(row), id}};
+    }
+
+private:
+    Result<bool, StoreError> isStored(const QString &videoId)
+    {
+        if (const auto known = m_stored.find(videoId); known != m_stored.end())
+            return *known;
+        auto count = m_db.fetchInt("SELECT COUNT(*) FROM videos WHERE id = ?", {videoId});
+        if (!count)
+            return Failure{count.error()};
+        const bool stored = count->value_or(0) > 0;
+        m_stored.insert(videoId, stored);
+        return stored;
+    }
+
+    Connection &m_db;
+    QSet<QString> m_newIds;
+    QHash<QString, bool> m_stored;
+};
+
+Result<void, PackFailure> insertTable(Connection &db, std::string_view table, const nlohmann::json &rows,
+                                      VideoRows &videoRows, const QHash<QString, QString> &restoredRecordings,
+                                      const QString &capturesFolder)
 {
     auto columns = localColumns(db, table);
     if (!columns)
         return Failure{columns.error()};
     for (const auto &row : rows) {
+        auto admitted = videoRows.admits(table, row);
+        if (!admitted)
+            return Failure{admitted.error()};
+        if (!*admitted)
+            continue;
         std::vector<std::string> names;
         std::vector<SqlValue> values;
         for (const auto &member : row.items()) {
-            if (!columns->count(member.key()))
+            // A bookmark only means something on the computer that made it: none is taken from a pack.
+            if (!columns->count(member.key()) || isExcludedColumn(table, member.key()))
                 continue;
             names.push_back(member.key());
             values.push_back(decodeValue(member.value()));
         }
         if (table == "videos") {
-            const auto id = row.find("id");
-            if (id != row.end() && id->is_string()) {
-                const auto restored = restoredRecordings.find(QString::fromStdString(id->get<std::string>()));
-                if (restored != restoredRecordings.end()) {
-                    const auto at = std::find(names.begin(), names.end(), "filePath");
-                    if (at != names.end()) {
-                        values[std::size_t(at - names.begin())] = *restored;
-                    } else if (columns->count("filePath")) {
-                        names.emplace_back("filePath");
-                        values.emplace_back(*restored);
-                    }
+            const auto restored = restoredRecordings.find(rowId(row));
+            if (restored != restoredRecordings.end()) {
+                const auto at = std::find(names.begin(), names.end(), "filePath");
+                if (at != names.end()) {
+                    values[std::size_t(at - names.begin())] = *restored;
+                } else if (columns->count("filePath")) {
+                    names.emplace_back("filePath");
+                    values.emplace_back(*restored);
                 }
             }
         }
@@ -217,8 +285,12 @@ Result<void, StoreError> insertTable(Connection &db, std::string_view table, con
         }
         if (names.empty())
             continue;
-        if (auto inserted = insertRow(db, table, names, std::move(values)); !inserted)
-            return inserted;
+        if (auto inserted = insertRow(db, table, names, std::move(values)); !inserted) {
+            // A row pointing at another the pack lacks (an entity, a playlist, a course).
+            if (inserted.error().sqliteCode == SQLITE_CONSTRAINT_FOREIGNKEY)
+                return Failure{DanglingRow{std::string(table), rowId(row), std::nullopt}};
+            return Failure{inserted.error()};
+        }
     }
     return {};
 }
@@ -268,10 +340,10 @@ Result<QSet<QString>, StoreError> existingVideoIds(Connection &db, const QString
     return QSet<QString>(found->begin(), found->end());
 }
 
-Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList &incomingIds,
-                                               const std::vector<std::string_view> &tableOrder,
-                                               const nlohmann::json &tables,
-                                               const QHash<QString, QString> &restoredRecordings)
+Result<ImportSummary, PackFailure> insertTables(Connection &db, const QStringList &incomingIds,
+                                                const std::vector<std::string_view> &tableOrder,
+                                                const nlohmann::json &tables,
+                                                const QHash<QString, QString> &restoredRecordings)
 {
     auto present = existingVideoIds(db, incomingIds);
     if (!present)
@@ -284,11 +356,12 @@ Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList
     }
 
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
+    VideoRows videoRows(db, QSet<QString>(newIds.begin(), newIds.end()));
     for (std::string_view table : tableOrder) {
         const auto rows = tables.find(std::string(table));
         if (rows == tables.end() || !rows->is_array() || rows->empty())
             continue;
-        if (auto inserted = insertTable(db, table, *rows, restoredRecordings, capturesFolder); !inserted)
+        if (auto inserted = insertTable(db, table, *rows, videoRows, restoredRecordings, capturesFolder); !inserted)
             return Failure{inserted.error()};
     }
 
