@@ -3,6 +3,7 @@
 #include "app/quilloraapp.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "export/temporaryfolders.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -79,6 +80,8 @@ int main(int argc, char *argv[])
     auto instance = std::make_unique<quillora::SingleInstance>(quillora::SingleInstance::defaultSocketPath());
     if (instance->start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
         return 0;
+    // The one running process: no import of ours can still be using its temporary folders.
+    quillora::TemporaryFolders::removeLeftovers();
 
     auto started = quillora::Startup::run();
     if (!started) {

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace quillora::test {
@@ -304,7 +308,42 @@ TEST_F(PackImportTest, AChildRowWithoutItsParentFailsTheImportInOurWordsAndChang
     }
 }
 
-TEST_F(PackImportTest, AFailedTransactionTakesBackTheRecordingsItMoved)
+TEST_F(PackImportTest, RecordingsArriveOnlyOnceTheirRowsAreCommittedFromAPrivateStagingFolder)
+{
+    // GIVEN a look into the folders from inside the import's write transaction,
+    // where a killed import would stop
+    QStringList recordingsDuringInsert;
+    std::vector<int> stagingModes;
+    std::function<void()> look = [&] {
+        recordingsDuringInsert = listTree(lib.recordings());
+        for (const QString &name : QDir(tmp()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            stagingModes.push_back(modeOf(tmp() + "/" + name));
+    };
+    lib.db->dbQueue().inDatabase([&](Connection &c) {
+        sqlite3_create_function(
+            c.handle(), "look", 0, SQLITE_UTF8, &look,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                (*static_cast<std::function<void()> *>(sqlite3_user_data(context)))();
+                sqlite3_result_null(context);
+            },
+            nullptr, nullptr);
+    });
+    lib.raw("CREATE TEMP TRIGGER look_at_videos AFTER INSERT ON main.videos BEGIN SELECT look(); END");
+    using T = TarEntry::Type;
+    const QString pack = archivePack({{"videos", {videoRow("v1", "/a.m4a")}}}, {{"v1", "media/0-talk.m4a"}},
+                                     {{"media/0-talk.m4a", T::File, "audio", ""}});
+
+    // WHEN it is imported
+    EXPECT_EQ(importOk(pack).recordingsIncluded, 1);
+
+    // THEN the recording was not yet in the library while its row was written,
+    // and the staging folder was the user's alone
+    EXPECT_EQ(recordingsDuringInsert, QStringList());
+    EXPECT_EQ(stagingModes, std::vector<int>({0700}));
+    EXPECT_EQ(listTree(lib.recordings()), QStringList({"talk.m4a"}));
+}
+
+TEST_F(PackImportTest, AFailedTransactionMovesNoRecording)
 {
     // GIVEN a store that refuses every note (a trigger for this test only)
     lib.raw("CREATE TRIGGER refuse_notes BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");

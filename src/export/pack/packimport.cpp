@@ -4,11 +4,11 @@
 #include "export/pack/packmanifest.h"
 #include "export/pack/packvalue.h"
 #include "export/safefilename.h"
+#include "export/temporaryfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -28,8 +28,6 @@ public:
 private:
     QString m_path;
 };
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 // Placeholders for an IN list; no ids still give one, bound to "", so the list
 // matches nothing.
@@ -97,33 +95,36 @@ QString recordingName(const QString &memberPath)
     return isSafeFileName(name) ? name : QString();
 }
 
-// The first free name of "talk.m4a", "talk (2).m4a", "talk (3).m4a" … in the folder.
-QString freeDestination(const QString &folder, const QString &name)
+// Where the pack's recordings go: chosen before the rows are written, moved there
+// only once they are committed, so that an import cut short never leaves a
+// recording without its row (which a second try would then add again as "(2)").
+struct RecordingPlan {
+    struct Move {
+        QString source;      // in the staging folder
+        QString destination; // in the recordings folder
+    };
+    QHash<QString, QString> paths; // video id -> the recording's path here
+    std::vector<Move> moves;
+};
+
+// The first free name of "talk.m4a", "talk (2).m4a", "talk (3).m4a" … in the
+// folder, also among the names this import has already chosen.
+QString freeDestination(const QString &folder, const QString &name, const QHash<QString, QString> &chosen)
 {
     QString destination = folder + u'/' + name;
     const QFileInfo info(name);
     const QString stem = info.suffix().isEmpty() ? name : info.completeBaseName();
     const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int k = 2; somethingAt(destination); ++k)
+    const QSet<QString> taken(chosen.cbegin(), chosen.cend());
+    for (int k = 2; somethingAt(destination) || taken.contains(destination); ++k)
         destination = folder + u'/' + QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(extension);
     return destination;
 }
 
-struct RestoredRecordings {
-    QHash<QString, QString> paths; // video id -> the recording's path here
-
-    // Takes back what this import moved in: the pack still holds it.
-    void removeAll() const
-    {
-        for (const QString &path : paths)
-            QFile::remove(path);
-    }
-};
-
-Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &media, const QSet<QString> &present,
-                                                         const QString &stagingFolder)
+Result<RecordingPlan, PackFailure> planRecordings(const nlohmann::json &media, const QSet<QString> &present,
+                                                  const QString &stagingFolder)
 {
-    RestoredRecordings restored;
+    RecordingPlan plan;
     const QString folder = applicationSupportDirectory() + QStringLiteral("/recordings");
     if (!QDir().mkpath(folder))
         return Failure{ExportError::couldNotSave(folder, folderError(folder))};
@@ -131,22 +132,32 @@ Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &
         const QString videoId = QString::fromStdString(entry.key());
         if (present.contains(videoId))
             continue;
-        const QString name = recordingName(QString::fromStdString(entry.value().get<std::string>()));
+        const QString memberPath = QString::fromStdString(entry.value().get<std::string>());
+        const QString name = recordingName(memberPath);
         if (name.isEmpty())
             continue;
-        const QString member = QString::fromStdString(entry.value().get<std::string>()).split(u'/', Qt::SkipEmptyParts)[1];
-        const QString source = stagingFolder + QStringLiteral("/media/") + member;
+        const QString source = stagingFolder + QStringLiteral("/media/") + memberPath.split(u'/', Qt::SkipEmptyParts)[1];
         if (!QFileInfo(source).isFile())
             continue;
-        const QString destination = freeDestination(folder, name);
-        QFile file(source);
-        if (!file.rename(destination)) {
-            restored.removeAll();
-            return Failure{ExportError::couldNotSave(destination, file.errorString())};
-        }
-        restored.paths.insert(videoId, destination);
+        const QString destination = freeDestination(folder, name, plan.paths);
+        plan.paths.insert(videoId, destination);
+        plan.moves.push_back({source, destination});
     }
-    return restored;
+    return plan;
+}
+
+// Moves every planned recording into place; all are tried, and the first failure is told.
+Result<void, PackFailure> placeRecordings(const RecordingPlan &plan)
+{
+    std::optional<ExportError> failed;
+    for (const RecordingPlan::Move &move : plan.moves) {
+        QFile file(move.source);
+        if (!file.rename(move.destination) && !failed)
+            failed = ExportError::couldNotSave(move.destination, file.errorString());
+    }
+    if (failed)
+        return Failure{*failed};
+    return {};
 }
 
 Result<std::unordered_set<std::string>, StoreError> localColumns(Connection &db, std::string_view table)
@@ -390,12 +401,14 @@ Result<ImportSummary, PackFailure> insertTables(Connection &db, const QStringLis
 
 Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDatabase &database)
 {
-    const QString staging = QDir::tempPath() + QStringLiteral("/open-pack-") + newUuid();
-    if (!QDir().mkpath(staging))
-        return Failure{ExportError::couldNotSave(staging, folderError(staging))};
-    const FolderRemover removeStaging(staging);
+    const auto staging = TemporaryFolders::create(TemporaryFolders::packStagingPrefix);
+    if (!staging) {
+        const QString folder = QDir::tempPath() + u'/' + QLatin1String(TemporaryFolders::packStagingPrefix);
+        return Failure{ExportError::couldNotSave(folder, folderError(folder))};
+    }
+    const FolderRemover removeStaging(*staging);
 
-    auto manifest = readManifest(packFile, staging, applicationSupportDirectory());
+    auto manifest = readManifest(packFile, *staging, applicationSupportDirectory());
     if (!manifest)
         return Failure{manifest.error()};
     const nlohmann::json &tables = manifest->json.at("tables");
@@ -403,32 +416,32 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
     const QSet<QString> present =
         database.dbQueue().read([&](Connection &db) { return existingVideoIds(db, incomingIds); }).valueOr({});
 
-    RestoredRecordings restored;
+    RecordingPlan recordings;
     const auto media = manifest->json.find("media");
     if (manifest->isArchive && media != manifest->json.end() && isObjectOfStrings(*media)) {
-        auto moved = restoreRecordings(*media, present, staging);
-        if (!moved)
-            return Failure{moved.error()};
-        restored = std::move(*moved);
+        auto planned = planRecordings(*media, present, *staging);
+        if (!planned)
+            return Failure{planned.error()};
+        recordings = std::move(*planned);
     }
 
     const std::vector<std::string_view> order(importOrder.begin(), importOrder.end());
     auto summary = database.dbQueue().write(
-        [&](Connection &db) { return insertTables(db, incomingIds, order, tables, restored.paths); });
-    if (!summary) {
-        // Rows that would point at them are rolled back; the pack still holds them.
-        restored.removeAll();
+        [&](Connection &db) { return insertTables(db, incomingIds, order, tables, recordings.paths); });
+    if (!summary)
         return Failure{summary.error()};
-    }
+    const auto placed = placeRecordings(recordings);
 
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
     if (!QDir().mkpath(capturesFolder))
         return Failure{ExportError::couldNotSave(capturesFolder, folderError(capturesFolder))};
     if (manifest->isArchive)
-        placeStagedCaptures(staging, capturesFolder);
+        placeStagedCaptures(*staging, capturesFolder);
     const auto files = manifest->json.find("files");
     if (files != manifest->json.end() && isObjectOfStrings(*files))
         writeEmbeddedCaptures(*files, capturesFolder);
+    if (!placed)
+        return Failure{placed.error()};
     return *summary;
 }
 
