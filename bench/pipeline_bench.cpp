@@ -5,7 +5,7 @@
 // chunks went one at a time).
 
 #include "ai/brief/extractionpipeline.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include "ai/awaittask.h"
 #include "ai/brief/fakebriefprovider.h"
@@ -69,11 +69,11 @@ void BM_TwoHourTranscriptExtraction(benchmark::State &state)
         return;
     }
     SearchableIndex index(folder.path() + QStringLiteral("/index.json"));
-    SpotlightService spotlight(index);
+    SystemSearchIndexer searchIndexer(index);
     test::FakeBriefProvider provider(QStringLiteral("Gemini"), extractionReply,
                                      [](const QString &) { return providerDelay; });
     ExtractionPipeline pipeline([&](ExtractionPipeline::Request) { return QList<AIProvider *>{&provider}; },
-                                **database, spotlight, [] {});
+                                **database, searchIndexer, [] {});
     const std::vector<TranscriptChunk> chunks = chunkTranscript(twoHourTranscript(), ExtractionPipeline::chunkSeconds);
 
     std::chrono::steady_clock::duration total{};

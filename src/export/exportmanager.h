@@ -17,9 +17,8 @@ namespace quillora {
 // it in the file manager. One shared instance on the GUI thread, also the QML
 // singleton of the settings page.
 //
-// Linux has no security scopes: the stored bookmark is the folder's absolute path,
-// it resolves while that folder exists and is never stale, and starting or
-// stopping access does nothing.
+// The stored bookmark is the folder's absolute path: it resolves while that
+// folder exists and is never stale.
 class ExportManager : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,6 @@
 #include "library/playlistimport.h"
 
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 #include "ai/providers/keystore.h"
 #include "store/appdatabase.h"
 
@@ -41,7 +41,7 @@ PlaylistImporter defaultPlaylistImporter()
     // The shared services are reached only when an import starts.
     return [](QString playlistId) {
         const PlaylistImporter importer = makePlaylistImporter(libraryNetwork(), AppDatabase::shared(), [] {
-            return KeychainKeyStore::shared().loadAPIKey(apikeyaccount::youtube);
+            return KeyringKeyStore::shared().loadAPIKey(apikeyaccount::youtube);
         });
         return importer(std::move(playlistId));
     };

@@ -10,8 +10,8 @@
 
 namespace quillora {
 
-// A view of one group-wise affine quantised weight matrix [rows, cols] as MLX
-// stores it: `words` [rows, cols·bits/32] packs the codes of each row least
+// A view of one group-wise affine quantised weight matrix [rows, cols] as the hub's
+// 4-bit models store it: `words` [rows, cols·bits/32] packs the codes of each row least
 // significant bits first, `scales` and `biases` [rows, cols/groupSize] hold one
 // F16, BF16 or F32 value per group, and w = scale·q + bias. Points into a mapped
 // weight file; checked once when the model loads.

@@ -7,16 +7,16 @@
 
 namespace quillora {
 
-// Remembered files. Linux has no security scopes, so a bookmark is the file's
-// absolute path in the file system's encoding, as library records store it; it
-// goes stale only by the file going away, and then it no longer resolves.
+// Remembered files. A bookmark is the file's absolute path in the file system's
+// encoding, as library records store it; it goes stale only by the file going
+// away, and then it no longer resolves.
 
 // None when the file does not exist.
 std::optional<QByteArray> makeFileBookmark(const QString &path);
 // The absolute path of an existing bookmarked file; none when the bookmark is
 // empty or its file is gone.
 std::optional<QString> resolveFileBookmark(const QByteArray &bookmark);
-// Access to a file "starts" when it can be read; there is nothing to end.
+// Whether the file can be read now.
 bool canAccessFile(const QString &path);
 
 } // namespace quillora

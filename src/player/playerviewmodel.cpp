@@ -5,13 +5,12 @@
 #include "capture/framecontentextractor.h"
 #include "capture/subjectmanager.h"
 #include "capture/tesseracttextrecognizer.h"
-#include "player/filebookmark.h"
 #include "player/framecaptureadapter.h"
 #include "player/qtlocalplayback.h"
 #include "player/videoidentity.h"
 #include "player/videomaterial.h"
 #include "player/videoopening.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 #include "transcription/mediadecoder.h"
 #include "transcription/transcriptionservice.h"
 
@@ -35,7 +34,9 @@ PlayerCollaborators applicationCollaborators()
             std::make_shared<FrameContentExtractor>(AIManager::shared(), SubjectManager::shared(),
                                                     FormulaCorrectionService::shared(),
                                                     TesseractTextRecognizer::shared())),
-        [](const Video &video, const std::vector<Note> &notes) { SpotlightService::shared().indexVideo(video, notes); },
+        [](const Video &video, const std::vector<Note> &notes) {
+            SystemSearchIndexer::shared().indexVideo(video, notes);
+        },
         [](QString path) {
             return QtConcurrent::run([path] {
                 const auto seconds = MediaDecoder::readDurationSeconds(path);
@@ -56,7 +57,7 @@ PlayerViewModel::PlayerViewModel(PlayerCollaborators collaborators, QObject *par
       m_captureService(std::move(collaborators.captureService)),
       m_readDuration(std::move(collaborators.readDuration)),
       m_timeObserver(*m_player, *m_clock, [this] { onTimeTick(); }),
-      m_spotlightDebounce(*m_clock, std::move(collaborators.indexVideo))
+      m_systemSearchDebounce(*m_clock, std::move(collaborators.indexVideo))
 {
     // The mirrors take the service's values one event-loop turn after it publishes
     // them, and once at the start, so a value the page writes itself stands until
@@ -120,11 +121,6 @@ void PlayerViewModel::stopPreviousPlayback()
     runWebScript(QStringLiteral("pauseVideo()"));
 }
 
-void PlayerViewModel::startAccessing(const QString &path)
-{
-    m_currentlyAccessingPath = canAccessFile(path) ? std::optional<QString>(path) : std::nullopt;
-}
-
 void PlayerViewModel::showLocalItem(const QString &path)
 {
     const QUrl url = QUrl::fromLocalFile(path);
@@ -139,10 +135,8 @@ void PlayerViewModel::showLocalItem(const QString &path)
 void PlayerViewModel::openLocalFile(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    stopAccessingSecurityScopedURL();
     stopPreviousPlayback();
     m_youtubeCoordinator.clear();
-    startAccessing(path);
     showLocalItem(path);
     setYoutubeAutoFetchFailed(false);
     const Video video = registerLocalFile(m_database, path, m_clock->nowSeconds());
@@ -158,7 +152,6 @@ void PlayerViewModel::openVideo(const Video &requested)
     // The caller's record may sit in a list that opening replaces (the playlist of
     // the controls bar, reloaded with the new video's material), so it is copied first.
     const Video video = requested;
-    stopAccessingSecurityScopedURL();
     stopPreviousPlayback();
     if (const auto videoId = youtubeVideoIdOfRecord(video.filePath)) {
         openYouTubeVideo(*videoId, video.title);
@@ -169,7 +162,6 @@ void PlayerViewModel::openVideo(const Video &requested)
     const LibraryFileLocation file = locateLibraryFile(video);
     if (file.isMissing)
         setMissingBookmarkVideoTitle(video.title);
-    startAccessing(file.path);
     showLocalItem(file.path);
     (void)m_database.updateOpenedAt(m_clock->nowSeconds(), video.id);
     setCurrentVideo(video);
@@ -182,7 +174,6 @@ void PlayerViewModel::openVideo(const Video &requested)
 
 void PlayerViewModel::openYouTubeVideo(const QString &videoId, const std::optional<QString> &title)
 {
-    stopAccessingSecurityScopedURL();
     m_player->pause();
     m_player->setSource({});
     runWebScript(QStringLiteral("pauseVideo()"));
@@ -201,7 +192,6 @@ void PlayerViewModel::closeVideo()
 {
     if (m_currentVideo)
         (void)m_database.updateLastPosition(m_currentTime, m_currentVideo->id);
-    stopAccessingSecurityScopedURL();
     m_player->pause();
     m_player->setSource({});
     m_youtubeCoordinator.clear();
@@ -218,11 +208,6 @@ void PlayerViewModel::closeVideo()
     setPlaylistContext(std::nullopt, {});
     m_positionSaveTimer.reset();
     setMissingBookmarkVideoTitle(std::nullopt);
-}
-
-void PlayerViewModel::stopAccessingSecurityScopedURL()
-{
-    m_currentlyAccessingPath.reset();
 }
 
 void PlayerViewModel::loadMaterial()
@@ -255,7 +240,7 @@ void PlayerViewModel::loadNotes()
     if (!m_currentVideo)
         return;
     setNotes(loadStoredNotes(m_database, m_currentVideo->id));
-    scheduleSpotlightIndexing();
+    scheduleSystemSearchIndexing();
 }
 
 void PlayerViewModel::loadCapturedFrames()
@@ -290,10 +275,10 @@ void PlayerViewModel::loadPlaylistContext()
     setPlaylistContext(std::move(context.playlist), std::move(context.videos));
 }
 
-void PlayerViewModel::scheduleSpotlightIndexing()
+void PlayerViewModel::scheduleSystemSearchIndexing()
 {
     if (m_currentVideo)
-        m_spotlightDebounce.schedule(*m_currentVideo, notes());
+        m_systemSearchDebounce.schedule(*m_currentVideo, notes());
 }
 
 // ---- setters: each stores and announces a change ----

@@ -145,7 +145,6 @@ public:
     // Without a title the record is called "YouTube: " + the id.
     void openYouTubeVideo(const QString &videoId, const std::optional<QString> &title = std::nullopt);
     Q_INVOKABLE void closeVideo();
-    void stopAccessingSecurityScopedURL();
 
     // ---- stored material of the open video ----
     void loadNotes();
@@ -154,7 +153,7 @@ public:
     void loadSavedBrief();
     void loadChatMessages();
     void loadPlaylistContext();
-    void scheduleSpotlightIndexing();
+    void scheduleSystemSearchIndexing();
 
     // ---- playback ----
     // A time that is not a number is ignored and one below 0 means the start.
@@ -281,7 +280,6 @@ private:
     // The first steps of every open: the local player pauses and so does the web
     // player while its page exists.
     void stopPreviousPlayback();
-    void startAccessing(const QString &path);
     void showLocalItem(const QString &path);
     // The last steps of every open, in the order the page relies on.
     void loadMaterial();
@@ -341,9 +339,6 @@ private:
     QString m_transcriptionStatus;
     bool m_isTranscriptionBusy = false;
     bool m_youtubeAutoFetchFailed = false;
-    // Linux has no security scopes: the file whose access "started" is kept only
-    // so the open operations can end it the way they always do.
-    std::optional<QString> m_currentlyAccessingPath;
     std::optional<QString> m_missingBookmarkVideoTitle;
     RecordListModel<ChatMessage> m_chatMessages;
     TimeObserver m_timeObserver;
@@ -351,7 +346,7 @@ private:
     QPointer<YouTubePlayerCoordinator> m_youtubeCoordinator;
     bool m_isGeneratingTimeline = false;
     std::optional<Brief> m_savedBrief;
-    SearchIndexDebounce m_spotlightDebounce;
+    SearchIndexDebounce m_systemSearchDebounce;
     // Made with the first caption fetch.
     QNetworkAccessManager *m_network = nullptr;
     // The videos whose transcription or caption fetch is under way.

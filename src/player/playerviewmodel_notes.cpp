@@ -54,7 +54,7 @@ void PlayerViewModel::addNote(const QString &body)
         changed.push_back(note);
         sortNotesByTimestamp(changed);
         setNotes(std::move(changed));
-        scheduleSpotlightIndexing();
+        scheduleSystemSearchIndexing();
         ReviewPromptService::recordNoteSaved();
         writeNoteLater([note](AppDatabase &database) { return database.insertNote(note); });
     }
@@ -69,7 +69,7 @@ void PlayerViewModel::updateNote(const QString &id, const QString &body)
         found->body = body;
         setNotes(std::move(changed));
     }
-    scheduleSpotlightIndexing();
+    scheduleSystemSearchIndexing();
     writeNoteLater([id, body](AppDatabase &database) { return database.updateNoteBody(id, body); });
 }
 
@@ -79,7 +79,7 @@ void PlayerViewModel::deleteNote(const QString &id)
     const auto removed = std::erase_if(changed, [&](const Note &note) { return note.id == id; });
     if (removed > 0)
         setNotes(std::move(changed));
-    scheduleSpotlightIndexing();
+    scheduleSystemSearchIndexing();
     writeNoteLater([id](AppDatabase &database) { return database.deleteNote(id); });
 }
 

@@ -23,7 +23,7 @@ struct Video {
     double lastPositionSeconds = 0;
     std::int64_t createdAt = 0;
     std::int64_t openedAt = 0;
-    // On Linux there are no security scopes: this holds the file's absolute path.
+    // The file's absolute path, in the file system's encoding.
     std::optional<QByteArray> bookmark;
 
     static constexpr std::string_view tableName = "videos";

@@ -7,7 +7,7 @@
 #include "exportfakes.h"
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include <QDir>
 
@@ -34,7 +34,7 @@ protected:
             .makePipeline =
                 [this] {
                     return std::make_unique<ExtractionPipeline>(
-                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, spotlight, [] {});
+                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, searchIndexer, [] {});
                 },
             .openPanel = std::make_unique<NoOpenFilePanel>(),
             .exporters = fakes.makeExporters(),
@@ -69,7 +69,7 @@ protected:
 
     AppEvents events;
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     test::ExportFakes fakes;
     std::unique_ptr<MainWindowController> controller;
 };

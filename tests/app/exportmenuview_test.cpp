@@ -5,7 +5,7 @@
 #include "exportfakes.h"
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 
@@ -42,7 +42,7 @@ protected:
             .makePipeline =
                 [this] {
                     return std::make_unique<ExtractionPipeline>(
-                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, spotlight, [] {});
+                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, searchIndexer, [] {});
                 },
             .openPanel = std::make_unique<NoOpenFilePanel>(),
             .exporters = fakes.makeExporters(),
@@ -77,7 +77,7 @@ ApplicationWindow {
     std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
     AppEvents events;
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     test::ExportFakes fakes;
     std::unique_ptr<MainWindowController> controller;
     std::unique_ptr<QObject> window;

@@ -5,7 +5,7 @@
 #include "app/mainwindowkeyhandler.h"
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -152,7 +152,7 @@ protected:
             .makePipeline =
                 [this] {
                     return std::make_unique<ExtractionPipeline>(
-                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, spotlight, [] {});
+                        [](ExtractionPipeline::Request) { return QList<AIProvider *>(); }, *db, searchIndexer, [] {});
                 },
             .openPanel = std::move(panel),
             .database = db.get(),
@@ -169,7 +169,7 @@ protected:
 
     AppEvents events;
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     FakeOpenFilePanel *openPanel = nullptr;
     std::unique_ptr<MainWindowController> controller;
 };

@@ -2,7 +2,7 @@
 
 #include "ai/providers/fakelocalmodelruntime.h"
 #include "ai/providers/localmodelmanager.h"
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 #include "app/onboardingmodel.h"
 #include "player/fakeclock.h"
 #include "support/temphome.h"
@@ -22,7 +22,7 @@ protected:
     {
         auto fakeRuntime = std::make_unique<FakeLocalModelRuntime>();
         runtime = fakeRuntime->state();
-        provider = std::make_unique<MLXProvider>(std::move(fakeRuntime),
+        provider = std::make_unique<LocalModelProvider>(std::move(fakeRuntime),
                                                  QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit"));
         manager = std::make_unique<LocalModelManager>(*provider);
         model = std::make_unique<OnboardingModel>(*manager, clock);
@@ -52,7 +52,7 @@ protected:
 
     FakeClock clock;
     std::shared_ptr<FakeLocalModelRuntime::State> runtime;
-    std::unique_ptr<MLXProvider> provider;
+    std::unique_ptr<LocalModelProvider> provider;
     std::unique_ptr<LocalModelManager> manager;
     std::unique_ptr<OnboardingModel> model;
 };

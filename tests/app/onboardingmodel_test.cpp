@@ -182,7 +182,8 @@ TEST_F(OnboardingModelTest, AModelReadyBeforeStepTwoOrReadyElsewhereDoesNotMoveO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto fakeRuntime = std::make_unique<test::FakeLocalModelRuntime>();
-        MLXProvider freshProvider(std::move(fakeRuntime), QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit"));
+        LocalModelProvider freshProvider(std::move(fakeRuntime),
+                                         QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit"));
         LocalModelManager freshManager(freshProvider);
         OnboardingModel onboarding(freshManager, clock);
         while (onboarding.step() < c.stepDuringDownload)

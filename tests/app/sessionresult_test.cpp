@@ -7,7 +7,7 @@
 #include "player/framecaptureadapter.h"
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -71,7 +71,7 @@ protected:
             *model,
             [this] {
                 return std::make_unique<ExtractionPipeline>([](ExtractionPipeline::Request) { return QList<AIProvider *>(); },
-                                                            *db, spotlight, [] {});
+                                                            *db, searchIndexer, [] {});
             },
             std::make_unique<NoOpenFilePanel>(),
             fakes.makeExporters(),
@@ -89,7 +89,7 @@ protected:
 
     AppEvents events;
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     test::ExportFakes fakes;
     FakeSessionWindow *sessionWindow = nullptr;
     int transcriptions = 0;

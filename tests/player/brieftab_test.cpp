@@ -1,7 +1,7 @@
 #include "ai/brief/extractionpipeline.h"
 #include "player/brieftabpresenter.h"
 #include "player/recordvariant.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include "ai/brief/fakebriefprovider.h"
 #include "playerfixture.h"
@@ -56,7 +56,7 @@ protected:
                 return request == ExtractionPipeline::Request::Extraction ? QList<AIProvider *>{&extractor}
                                                                           : QList<AIProvider *>{synthesizer};
             },
-            *db, spotlight, [] {});
+            *db, searchIndexer, [] {});
         QObject::connect(model.get(), &PlayerViewModel::currentVideoChanged, pipeline.get(),
                          [this] { pipeline->clearCurrentBrief(); });
         QObject::connect(pipeline.get(), &ExtractionPipeline::currentBriefChanged, [this] { showDisplayedBrief(); });
@@ -115,7 +115,7 @@ protected:
     Video talk;
     Video other;
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     // Slow enough that a test can look at the run while it goes.
     std::chrono::milliseconds extractionDelay = 150ms;
     FakeBriefProvider extractor{QStringLiteral("Gemini"), answering(extractionReply),

@@ -7,7 +7,7 @@
 #include "ai/providers/aimanager.h"
 #include "ai/providers/providerfallback.h"
 #include "settings/reviewpromptservice.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 #include "store/recordstamps.h"
 
 #include <QPointer>
@@ -28,18 +28,19 @@ QCoro::Task<> logWhenDone(QCoro::Task<ChunkResult> extracting, ChunkResultLog &l
 } // namespace
 
 ExtractionPipeline::ExtractionPipeline(QObject *parent)
-    : ExtractionPipeline(providersOf(AIManager::shared()), AppDatabase::shared(), SpotlightService::shared(),
+    : ExtractionPipeline(providersOf(AIManager::shared()), AppDatabase::shared(), SystemSearchIndexer::shared(),
                          [] { ReviewPromptService::recordValueMoment(); }, parent)
 {
 }
 
-ExtractionPipeline::ExtractionPipeline(ProviderSource providers, AppDatabase &database, SpotlightService &spotlight,
-                                       std::function<void()> valueMoment, QObject *parent)
+ExtractionPipeline::ExtractionPipeline(ProviderSource providers, AppDatabase &database,
+                                       SystemSearchIndexer &searchIndexer, std::function<void()> valueMoment,
+                                       QObject *parent)
     : QObject(parent)
     , m_providers(std::move(providers))
     , m_database(database)
     , m_entities(database)
-    , m_spotlight(spotlight)
+    , m_searchIndexer(searchIndexer)
     , m_valueMoment(std::move(valueMoment))
 {
 }
@@ -214,7 +215,7 @@ void ExtractionPipeline::storeAndHandOff(const Brief &brief, Mode mode)
     }
     m_entities.ingestBriefEntities(brief);
     if (Result<std::optional<Video>, StoreError> video = m_database.fetchVideo(brief.videoId); video && video->has_value())
-        m_spotlight.indexEntities(brief, **video);
+        m_searchIndexer.indexEntities(brief, **video);
 
     publishCompletion(brief, complete);
     if (!m_lastExtractionError)

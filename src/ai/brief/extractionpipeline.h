@@ -17,7 +17,7 @@
 namespace quillora {
 
 class AIManager;
-class SpotlightService;
+class SystemSearchIndexer;
 
 // Turns one video's transcript, or its notes when it has none, into a stored Brief
 // and hands the brief on to the entity graph, system search and the review prompt.
@@ -47,7 +47,7 @@ public:
     // The application's pipeline: the shared AIManager, store and system search,
     // and the review prompt.
     explicit ExtractionPipeline(QObject *parent = nullptr);
-    ExtractionPipeline(ProviderSource providers, AppDatabase &database, SpotlightService &spotlight,
+    ExtractionPipeline(ProviderSource providers, AppDatabase &database, SystemSearchIndexer &searchIndexer,
                        std::function<void()> valueMoment, QObject *parent = nullptr);
 
     // Routes extraction and synthesis the way `manager`'s routing says.
@@ -110,7 +110,7 @@ private:
     ProviderSource m_providers;
     AppDatabase &m_database;
     EntityService m_entities;
-    SpotlightService &m_spotlight;
+    SystemSearchIndexer &m_searchIndexer;
     std::function<void()> m_valueMoment;
 
     bool m_isProcessing = false;

@@ -1,6 +1,6 @@
 #include "ai/providers/aimanager.h"
 
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 #include "ai/providers/localaimodel.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ AIManager &AIManager::shared()
 {
     // Parented to the application so it goes before Qt's networking does.
     static AIManager *manager =
-        new AIManager(KeychainKeyStore::shared(), makeLocalModelRuntime(), QCoreApplication::instance());
+        new AIManager(KeyringKeyStore::shared(), makeLocalModelRuntime(), QCoreApplication::instance());
     return *manager;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ai/providers/anthropicprovider.h"
 #include "ai/providers/geminiprovider.h"
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 #include "ai/providers/openaiprovider.h"
 #include "ai/providers/providerrouting.h"
 
@@ -34,7 +34,7 @@ public:
     OpenAIProvider &openai() { return m_openai; }
     AnthropicProvider &anthropic() { return m_anthropic; }
     GeminiProvider &gemini() { return m_gemini; }
-    MLXProvider &local() { return m_local; }
+    LocalModelProvider &local() { return m_local; }
 
     ProviderRouting routing() const { return m_routing; }
     void setRouting(const ProviderRouting &routing);
@@ -57,7 +57,7 @@ private:
     OpenAIProvider m_openai;
     AnthropicProvider m_anthropic;
     GeminiProvider m_gemini;
-    MLXProvider m_local;
+    LocalModelProvider m_local;
     ProviderRouting m_routing;
 };
 

@@ -8,16 +8,16 @@
 
 namespace quillora {
 
-CloudProvider::CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent)
-    : AIProvider(parent), m_keys(keys), m_http(network), m_keychainKey(std::move(keychainKey))
+CloudProvider::CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keyAccount, QObject *parent)
+    : AIProvider(parent), m_keys(keys), m_http(network), m_keyAccount(std::move(keyAccount))
 {
 }
 
-bool CloudProvider::isConfigured() const { return m_keys.loadAPIKey(m_keychainKey).has_value(); }
+bool CloudProvider::isConfigured() const { return m_keys.loadAPIKey(m_keyAccount).has_value(); }
 
 Result<QString, AIProviderError> CloudProvider::usableKey() const
 {
-    std::optional<QString> key = m_keys.loadAPIKey(m_keychainKey);
+    std::optional<QString> key = m_keys.loadAPIKey(m_keyAccount);
     if (!key)
         return Failure{AIProviderError::notConfigured()};
     if (!ProviderHttpClient::isHeaderSafe(*key))

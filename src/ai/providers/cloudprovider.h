@@ -18,11 +18,11 @@ namespace quillora {
 class CloudProvider : public AIProvider {
     Q_OBJECT
 public:
-    CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keychainKey, QObject *parent);
+    CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keyAccount, QObject *parent);
 
     // Configured as soon as any key is stored, an empty one too.
     bool isConfigured() const override;
-    QString keychainKey() const { return m_keychainKey; }
+    QString keyAccount() const { return m_keyAccount; }
     ProviderHttpClient &http() { return m_http; }
 
 protected:
@@ -56,7 +56,7 @@ private:
 
     KeyStore &m_keys;
     ProviderHttpClient m_http;
-    QString m_keychainKey;
+    QString m_keyAccount;
 };
 
 } // namespace quillora

@@ -1,7 +1,7 @@
 #include "ai/providers/localmodelmanager.h"
 
 #include "ai/providers/aimanager.h"
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -10,7 +10,10 @@
 
 namespace quillora {
 
-LocalModelManager::LocalModelManager(MLXProvider &provider, QObject *parent) : QObject(parent), m_provider(provider) {}
+LocalModelManager::LocalModelManager(LocalModelProvider &provider, QObject *parent)
+    : QObject(parent), m_provider(provider)
+{
+}
 
 LocalModelManager &LocalModelManager::shared()
 {
@@ -31,7 +34,7 @@ void LocalModelManager::downloadModel(LocalAIModel model)
 QCoro::Task<> LocalModelManager::runDownload(LocalAIModel model)
 {
     QPointer<LocalModelManager> self(this);
-    MLXProvider::Progress progress = [self](double fraction) {
+    LocalModelProvider::Progress progress = [self](double fraction) {
         if (self)
             self->setDownloadProgress(fraction);
     };

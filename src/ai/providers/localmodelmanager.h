@@ -9,7 +9,7 @@
 
 namespace quillora {
 
-class MLXProvider;
+class LocalModelProvider;
 
 // Drives the download and load of the on-device model and publishes their progress
 // for the onboarding sheet and the settings window. It reports only on loads it
@@ -24,7 +24,7 @@ class LocalModelManager : public QObject {
     // Empty when no load started here has succeeded since launch or the last switch.
     Q_PROPERTY(QString loadedModelId READ loadedModelId NOTIFY loadedModelIdChanged)
 public:
-    explicit LocalModelManager(MLXProvider &provider, QObject *parent = nullptr);
+    explicit LocalModelManager(LocalModelProvider &provider, QObject *parent = nullptr);
 
     // The instance over the shared AIManager's local provider.
     static LocalModelManager &shared();
@@ -60,7 +60,7 @@ private:
     void setIsReady(bool value);
     void setLoadedModelId(const QString &value);
 
-    MLXProvider &m_provider;
+    LocalModelProvider &m_provider;
     bool m_isDownloading = false;
     double m_downloadProgress = 0;
     QString m_status;

@@ -1,7 +1,7 @@
 #include "ai/brief/extractionpipeline.h"
 
 #include "ai/brief/briefprompts.h"
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include "ai/awaittask.h"
 #include "fakebriefprovider.h"
@@ -129,7 +129,7 @@ protected:
             [this](ExtractionPipeline::Request request) {
                 return request == ExtractionPipeline::Request::Extraction ? extraction : synthesis;
             },
-            *db, spotlight, [this] { ++valueMoments; });
+            *db, searchIndexer, [this] { ++valueMoments; });
     }
 
     // `count` segments of 300 s each, so every segment is a chunk of its own.
@@ -162,7 +162,7 @@ protected:
 
     const QString videoId = QStringLiteral("file:///media/talk.mp4");
     SearchableIndex index{home.path() + QStringLiteral("/system-search-index.json")};
-    SpotlightService spotlight{index};
+    SystemSearchIndexer searchIndexer{index};
     int valueMoments = 0;
     QList<AIProvider *> extraction;
     QList<AIProvider *> synthesis;

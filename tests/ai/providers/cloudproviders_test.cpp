@@ -392,9 +392,9 @@ TEST(CloudProviderSettingsTest, NamesAndAccounts)
     EXPECT_EQ(AnthropicProvider(keys, network).name(), QStringLiteral("Anthropic"));
     EXPECT_EQ(OpenAIProvider(keys, network).name(), QStringLiteral("OpenAI"));
     EXPECT_EQ(GeminiProvider(keys, network).name(), QStringLiteral("Gemini"));
-    EXPECT_EQ(AnthropicProvider(keys, network).keychainKey(), QStringLiteral("anthropic-api-key"));
-    EXPECT_EQ(OpenAIProvider(keys, network).keychainKey(), QStringLiteral("openai-api-key"));
-    EXPECT_EQ(GeminiProvider(keys, network).keychainKey(), QStringLiteral("gemini-api-key"));
+    EXPECT_EQ(AnthropicProvider(keys, network).keyAccount(), QStringLiteral("anthropic-api-key"));
+    EXPECT_EQ(OpenAIProvider(keys, network).keyAccount(), QStringLiteral("openai-api-key"));
+    EXPECT_EQ(GeminiProvider(keys, network).keyAccount(), QStringLiteral("gemini-api-key"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "ai/providers/localmodelmanager.h"
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 
 #include "ai/awaittask.h"
 #include "fakelocalmodelruntime.h"
@@ -25,7 +25,7 @@ protected:
     {
         auto runtime = std::make_unique<FakeLocalModelRuntime>();
         runtime_ = runtime->state();
-        provider = std::make_unique<MLXProvider>(std::move(runtime), kBalanced);
+        provider = std::make_unique<LocalModelProvider>(std::move(runtime), kBalanced);
         manager = std::make_unique<LocalModelManager>(*provider);
         QObject::connect(manager.get(), &LocalModelManager::statusChanged, [this] { statuses.append(manager->status()); });
         QObject::connect(manager.get(), &LocalModelManager::downloadProgressChanged,
@@ -44,7 +44,7 @@ protected:
     }
 
     std::shared_ptr<FakeLocalModelRuntime::State> runtime_;
-    std::unique_ptr<MLXProvider> provider;
+    std::unique_ptr<LocalModelProvider> provider;
     std::unique_ptr<LocalModelManager> manager;
     QStringList statuses;
     std::vector<double> progress;

@@ -1,4 +1,4 @@
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 
 #include "ai/awaittask.h"
 #include "fakelocalmodelruntime.h"
@@ -19,15 +19,15 @@ const QString kBalanced = QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4b
 const QString kFast = QStringLiteral("mlx-community/Llama-3.2-1B-Instruct-4bit");
 
 // A local provider over a fake runtime that answers at once unless held.
-class MLXProviderTest : public ::testing::Test {
+class LocalModelProviderTest : public ::testing::Test {
 protected:
-    MLXProviderTest()
+    LocalModelProviderTest()
     {
         auto runtime = std::make_unique<FakeLocalModelRuntime>();
         runtime_ = runtime->state();
-        provider = std::make_unique<MLXProvider>(std::move(runtime), kBalanced);
+        provider = std::make_unique<LocalModelProvider>(std::move(runtime), kBalanced);
     }
-    ~MLXProviderTest() override
+    ~LocalModelProviderTest() override
     {
         runtime_->setHoldLoads(false);
         runtime_->setHoldAnswers(false);
@@ -36,17 +36,17 @@ protected:
     static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
     std::shared_ptr<FakeLocalModelRuntime::State> runtime_;
-    std::unique_ptr<MLXProvider> provider;
+    std::unique_ptr<LocalModelProvider> provider;
 };
 
-TEST_F(MLXProviderTest, IsAlwaysConfiguredAndNamedLocalAI)
+TEST_F(LocalModelProviderTest, IsAlwaysConfiguredAndNamedLocalAI)
 {
     EXPECT_EQ(provider->name(), QStringLiteral("Local AI"));
     EXPECT_TRUE(provider->isConfigured());
     EXPECT_FALSE(provider->hasLoadedModel());
 }
 
-TEST_F(MLXProviderTest, AnswersWithoutDownloadOnlyWithTheModelLoadedOrItsFilesAtHand)
+TEST_F(LocalModelProviderTest, AnswersWithoutDownloadOnlyWithTheModelLoadedOrItsFilesAtHand)
 {
     runtime_->hasModelFiles = false;
     EXPECT_FALSE(provider->canAnswerWithoutDownload());
@@ -61,7 +61,7 @@ TEST_F(MLXProviderTest, AnswersWithoutDownloadOnlyWithTheModelLoadedOrItsFilesAt
     EXPECT_FALSE(provider->canAnswerWithoutDownload()) << "another model would have to be fetched";
 }
 
-TEST_F(MLXProviderTest, TheFirstRequestLoadsTheModelAtMainAndEachRequestGetsAFreshSession)
+TEST_F(LocalModelProviderTest, TheFirstRequestLoadsTheModelAtMainAndEachRequestGetsAFreshSession)
 {
     const auto first = test::awaitTask(provider->generate(QStringLiteral("Be brief."), QStringLiteral("Hello")));
     const auto second = test::awaitTask(provider->generate(QStringLiteral("Be kind."), QStringLiteral("Again")));
@@ -75,7 +75,7 @@ TEST_F(MLXProviderTest, TheFirstRequestLoadsTheModelAtMainAndEachRequestGetsAFre
     EXPECT_TRUE(provider->hasLoadedModel());
 }
 
-TEST_F(MLXProviderTest, EveryRequestUsesTheFixedGenerationSettings)
+TEST_F(LocalModelProviderTest, EveryRequestUsesTheFixedGenerationSettings)
 {
     ASSERT_TRUE(test::awaitTask(provider->generate(QString(), QStringLiteral("p"))).ok());
 
@@ -93,7 +93,7 @@ TEST_F(MLXProviderTest, EveryRequestUsesTheFixedGenerationSettings)
     EXPECT_EQ(used.prefillStepTokens, 512);
 }
 
-TEST_F(MLXProviderTest, FiveConcurrentRequestsWithNoModelShareOneLoad)
+TEST_F(LocalModelProviderTest, FiveConcurrentRequestsWithNoModelShareOneLoad)
 {
     runtime_->setHoldLoads(true);
     std::vector<std::optional<Result<QString, AIProviderError>>> answers(5);
@@ -114,7 +114,7 @@ TEST_F(MLXProviderTest, FiveConcurrentRequestsWithNoModelShareOneLoad)
     }
 }
 
-TEST_F(MLXProviderTest, GenerationsRunOneAtATimeInTheOrderAsked)
+TEST_F(LocalModelProviderTest, GenerationsRunOneAtATimeInTheOrderAsked)
 {
     ASSERT_TRUE(test::awaitTask(provider->loadModel()).ok());
     runtime_->setHoldAnswers(true);
@@ -135,7 +135,7 @@ TEST_F(MLXProviderTest, GenerationsRunOneAtATimeInTheOrderAsked)
     EXPECT_EQ(order, (std::vector<std::string>{"0", "1", "2"}));
 }
 
-TEST_F(MLXProviderTest, SwitchingAndLoadingNeverWaitBehindQueuedGenerations)
+TEST_F(LocalModelProviderTest, SwitchingAndLoadingNeverWaitBehindQueuedGenerations)
 {
     ASSERT_TRUE(test::awaitTask(provider->loadModel()).ok());
     runtime_->setHoldAnswers(true);
@@ -158,7 +158,7 @@ TEST_F(MLXProviderTest, SwitchingAndLoadingNeverWaitBehindQueuedGenerations)
     EXPECT_EQ(answers[1]->value(), kBalanced + QStringLiteral("|s|1"));
 }
 
-TEST_F(MLXProviderTest, SetModelIdDropsTheModelOnlyForAnotherId)
+TEST_F(LocalModelProviderTest, SetModelIdDropsTheModelOnlyForAnotherId)
 {
     ASSERT_TRUE(test::awaitTask(provider->loadModel()).ok());
 
@@ -173,7 +173,7 @@ TEST_F(MLXProviderTest, SetModelIdDropsTheModelOnlyForAnotherId)
     EXPECT_EQ(runtime_->loadCount(), 2);
 }
 
-TEST_F(MLXProviderTest, ALoadThatEndsAfterASwitchIsNotKeptForTheNewModel)
+TEST_F(LocalModelProviderTest, ALoadThatEndsAfterASwitchIsNotKeptForTheNewModel)
 {
     runtime_->setHoldLoads(true);
     std::optional<Result<QString, AIProviderError>> early;
@@ -190,7 +190,7 @@ TEST_F(MLXProviderTest, ALoadThatEndsAfterASwitchIsNotKeptForTheNewModel)
     EXPECT_EQ(later.value(), kFast + QStringLiteral("|s|later"));
 }
 
-TEST_F(MLXProviderTest, AFailedLoadIsPassedOnAndTheNextRequestTriesAgain)
+TEST_F(LocalModelProviderTest, AFailedLoadIsPassedOnAndTheNextRequestTriesAgain)
 {
     runtime_->failLoadsWith = "No space left on device";
 
@@ -206,7 +206,7 @@ TEST_F(MLXProviderTest, AFailedLoadIsPassedOnAndTheNextRequestTriesAgain)
     EXPECT_EQ(runtime_->loadCount(), 2);
 }
 
-TEST_F(MLXProviderTest, AFailedAnswerKeepsTheModelLoaded)
+TEST_F(LocalModelProviderTest, AFailedAnswerKeepsTheModelLoaded)
 {
     runtime_->failAnswersWith = "The prompt is longer than the model's context";
 
@@ -217,7 +217,7 @@ TEST_F(MLXProviderTest, AFailedAnswerKeepsTheModelLoaded)
     EXPECT_TRUE(provider->hasLoadedModel());
 }
 
-TEST_F(MLXProviderTest, ProgressReachesEveryCallerOfALoadOnTheGuiThread)
+TEST_F(LocalModelProviderTest, ProgressReachesEveryCallerOfALoadOnTheGuiThread)
 {
     runtime_->progressSteps = {0.1, 0.6, 1.0};
     runtime_->setHoldLoads(true);
@@ -230,8 +230,8 @@ TEST_F(MLXProviderTest, ProgressReachesEveryCallerOfALoadOnTheGuiThread)
             into.push_back(fraction);
         };
     };
-    std::optional<Result<MLXProvider::LoadedModel, AIProviderError>> a;
-    std::optional<Result<MLXProvider::LoadedModel, AIProviderError>> b;
+    std::optional<Result<LocalModelProvider::LoadedModel, AIProviderError>> a;
+    std::optional<Result<LocalModelProvider::LoadedModel, AIProviderError>> b;
     test::collectInto(provider->loadModel(listener(first)), a);
     test::collectInto(provider->loadModel(listener(second)), b);
     ASSERT_TRUE(waitUntil([&] { return first.size() == 3; }));
@@ -253,7 +253,7 @@ struct Topic {
 };
 void from_json(const nlohmann::json &json, Topic &topic) { json.at("topic").get_to(topic.topic); }
 
-TEST_F(MLXProviderTest, GenerateJsonAddsTheJsonSentenceToTheInstructions)
+TEST_F(LocalModelProviderTest, GenerateJsonAddsTheJsonSentenceToTheInstructions)
 {
     // The fake echoes its input, so the answer is not JSON and must fail to decode,
     // while the instructions it saw show the sentence.

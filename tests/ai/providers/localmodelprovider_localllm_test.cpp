@@ -1,7 +1,7 @@
 #include "llm/tinymodel.h"
 
 #include <ai/providers/localllmruntime.h>
-#include <ai/providers/mlxprovider.h>
+#include <ai/providers/localmodelprovider.h>
 
 #include <ai/awaittask.h>
 #include <support/temphome.h>
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // GIVEN the model-hub cache holding a tiny random-weight Llama in the real layout
 // under the 1B model's id, WHEN the local provider is asked, THEN it answers
 // through this runtime, and a second request reuses the loaded model.
-TEST(MLXProviderOnLocalLlm, answersARequestEndToEnd)
+TEST(LocalModelProviderOnLocalLlm, answersARequestEndToEnd)
 {
     test::TempHome home;
     const std::string cache = home.path().toStdString() + "/hub-cache";
@@ -31,7 +31,7 @@ TEST(MLXProviderOnLocalLlm, answersARequestEndToEnd)
     std::ofstream(repo / "refs" / "main") << commit;
     setenv("HF_HUB_CACHE", cache.c_str(), 1);
 
-    MLXProvider provider(std::make_unique<LocalLlmRuntime>(hubCacheFolders("http://127.0.0.1:9"), 2),
+    LocalModelProvider provider(std::make_unique<LocalLlmRuntime>(hubCacheFolders("http://127.0.0.1:9"), 2),
                          QStringLiteral("mlx-community/Llama-3.2-1B-Instruct-4bit"));
     const auto answer = test::awaitTask(provider.generate(QStringLiteral("Be brief."), QStringLiteral("hello world")));
     ASSERT_TRUE(answer.ok()) << answer.error().description().toStdString();

@@ -1,4 +1,4 @@
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 
 #include "base/storagefolders.h"
 #include "base/timelabel.h"
@@ -26,19 +26,19 @@ SearchableIndex::Completion reportingAs(const char *prefix)
 
 } // namespace
 
-SpotlightService &SpotlightService::shared()
+SystemSearchIndexer &SystemSearchIndexer::shared()
 {
     static SearchableIndex index(applicationSupportDirectory() + QStringLiteral("/system-search-index.json"));
-    static SpotlightService service(index);
-    return service;
+    static SystemSearchIndexer indexer(index);
+    return indexer;
 }
 
-QString SpotlightService::noteTimeLabel(double timestampSeconds)
+QString SystemSearchIndexer::noteTimeLabel(double timestampSeconds)
 {
     return QString::fromStdString(timeLabel(timestampSeconds));
 }
 
-SearchableItem SpotlightService::videoItem(const Video &video, int noteCount)
+SearchableItem SystemSearchIndexer::videoItem(const Video &video, int noteCount)
 {
     SearchableItem item;
     item.uniqueIdentifier = videoIdentifier(video);
@@ -52,7 +52,7 @@ SearchableItem SpotlightService::videoItem(const Video &video, int noteCount)
     return item;
 }
 
-SearchableItem SpotlightService::noteItem(const Note &note, const Video &video)
+SearchableItem SystemSearchIndexer::noteItem(const Note &note, const Video &video)
 {
     SearchableItem item;
     item.uniqueIdentifier = QStringLiteral("note:") + note.id;
@@ -65,17 +65,17 @@ SearchableItem SpotlightService::noteItem(const Note &note, const Video &video)
     return item;
 }
 
-void SpotlightService::indexVideo(const Video &video, const std::vector<Note> &notes)
+void SystemSearchIndexer::indexVideo(const Video &video, const std::vector<Note> &notes)
 {
     std::vector<SearchableItem> items;
     items.reserve(notes.size() + 1);
     items.push_back(videoItem(video, int(notes.size())));
     for (const Note &note : notes)
         items.push_back(noteItem(note, video));
-    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight indexing error: "));
+    m_index.indexSearchableItems(std::move(items), reportingAs("System search indexing error: "));
 }
 
-void SpotlightService::indexEntities(const Brief &brief, const Video &video)
+void SystemSearchIndexer::indexEntities(const Brief &brief, const Video &video)
 {
     std::vector<SearchableItem> items;
     items.reserve(brief.entities.size());
@@ -90,7 +90,7 @@ void SpotlightService::indexEntities(const Brief &brief, const Video &video)
         item.relatedUniqueIdentifier = videoIdentifier(video);
         items.push_back(std::move(item));
     }
-    m_index.indexSearchableItems(std::move(items), reportingAs("Spotlight entity indexing error: "));
+    m_index.indexSearchableItems(std::move(items), reportingAs("System search entity indexing error: "));
 }
 
 } // namespace quillora

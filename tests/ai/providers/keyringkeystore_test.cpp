@@ -1,4 +1,4 @@
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 
 #include "support/temphome.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 // These tests talk to the real Secret Service: the test run starts a private
 // session bus with an unlocked gnome-keyring (scripts/with-test-services).
-class KeychainKeyStoreTest : public test::TempHomeTest {
+class KeyringKeyStoreTest : public test::TempHomeTest {
 protected:
     void SetUp() override
     {
@@ -43,11 +43,11 @@ protected:
             .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
 
-    KeychainKeyStore store;
+    KeyringKeyStore store;
     const QString account = accountOfThisTest();
 };
 
-TEST_F(KeychainKeyStoreTest, SavingTwiceKeepsOneItemWithTheSecondKey)
+TEST_F(KeyringKeyStoreTest, SavingTwiceKeepsOneItemWithTheSecondKey)
 {
     ASSERT_TRUE(store.saveAPIKey(account, QStringLiteral("sk-first")).ok());
     ASSERT_TRUE(store.saveAPIKey(account, QStringLiteral("sk-second")).ok());
@@ -56,7 +56,7 @@ TEST_F(KeychainKeyStoreTest, SavingTwiceKeepsOneItemWithTheSecondKey)
     EXPECT_EQ(itemsInKeyring(account), 1);
 }
 
-TEST_F(KeychainKeyStoreTest, DeleteRemovesTheKeyAndDeletingAgainSucceeds)
+TEST_F(KeyringKeyStoreTest, DeleteRemovesTheKeyAndDeletingAgainSucceeds)
 {
     ASSERT_TRUE(store.saveAPIKey(account, QStringLiteral("sk-gone")).ok());
 
@@ -66,7 +66,7 @@ TEST_F(KeychainKeyStoreTest, DeleteRemovesTheKeyAndDeletingAgainSucceeds)
     EXPECT_TRUE(store.deleteAPIKey(account).ok());
 }
 
-TEST_F(KeychainKeyStoreTest, KeysRoundTripUnchanged)
+TEST_F(KeyringKeyStoreTest, KeysRoundTripUnchanged)
 {
     const QString keys[] = {
         QStringLiteral("sk-ÄÖÜ-ключ-鍵-🔑"),
@@ -82,7 +82,7 @@ TEST_F(KeychainKeyStoreTest, KeysRoundTripUnchanged)
     }
 }
 
-TEST_F(KeychainKeyStoreTest, AccountsAreKeptApart)
+TEST_F(KeyringKeyStoreTest, AccountsAreKeptApart)
 {
     const QString other = account + QStringLiteral("-other");
     ASSERT_TRUE(store.saveAPIKey(account, QStringLiteral("sk-openai")).ok());
@@ -91,7 +91,7 @@ TEST_F(KeychainKeyStoreTest, AccountsAreKeptApart)
     EXPECT_EQ(store.loadAPIKey(account), QStringLiteral("sk-openai"));
 }
 
-TEST_F(KeychainKeyStoreTest, NoFileUnderTheHomeFoldersHoldsTheKey)
+TEST_F(KeyringKeyStoreTest, NoFileUnderTheHomeFoldersHoldsTheKey)
 {
     const QByteArray key = "sk-marker-8c1f4e0b-never-on-disk";
     ASSERT_TRUE(store.saveAPIKey(account, QString::fromLatin1(key)).ok());
@@ -106,7 +106,7 @@ TEST_F(KeychainKeyStoreTest, NoFileUnderTheHomeFoldersHoldsTheKey)
     }
 }
 
-TEST_F(KeychainKeyStoreTest, AKeyWithANulCharacterIsRefusedAndNothingIsStored)
+TEST_F(KeyringKeyStoreTest, AKeyWithANulCharacterIsRefusedAndNothingIsStored)
 {
     const auto saved = store.saveAPIKey(account, QStringLiteral("sk-abc") + QChar(u'\0') + QStringLiteral("def"));
 
@@ -115,7 +115,7 @@ TEST_F(KeychainKeyStoreTest, AKeyWithANulCharacterIsRefusedAndNothingIsStored)
     EXPECT_EQ(store.loadAPIKey(account), std::nullopt);
 }
 
-TEST_F(KeychainKeyStoreTest, AnItemWrittenByAnotherProgramReadsOnlyWhenItIsUtf8)
+TEST_F(KeyringKeyStoreTest, AnItemWrittenByAnotherProgramReadsOnlyWhenItIsUtf8)
 {
     // Written with the attributes QtKeychain's own items carry.
     const auto storeForeign = [this](const QByteArray &secret) {
@@ -140,14 +140,14 @@ TEST_F(KeychainKeyStoreTest, AnItemWrittenByAnotherProgramReadsOnlyWhenItIsUtf8)
 
 // With no Secret Service to answer, a save must say so instead of passing for done.
 // The check runs in a fresh process, so it is the first use of the session bus there.
-TEST(KeychainKeyStoreUnreachableTest, ASaveFailsAndNothingIsFound)
+TEST(KeyringKeyStoreUnreachableTest, ASaveFailsAndNothingIsFound)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillora-bus");
             qunsetenv("DISPLAY");
-            KeychainKeyStore unreachable;
+            KeyringKeyStore unreachable;
             const auto saved = unreachable.saveAPIKey(QStringLiteral("openai-api-key"), QStringLiteral("sk-x"));
             const bool failedClearly = !saved.ok() && saved.error().kind == KeyStoreError::Kind::Unavailable &&
                                        !saved.error().description().contains(QStringLiteral("sk-x")) &&

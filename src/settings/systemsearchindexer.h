@@ -15,14 +15,14 @@ struct Video;
 // Makes videos, their notes and the entities of their briefs findable through the
 // system search. It only ever adds or replaces items; it never removes or queries.
 // One shared instance, used on the GUI thread.
-class SpotlightService {
+class SystemSearchIndexer {
 public:
     static constexpr auto videosDomain = "com.quillora.videos";
     static constexpr auto notesDomain = "com.quillora.notes";
     static constexpr auto entitiesDomain = "com.quillora.entities";
 
-    explicit SpotlightService(SearchableIndex &index) : m_index(index) {}
-    static SpotlightService &shared();
+    explicit SystemSearchIndexer(SearchableIndex &index) : m_index(index) {}
+    static SystemSearchIndexer &shared();
 
     // The video and then each note, in order, handed to the index in one batch.
     void indexVideo(const Video &video, const std::vector<Note> &notes);

@@ -16,12 +16,12 @@ namespace quillora {
 // asynchronous and need an event loop, so they run on one keyring thread and the
 // caller waits for the answer; the caller's thread never runs a nested event loop. The plain-file fallback of QtKeychain stays off: with no keyring a key
 // is not stored at all.
-class KeychainKeyStore : public KeyStore {
+class KeyringKeyStore : public KeyStore {
 public:
-    explicit KeychainKeyStore(QString service = QStringLiteral("com.quillora.apikeys"));
+    explicit KeyringKeyStore(QString service = QStringLiteral("com.quillora.apikeys"));
 
     // The one store of the application.
-    static KeychainKeyStore &shared();
+    static KeyringKeyStore &shared();
 
     std::optional<QString> loadAPIKey(const QString &account) override;
     Result<void, KeyStoreError> saveAPIKey(const QString &account, const QString &key) override;

@@ -19,15 +19,15 @@ namespace quillora {
 // generations wait in one queue and run one at a time on a second thread (a long
 // video's chunks must not start dozens of generations and key/value caches at once
 // on one CPU model). Loading and switching models never wait behind that queue.
-class MLXProvider : public AIProvider {
+class LocalModelProvider : public AIProvider {
     Q_OBJECT
 public:
     using LoadedModel = std::shared_ptr<const LoadedLocalModel>;
     // Gets the fraction completed of a load, on the GUI thread.
     using Progress = std::function<void(double fractionCompleted)>;
 
-    MLXProvider(std::unique_ptr<LocalModelRuntime> runtime, QString modelId, QObject *parent = nullptr);
-    ~MLXProvider() override;
+    LocalModelProvider(std::unique_ptr<LocalModelRuntime> runtime, QString modelId, QObject *parent = nullptr);
+    ~LocalModelProvider() override;
 
     QString name() const override { return QStringLiteral("Local AI"); }
     // Always: the model is fetched by the first request that needs it.

@@ -1,4 +1,4 @@
-#include "ai/providers/keychainkeystore.h"
+#include "ai/providers/keyringkeystore.h"
 
 #include <QStringDecoder>
 #include <QThread>
@@ -59,21 +59,21 @@ private:
 };
 } // namespace
 
-struct KeychainKeyStore::JobOutcome {
+struct KeyringKeyStore::JobOutcome {
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QByteArray data;
 };
 
-KeychainKeyStore::KeychainKeyStore(QString service) : m_service(std::move(service)) {}
+KeyringKeyStore::KeyringKeyStore(QString service) : m_service(std::move(service)) {}
 
-KeychainKeyStore &KeychainKeyStore::shared()
+KeyringKeyStore &KeyringKeyStore::shared()
 {
-    static KeychainKeyStore store;
+    static KeyringKeyStore store;
     return store;
 }
 
-KeychainKeyStore::JobOutcome KeychainKeyStore::run(JobFactory makeJob)
+KeyringKeyStore::JobOutcome KeyringKeyStore::run(JobFactory makeJob)
 {
     // Shared with the job, which may still finish after the caller gave up waiting.
     auto promise = std::make_shared<std::promise<JobOutcome>>();
@@ -99,7 +99,7 @@ KeychainKeyStore::JobOutcome KeychainKeyStore::run(JobFactory makeJob)
     return outcome.get();
 }
 
-KeychainKeyStore::JobOutcome KeychainKeyStore::removeItem(const QString &account) const
+KeyringKeyStore::JobOutcome KeyringKeyStore::removeItem(const QString &account) const
 {
     const QString service = m_service;
     return run([service, account](QObject *parent) {
@@ -109,7 +109,7 @@ KeychainKeyStore::JobOutcome KeychainKeyStore::removeItem(const QString &account
     });
 }
 
-std::optional<QString> KeychainKeyStore::loadAPIKey(const QString &account)
+std::optional<QString> KeyringKeyStore::loadAPIKey(const QString &account)
 {
     const QString service = m_service;
     JobOutcome outcome = run([service, account](QObject *parent) {
@@ -122,7 +122,7 @@ std::optional<QString> KeychainKeyStore::loadAPIKey(const QString &account)
     return strictUtf8(outcome.data);
 }
 
-Result<void, KeyStoreError> KeychainKeyStore::saveAPIKey(const QString &account, const QString &key)
+Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, const QString &key)
 {
     // The Secret Service library takes the secret as a C string, so a NUL would cut
     // the stored key short without a word.
@@ -144,7 +144,7 @@ Result<void, KeyStoreError> KeychainKeyStore::saveAPIKey(const QString &account,
     return {};
 }
 
-Result<void, KeyStoreError> KeychainKeyStore::deleteAPIKey(const QString &account)
+Result<void, KeyStoreError> KeyringKeyStore::deleteAPIKey(const QString &account)
 {
     const JobOutcome outcome = removeItem(account);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)

@@ -1,4 +1,4 @@
-#include "ai/providers/mlxprovider.h"
+#include "ai/providers/localmodelprovider.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -11,7 +11,7 @@
 namespace quillora {
 
 namespace {
-using LoadResult = Result<MLXProvider::LoadedModel, LocalModelRuntimeError>;
+using LoadResult = Result<LocalModelProvider::LoadedModel, LocalModelRuntimeError>;
 using AnswerResult = Result<std::string, LocalModelRuntimeError>;
 
 // Models are always taken at the head of their main branch.
@@ -23,13 +23,13 @@ LocalModelRuntimeError unexpected(const std::exception &error)
 }
 } // namespace
 
-struct MLXProvider::PendingLoad {
+struct LocalModelProvider::PendingLoad {
     QString modelId;
     QFuture<LoadResult> result;
     std::vector<Progress> listeners; // touched on the GUI thread only
 };
 
-MLXProvider::MLXProvider(std::unique_ptr<LocalModelRuntime> runtime, QString modelId, QObject *parent)
+LocalModelProvider::LocalModelProvider(std::unique_ptr<LocalModelRuntime> runtime, QString modelId, QObject *parent)
     : AIProvider(parent), m_runtime(std::move(runtime)), m_modelId(std::move(modelId))
 {
     m_loadThread.setMaxThreadCount(1);
@@ -39,13 +39,13 @@ MLXProvider::MLXProvider(std::unique_ptr<LocalModelRuntime> runtime, QString mod
     m_generationThread.setExpiryTimeout(-1);
 }
 
-MLXProvider::~MLXProvider()
+LocalModelProvider::~LocalModelProvider()
 {
     // Running and queued work sees this between steps and ends early.
     m_stopping->store(true);
 }
 
-void MLXProvider::setModelId(const QString &modelId)
+void LocalModelProvider::setModelId(const QString &modelId)
 {
     if (modelId == m_modelId)
         return;
@@ -53,14 +53,14 @@ void MLXProvider::setModelId(const QString &modelId)
     m_container.reset();
 }
 
-bool MLXProvider::canAnswerWithoutDownload() const
+bool LocalModelProvider::canAnswerWithoutDownload() const
 {
     return m_container || m_runtime->hasModelFiles(m_modelId.toStdString(), modelRevision);
 }
 
-LocalGenerationParameters MLXProvider::generationParameters() { return LocalGenerationParameters{}; }
+LocalGenerationParameters LocalModelProvider::generationParameters() { return LocalGenerationParameters{}; }
 
-std::shared_ptr<MLXProvider::PendingLoad> MLXProvider::startLoad()
+std::shared_ptr<LocalModelProvider::PendingLoad> LocalModelProvider::startLoad()
 {
     auto pending = std::make_shared<PendingLoad>();
     pending->modelId = m_modelId;
@@ -88,7 +88,7 @@ std::shared_ptr<MLXProvider::PendingLoad> MLXProvider::startLoad()
     return pending;
 }
 
-QCoro::Task<Result<MLXProvider::LoadedModel, AIProviderError>> MLXProvider::loadModel(Progress progress)
+QCoro::Task<Result<LocalModelProvider::LoadedModel, AIProviderError>> LocalModelProvider::loadModel(Progress progress)
 {
     if (m_container) {
         LoadedModel loaded = m_container; // a copy: the provider keeps its own
@@ -100,7 +100,7 @@ QCoro::Task<Result<MLXProvider::LoadedModel, AIProviderError>> MLXProvider::load
     if (progress)
         pending->listeners.push_back(std::move(progress));
 
-    QPointer<MLXProvider> self(this);
+    QPointer<LocalModelProvider> self(this);
     LoadResult loaded = co_await pending->result;
     if (!self)
         co_return Failure{AIProviderError::localModel(QStringLiteral("The local model provider has stopped"))};
@@ -115,7 +115,7 @@ QCoro::Task<Result<MLXProvider::LoadedModel, AIProviderError>> MLXProvider::load
     co_return loaded.value();
 }
 
-QCoro::Task<Result<QString, AIProviderError>> MLXProvider::generate(QString system, QString prompt)
+QCoro::Task<Result<QString, AIProviderError>> LocalModelProvider::generate(QString system, QString prompt)
 {
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a co_await
     // expression twice.

@@ -1,4 +1,4 @@
-#include "settings/spotlightservice.h"
+#include "settings/systemsearchindexer.h"
 #include "store/brief.h"
 #include "store/note.h"
 #include "store/video.h"
@@ -9,9 +9,9 @@
 namespace quillora {
 namespace {
 
-class SpotlightServiceTest : public test::TempHomeTest {
+class SystemSearchIndexerTest : public test::TempHomeTest {
 protected:
-    SpotlightServiceTest() : index(home.path() + "/index.json"), service(index) {}
+    SystemSearchIndexerTest() : index(home.path() + "/index.json"), service(index) {}
 
     static Video video(QString id = "youtube:dQw4w9WgXcQ")
     {
@@ -45,10 +45,10 @@ protected:
     }
 
     SearchableIndex index;
-    SpotlightService service;
+    SystemSearchIndexer service;
 };
 
-TEST(SpotlightNoteTime, LabelsCutToWholeSecondsAndShowHoursFromAnHourOn)
+TEST(SystemSearchNoteTime, LabelsCutToWholeSecondsAndShowHoursFromAnHourOn)
 {
     struct Case {
         double seconds;
@@ -57,11 +57,11 @@ TEST(SpotlightNoteTime, LabelsCutToWholeSecondsAndShowHoursFromAnHourOn)
     const Case cases[] = {{0, "0:00"}, {59, "0:59"}, {75.9, "1:15"}, {3599.99, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_EQ(SpotlightService::noteTimeLabel(c.seconds), c.label);
+        EXPECT_EQ(SystemSearchIndexer::noteTimeLabel(c.seconds), c.label);
     }
 }
 
-TEST_F(SpotlightServiceTest, VideoItemCountsNotesAndNotesRelateToTheVideo)
+TEST_F(SystemSearchIndexerTest, VideoItemCountsNotesAndNotesRelateToTheVideo)
 {
     service.indexVideo(video(), {note("N1", 75.9, "entropy"), note("N2", 3725, "enthalpy")});
     const auto items = stored();
@@ -85,7 +85,7 @@ TEST_F(SpotlightServiceTest, VideoItemCountsNotesAndNotesRelateToTheVideo)
     EXPECT_EQ(items[1].title, "[1:02:05] Lecture 4");
 }
 
-TEST_F(SpotlightServiceTest, ReindexingReplacesTheVideoButKeepsDeletedNotes)
+TEST_F(SystemSearchIndexerTest, ReindexingReplacesTheVideoButKeepsDeletedNotes)
 {
     service.indexVideo(video(), {note("N1", 1, "first"), note("N2", 2, "second")});
     service.indexVideo(video(), {note("N2", 2, "second, edited")});
@@ -96,7 +96,7 @@ TEST_F(SpotlightServiceTest, ReindexingReplacesTheVideoButKeepsDeletedNotes)
     EXPECT_EQ(items[2].contentDescription, "Quillora: 1 notes");
 }
 
-TEST_F(SpotlightServiceTest, EntitiesAreOnePerNameAndVideoWhateverTheCase)
+TEST_F(SystemSearchIndexerTest, EntitiesAreOnePerNameAndVideoWhateverTheCase)
 {
     Brief brief;
     brief.videoId = "youtube:dQw4w9WgXcQ";
@@ -121,14 +121,14 @@ TEST_F(SpotlightServiceTest, EntitiesAreOnePerNameAndVideoWhateverTheCase)
     EXPECT_EQ(items[1].domainIdentifier, "com.quillora.entities");
 }
 
-TEST_F(SpotlightServiceTest, UnwritableIndexReportsOnStandardOutputOnly)
+TEST_F(SystemSearchIndexerTest, UnwritableIndexReportsOnStandardOutputOnly)
 {
     SearchableIndex broken(home.path() + "/missing-folder/index.json");
-    SpotlightService failing(broken);
+    SystemSearchIndexer failing(broken);
     testing::internal::CaptureStdout();
     failing.indexVideo(video(), {});
     broken.waitForPendingWrites();
-    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).startsWith("Spotlight indexing error: "));
+    EXPECT_TRUE(QString::fromStdString(testing::internal::GetCapturedStdout()).startsWith("System search indexing error: "));
 }
 
 } // namespace
