@@ -7,6 +7,7 @@
 namespace quillora {
 namespace {
 
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
 constexpr int noFollowFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 // Hands `fd` to `file` when it is a regular file, closing it otherwise.
@@ -33,6 +34,11 @@ bool adoptRegularFile(QFile &file, int fd)
 bool openRegularFile(QFile &file, const QString &path)
 {
     return adoptRegularFile(file, ::open(QFile::encodeName(path).constData(), noFollowFlags));
+}
+
+bool openRegularFileThroughLinks(QFile &file, const QString &path)
+{
+    return adoptRegularFile(file, ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 bool isRegularFile(const QString &path)

@@ -10,6 +10,10 @@ namespace quillora {
 // anywhere or never end. False, with `file` left closed, otherwise.
 bool openRegularFile(QFile &file, const QString &path);
 
+// As openRegularFile, but through links: for a file the user chose, which may be
+// a link to one elsewhere. What the path finally names must still be a regular file.
+bool openRegularFileThroughLinks(QFile &file, const QString &path);
+
 // Whether `path` itself is a regular file: not a link, FIFO, device or folder.
 bool isRegularFile(const QString &path);
 
