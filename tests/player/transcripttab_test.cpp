@@ -178,6 +178,7 @@ TEST_F(TranscriptTabTest, TheChoosersImportTheSubtitleFileOrOpenTheDownloadedVid
     writeFile(subtitles, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
     answers.answer = QUrl::fromLocalFile(subtitles);
     presenter.chooseSubtitleFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, 10000));
     EXPECT_EQ(model->transcript().size(), 1u);
     for (const char *pattern : {"*.srt", "*.vtt", "*.ass", "*.ssa", "*.sub", "*.txt"})
         EXPECT_TRUE(answers.filters.join(' ').contains(QLatin1String(pattern))) << pattern;
