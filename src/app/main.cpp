@@ -3,6 +3,7 @@
 #include "app/quilloraapp.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "export/temporaryfolders.h"
 #include "graphpages/graphpagescheme.h"
 
 #include <QApplication>
@@ -82,8 +83,18 @@ int main(int argc, char *argv[])
     // ends here, before it could open the database.
     const std::optional<QUrl> file = fileFromArguments(QApplication::arguments());
     auto instance = std::make_unique<quillora::SingleInstance>(quillora::SingleInstance::defaultSocketPath());
-    if (instance->start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
+    const auto role = instance->start(file ? file->toLocalFile() : QString());
+    if (role == quillora::SingleInstance::Role::HandedOver)
         return 0;
+    if (role == quillora::SingleInstance::Role::AlreadyRunning) {
+        const QString text =
+            QStringLiteral("Quillora is already running, but isn't answering right now. Try again in a moment.");
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        QMessageBox::information(nullptr, QStringLiteral("Quillora"), text);
+        return 1;
+    }
+    // The one running process: no import of ours can still be using its temporary folders.
+    quillora::TemporaryFolders::removeLeftovers();
 
     auto started = quillora::Startup::run();
     if (!started) {

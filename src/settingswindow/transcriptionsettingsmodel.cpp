@@ -1,7 +1,7 @@
 #include "settingswindow/transcriptionsettingsmodel.h"
 
 #include "base/trimming.h"
-#include "export/graphemes.h"
+#include "base/graphemes.h"
 #include "settingswindow/transcriptioncontrol.h"
 #include "transcription/transcriptionservice.h"
 

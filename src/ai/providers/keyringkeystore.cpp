@@ -109,11 +109,15 @@ std::optional<QString> KeyringKeyStore::loadAPIKey(const QString &account)
     });
     if (outcome.error != QKeychain::NoError)
         return std::nullopt;
-    return strictUtf8(outcome.data);
+    std::optional<QString> key = strictUtf8(outcome.data);
+    if (key)
+        *key = key->trimmed();
+    return key;
 }
 
-Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, const QString &key)
+Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, const QString &givenKey)
 {
+    const QString key = givenKey.trimmed();
     // The Secret Service library takes the secret as a C string, so a NUL would cut
     // the stored key short without a word.
     if (key.contains(QChar(u'\0')))

@@ -1,5 +1,6 @@
 #include "player/transcript/subtitlefile.h"
 
+#include "base/regularfile.h"
 #include "transcription/sources/subtitletranscript.h"
 
 #include <QFile>
@@ -20,13 +21,20 @@ QString decodeStrictUtf8OrLatin1(const QByteArray &bytes)
 
 } // namespace
 
-std::vector<TranscriptSegment> readSubtitleFile(const QString &path, const QString &videoId)
+Result<std::vector<TranscriptSegment>, SubtitleFileError> readSubtitleFile(const QString &path, const QString &videoId)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = decodeStrictUtf8OrLatin1(file.readAll());
-    return parseSubtitleText(text, QFileInfo(path).suffix().toLower(), videoId);
+    QFile file;
+    if (!openRegularFileThroughLinks(file, path))
+        return Failure{SubtitleFileError::Unreadable};
+    if (file.size() > kMaxSubtitleFileBytes)
+        return Failure{SubtitleFileError::TooLarge};
+    // One byte more than allowed tells a file that grew since its size was read.
+    const QByteArray bytes = file.read(kMaxSubtitleFileBytes + 1);
+    if (bytes.size() > kMaxSubtitleFileBytes)
+        return Failure{SubtitleFileError::TooLarge};
+    if (file.error() != QFileDevice::NoError)
+        return Failure{SubtitleFileError::Unreadable};
+    return parseSubtitleText(decodeStrictUtf8OrLatin1(bytes), QFileInfo(path).suffix().toLower(), videoId);
 }
 
 } // namespace quillora

@@ -1,6 +1,9 @@
 #include "player/playerfixture.h"
+#include "player/transcript/subtitlefile.h"
+#include "support/heldfifo.h"
 #include "support/localhttpserver.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -263,6 +266,7 @@ TEST_F(TranscriptOperationsTest, AFileWithoutEntriesLeavesStoreAndTranscriptAsTh
     model->loadTranscript();
 
     model->importSubtitleFile(subtitleFile(QStringLiteral("notes.srt"), "just some words, no cues"));
+    ASSERT_TRUE(waitUntilIdle());
 
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Failed to parse subtitle file"));
     EXPECT_FALSE(model->isTranscriptionBusy());
@@ -284,6 +288,7 @@ TEST_F(TranscriptOperationsTest, BytesThatAreNotUtf8AreReadAsLatin1AndValidUtf8S
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         model->importSubtitleFile(subtitleFile(QString::fromLatin1(c.name) + ".srt", c.text));
+        ASSERT_TRUE(waitUntilIdle());
         EXPECT_EQ(shownTexts(), QStringList{c.expected});
         EXPECT_EQ(storedTexts(videoId), QStringList{c.expected});
     }
@@ -293,10 +298,63 @@ TEST_F(TranscriptOperationsTest, ImportingTwiceLeavesOneCopy)
 {
     const QString videoId = openClip(QStringLiteral("lecture.mp4"));
     const QUrl file = subtitleFile(QStringLiteral("talk.srt"), srtText(2));
-    model->importSubtitleFile(file);
-    model->importSubtitleFile(file);
+    for (int i = 0; i < 2; ++i) {
+        model->importSubtitleFile(file);
+        ASSERT_TRUE(waitUntilIdle());
+    }
     EXPECT_EQ(storedTexts(videoId), (QStringList{"Line 1", "Line 2"}));
     EXPECT_EQ(shownTexts(), (QStringList{"Line 1", "Line 2"}));
+}
+
+TEST_F(TranscriptOperationsTest, TheFileIsReadAfterTheCallReturnsNotOnTheGuiThread)
+{
+    const QString videoId = openClip(QStringLiteral("lecture.mp4"));
+
+    model->importSubtitleFile(subtitleFile(QStringLiteral("talk.srt"), srtText(2)));
+
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Importing talk.srt..."));
+    EXPECT_TRUE(model->isTranscriptionBusy());
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("2 segments imported"));
+    EXPECT_EQ(storedTexts(videoId), (QStringList{"Line 1", "Line 2"}));
+}
+
+TEST_F(TranscriptOperationsTest, AFifoADeviceOrAnOversizedFileIsRefusedWithoutStallingAnything)
+{
+    // GIVEN a video with a transcript, and beside it a FIFO no one writes to, a link
+    // to /dev/zero (both once read for ever) and a file one byte past the limit
+    const QString videoId = openClip(QStringLiteral("lecture.mp4"));
+    addSegment(videoId, QStringLiteral("kept"), 0, QStringLiteral("Kept line"));
+    model->loadTranscript();
+    const QString folder = home.path() + QStringLiteral("/subtitles");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::HeldFifo fifo(folder + QStringLiteral("/held.srt"));
+    ASSERT_TRUE(fifo.made());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.srt")));
+    QFile oversized(folder + QStringLiteral("/oversized.srt"));
+    ASSERT_TRUE(oversized.open(QIODevice::WriteOnly) && oversized.resize(kMaxSubtitleFileBytes + 1));
+    oversized.close();
+
+    const struct {
+        const char *name;
+        const char *status;
+    } cases[] = {
+        {"held.srt", "Failed to parse subtitle file"},
+        {"zero.srt", "Failed to parse subtitle file"},
+        {"oversized.srt", "Subtitle file is too large (over 32 MB)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // WHEN it is imported
+        model->importSubtitleFile(QUrl::fromLocalFile(folder + u'/' + QString::fromLatin1(c.name)));
+        ASSERT_TRUE(waitUntilIdle());
+
+        // THEN it is refused at once, in words of its own, and the transcript stays
+        EXPECT_EQ(model->transcriptionStatus(), QString::fromUtf8(c.status));
+        EXPECT_EQ(storedTexts(videoId), QStringList{QStringLiteral("Kept line")});
+        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Kept line")});
+    }
+    EXPECT_FALSE(fifo.outlived()) << "the FIFO was waited on";
 }
 
 TEST_F(TranscriptOperationsTest, WithNothingOpenNoOperationStartsAnything)
@@ -318,6 +376,7 @@ TEST_F(TranscriptOperationsTest, ASubtitleFileBesideTheMediaIsUsedAndNoModelIsLo
     const QString videoId = openClip(QStringLiteral("lecture.mp4"));
 
     model->transcribe();
+    ASSERT_TRUE(waitUntilIdle());
     drainEvents();
 
     EXPECT_EQ(scripted->creations, 0);
@@ -338,6 +397,22 @@ TEST_F(TranscriptOperationsTest, AnEmptySidecarFileFallsBackToTheRecogniser)
     EXPECT_EQ(scripted->creations, 1);
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("2 segments"));
     EXPECT_EQ(storedTexts(videoId), (QStringList{"Heard 1", "Heard 2"}));
+}
+
+TEST_F(TranscriptOperationsTest, ASidecarThatIsAFifoIsPassedOverForTheRecogniser)
+{
+    // GIVEN beside the media a FIFO with the subtitle file's name, which no one writes to
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/media")));
+    const test::HeldFifo fifo(home.path() + QStringLiteral("/media/lecture.srt"));
+    ASSERT_TRUE(fifo.made());
+    const QString videoId = openClip(QStringLiteral("lecture.mp4"));
+
+    // WHEN the video is transcribed THEN the recogniser does it, and the FIFO was never read
+    model->transcribe();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("2 segments"))) << qPrintable(model->transcriptionStatus());
+    EXPECT_EQ(scripted->creations, 1);
+    EXPECT_EQ(storedTexts(videoId), (QStringList{"Heard 1", "Heard 2"}));
+    EXPECT_FALSE(fifo.outlived()) << "the FIFO was waited on";
 }
 
 TEST_F(TranscriptOperationsTest, AFailingCaptionFetchRaisesTheFlagWithAnEmptyStatus)

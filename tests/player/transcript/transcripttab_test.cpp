@@ -178,6 +178,7 @@ TEST_F(TranscriptTabTest, TheChoosersImportTheSubtitleFileOrOpenTheDownloadedVid
     writeFile(subtitles, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
     answers.answer = QUrl::fromLocalFile(subtitles);
     presenter.chooseSubtitleFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, 10000));
     EXPECT_EQ(model->transcript().size(), 1u);
     for (const char *pattern : {"*.srt", "*.vtt", "*.ass", "*.ssa", "*.sub", "*.txt"})
         EXPECT_TRUE(answers.filters.join(' ').contains(QLatin1String(pattern))) << pattern;
@@ -236,10 +237,18 @@ TEST_F(TranscriptTabTest, ClearAndRetranscribeOnlyClears)
 
 // ---- the paste sheet ----
 
-TEST_F(TranscriptTabTest, PastedTextIsCountedLiveAndImportNeedsMoreThanBlanks)
+// The sheet counts its text once typing pauses, on a worker thread.
+bool waitForCount(const PasteTranscriptController &sheet)
+{
+    return QTest::qWaitFor([&] { return !sheet.isCounting(); }, 10000);
+}
+
+TEST_F(TranscriptTabTest, PastedTextIsCountedOnceTypingPausesAndImportNeedsMoreThanBlanks)
 {
     PasteTranscriptController sheet;
     sheet.setViewModel(model.get());
+    EXPECT_EQ(sheet.countText(), QStringLiteral("0 segments detected"));
+    EXPECT_FALSE(sheet.isCounting());
     const struct {
         QString text;
         QString count;
@@ -254,9 +263,51 @@ TEST_F(TranscriptTabTest, PastedTextIsCountedLiveAndImportNeedsMoreThanBlanks)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         sheet.setPastedText(c.text);
-        EXPECT_EQ(sheet.countText(), c.count);
         EXPECT_EQ(sheet.canImport(), c.canImport);
+        ASSERT_TRUE(waitForCount(sheet));
+        EXPECT_EQ(sheet.countText(), c.count);
     }
+}
+
+TEST_F(TranscriptTabTest, KeystrokesIntoALongPasteAreNotEachCountedOnTheGuiThread)
+{
+    // GIVEN a paste of 600,000 timed lines, which takes seconds to read (entries are
+    // never checked for order, so the clock may wrap)
+    QString pasted;
+    for (int i = 0; i < 600'000; ++i)
+        pasted += QStringLiteral("%1:%2 line\n").arg(i / 60 % 60).arg(i % 60, 2, 10, QLatin1Char('0'));
+    PasteTranscriptController sheet;
+    sheet.setViewModel(model.get());
+    QSignalSpy counts(&sheet, &PasteTranscriptController::countTextChanged);
+
+    // WHEN it is pasted and then typed into, key after key
+    sheet.setPastedText(pasted);
+    for (const char *typed : {" a", " ab", " abc"})
+        sheet.setPastedText(pasted + QLatin1String(typed));
+
+    // THEN no keystroke counted anything itself; the count comes once, of the last text
+    EXPECT_EQ(counts.count(), 0);
+    EXPECT_TRUE(sheet.isCounting());
+    EXPECT_EQ(sheet.countText(), QStringLiteral("0 segments detected"));
+    ASSERT_TRUE(waitForCount(sheet));
+    EXPECT_EQ(counts.count(), 1);
+    EXPECT_EQ(sheet.countText(), QStringLiteral("600000 segments detected"));
+}
+
+TEST_F(TranscriptTabTest, AnImportBeforeTheCountIsReadyImportsTheTextAsItStands)
+{
+    const QString videoId = openClip();
+    PasteTranscriptController sheet;
+    sheet.setViewModel(model.get());
+    QSignalSpy dismissals(&sheet, &PasteTranscriptController::dismissRequested);
+
+    sheet.setPastedText(QStringLiteral("0:42 Hello"));
+    sheet.setPastedText(QStringLiteral("0:42 Hello\n0:45 World"));
+    sheet.importPastedTranscript();
+
+    ASSERT_TRUE(dismissals.wait(10000));
+    EXPECT_EQ(db->fetchTranscriptSegments(videoId)->size(), 2u);
+    EXPECT_EQ(sheet.countText(), QStringLiteral("2 segments detected"));
 }
 
 TEST_F(TranscriptTabTest, ImportStoresTheEntriesInOneWriteAndClosesTheSheet)
@@ -269,10 +320,13 @@ TEST_F(TranscriptTabTest, ImportStoresTheEntriesInOneWriteAndClosesTheSheet)
     // Nothing parsed: nothing happens and the sheet stays.
     sheet.setPastedText(QStringLiteral("0:42"));
     sheet.importPastedTranscript();
+    ASSERT_TRUE(waitForCount(sheet));
+    drainEvents();
     EXPECT_EQ(dismissals.count(), 0);
 
     sheet.setPastedText(QStringLiteral("0:42 Hello\n0:45 World"));
     sheet.importPastedTranscript();
+    ASSERT_TRUE(waitForCount(sheet));
 
     EXPECT_EQ(dismissals.count(), 1);
     EXPECT_EQ(sheet.errorText(), QString());
@@ -303,6 +357,7 @@ TEST_F(TranscriptTabTest, ARefusedImportKeepsTheSheetItsTextAndTheTranscript)
     sheet.setPastedText(pasted);
 
     sheet.importPastedTranscript();
+    ASSERT_TRUE(waitForCount(sheet));
 
     EXPECT_EQ(dismissals.count(), 0);
     EXPECT_EQ(sheet.pastedText(), pasted);
@@ -318,6 +373,8 @@ TEST_F(TranscriptTabTest, WithNoVideoOpenImportDoesNothing)
     QSignalSpy dismissals(&sheet, &PasteTranscriptController::dismissRequested);
     sheet.setPastedText(QStringLiteral("0:42 Hello"));
     sheet.importPastedTranscript();
+    ASSERT_TRUE(waitForCount(sheet));
+    drainEvents();
     EXPECT_EQ(dismissals.count(), 0);
     EXPECT_TRUE(model->transcript().empty());
 }
@@ -465,6 +522,7 @@ TEST_F(TranscriptViewsTest, ThePasteSheetCountsWhatIsPasted)
 
     controller->setPastedText(QStringLiteral("0:00\nIntro\n0:42 Heat moves from hot to cold\n1:05 Conduction\n"
                                              "in metals\n1:30 Convection"));
+    ASSERT_TRUE(waitForCount(*controller));
     QTest::qWait(20);
     EXPECT_EQ(named(*view, QStringLiteral("segmentCount"))->property("text").toString(),
               QStringLiteral("4 segments detected"));

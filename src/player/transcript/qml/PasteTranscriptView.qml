@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Quillora.Player
 import Quillora.Ui
 
-// The paste sheet, always dark: paste a transcript, see how many segments it makes,
-// and import them as the open video's transcript. A refused import keeps the sheet
+// The paste sheet, always dark: paste a transcript, see how many segments it makes
+// (dimmed until the changed text is counted), and import them as the open video's transcript. A refused import keeps the sheet
 // and its text open with one line saying so.
 Rectangle {
     id: root
@@ -129,7 +129,7 @@ Rectangle {
                     text: controller.countText
                     textFormat: Text.PlainText
                     font: Typography.caption
-                    color: root.secondaryText
+                    color: controller.isCounting ? root.tertiaryText : root.secondaryText
                 }
                 Text {
                     objectName: "importError"
