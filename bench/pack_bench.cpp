@@ -1,7 +1,10 @@
 // Exporting and importing a version 2 pack with a 256 MB recording, each against a
 // plain copy of the same bytes in the same run (target: within 2x), with the peak
 // memory above the process's baseline (target: under 64 MB; recordings are
-// streamed, never loaded). Run alone: `build/bench/bench_pack`.
+// streamed, never loaded). Refusing hostile packs of a few kilobytes that expand
+// to gigabytes, beside importing a small real pack (target: under a second and
+// 100 MB above the process's baseline). Run alone: `build/bench/bench_pack`.
+#include "export/pack/packcompression.h"
 #include "export/pack/packexport.h"
 #include "export/pack/packimport.h"
 
@@ -155,9 +158,61 @@ void BM_ImportVersion2(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * recordingBytes);
 }
 
+QByteArray compressed(const QByteArray &text)
+{
+    return *quillora::PackCompression::compress(text);
+}
+
+// Version 1 bombs of a few kilobytes: ten million empty rows, and 5 GiB of spaces
+// between two rows (the slowest to refuse: the manifest's limit is read first).
+QByteArray packOf(int kind)
+{
+    const QByteArray head = R"({"format":"quillora-pack","version":1,"tables":{"videos":[)";
+    if (kind == 1)
+        return compressed(head
+                          + R"({"id":"v","filePath":"youtube:v","title":"T","durationSeconds":1,"createdAt":1,)"
+                            R"("openedAt":1}]}})");
+    if (kind == 0) {
+        QByteArray rows = head;
+        for (int i = 0; i < 10'000'000; ++i)
+            rows += "{},";
+        return compressed(rows + "{}]}}");
+    }
+    const QByteArray spaces = compressed(QByteArray(1 << 20, ' '));
+    QByteArray bomb = compressed(head + "{},");
+    for (int i = 0; i < (5 << 10); ++i)
+        bomb += spaces;
+    return bomb + compressed("{}]}}");
+}
+
+// Arg 0: the rows bomb, 1: a small real pack (the baseline), 2: the spaces bomb.
+void BM_ImportOrRefuse(benchmark::State &state)
+{
+    QTemporaryDir packs;
+    const QString pack = packs.path() + "/in.quillora";
+    {
+        QFile file(pack);
+        file.open(QIODevice::WriteOnly);
+        file.write(packOf(int(state.range(0))));
+    }
+    BenchLibrary target;
+    std::int64_t peak = 0, baseline = resetPeak();
+    for (auto _ : state) {
+        const bool imported = quillora::QuilloraPack::importPack(pack, *target.db).ok();
+        if (imported != (state.range(0) == 1))
+            state.SkipWithError("the pack was not taken or refused as expected");
+        peak = std::max(peak, residentPeak());
+        state.PauseTiming();
+        target.exec("DELETE FROM videos");
+        state.ResumeTiming();
+    }
+    reportPeak(state, baseline, peak);
+}
+
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportVersion2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportVersion2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportOrRefuse)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

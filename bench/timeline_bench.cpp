@@ -4,7 +4,7 @@
 // (the timeline's way: one row inserted, the other delegates kept) and by a model
 // reset (every delegate made anew), each to a list view of its own, in the same
 // run. Targets: the identity update no slower than the reset, and under 2 ms.
-#include "player/timelinemodel.h"
+#include "player/notes/timelinemodel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

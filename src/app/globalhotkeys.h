@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/globalhotkeyssetting.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -13,14 +15,8 @@ inline constexpr std::uint32_t kActivateHotkeyKeyCode = 45;   // N
 inline constexpr std::uint32_t kCaptureHotkeyKeyCode = 1;     // S
 inline constexpr std::uint32_t kGlobalHotkeyModifiers = 0x1900; // Command + Option + Control
 
-// Whether the stored "globalHotkeysEnabled" lets the hot keys be registered: only a
-// stored false turns them off. The settings file keeps no types, so a false written
-// earlier reads back as the text "false", which counts as false too; a missing value
-// or one that is no Boolean counts as on.
-bool globalHotkeysEnabled();
-
-// Registers the activation key, then the capture key, unless they are turned off.
-// Called each time the main view comes on screen; a combination the service holds
+// Registers the activation key, then the capture key, unless globalHotkeysEnabled()
+// says they are turned off. Called each time the main view comes on screen; a combination the service holds
 // already is refused, so a later call adds no second handler to a press.
 void registerGlobalHotkeys(GlobalHotkeyService &service, std::function<void()> activate,
                            std::function<void()> capture);

@@ -3,6 +3,8 @@
 #include "app/quilloraapp.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "export/temporaryfolders.h"
+#include "graphpages/graphpagescheme.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,8 +24,10 @@
 Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace {
@@ -62,7 +66,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The embedded video player needs the web engine set up before the application object.
+    // The embedded video player needs the web engine set up before the application
+    // object, and the graph page its scheme registered.
+    quillora::registerGraphPageScheme();
     QtWebEngineQuick::initialize();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // A window can only turn transparent (the Glass theme) when it has an alpha
@@ -77,8 +83,18 @@ int main(int argc, char *argv[])
     // ends here, before it could open the database.
     const std::optional<QUrl> file = fileFromArguments(QApplication::arguments());
     auto instance = std::make_unique<quillora::SingleInstance>(quillora::SingleInstance::defaultSocketPath());
-    if (instance->start(file ? file->toLocalFile() : QString()) == quillora::SingleInstance::Role::HandedOver)
+    const auto role = instance->start(file ? file->toLocalFile() : QString());
+    if (role == quillora::SingleInstance::Role::HandedOver)
         return 0;
+    if (role == quillora::SingleInstance::Role::AlreadyRunning) {
+        const QString text =
+            QStringLiteral("Quillora is already running, but isn't answering right now. Try again in a moment.");
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        QMessageBox::information(nullptr, QStringLiteral("Quillora"), text);
+        return 1;
+    }
+    // The one running process: no import of ours can still be using its temporary folders.
+    quillora::TemporaryFolders::removeLeftovers();
 
     auto started = quillora::Startup::run();
     if (!started) {

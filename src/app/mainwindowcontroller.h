@@ -6,7 +6,7 @@
 #include "app/sessionresult.h"
 #include "player/playerviewmodel.h"
 #include "player/videosource.h"
-#include "player/youtubeinputdialogmodel.h"
+#include "player/webplayer/youtubeinputdialogmodel.h"
 #include "store/record.h"
 
 #include <QList>

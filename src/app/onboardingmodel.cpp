@@ -1,11 +1,9 @@
 #include "app/onboardingmodel.h"
 
+#include "ai/providers/downloadprogress.h"
 #include "ai/providers/localaimodel.h"
 #include "ai/providers/localmodelmanager.h"
 #include "player/clock.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace quillora {
 
@@ -38,13 +36,7 @@ QString OnboardingModel::transcriptionDetail(WhisperModel model)
     return QStringLiteral("Nothing leaves your machine — the model downloads on first use (%1).").arg(model.sizeLabel());
 }
 
-QString OnboardingModel::percentText(double fraction)
-{
-    // NOTE: clamped before the conversion, which is undefined for values an integer
-    // cannot hold.
-    const double bounded = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    return QStringLiteral("%1%").arg(static_cast<int>(std::trunc(bounded * 100)));
-}
+QString OnboardingModel::percentText(double fraction) { return downloadPercentText(fraction); }
 
 void OnboardingModel::setApp(QuilloraApp *app)
 {
@@ -83,8 +75,7 @@ OnboardingModel::ModelState OnboardingModel::modelState() const
 
 double OnboardingModel::downloadProgress() const
 {
-    const double fraction = m_manager.downloadProgress();
-    return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    return boundedDownloadFraction(m_manager.downloadProgress());
 }
 
 QString OnboardingModel::downloadStatus() const

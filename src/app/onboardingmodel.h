@@ -63,8 +63,7 @@ public:
 
     // "~244 MB" and the like, in step 1's sentence.
     static QString transcriptionDetail(WhisperModel model);
-    // The fraction × 100, truncated toward zero, as "<n>%"; a value that is not finite
-    // counts as 0, one outside 0…1 as the nearer end.
+    // The rule every download percentage follows (downloadPercentText).
     static QString percentText(double fraction);
 
     QuilloraApp *app() const { return m_app.data(); }

@@ -65,11 +65,33 @@ QString applicationSupportDirectory()
 
 QString modelCacheDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/huggingface")); }
 
+QString recordingsDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/recordings")); }
+
 QString whisperModelsDirectory() { return applicationSupportDirectory() + QStringLiteral("/whisper-models"); }
 
-QString cachesHuggingFaceDirectory()
+QString parakeetModelsDirectory() { return applicationSupportDirectory() + QStringLiteral("/parakeet-models"); }
+
+QString quilloraCacheDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/huggingface");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Quillora");
+}
+
+QString cachesHuggingFaceDirectory() { return quilloraCacheDirectory() + QStringLiteral("/huggingface"); }
+
+bool liesWithinQuilloraFolders(const QString &folder)
+{
+    const QFileInfo place(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    const QString name = place.fileName();
+    const QString parent = QFileInfo(place.path()).canonicalFilePath();
+    if (name.isEmpty() || parent.isEmpty())
+        return false;
+    const QString judged = parent + QLatin1Char('/') + name;
+    for (const QString &root : {applicationSupportDirectory(), quilloraCacheDirectory()}) {
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        if (!canonicalRoot.isEmpty() && judged.startsWith(canonicalRoot + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 void configureModelCacheEnvironment()

@@ -17,10 +17,24 @@ namespace quillora {
 QString applicationSupportDirectory();
 // The language-model hub cache inside the application folder, created on every call.
 QString modelCacheDirectory();
+// The recordings and the copies kept of their raw sound, inside the application
+// folder, created (with its parents) on every call.
+QString recordingsDirectory();
 // The Whisper variants, one subfolder per variant; not created here.
 QString whisperModelsDirectory();
-// Where an older build's hub downloads went (the user's cache folder); not created.
+// The transducer engine's models, inside the application folder. Nothing writes
+// there in this build; the storage page measures and clears it. Not created here.
+QString parakeetModelsDirectory();
+// Quillora's own folder in the user's cache folder; not created here.
+QString quilloraCacheDirectory();
+// Where an older build's hub downloads went, inside Quillora's cache folder (never
+// the cache folder's shared "huggingface", which other programs fill); not created.
 QString cachesHuggingFaceDirectory();
+// Whether `folder` lies below the application folder or Quillora's cache folder, by
+// whole path components, judged where it sits: its parent's canonical path plus its
+// own name, so a link is judged as the link and not as what it points to. Neither
+// root itself counts. Anything the user asks to clear up is checked with it first.
+bool liesWithinQuilloraFolders(const QString &folder);
 // Points "HF_HUB_CACHE" and "HF_HOME" into the application folder, overwriting
 // inherited values. Start-up calls it before any model code runs.
 void configureModelCacheEnvironment();

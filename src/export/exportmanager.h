@@ -25,12 +25,15 @@ class ExportManager : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString exportFolderPath READ exportFolderPath WRITE setExportFolderPath NOTIFY exportFolderPathChanged)
 public:
-    // How a folder is shown to the user; the desktop's file manager by default.
+    // How a folder is shown to the user; an empty one is the desktop's file manager.
     using UrlOpener = std::function<void(const QUrl &)>;
 
     // Reads "exportFolderPath" (else the Documents folder + "/Quillora"), then
     // restores the stored bookmark.
-    explicit ExportManager(UrlOpener opener = {}, QObject *parent = nullptr);
+    // NOTE: the opener has no default: QML in Qt 6.4 makes a singleton of its own
+    // from a default constructor and never calls create(), so the QML singleton
+    // would not be the shared manager.
+    explicit ExportManager(UrlOpener opener, QObject *parent = nullptr);
 
     static ExportManager &shared();
     static ExportManager *create(QQmlEngine *, QJSEngine *);

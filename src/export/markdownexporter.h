@@ -32,9 +32,10 @@ struct TimelineEntry {
 // The clock text of a position ("1:05", "1:02:05").
 QString formatTimestamp(double seconds);
 
-// The file-name stem of a title: brackets, quotes and other marks dropped,
-// separators and white space made "-", at most 120 characters; "export" when
-// nothing is left.
+// The file-name stem of a title: brackets, quotes, other marks and control
+// characters dropped, separators and white space made "-", at most 120
+// characters and 248 bytes of UTF-8 (so "<stem>_images" fits a file name's 255),
+// cut between characters; "export" when nothing is left.
 QString slugify(const QString &title);
 
 // The brief's claim, quote and entity lines, shared by the notes file and the research note.

@@ -1,8 +1,8 @@
 #include "export/markdownexporter.h"
 
+#include "base/graphemes.h"
 #include "base/storagefolders.h"
 #include "base/timelabel.h"
-#include "export/graphemes.h"
 #include "export/textfile.h"
 
 #include <QDir>
@@ -18,6 +18,8 @@ namespace quillora::MarkdownExporter {
 namespace {
 
 constexpr qsizetype maximumStemLength = 120;
+// A file name may hold 255 bytes; the longest made from a stem is "<stem>_images".
+constexpr qsizetype maximumStemBytes = 255 - qsizetype(sizeof("_images") - 1);
 
 bool isDroppedFromStem(const QString &character)
 {
@@ -27,6 +29,26 @@ bool isDroppedFromStem(const QString &character)
                                      QStringLiteral(">"), QStringLiteral("|"), QStringLiteral("\""),
                                      QStringLiteral("*")};
     return dropped.contains(character);
+}
+
+// A control character other than white space, such as NUL: it cannot stand in a
+// file name, and the system would cut the name short at a NUL.
+bool isControlCharacter(const QString &character)
+{
+    return character.size() == 1 && character[0].category() == QChar::Other_Control && !character[0].isSpace();
+}
+
+// The leading characters whose UTF-8 fits `bytes`.
+QStringList fittingBytes(const QStringList &characters, qsizetype bytes)
+{
+    QStringList kept;
+    for (const QString &character : characters) {
+        bytes -= character.toUtf8().size();
+        if (bytes < 0)
+            break;
+        kept << character;
+    }
+    return kept;
 }
 
 bool isDashInStem(const QString &character)
@@ -143,7 +165,7 @@ QString slugify(const QString &title)
 {
     QString stem;
     for (const QString &character : graphemes(title)) {
-        if (isDroppedFromStem(character))
+        if (isDroppedFromStem(character) || isControlCharacter(character))
             continue;
         stem += isDashInStem(character) ? QStringLiteral("-") : character;
     }
@@ -156,6 +178,8 @@ QString slugify(const QString &title)
     QStringList characters = trimmedStem(graphemes(stem));
     if (characters.size() > maximumStemLength)
         characters = trimmedStem(characters.mid(0, maximumStemLength));
+    if (characters.join(QString()).toUtf8().size() > maximumStemBytes)
+        characters = trimmedStem(fittingBytes(characters, maximumStemBytes));
     return characters.isEmpty() ? QStringLiteral("export") : characters.join(QString());
 }
 

@@ -12,7 +12,7 @@ bool isInRecordingsFolder(const QString &path)
     if (path.isEmpty())
         return false;
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString folder = QDir::cleanPath(applicationSupportDirectory() + QStringLiteral("/recordings")) + u'/';
+    const QString folder = QDir::cleanPath(recordingsDirectory()) + u'/';
     return file.startsWith(folder, Qt::CaseSensitive);
 }
 

@@ -1,10 +1,9 @@
 #include "export/transcriptexporter.h"
 
+#include "base/graphemes.h"
 #include "base/timelabel.h"
-#include "export/graphemes.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -21,11 +20,8 @@ bool endsSentence(const QString &text)
 {
     static const QStringList marks{QStringLiteral("."), QStringLiteral("?"), QStringLiteral("!"),
                                    QStringLiteral("。"), QStringLiteral("？"), QStringLiteral("！")};
-    // Only the last user-perceived character counts, found from the end.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    const qsizetype lastStart = finder.toPreviousBoundary();
-    return lastStart >= 0 && marks.contains(text.mid(lastStart));
+    // Only the last user-perceived character counts.
+    return marks.contains(lastGrapheme(text));
 }
 
 bool isHorizontalSpace(QChar c)

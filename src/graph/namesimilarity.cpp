@@ -1,6 +1,6 @@
 #include "graph/namesimilarity.h"
 
-#include <QTextBoundaryFinder>
+#include "base/graphemes.h"
 
 #include <algorithm>
 #include <numeric>
@@ -8,19 +8,10 @@
 
 namespace quillora {
 
+// The composed form is this comparison's own rule, not the shared counter's.
 QStringList graphemeClusters(const QString &text)
 {
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    QStringList clusters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, composed);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            clusters.append(composed.mid(start, end - start));
-        start = end;
-    }
-    return clusters;
+    return graphemes(text.normalized(QString::NormalizationForm_C));
 }
 
 int editDistance(const QStringList &a, const QStringList &b)

@@ -8,7 +8,7 @@
 #include "player/timeobserver.h"
 #include "player/videoopener.h"
 #include "player/videosource.h"
-#include "player/youtubeplayercoordinator.h"
+#include "player/webplayer/youtubeplayercoordinator.h"
 #include "store/appdatabase.h"
 
 #include <QFuture>
@@ -307,9 +307,12 @@ private:
     // Stores `segments` as the whole transcript of `videoId` and, while it is open, shows
     // them with `status`, or, when the store refused them, what it still holds.
     void replaceTranscript(const QString &videoId, std::vector<TranscriptSegment> segments, const QString &status);
-    // Replaces the open video's transcript from the subtitle file beside `mediaPath`;
-    // false when there is none or it holds nothing usable.
-    bool transcribeFromSidecarFile(const QString &videoId, const QString &mediaPath);
+    // The files are read off the GUI thread; the page stays busy meanwhile.
+    QCoro::Task<> importSubtitleFileFor(QString videoId, QString path);
+    // The subtitle file beside `mediaPath` when there is one that gives segments, else
+    // the on-device recogniser.
+    QCoro::Task<> transcribeLocalFile(QString videoId, QString mediaPath);
+    // Runs with `videoId` already among m_transcribingVideoIds, and takes it out at the end.
     QCoro::Task<> runOnDeviceTranscription(QString videoId, QString mediaPath);
     void finishTranscription(const QString &videoId, std::vector<TranscriptSegment> segments);
 

@@ -3,7 +3,7 @@
 // store lives. The writes are posted to one receiver, so they reach the store in
 // call order: an add followed at once by an edit or a delete of the same note is
 // stored in that order. A failed write reloads the list, so it shows what is stored.
-#include "player/notesorting.h"
+#include "player/notes/notesorting.h"
 #include "player/playerviewmodel.h"
 #include "settings/reviewpromptservice.h"
 #include "store/recordstamps.h"

@@ -2,7 +2,7 @@
 // item's length, for the local player and the web player alike.
 #include "player/playerviewmodel.h"
 
-#include "player/webplayerscripts.h"
+#include "player/webplayer/webplayerscripts.h"
 
 #include <algorithm>
 #include <cmath>

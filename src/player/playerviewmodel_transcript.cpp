@@ -1,6 +1,6 @@
 #include "player/playerviewmodel.h"
 
-#include "player/subtitlefile.h"
+#include "player/transcript/subtitlefile.h"
 #include "transcription/sources/subtitleparser.h"
 #include "transcription/sources/youtubecaptionfetcher.h"
 #include "transcription/transcriptionservice.h"
@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <coroutine>
 
@@ -31,6 +34,14 @@ struct AfterPostedEvents {
     void await_resume() const noexcept {}
 };
 
+using SubtitleFileReading = Result<std::vector<TranscriptSegment>, SubtitleFileError>;
+
+// The file is read on a worker thread: a slow or huge one must not stall the page.
+QFuture<SubtitleFileReading> readSubtitleFileOffThread(const QString &path, const QString &videoId)
+{
+    return QtConcurrent::run([path, videoId] { return readSubtitleFile(path, videoId); });
+}
+
 } // namespace
 
 void PlayerViewModel::replaceTranscript(const QString &videoId, std::vector<TranscriptSegment> segments,
@@ -53,16 +64,28 @@ void PlayerViewModel::importSubtitleFile(const QUrl &url)
 {
     if (!m_currentVideo)
         return;
-    const QString videoId = m_currentVideo->id;
-    const QString path = url.toLocalFile();
+    importSubtitleFileFor(m_currentVideo->id, url.toLocalFile());
+}
+
+QCoro::Task<> PlayerViewModel::importSubtitleFileFor(QString videoId, QString path)
+{
+    QPointer<PlayerViewModel> self(this);
     setIsTranscriptionBusy(true);
     setTranscriptionStatus(QStringLiteral("Importing ") + fileName(path) + QStringLiteral("..."));
-    std::vector<TranscriptSegment> segments = readSubtitleFile(path, videoId);
-    if (segments.empty()) {
-        setTranscriptionStatus(QStringLiteral("Failed to parse subtitle file"));
-    } else {
-        const QString status = segmentCount(segments.size()) + QStringLiteral(" imported");
-        replaceTranscript(videoId, std::move(segments), status);
+    // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
+    // co_await expression twice.
+    const QFuture<SubtitleFileReading> reading = readSubtitleFileOffThread(path, videoId);
+    SubtitleFileReading read = co_await reading;
+    if (!self)
+        co_return;
+    if (read && !read->empty()) {
+        const QString status = segmentCount(read->size()) + QStringLiteral(" imported");
+        replaceTranscript(videoId, std::move(read).value(), status);
+    } else if (isOpenVideo(videoId)) {
+        const bool tooLarge = !read && read.error() == SubtitleFileError::TooLarge;
+        setTranscriptionStatus(tooLarge ? QStringLiteral("Subtitle file is too large (over %1 MB)")
+                                              .arg(kMaxSubtitleFileBytes >> 20)
+                                        : QStringLiteral("Failed to parse subtitle file"));
     }
     setIsTranscriptionBusy(false);
 }
@@ -78,34 +101,38 @@ void PlayerViewModel::transcribe()
         fetchPublicCaptions(m_videoSource.videoId(), videoId);
         return;
     }
-    const QString mediaPath = m_videoSource.url().toLocalFile();
-    setIsTranscriptionBusy(true);
-    if (transcribeFromSidecarFile(videoId, mediaPath)) {
-        setIsTranscriptionBusy(false);
-        return;
-    }
-    setTranscriptionStatus(QStringLiteral("Loading transcription model..."));
-    runOnDeviceTranscription(videoId, mediaPath);
+    transcribeLocalFile(videoId, m_videoSource.url().toLocalFile());
 }
 
-bool PlayerViewModel::transcribeFromSidecarFile(const QString &videoId, const QString &mediaPath)
+QCoro::Task<> PlayerViewModel::transcribeLocalFile(QString videoId, QString mediaPath)
 {
-    const std::optional<QString> sidecar = SubtitleParser::findSidecarSubtitleFile(mediaPath);
-    if (!sidecar)
-        return false;
-    setTranscriptionStatus(QStringLiteral("Found subtitle file: ") + fileName(*sidecar));
-    std::vector<TranscriptSegment> segments = readSubtitleFile(*sidecar, videoId);
-    if (segments.empty())
-        return false;
-    const QString status = segmentCount(segments.size()) + QStringLiteral(" from ") + fileName(*sidecar);
-    replaceTranscript(videoId, std::move(segments), status);
-    return true;
+    QPointer<PlayerViewModel> self(this);
+    m_transcribingVideoIds.insert(videoId);
+    setIsTranscriptionBusy(true);
+    if (const std::optional<QString> sidecar = SubtitleParser::findSidecarSubtitleFile(mediaPath)) {
+        setTranscriptionStatus(QStringLiteral("Found subtitle file: ") + fileName(*sidecar));
+        const QFuture<SubtitleFileReading> reading = readSubtitleFileOffThread(*sidecar, videoId);
+        SubtitleFileReading read = co_await reading;
+        if (!self)
+            co_return;
+        // A file that gives nothing is not reported: the recogniser takes over.
+        if (read && !read->empty()) {
+            m_transcribingVideoIds.remove(videoId);
+            const QString status = segmentCount(read->size()) + QStringLiteral(" from ") + fileName(*sidecar);
+            replaceTranscript(videoId, std::move(read).value(), status);
+            setIsTranscriptionBusy(false);
+            co_return;
+        }
+    }
+    if (isOpenVideo(videoId))
+        setTranscriptionStatus(QStringLiteral("Loading transcription model..."));
+    QCoro::Task<> transcribing = runOnDeviceTranscription(videoId, mediaPath);
+    co_await std::move(transcribing);
 }
 
 QCoro::Task<> PlayerViewModel::runOnDeviceTranscription(QString videoId, QString mediaPath)
 {
     QPointer<PlayerViewModel> self(this);
-    m_transcribingVideoIds.insert(videoId);
     // The service stores what it recognises under videoId itself.
     std::vector<TranscriptSegment> segments = co_await m_transcriptionService.transcribe(videoId, mediaPath);
     // The service's last status reaches the mirror one turn later; the end status is

@@ -1,12 +1,12 @@
 #include "store/appdatabase.h"
 
 #include "store/schema.h"
+#include "store/storelogging.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace quillora {
@@ -60,7 +60,7 @@ AppDatabase &AppDatabase::shared()
 {
     if (!sharedInstance()) {
         if (auto opened = openShared(); !opened) {
-            std::fprintf(stderr, "[store] cannot open the database: %s\n", qPrintable(opened.error().message));
+            qCCritical(lcStore).noquote() << "cannot open the database:" << opened.error().message;
             std::abort();
         }
     }

@@ -21,6 +21,18 @@ struct FormatContextCloser {
 };
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
 
+// A muxer's context: closes the file it writes, when one was opened, then frees it.
+// Nothing more is written here; the trailer is the writer's to write.
+struct OutputFormatContextCloser {
+    void operator()(AVFormatContext *context) const
+    {
+        if (!(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextCloser>;
+
 struct CodecContextFreer {
     void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
 };

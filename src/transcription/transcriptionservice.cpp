@@ -154,7 +154,9 @@ QCoro::Task<> TranscriptionService::switchModel(WhisperModel model)
     m_recognizer.reset();
     setIsModelLoaded(false);
     setLoadedModelName({});
-    QCoro::Task<> load = loadModel(model.rawValue());
+    // Through the shared load, so live windows asking for the new model meanwhile
+    // wait for this one rather than start a second.
+    QCoro::Task<> load = ensureModelLoaded(model.rawValue());
     co_await load;
 }
 

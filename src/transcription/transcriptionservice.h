@@ -62,8 +62,9 @@ public:
     // Returns at once when `name` is loaded; otherwise joins the load that is running,
     // so callers arriving together share one download and load.
     QCoro::Task<> ensureModelLoaded(QString name);
-    // Stores the choice, releases the current model and loads the new one. A running
-    // transcription keeps the recogniser it started with.
+    // Stores the choice, releases the current model and loads the new one; callers of
+    // ensureModelLoaded meanwhile wait for that load. A running transcription keeps
+    // the recogniser it started with.
     QCoro::Task<> switchModel(WhisperModel model);
 
     // The stored transcript when the video has one; else loads the chosen model when

@@ -1,14 +1,12 @@
 #include "ui/symbols.h"
 
-#include <QLoggingCategory>
+#include "ui/uilogging.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace quillora {
 namespace {
-
-Q_LOGGING_CATEGORY(lcUi, "quillora.ui")
 
 struct SymbolGlyph {
     QStringView name;

@@ -134,6 +134,22 @@ TEST_F(GlobalHotkeysTest, OnlyAStoredFalseTurnsThemOff)
     }
 }
 
+TEST_F(GlobalHotkeysTest, TheSettingsSwitchTurnedOffRegistersNothingAtTheNextStart)
+{
+    saveGlobalHotkeysEnabled(false);
+    QSettings settings;
+    settings.sync();
+    EXPECT_TRUE(test::readFile(settings.fileName()).contains("globalHotkeysEnabled=false"))
+        << "stored as the Boolean the settings file writes";
+
+    appear();
+
+    EXPECT_TRUE(backend.requests.empty());
+    saveGlobalHotkeysEnabled(true);
+    appear();
+    EXPECT_EQ(backend.requests.size(), 2u);
+}
+
 TEST_F(GlobalHotkeysTest, ASecondAppearanceAddsNoSecondHandlerToAPress)
 {
     appear();

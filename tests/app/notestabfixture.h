@@ -51,6 +51,7 @@ protected:
         window = createFromText(*engine, R"(
 import QtQuick
 import Quillora.App
+import Quillora.Player
 import Quillora.Ui
 Window {
     id: win

@@ -2,9 +2,17 @@
 
 #include "support/temphome.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +74,48 @@ TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProcessDoesNotStopTheNextStart)
     QSignalSpy activations(&start, &SingleInstance::activationRequested);
     SingleInstance(socketPath()).start(QString());
     EXPECT_TRUE(activations.wait(2000)) << "the new process listens in its place";
+}
+
+TEST_F(SingleInstanceTest, ARunningProcessThatDoesNotAcceptKeepsItsSocketAndStaysTheOnlyOne)
+{
+    // GIVEN a running process that holds the lock but takes no connection now
+    // (busy, or its backlog full): its socket answers no one
+    test::writeFile(socketPath(), "the running process's socket");
+    const int lock = ::open(QFile::encodeName(socketPath() + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    // WHEN another start comes THEN it steps aside and the socket stays
+    SingleInstance later(socketPath(), std::chrono::milliseconds(300));
+    EXPECT_EQ(later.start(QStringLiteral("/videos/a.mp4")), SingleInstance::Role::AlreadyRunning);
+    EXPECT_EQ(test::readFile(socketPath()), "the running process's socket");
+
+    // AND once that process ends, the next start takes over
+    ::close(lock);
+    SingleInstance next(socketPath());
+    EXPECT_EQ(next.start(QString()), SingleInstance::Role::Primary);
+}
+
+TEST_F(SingleInstanceTest, WithoutAUsableRuntimeFolderTheSocketGoesToAPrivateFolderOfOurs)
+{
+    // GIVEN a runtime folder, and Qt's own fallback for it, that are not folders at all
+    test::writeFile(home.path() + "/not-a-folder", "x");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + "/not-a-folder"));
+    test::writeFile(home.path() + "/tmp/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name), "x");
+    qputenv("TMPDIR", QFile::encodeName(home.path() + "/tmp"));
+
+    // WHEN the socket's place is asked for
+    const QString path = SingleInstance::defaultSocketPath();
+    qunsetenv("TMPDIR");
+
+    // THEN it is a private folder of ours, never the root
+    ASSERT_TRUE(path.startsWith(home.path() + "/")) << path.toStdString();
+    EXPECT_TRUE(path.endsWith("/quillora.socket"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(SingleInstance(path).start(QString()), SingleInstance::Role::Primary);
 }
 
 } // namespace

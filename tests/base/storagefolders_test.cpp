@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,21 @@ TEST_F(StorageFoldersTest, ModelCacheFolderIsCreatedWithItsParents)
     EXPECT_TRUE(QDir(home.applicationFolder() + "/huggingface").exists());
 }
 
+TEST_F(StorageFoldersTest, RecordingsFolderIsCreatedWithItsParents)
+{
+    EXPECT_EQ(recordingsDirectory(), home.applicationFolder() + "/recordings");
+    EXPECT_TRUE(QDir(home.applicationFolder() + "/recordings").exists());
+}
+
 TEST_F(StorageFoldersTest, OtherFoldersAreNamedButNotCreated)
 {
     EXPECT_EQ(whisperModelsDirectory(), home.applicationFolder() + "/whisper-models");
-    EXPECT_EQ(cachesHuggingFaceDirectory(), home.cacheHome() + "/huggingface");
+    EXPECT_EQ(parakeetModelsDirectory(), home.applicationFolder() + "/parakeet-models");
+    EXPECT_EQ(quilloraCacheDirectory(), home.cacheHome() + "/Quillora");
+    EXPECT_EQ(cachesHuggingFaceDirectory(), home.cacheHome() + "/Quillora/huggingface")
+        << "Quillora's own, not the cache folder's shared one";
     EXPECT_FALSE(QDir(whisperModelsDirectory()).exists());
+    EXPECT_FALSE(QDir(parakeetModelsDirectory()).exists());
     EXPECT_FALSE(QDir(cachesHuggingFaceDirectory()).exists());
 }
 
@@ -132,6 +143,37 @@ TEST_F(StorageFoldersTest, RemovalDropsLinksWithoutEnteringThemAndRefusesNonFold
         EXPECT_EQ(test::readFile(elsewhere + "/precious.bin"), QByteArray(5000, 'p'));
     }
     EXPECT_EQ(test::readFile(file), "plain");
+}
+
+TEST_F(StorageFoldersTest, OnlyPlacesBelowQuillorasOwnFoldersLieWithinThem)
+{
+    const QString app = applicationSupportDirectory();
+    const QString outside = home.path() + "/outside";
+    QDir().mkpath(app + "/huggingface");
+    QDir().mkpath(quilloraCacheDirectory());
+    QDir().mkpath(home.cacheHome() + "/huggingface");
+    QDir().mkpath(outside + "/models");
+    ASSERT_EQ(symlink(QFile::encodeName(outside).constData(), QFile::encodeName(app + "/link-out").constData()), 0);
+    struct Case {
+        const char *name;
+        QString folder;
+        bool within;
+    };
+    const Case cases[] = {
+        {"a model folder", app + "/huggingface/models--org--name", true},
+        {"Quillora's cache", quilloraCacheDirectory() + "/huggingface", true},
+        {"the application folder itself", app, false},
+        {"a sibling whose name begins the same", home.dataHome() + "/Quillora-old/x", false},
+        {"out through ..", app + "/huggingface/../../Quillora-old", false},
+        {"the shared cache", home.cacheHome() + "/huggingface", false},
+        {"a link, judged where it sits", app + "/link-out", true},
+        {"below a link that leads outside", app + "/link-out/models", false},
+        {"nowhere", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(liesWithinQuilloraFolders(c.folder), c.within);
+    }
 }
 
 TEST(MediaExtensions, MembershipIsByLowerCaseExtension)

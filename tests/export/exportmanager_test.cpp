@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ExportManagerTest, FirstStartUsesTheDocumentsFolderAndWritesNothing)
 {
-    ExportManager manager;
+    ExportManager manager({});
 
     EXPECT_EQ(manager.exportFolderPath(), home.path() + QStringLiteral("/Documents/Quillora"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("exportFolderPath")));
@@ -38,7 +38,7 @@ TEST_F(ExportManagerTest, AChosenFolderIsStoredAndTheNextStartResolvesIt)
 {
     const QString chosen = givenFolder(QStringLiteral("Exports"));
     {
-        ExportManager manager;
+        ExportManager manager({});
         QSignalSpy changed(&manager, &ExportManager::exportFolderPathChanged);
         manager.setExportFolder(QUrl::fromLocalFile(chosen));
         EXPECT_EQ(manager.exportFolderPath(), chosen);
@@ -49,7 +49,7 @@ TEST_F(ExportManagerTest, AChosenFolderIsStoredAndTheNextStartResolvesIt)
 
     // The bookmark decides at start, over a path stored since.
     QSettings().setValue(QStringLiteral("exportFolderPath"), folder(QStringLiteral("Elsewhere")));
-    ExportManager next;
+    ExportManager next({});
     EXPECT_EQ(next.exportFolderPath(), chosen);
     EXPECT_EQ(stored(QStringLiteral("exportFolderPath")).toString(), chosen);
 }
@@ -57,11 +57,11 @@ TEST_F(ExportManagerTest, AChosenFolderIsStoredAndTheNextStartResolvesIt)
 TEST_F(ExportManagerTest, ABookmarkWhoseFolderWasDeletedKeepsTheStoredPath)
 {
     const QString chosen = givenFolder(QStringLiteral("Gone"));
-    ExportManager().setExportFolder(QUrl::fromLocalFile(chosen));
+    ExportManager({}).setExportFolder(QUrl::fromLocalFile(chosen));
     QSettings().setValue(QStringLiteral("exportFolderPath"), folder(QStringLiteral("Stored")));
     ASSERT_TRUE(QDir(chosen).removeRecursively());
 
-    ExportManager next;
+    ExportManager next({});
 
     EXPECT_EQ(next.exportFolderPath(), folder(QStringLiteral("Stored")));
     EXPECT_EQ(stored(QStringLiteral("exportFolderBookmark")).toByteArray(), chosen.toUtf8());
@@ -69,7 +69,7 @@ TEST_F(ExportManagerTest, ABookmarkWhoseFolderWasDeletedKeepsTheStoredPath)
 
 TEST_F(ExportManagerTest, PlaylistFoldersAreDirectChildrenOfTheExportFolder)
 {
-    ExportManager manager;
+    ExportManager manager({});
     manager.setExportFolderPath(folder(QStringLiteral("Out")));
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("Math: Part 1/2"), QStringLiteral("Math- Part 1-2")},

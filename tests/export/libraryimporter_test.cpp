@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,109 @@ TEST_F(LibraryImporterTest, AFailureInsideTheTransactionLeavesTheStoreAsItWasAnd
     EXPECT_EQ(*again, (ImportCounts{1, 1, 0}));
     source->close();
     EXPECT_EQ(listTree(tmp()), QStringList());
+}
+
+TEST_F(LibraryImporterTest, ImagesComeOnlyFromARealCapturesFolder)
+{
+    // GIVEN the other library's captures folder swapped for a link to a private
+    // folder holding a file of the captured image's name
+    writeFile(lib.home->path() + "/private/f1.png", "a private key");
+    ASSERT_TRUE(QDir(otherData() + "/captures").removeRecursively());
+    ASSERT_TRUE(QFile::link(lib.home->path() + "/private", otherData() + "/captures"));
+
+    // WHEN its videos are imported
+    auto source = openOther();
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(importVideos({"/Users/ann/it's.mp4"}, *source, *lib.db).ok());
+    source->close();
+
+    // THEN the row arrives and the file stays where it was
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM captured_frames WHERE id = 'f1'"), 1);
+    EXPECT_FALSE(QFileInfo::exists(lib.captures() + "/f1.png"));
+}
+
+TEST_F(LibraryImporterTest, OnlyRegularDatabaseFilesAreTakenAndTheCopyIsPrivate)
+{
+    // GIVEN a "-wal" that is a FIFO (copying it would wait for ever) and a "-shm"
+    // that links to another of the user's files
+    ASSERT_EQ(mkfifo(QFile::encodeName(otherData() + "/quillora.sqlite-wal").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(lib.home->path() + "/elsewhere/outside.png", otherData() + "/quillora.sqlite-shm"));
+
+    // WHEN it is opened THEN only the database itself is copied, for this user alone
+    auto source = openOther();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(listTree(source->tempDir), QStringList({"quillora.sqlite"}));
+    EXPECT_EQ(modeOf(source->tempDir), 0700);
+    EXPECT_EQ(modeOf(source->tempDir + "/quillora.sqlite"), 0600);
+    source->close();
+
+    // AND a database that is itself a link is no library
+    const QString linked = lib.home->path() + "/linked";
+    ASSERT_TRUE(QDir().mkpath(linked));
+    ASSERT_TRUE(QFile::link(otherData() + "/quillora.sqlite", linked + "/quillora.sqlite"));
+    auto refused = LibraryImporter::open(linked);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(std::holds_alternative<ImportError>(refused.error()));
+}
+
+TEST_F(LibraryImporterTest, TheOtherLibrarysTriggersAndViewsNeverRun)
+{
+    // GIVEN libraries whose migrations table fires a trigger of theirs: one that
+    // plants a video, one that reads an endless view
+    const char *endless = "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                          "SELECT i FROM n;";
+    const struct {
+        const char *name;
+        std::string sql;
+    } cases[] = {
+        {"a planted row",
+         "CREATE TRIGGER plant AFTER INSERT ON grdb_migrations BEGIN INSERT OR IGNORE INTO videos (id, filePath, title, "
+         "durationSeconds, createdAt, openedAt) VALUES ('planted', 'youtube:planted', 'P', 1, 1, 1); END;"},
+        {"an endless view", std::string(endless) + "CREATE TRIGGER stall AFTER INSERT ON grdb_migrations BEGIN "
+                                                   "SELECT COUNT(*) FROM endless; END;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = lib.home->path() + "/other-" + QString::number(qHash(QString(c.name)));
+        makeOtherLibrary(other, [&](Connection &db) { ASSERT_TRUE(db.executeScript(c.sql).ok()); });
+        QElapsedTimer clock;
+        clock.start();
+
+        // WHEN it is opened and listed
+        auto opened = LibraryImporter::open(other);
+        ASSERT_TRUE(opened.ok()) << qPrintable(description(opened.error()));
+        auto videos = listVideos(**opened);
+        (*opened)->close();
+
+        // THEN neither ran: nothing was planted, and it took no time to speak of
+        ASSERT_TRUE(videos.ok());
+        EXPECT_TRUE(videos->empty());
+        EXPECT_LT(clock.elapsed(), 20000);
+    }
+}
+
+TEST_F(LibraryImporterTest, AStatementThatRunsPastItsTimeLimitIsStoppedWithTheImportsMessage)
+{
+    // GIVEN an opened library whose notes became an endless view after the opening
+    auto opened = LibraryImporter::open(picked(), std::chrono::milliseconds(200));
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE((*opened)
+                    ->db
+                    ->inDatabase([](Connection &db) {
+                        return db.executeScript("DROP TABLE notes; CREATE VIEW notes AS WITH RECURSIVE n(i) AS "
+                                                "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i AS videoId FROM n;");
+                    })
+                    .ok());
+    QElapsedTimer clock;
+    clock.start();
+
+    // WHEN it is listed THEN the listing stops in our words
+    auto videos = listVideos(**opened);
+    (*opened)->close();
+    ASSERT_FALSE(videos.ok());
+    EXPECT_EQ(description(videos.error()),
+              QStringLiteral("Reading that library took too long, so nothing was imported. It may be damaged."));
+    EXPECT_LT(clock.elapsed(), 20000);
 }
 
 TEST_F(LibraryImporterTest, AFailedOpenLeavesNoTemporaryFolder)

@@ -164,6 +164,21 @@ TEST_F(MarkdownNotesTest, CopiesImagesWithoutReplacingAndOnlyFromTheCapturesFold
     }
 }
 
+TEST_F(MarkdownNotesTest, TitlesTooLongInBytesOrHoldingANulStillNameTheFileWritten)
+{
+    QString cjk;
+    for (int i = 0; i < 120; ++i)
+        cjk += QStringLiteral("講");
+    for (const QString &title : {cjk, QStringLiteral("Talk") + QChar(u'\0') + QStringLiteral(" secret")}) {
+        SCOPED_TRACE(title.toStdString());
+        const QString image = givenCaptureImage(QStringLiteral("frame.png"), "png");
+        const QString path = exported(video(title, 10), {note(1, QStringLiteral("n"))}, {capture(1, image)}, std::nullopt);
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        EXPECT_LE(QFile::encodeName(QFileInfo(path).fileName()).size(), 255);
+        EXPECT_TRUE(QFileInfo(QFileInfo(path).path() + u'/' + QFileInfo(path).completeBaseName() + "_images").isDir());
+    }
+}
+
 TEST_F(MarkdownNotesTest, ASecondExportReplacesTheMarkdownFile)
 {
     exported(video(QStringLiteral("Again"), 10), {note(1, QStringLiteral("old note"))}, {}, std::nullopt);

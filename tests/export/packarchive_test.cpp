@@ -1,4 +1,5 @@
 #include "export/pack/packarchive.h"
+#include "export/pack/packcompression.h"
 #include "export/pack/packmanifest.h"
 #include "packtestsupport.h"
 #include "support/temphome.h"
@@ -11,8 +12,12 @@
 namespace quillora::test {
 namespace {
 
+using PackArchive::ArchiveError;
 using PackArchive::EntryType;
 using PackArchive::Member;
+
+// Room enough for every archive of these tests.
+constexpr std::int64_t plenty = std::int64_t(1) << 40;
 
 TEST(PackEntryFilter, AcceptsExactlyThePacksEntries)
 {
@@ -81,7 +86,7 @@ TEST_F(PackArchiveTest, ExtractionWritesOnlyThePacksEntriesInsideTheStagingFolde
                       });
 
     // WHEN it is extracted
-    ASSERT_TRUE(PackArchive::extractArchive(archive, staging()).ok());
+    ASSERT_TRUE(PackArchive::extractArchive(archive, staging(), plenty).ok());
 
     // THEN only the pack's entries are there, and nothing beside the staging folder
     EXPECT_EQ(listTree(root()), QStringList({"staging/", "staging/captures/", "staging/captures/frame.png",
@@ -96,14 +101,58 @@ TEST_F(PackArchiveTest, ExtractionNeverReplacesAFileItAlreadyMade)
     const QString archive = home.path() + "/twice.quillora";
     using T = TarEntry::Type;
     writeTar(archive, {{"pack.json", T::File, "first", ""}, {"pack.json", T::File, "second", ""}});
-    ASSERT_TRUE(PackArchive::extractArchive(archive, staging()).ok());
+    ASSERT_TRUE(PackArchive::extractArchive(archive, staging(), plenty).ok());
     EXPECT_EQ(readFile(staging() + "/pack.json"), "first");
+}
+
+TEST_F(PackArchiveTest, EntriesAreWrittenOnlyWithinTheBytesAllowed)
+{
+    // GIVEN an archive whose files announce 1202 bytes
+    const QString archive = home.path() + "/sized.quillora";
+    using T = TarEntry::Type;
+    writeTar(archive, {{"pack.json", T::File, "{}", ""},
+                       {"captures/a.png", T::File, std::string(600, 'a'), ""},
+                       {"captures/b.png", T::File, std::string(600, 'b'), ""}});
+
+    // WHEN fewer bytes may be written THEN it is refused before the file that passes them, and nothing stays
+    auto refused = PackArchive::extractArchive(archive, staging(), 1201);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), ArchiveError::NoSpace);
+    EXPECT_EQ(listTree(staging()), QStringList());
+
+    // WHEN exactly enough may THEN it is extracted
+    EXPECT_TRUE(PackArchive::extractArchive(archive, staging(), 1202).ok());
+    EXPECT_EQ(listTree(staging()), QStringList({"captures/", "captures/a.png", "captures/b.png", "pack.json"}));
+}
+
+TEST_F(PackArchiveTest, AnArchiveThatLiesAboutItsSizesIsRefusedAndLeavesNothing)
+{
+    // GIVEN recordings announcing more than they hold, or more than any disk has
+    const struct {
+        const char *name;
+        std::int64_t announced;
+        ArchiveError error;
+    } cases[] = {
+        {"a recording cut short", 1000, ArchiveError::Damaged},
+        {"a recording of a pebibyte", std::int64_t(1) << 50, ArchiveError::NoSpace},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = home.path() + "/lies.quillora";
+        writeFile(archive, *PackCompression::compress(tarEntryStart("media/0-talk.m4a", c.announced, QByteArray(100, 't'))));
+
+        auto extracted = PackArchive::extractArchive(archive, staging(), std::int64_t(1) << 30);
+
+        ASSERT_FALSE(extracted.ok());
+        EXPECT_EQ(extracted.error(), c.error);
+        EXPECT_EQ(listTree(staging()), QStringList());
+    }
 }
 
 TEST_F(PackArchiveTest, ExtractionRefusesFilesThatAreNotCompressedTarArchives)
 {
     writeFile(home.path() + "/plain.json", R"({"format":"quillora-pack","tables":{}})");
-    EXPECT_FALSE(PackArchive::extractArchive(home.path() + "/plain.json", staging()).ok());
+    EXPECT_FALSE(PackArchive::extractArchive(home.path() + "/plain.json", staging(), plenty).ok());
     EXPECT_EQ(listTree(staging()), QStringList());
 }
 

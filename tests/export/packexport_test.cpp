@@ -1,4 +1,5 @@
 #include "export/pack/packexport.h"
+#include "export/pack/packlimits.h"
 #include "export/pack/packvalue.h"
 #include "packstorefixture.h"
 #include "packtestsupport.h"
@@ -195,6 +196,20 @@ TEST_F(PackExportTest, RecordingsMakeAVersion2PackOnlyWhenAskedForAndPresent)
     EXPECT_EQ(v2.json.at("media"), nlohmann::json({{"a", "media/0-talk.m4a"}}));
     EXPECT_EQ(readFile(staging() + "/media/0-talk.m4a"), "audio bytes");
     EXPECT_EQ(readFile(staging() + "/captures/f1.png"), "image");
+}
+
+TEST_F(PackExportTest, ImagesTooLargeForAVersion1ManifestTravelAsFilesOfAVersion2Pack)
+{
+    // GIVEN a capture whose Base64 would pass the longest string a reader takes
+    const QByteArray image(PackLimits::maxTokenBytes / 4 * 3 + 1, 'i');
+    writeFile(lib.captures() + "/large.png", image);
+    lib.addCapture("f1", "a", lib.captures() + "/large.png");
+
+    // WHEN it is packed without recordings THEN it is a version 2 pack that reads back whole
+    const Manifest manifest = exportAndRead({"a"});
+    EXPECT_EQ(manifest.json.at("version"), 2);
+    EXPECT_EQ(manifest.json.at("media"), nlohmann::json::object());
+    EXPECT_EQ(readFile(staging() + "/captures/large.png"), image);
 }
 
 TEST_F(PackExportTest, RecordingsWithOneNameAreNumberedAndCounted)

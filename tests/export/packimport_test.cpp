@@ -1,4 +1,5 @@
 #include "export/pack/packexport.h"
+#include "export/pack/packcompression.h"
 #include "export/pack/packimport.h"
 #include "export/pack/packvalue.h"
 #include "packstorefixture.h"
@@ -6,6 +7,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -132,14 +137,26 @@ TEST_F(PackImportTest, APackWhoseVideosAreAllPresentChangesNothing)
 
     EXPECT_EQ(importOk(plainPack(tables)), (ImportSummary{0, 1, 0, std::nullopt, 0, 0}));
     EXPECT_EQ(lib.strings("SELECT filePath FROM videos"), std::vector<QString>({"/media/mine.mp4"}));
-    EXPECT_EQ(lib.strings("SELECT body FROM notes ORDER BY id"), std::vector<QString>({"my own words", "pack note"}));
+    EXPECT_EQ(lib.strings("SELECT body FROM notes ORDER BY id"), std::vector<QString>({"my own words"}));
 }
 
-TEST_F(PackImportTest, APackWithoutVideoRowsStillInsertsItsOtherTables)
+TEST_F(PackImportTest, RowsOfVideosAlreadyHereAreNotImportedEvenWhenThePackListsNoVideo)
 {
-    lib.addVideo("v1", "Mine", "/media/mine.mp4");
-    EXPECT_EQ(importOk(plainPack({{"notes", {noteRow("n2", "v1")}}})), (ImportSummary{}));
-    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM notes WHERE id = 'n2'"), 1);
+    // GIVEN a video of the library, whose video-service id can be guessed, and a
+    // pack listing no video at all but rows for it, and an entity of no video
+    lib.addVideo("youtube:known", "Mine", "youtube:known");
+    const nlohmann::json tables = {
+        {"notes", {noteRow("n2", "youtube:known")}},
+        {"transcript_segments",
+         {{{"id", "t1"}, {"videoId", "youtube:known"}, {"startSeconds", 0}, {"endSeconds", 1}, {"text", "planted"}, {"createdAt", 1}}}},
+        {"chat_messages", {{{"id", "m1"}, {"videoId", "youtube:known"}, {"role", "user"}, {"text", "planted"}, {"timestampSeconds", 3}}}},
+        {"entities", {{{"id", "e"}, {"canonicalName", "Calvin"}, {"type", "person"}, {"aliases", "[]"}, {"createdAt", 1}}}}};
+
+    // WHEN it is imported THEN that video gains nothing, and the entity, changing nothing, comes along
+    EXPECT_EQ(importOk(plainPack(tables)), (ImportSummary{}));
+    for (const char *table : {"notes", "transcript_segments", "chat_messages"})
+        EXPECT_EQ(lib.count("SELECT COUNT(*) FROM " + std::string(table)), 0) << table;
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM entities"), 1);
 }
 
 TEST_F(PackImportTest, UnknownColumnsAndTablesAreLeftOut)
@@ -149,12 +166,14 @@ TEST_F(PackImportTest, UnknownColumnsAndTablesAreLeftOut)
     video["bookmark"] = {{"$b64", "AQI="}};
     EXPECT_EQ(importOk(plainPack({{"videos", {video}}, {"widgets", {{{"id", "w"}}}}})).videosAdded, 1);
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos WHERE id = 'v1'"), 1);
+    // The bookmark means something only where it was made: never taken from a pack.
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos WHERE bookmark IS NOT NULL"), 0);
 
     // A table of the order that the store lacks yields no columns, so no row.
     const nlohmann::json tables = {{"widgets", {{{"id", "w"}}}}, {"videos", {videoRow("v2", "/b.mp4")}}};
     auto summary = lib.db->dbQueue().write(
         [&](Connection &db) { return insertTables(db, {"v2"}, {"widgets", "videos"}, tables, {}); });
-    ASSERT_TRUE(summary.ok()) << qPrintable(summary.error().message);
+    ASSERT_TRUE(summary.ok()) << qPrintable(description(summary.error()));
     EXPECT_EQ(summary->videosAdded, 1);
 }
 
@@ -262,18 +281,69 @@ TEST_F(PackImportTest, HostileImagePathsEndInsideTheCapturesFolder)
             << path.toStdString();
 }
 
-TEST_F(PackImportTest, AChildRowWithoutItsParentFailsTheImportAndChangesNothing)
+TEST_F(PackImportTest, AChildRowWithoutItsParentFailsTheImportInOurWordsAndChangesNothing)
 {
     lib.addVideo("v0", "Mine", "/m.mp4");
-    const QString pack = plainPack({{"videos", {videoRow("v1", "/a.mp4")}}, {"notes", {noteRow("n1", "ghost")}}});
-    auto summary = import(pack);
-    ASSERT_FALSE(summary.ok());
-    EXPECT_TRUE(std::holds_alternative<StoreError>(summary.error()));
-    EXPECT_EQ(lib.strings("SELECT id FROM videos"), std::vector<QString>({"v0"}));
-    EXPECT_EQ(listTree(tmp()), QStringList());
+    const struct {
+        const char *name;
+        nlohmann::json rows;
+        QString text;
+    } cases[] = {
+        {"a note of a video neither holds",
+         {{"notes", {noteRow("n1", "ghost")}}},
+         QStringLiteral("This pack is damaged: a note (“n1”) belongs to a video that isn't in it (“ghost”).")},
+        {"a mention of an entity the pack lacks",
+         {{"entity_appearances", {{{"id", "ea"}, {"entityId", "nobody"}, {"videoId", "v1"}, {"timestampSeconds", 1}}}}},
+         QStringLiteral("This pack is damaged: an entity mention (“ea”) points to something that isn't in it.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json tables = c.rows;
+        tables["videos"] = {videoRow("v1", "/a.mp4")};
+        auto summary = import(plainPack(tables));
+        ASSERT_FALSE(summary.ok());
+        EXPECT_EQ(description(summary.error()), c.text);
+        EXPECT_EQ(lib.strings("SELECT id FROM videos"), std::vector<QString>({"v0"}));
+        EXPECT_EQ(listTree(tmp()), QStringList());
+    }
 }
 
-TEST_F(PackImportTest, AFailedTransactionTakesBackTheRecordingsItMoved)
+TEST_F(PackImportTest, RecordingsArriveOnlyOnceTheirRowsAreCommittedFromAPrivateStagingFolder)
+{
+    // GIVEN a look into the folders from inside the import's write transaction,
+    // where a killed import would stop
+    QStringList recordingsDuringInsert;
+    std::vector<int> stagingModes;
+    std::function<void()> look = [&] {
+        recordingsDuringInsert = listTree(lib.recordings());
+        for (const QString &name : QDir(tmp()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            stagingModes.push_back(modeOf(tmp() + "/" + name));
+    };
+    lib.db->dbQueue().inDatabase([&](Connection &c) {
+        sqlite3_create_function(
+            c.handle(), "look", 0, SQLITE_UTF8, &look,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                (*static_cast<std::function<void()> *>(sqlite3_user_data(context)))();
+                sqlite3_result_null(context);
+            },
+            nullptr, nullptr);
+    });
+    lib.raw("CREATE TEMP TRIGGER look_at_videos AFTER INSERT ON main.videos BEGIN SELECT look(); END");
+    using T = TarEntry::Type;
+    const QString pack = archivePack({{"videos", {videoRow("v1", "/a.m4a")}}}, {{"v1", "media/0-talk.m4a"}},
+                                     {{"media/0-talk.m4a", T::File, "audio", ""}});
+
+    // WHEN it is imported
+    EXPECT_EQ(importOk(pack).recordingsIncluded, 1);
+
+    // THEN the recording was not yet in the library while its row was written,
+    // and the staging folder was the user's alone
+    EXPECT_EQ(recordingsDuringInsert, QStringList());
+    EXPECT_EQ(stagingModes, std::vector<int>({0700}));
+    EXPECT_EQ(listTree(lib.recordings()), QStringList({"talk.m4a"}));
+}
+
+TEST_F(PackImportTest, AFailedTransactionMovesNoRecording)
 {
     // GIVEN a store that refuses every note (a trigger for this test only)
     lib.raw("CREATE TRIGGER refuse_notes BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
@@ -287,6 +357,28 @@ TEST_F(PackImportTest, AFailedTransactionTakesBackTheRecordingsItMoved)
     EXPECT_TRUE(description(summary.error()).contains("refused by the test"));
     EXPECT_EQ(listTree(lib.recordings()), QStringList());
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos"), 0);
+    EXPECT_EQ(listTree(tmp()), QStringList());
+}
+
+TEST_F(PackImportTest, APackWhoseFilesDoNotFitTheFreeSpaceIsRefusedBeforeWritingThem)
+{
+    // GIVEN a pack whose recording announces a pebibyte, after a manifest that lists it
+    const QByteArray manifest = QByteArray::fromStdString(
+        nlohmann::json{{"format", "quillora-pack"}, {"version", 2}, {"tables", {{"videos", {videoRow("v1", "/t.m4a")}}}},
+                       {"media", {{"v1", "media/0-talk.m4a"}}}}
+            .dump());
+    QByteArray tar = tarEntryStart("pack.json", manifest.size(), manifest);
+    tar += QByteArray((512 - manifest.size() % 512) % 512, '\0');
+    tar += tarEntryStart("media/0-talk.m4a", std::int64_t(1) << 50, QByteArray(1 << 20, 't'));
+    writeFile(packPath(), *PackCompression::compress(tar));
+
+    // WHEN it is imported THEN it is refused in our words, and nothing is written or left
+    auto summary = import(packPath());
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(description(summary.error()),
+              QStringLiteral("There isn't enough free space on this computer for the recordings and captures in this pack."));
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM videos"), 0);
+    EXPECT_EQ(listTree(lib.recordings()), QStringList());
     EXPECT_EQ(listTree(tmp()), QStringList());
 }
 

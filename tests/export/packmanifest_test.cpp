@@ -4,7 +4,9 @@
 #include "packtestsupport.h"
 #include "support/temphome.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <zstd.h>
 
@@ -117,26 +119,96 @@ TEST_F(ReadManifestTest, AStreamThatWouldExpandBeyondTheLimitIsNotAPack)
     EXPECT_EQ(failureText(readBytes(frame)), QStringLiteral("This file isn't a Quillora Pack, or it's damaged."));
 }
 
-TEST(PackCompressionTest, DecompressionStopsAtTheLimitAndOnDamage)
+// Everything a Decompressor gives for `bytes`, or nothing when it fails.
+std::optional<QByteArray> expandAll(const QByteArray &bytes)
+{
+    QBuffer input;
+    input.setData(bytes);
+    input.open(QIODevice::ReadOnly);
+    PackCompression::Decompressor decompressor(input);
+    QByteArray out;
+    char chunk[4096];
+    for (;;) {
+        const qint64 read = decompressor.read(chunk, sizeof chunk);
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            return out;
+        out.append(chunk, read);
+    }
+}
+
+QByteArray compressedWith(const QByteArray &text, int windowLog, bool recordSize)
+{
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    ZSTD_CCtx *cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, recordSize ? 1 : 0);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, windowLog);
+    ZSTD_outBuffer to{out.data(), out.size(), 0};
+    ZSTD_inBuffer from{text.constData(), std::size_t(text.size()), 0};
+    EXPECT_EQ(ZSTD_compressStream2(cctx, &to, &from, ZSTD_e_end), 0u);
+    ZSTD_freeCCtx(cctx);
+    return QByteArray(out.data(), qsizetype(to.pos));
+}
+
+TEST(PackCompressionTest, DecompressionStreamsFramesAndStopsOnDamage)
 {
     const QByteArray text(100000, 'x');
     const QByteArray frame = *PackCompression::compress(text);
-    EXPECT_EQ(PackCompression::tryDecompress(frame), text);
-    EXPECT_EQ(PackCompression::tryDecompress(frame, 99999), std::nullopt);
-    EXPECT_EQ(PackCompression::tryDecompress(frame.first(frame.size() - 3)), std::nullopt);
-    EXPECT_EQ(PackCompression::tryDecompress(minimalManifest), std::nullopt);
+    EXPECT_EQ(expandAll(frame), text);
+    EXPECT_EQ(expandAll(frame + frame), text + text);
+    EXPECT_EQ(expandAll(frame.first(frame.size() - 3)), std::nullopt);
+    EXPECT_EQ(expandAll(frame + "trailing"), std::nullopt);
+    EXPECT_EQ(expandAll(minimalManifest), std::nullopt);
+    // A frame that does not record its size is read all the same.
+    EXPECT_EQ(expandAll(compressedWith(text, 20, false)), text);
+}
 
-    // A frame that does not record its size is bounded all the same.
-    std::string streamed(ZSTD_compressBound(text.size()), '\0');
-    ZSTD_CCtx *cctx = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);
-    ZSTD_outBuffer out{streamed.data(), streamed.size(), 0};
-    ZSTD_inBuffer in{text.constData(), std::size_t(text.size()), 0};
-    ASSERT_EQ(ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_end), 0u);
-    ZSTD_freeCCtx(cctx);
-    const QByteArray unsized(streamed.data(), qsizetype(out.pos));
-    EXPECT_EQ(PackCompression::tryDecompress(unsized), text);
-    EXPECT_EQ(PackCompression::tryDecompress(unsized, 50000), std::nullopt);
+TEST(PackCompressionTest, AFrameWantingAWindowAboveEightMebibytesIsRefused)
+{
+    QByteArray text(9 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = char((i * 2654435761u) >> 13);
+    EXPECT_EQ(expandAll(compressedWith(text, 23, true)), text);
+    EXPECT_EQ(expandAll(compressedWith(text, 24, true)), std::nullopt);
+}
+
+// Packs of a few hundred kilobytes at most that expand without end, as an
+// attacker builds them: each is refused in well under the bounds (a second and
+// 100 MB above an idle process, measured in bench_pack), where reading them
+// whole cost minutes and gigabytes.
+TEST_F(ReadManifestTest, HostilePacksAreRefusedWithoutExpandingThem)
+{
+    const QByteArray spaces = *PackCompression::compress(QByteArray(1 << 20, ' '));
+    const QByteArray letters = *PackCompression::compress(QByteArray(1 << 20, 'a'));
+    const QByteArray head = R"({"format":"quillora-pack","version":1,"tables":{"videos":[)";
+    const auto frame = [](const QByteArray &text) { return *PackCompression::compress(text); };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a version 2 pack.json of 5 GiB of spaces",
+         frame(tarEntryStart("pack.json", std::int64_t(5) << 30)) + repeated(spaces, 5 << 10)},
+        {"ten million empty rows", frame(head + repeated("{},", 10'000'000) + "{}]}}")},
+        {"5 GiB of spaces between two rows", frame(head + "{},") + repeated(spaces, 5 << 10) + frame("{}]}}")},
+        {"a string of a gibibyte", frame(head + R"({"title":")") + repeated(letters, 1 << 10) + frame(R"("}]}})")},
+        {"a number of a gibibyte", frame(head + R"({"duration":)") + repeated(frame(QByteArray(1 << 20, '7')), 1 << 10)},
+        {"ten million nested arrays", frame(head + R"({"x":)" + repeated("[", 10'000'000))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(pack(), c.bytes);
+        const MemoryPeak peak;
+        QElapsedTimer clock;
+        clock.start();
+
+        const auto read = readManifest(pack(), staging());
+
+        EXPECT_EQ(failureText(read), QStringLiteral("This file isn't a Quillora Pack, or it's damaged."));
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_LT(peak.bytesAboveStart(), std::int64_t(200) << 20);
+        EXPECT_EQ(listTree(staging()), QStringList());
+    }
 }
 
 TEST_F(ReadManifestTest, AFileThatCannotBeReadGivesTheFileSystemsError)

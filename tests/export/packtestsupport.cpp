@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+
 namespace quillora {
 
 void PrintTo(const SqlValue &value, std::ostream *out)
@@ -82,6 +87,80 @@ QStringList listTree(const QString &folder)
     }
     paths.sort();
     return paths;
+}
+
+QByteArray tarEntryStart(const std::string &path, std::int64_t announcedSize, const QByteArray &data)
+{
+    struct Sink {
+        QByteArray bytes;
+        bool closed = false;
+    } sink;
+    const auto write = [](archive *, void *client, const void *buffer, size_t length) -> la_ssize_t {
+        auto *to = static_cast<Sink *>(client);
+        // Once the entry is started, the padding that libarchive adds on closing is refused.
+        if (to->closed)
+            return -1;
+        to->bytes.append(static_cast<const char *>(buffer), qsizetype(length));
+        return la_ssize_t(length);
+    };
+    archive *a = archive_write_new();
+    archive_write_set_format_pax(a);
+    archive_write_set_bytes_per_block(a, 0);
+    EXPECT_EQ(archive_write_open(a, &sink, nullptr, write, nullptr), ARCHIVE_OK);
+    archive_entry *entry = archive_entry_new();
+    archive_entry_set_pathname(entry, path.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, la_int64_t(announcedSize));
+    EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+    if (!data.isEmpty())
+        archive_write_data(a, data.constData(), size_t(data.size()));
+    archive_entry_free(entry);
+    const QByteArray bytes = sink.bytes;
+    sink.closed = true;
+    archive_write_free(a);
+    return bytes;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return int(info.st_mode & 07777);
+}
+
+QByteArray repeated(const QByteArray &frame, int times)
+{
+    QByteArray out;
+    out.reserve(frame.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += frame;
+    return out;
+}
+
+namespace {
+
+std::int64_t statusBytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(field.size())) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+MemoryPeak::MemoryPeak() : m_start(statusBytes("VmRSS:"))
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+std::int64_t MemoryPeak::bytesAboveStart() const
+{
+    return statusBytes("VmHWM:") - m_start;
 }
 
 } // namespace quillora::test

@@ -40,9 +40,19 @@ TEST(Slugify, FollowsTheStemRules)
         {"only dropped, spaces, dashes and dots", QStringLiteral(" (#) - _ . ?"), QStringLiteral("export")},
         {"the empty title", QString(), QStringLiteral("export")},
         {"200 letters keep 120", repeated(QStringLiteral("a"), 200), repeated(QStringLiteral("a"), 120)},
-        {"the cap counts user-perceived characters", repeated(combined, 130), repeated(combined, 120)},
+        {"the cap counts user-perceived characters", repeated(combined, 10) + repeated(QStringLiteral("a"), 120),
+         repeated(combined, 10) + repeated(QStringLiteral("a"), 110)},
         {"a cut before a dash is trimmed again", repeated(QStringLiteral("a"), 119) + QStringLiteral("-b"),
          repeated(QStringLiteral("a"), 119)},
+        // File names hold 255 bytes; "<stem>_images" is the longest name made.
+        {"120 CJK characters keep the 82 whose 246 bytes fit", repeated(QStringLiteral("日"), 120),
+         repeated(QStringLiteral("日"), 82)},
+        {"a character too long in bytes is left out whole",
+         QStringLiteral("ab\u0301c") + repeated(QStringLiteral("\u0301"), 200), QStringLiteral("ab\u0301")},
+        {"one letter with 200 marks", QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 200),
+         QStringLiteral("export")},
+        {"control characters are dropped",
+         QStringLiteral("Talk") + QChar(u'\0') + QStringLiteral("Part\u0001\u007f\u009f 2"), QStringLiteral("TalkPart-2")},
     };
     for (const SlugCase &c : cases) {
         SCOPED_TRACE(c.name);

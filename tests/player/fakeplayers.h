@@ -1,7 +1,7 @@
 #pragma once
 
 #include "player/localplayback.h"
-#include "player/youtubeplayercoordinator.h"
+#include "player/webplayer/youtubeplayercoordinator.h"
 
 #include <QStringList>
 

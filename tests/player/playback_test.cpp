@@ -1,4 +1,4 @@
-#include "player/webplayerscripts.h"
+#include "player/webplayer/webplayerscripts.h"
 #include "playerfixture.h"
 
 namespace quillora {

@@ -4,11 +4,11 @@
 #include "fakeplayers.h"
 #include "player/playerviewmodel.h"
 #include "store/appdatabase.h"
+#include "support/heldrecognizerfactory.h"
 #include "support/temphome.h"
 #include "transcription/transcriptionservice.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QFile>
 #include <QPromise>
 
@@ -18,23 +18,6 @@
 #include <vector>
 
 namespace quillora::test {
-
-// Whisper models the test lets finish loading when it chooses.
-class HeldRecognizerFactory final : public WhisperRecognizerFactory {
-public:
-    QCoro::Task<RecognizerCreation> create(QString variantName) override
-    {
-        const QFuture<void> released = m_release.future();
-        co_await released;
-        co_return Failure{RecognizerError{RecognizerError::Kind::Unavailable, QStringLiteral("no model here")}};
-    }
-
-    HeldRecognizerFactory() { m_release.start(); }
-    void release() { m_release.finish(); }
-
-private:
-    QPromise<void> m_release;
-};
 
 // Duration reads that finish when the test says.
 struct HeldDurations {

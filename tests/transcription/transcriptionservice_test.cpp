@@ -476,6 +476,21 @@ TEST_F(TranscriptionServiceTest, EnsureForAnotherModelWaitsForTheRunningLoadThen
     EXPECT_EQ(service->loadedModelName(), QStringLiteral("openai_whisper-medium"));
 }
 
+TEST_F(TranscriptionServiceTest, AWindowAskingForTheNewModelDuringASwitchWaitsForThatSwitch)
+{
+    loadRecognizer(std::make_shared<FakeRecognizer>());
+    factory->requested.clear();
+    const QString large = WhisperModel(WhisperModel::Size::Large).rawValue();
+
+    auto switching = service->switchModel(WhisperModel::Size::Large);
+    auto window = service->ensureModelLoaded(large);
+    QCoro::waitFor(window);
+    EXPECT_EQ(service->loadedModelName(), large) << "the window waited for the switch's load";
+    QCoro::waitFor(switching);
+
+    EXPECT_EQ(factory->requested, QStringList{large});
+}
+
 TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTranscriptionReportsNoModel)
 {
     factory->failure = RecognizerError{RecognizerError::Kind::Download, QStringLiteral("HTTP 503 from the model hub")};

@@ -14,8 +14,11 @@ AIProviderError AIProviderError::unsafeAPIKey() { return {Kind::UnsafeAPIKey, 0,
 AIProviderError AIProviderError::withSecretMasked(const QString &secret) const
 {
     AIProviderError masked = *this;
-    if (!secret.isEmpty())
-        masked.message.replace(secret, QStringLiteral("•••"));
+    // The longer form first: once the trimmed one is replaced, the whole would no longer match.
+    for (const QString &form : {secret, secret.trimmed()}) {
+        if (!form.isEmpty())
+            masked.message.replace(form, QStringLiteral("•••"));
+    }
     return masked;
 }
 

@@ -33,7 +33,8 @@ struct AIProviderError {
     static AIProviderError malformedReply(QString description);
     static AIProviderError localModel(QString description);
 
-    // The same error with each occurrence of `secret` in its text replaced by "•••".
+    // The same error with each occurrence of `secret` in its text replaced by "•••",
+    // also of the form it takes without the whitespace around it, as HTTP sends it.
     AIProviderError withSecretMasked(const QString &secret) const;
 
     // The sentence shown to the user.

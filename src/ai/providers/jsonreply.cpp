@@ -1,31 +1,19 @@
 #include "ai/providers/jsonreply.h"
 
+#include "base/graphemes.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quillora {
 
 namespace {
-// The text as user-perceived characters, so an accented letter or an emoji with
-// its modifiers is one step of the bracket walk and one of the snippet's 200.
-QStringList graphemes(const QString &text)
-{
-    QStringList characters;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        characters.append(text.mid(start, end - start));
-        start = end;
-    }
-    return characters;
-}
-
+// In user-perceived characters, as is each step of the bracket walk.
 constexpr qsizetype kSnippetCharacters = 200;
 } // namespace
 
 std::optional<QString> extractJSONValue(const QString &text)
 {
+    // One step of the walk is one user-perceived character.
     const QStringList characters = graphemes(text);
     qsizetype openerIndex = -1;
     for (qsizetype i = 0; i < characters.size(); ++i) {
@@ -74,7 +62,7 @@ Result<QByteArray, AIProviderError> jsonReplyCandidate(const QString &text)
 
 AIProviderError jsonDecodeFailure(const char *decoderDescription, const QByteArray &candidate)
 {
-    const QString snippet = graphemes(QString::fromUtf8(candidate)).mid(0, kSnippetCharacters).join(QString());
+    const QString snippet = firstGraphemes(QString::fromUtf8(candidate), kSnippetCharacters);
     return AIProviderError::decodingError(QString::fromUtf8(decoderDescription) + QStringLiteral(" — response snippet: ") +
                                           snippet);
 }

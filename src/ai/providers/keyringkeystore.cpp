@@ -99,16 +99,6 @@ KeyringKeyStore::JobOutcome KeyringKeyStore::run(JobFactory makeJob)
     return outcome.get();
 }
 
-KeyringKeyStore::JobOutcome KeyringKeyStore::removeItem(const QString &account) const
-{
-    const QString service = m_service;
-    return run([service, account](QObject *parent) {
-        auto *job = new QKeychain::DeletePasswordJob(service, parent);
-        job->setKey(account);
-        return job;
-    });
-}
-
 std::optional<QString> KeyringKeyStore::loadAPIKey(const QString &account)
 {
     const QString service = m_service;
@@ -119,19 +109,22 @@ std::optional<QString> KeyringKeyStore::loadAPIKey(const QString &account)
     });
     if (outcome.error != QKeychain::NoError)
         return std::nullopt;
-    return strictUtf8(outcome.data);
+    std::optional<QString> key = strictUtf8(outcome.data);
+    if (key)
+        *key = key->trimmed();
+    return key;
 }
 
-Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, const QString &key)
+Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, const QString &givenKey)
 {
+    const QString key = givenKey.trimmed();
     // The Secret Service library takes the secret as a C string, so a NUL would cut
     // the stored key short without a word.
     if (key.contains(QChar(u'\0')))
         return Failure{KeyStoreError{KeyStoreError::Kind::Refused,
                                      QStringLiteral("The key holds a NUL character, which the keyring cannot store")}};
-    const JobOutcome removed = removeItem(account);
-    if (removed.error != QKeychain::NoError && removed.error != QKeychain::EntryNotFound)
-        return Failure{keyringError(QStringLiteral("save the key in"), removed.errorString)};
+    // Written over the stored item, which the Secret Service replaces when the
+    // attributes match: removing it first would lose the key when the write fails.
     const QString service = m_service;
     JobOutcome outcome = run([service, account, key](QObject *parent) {
         auto *job = new QKeychain::WritePasswordJob(service, parent);
@@ -146,7 +139,12 @@ Result<void, KeyStoreError> KeyringKeyStore::saveAPIKey(const QString &account, 
 
 Result<void, KeyStoreError> KeyringKeyStore::deleteAPIKey(const QString &account)
 {
-    const JobOutcome outcome = removeItem(account);
+    const QString service = m_service;
+    const JobOutcome outcome = run([service, account](QObject *parent) {
+        auto *job = new QKeychain::DeletePasswordJob(service, parent);
+        job->setKey(account);
+        return job;
+    });
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         return Failure{keyringError(QStringLiteral("remove the key from"), outcome.errorString)};
     return {};

@@ -32,7 +32,6 @@ private:
     using JobFactory = std::function<QKeychain::Job *(QObject *parent)>;
 
     static JobOutcome run(JobFactory makeJob);
-    JobOutcome removeItem(const QString &account) const;
 
     QString m_service;
 };

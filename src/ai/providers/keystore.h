@@ -32,7 +32,9 @@ struct KeyStoreError {
 
 // Where the user's API keys live: one secret per account name. Every call goes to
 // the store again; nothing here or in a caller keeps a copy of a key, so a key the
-// user removes is gone for the next request. The calls block their caller until the
+// user removes is gone for the next request. A key is saved and given without the
+// whitespace around it: a pasted key often ends in a space, which HTTP drops when
+// sending, and the key as sent must be the key the error texts mask. The calls block their caller until the
 // store answers, and may be made from any thread.
 class KeyStore {
 public:

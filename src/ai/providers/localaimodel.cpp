@@ -34,11 +34,11 @@ QString approximateDownloadSize(LocalAIModel model)
 {
     switch (model) {
     case LocalAIModel::Llama1B:
-        return QStringLiteral("about 1.3 GB");
+        return QStringLiteral("~1.3 GB");
     case LocalAIModel::Llama3B:
-        return QStringLiteral("about 2.0 GB");
+        return QStringLiteral("~2.0 GB");
     case LocalAIModel::Qwen7B:
-        return QStringLiteral("about 4.5 GB");
+        return QStringLiteral("~4.5 GB");
     }
     Q_UNREACHABLE();
 }

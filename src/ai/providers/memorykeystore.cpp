@@ -18,7 +18,7 @@ std::optional<QString> MemoryKeyStore::loadAPIKey(const QString &account)
     const auto found = m_keys.constFind(account);
     if (found == m_keys.cend())
         return std::nullopt;
-    return *found;
+    return found->trimmed();
 }
 
 Result<void, KeyStoreError> MemoryKeyStore::saveAPIKey(const QString &account, const QString &key)
@@ -26,7 +26,7 @@ Result<void, KeyStoreError> MemoryKeyStore::saveAPIKey(const QString &account, c
     QMutexLocker lock(&m_mutex);
     if (m_unavailable)
         return Failure{unavailableError()};
-    m_keys.insert(account, key);
+    m_keys.insert(account, key.trimmed());
     return {};
 }
 

@@ -1,8 +1,7 @@
 #include "ai/synthesis/topicclustering.h"
 
+#include "base/graphemes.h"
 #include "store/recordstamps.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <map>
@@ -23,15 +22,6 @@ struct ClaimOfVideo {
 bool isWordCharacter(char32_t codePoint)
 {
     return QChar::isLetterOrNumber(codePoint) || QChar::isMark(codePoint);
-}
-
-qsizetype graphemeCount(const QString &word)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 QString capitalised(const QString &word)

@@ -4,8 +4,10 @@ import QtQuick
 import QtQuick.Controls
 import Quillora.App
 import Quillora.Export
+import Quillora.GraphPages
 import Quillora.Library
 import Quillora.Player
+import Quillora.SettingsWindow
 
 // The pages the main window presents over itself, each while its flag is set; a
 // dismissed page clears its flag. The pages of other areas take their place here,
@@ -61,7 +63,17 @@ Item {
         objectName: "settingsSheet"
         presented: root.controller.showSettings
         onDismissed: root.controller.showSettings = false
-        contentItem: SettingsView {}
+        // Made afresh at every opening, so its fields start from what is stored.
+        contentItem: Item {
+            Repeater {
+                model: settings.visible ? 1 : 0
+                SettingsView {
+                    objectName: "settingsView"
+                    anchors.fill: parent
+                    onDismissRequested: settings.close()
+                }
+            }
+        }
     }
 
     SheetPopup {
@@ -69,11 +81,19 @@ Item {
         objectName: "synthesisSheet"
         presented: root.controller.showSynthesis
         onDismissed: root.controller.showSynthesis = false
-        contentItem: PlaceholderPage {
-            symbol: "arrow.triangle.merge"
-            title: "Synthesis"
-            message: "Topics that recur across your videos, with what agrees and what is contested, will be here."
-            onDone: synthesis.close()
+        // The page's ideal size, as far as the window allows.
+        width: Math.min(parent ? parent.width - 40 : 900, 900)
+        height: Math.min(parent ? parent.height - 40 : 700, 700)
+        // A fresh page and model, with no clusters and no document, at each opening.
+        contentItem: Item {
+            Repeater {
+                model: synthesis.visible ? 1 : 0
+                SynthesisView {
+                    anchors.fill: parent
+                    model: SynthesisPageModel {}
+                    onDismissRequested: synthesis.close()
+                }
+            }
         }
     }
 
@@ -82,11 +102,19 @@ Item {
         objectName: "graphSheet"
         presented: root.controller.showGraph
         onDismissed: root.controller.showGraph = false
-        contentItem: PlaceholderPage {
-            symbol: "point.3.connected.trianglepath.dotted"
-            title: "Knowledge Graph"
-            message: "The people, books, papers and tools your videos mention, and how they connect, will be here."
-            onDone: graph.close()
+        // The page's ideal size, as far as the window allows.
+        width: Math.min(parent ? parent.width - 40 : 1200, 1200)
+        height: Math.min(parent ? parent.height - 40 : 800, 800)
+        // A fresh page and model, reading the open video's scope, at each opening.
+        contentItem: Item {
+            Repeater {
+                model: graph.visible ? 1 : 0
+                GraphView {
+                    anchors.fill: parent
+                    model: GraphPageModel { player: root.controller.viewModel }
+                    onDismissRequested: graph.close()
+                }
+            }
         }
     }
 

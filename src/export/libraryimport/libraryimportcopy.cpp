@@ -1,11 +1,12 @@
 #include "export/libraryimport/libraryimporter.h"
 
+#include "base/regularfile.h"
 #include "base/storagefolders.h"
+#include "export/libraryimport/filecopy.h"
 #include "export/safefilename.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace quillora::LibraryImporter {
 namespace {
@@ -198,19 +199,20 @@ Result<CopyResult, ImportFailure> attachAndCopy(Connection &db, const QString &c
     return copied;
 }
 
-// Copies an image of the other library, never over a file here; only a regular
-// file that really lies in its captures folder is read.
+// Copies an image of the other library, never over a file here. Only a regular
+// file directly inside its captures folder is read, and that folder must be a
+// real one: through a link, "inside" would mean anywhere.
 void copyImage(const QString &fromFolder, const QString &toFolder, const QString &name)
 {
-    const QString from = fromFolder + u'/' + name;
-    const QString to = toFolder + u'/' + name;
-    const QString canonical = QFileInfo(from).canonicalFilePath();
-    const QString folder = QFileInfo(fromFolder).canonicalFilePath();
-    if (canonical.isEmpty() || folder.isEmpty() || !canonical.startsWith(folder + u'/') || !QFileInfo(canonical).isFile())
+    QFile from;
+    if (!openRegularFileIn(from, fromFolder, name))
         return;
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    QFile to(toFolder + u'/' + name);
+    // Created exclusively: an existing file or link here is never replaced or followed.
+    if (!to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
-    QFile::copy(canonical, to);
+    if (!copyContents(from, to))
+        to.remove();
 }
 
 } // namespace
@@ -221,8 +223,13 @@ Result<ImportCounts, ImportFailure> importVideos(const QSet<QString> &ids, Sourc
         return ImportCounts{};
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
     const QString copyPath = source.tempDir + QStringLiteral("/quillora.sqlite");
-    auto copied = database.dbQueue().inDatabase(
-        [&](Connection &db) { return attachAndCopy(db, copyPath, ids, capturesFolder); });
+    auto copied = database.dbQueue().inDatabase([&](Connection &db) -> Result<CopyResult, ImportFailure> {
+        const StatementTimeLimit limit(db, source.statementTimeLimit);
+        auto rows = attachAndCopy(db, copyPath, ids, capturesFolder);
+        if (!rows && limit.ranOut())
+            return Failure{ImportError::TooSlow};
+        return rows;
+    });
     if (!copied)
         return Failure{copied.error()};
     if (!QDir().mkpath(capturesFolder))

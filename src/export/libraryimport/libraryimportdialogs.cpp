@@ -1,3 +1,4 @@
+#include "export/exportlogging.h"
 #include "export/filedialog.h"
 #include "export/libraryimport/libraryimportcommand.h"
 #include "export/libraryimport/libraryimportpickermodel.h"
@@ -36,7 +37,7 @@ std::optional<QSet<QString>> pick(const std::vector<LibraryImporter::SourceVideo
         component.createWithInitialProperties({{QStringLiteral("picker"), QVariant::fromValue(&picker)}}));
     auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
     if (!quickWindow) {
-        qWarning("The library import picker could not be made: %s", qPrintable(component.errorString()));
+        qCWarning(lcExport).noquote() << "The library import picker could not be made:" << component.errorString();
         return std::nullopt;
     }
     // The window has no close button; should the window manager close it anyway,

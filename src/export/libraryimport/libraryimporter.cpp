@@ -1,9 +1,13 @@
 #include "export/libraryimport/libraryimporter.h"
 
+#include "base/regularfile.h"
+#include "export/failuredescription.h"
+#include "export/libraryimport/filecopy.h"
+#include "export/temporaryfolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -24,10 +28,70 @@ std::optional<QString> findDataFolder(const QString &folder)
         folder,
     };
     for (const QString &candidate : candidates) {
-        if (QFileInfo(candidate + u'/' + databaseName).isFile())
+        if (isRegularFile(candidate + u'/' + databaseName))
             return QDir::cleanPath(candidate);
     }
     return std::nullopt;
+}
+
+// Copies one of the other library's database files into the private folder,
+// readable by its owner alone.
+Result<void, ImportFailure> copyDatabaseFile(const QString &from, const QString &to)
+{
+    QFile source;
+    if (!openRegularFile(source, from))
+        return Failure{ExportError::couldNotOpen(from, QStringLiteral("It isn’t a regular file that can be read."))};
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !copy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !copyContents(source, copy))
+        return Failure{ExportError::couldNotSave(to, copy.errorString())};
+    return {};
+}
+
+QString quotedName(QString name)
+{
+    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// The statements that drop every trigger and view of the copy, triggers first.
+Result<std::vector<std::string>, StoreError> dropStatements(Connection &db)
+{
+    auto statement = db.prepareUncached(
+        "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type = 'view'");
+    if (!statement)
+        return Failure{statement.error()};
+    std::vector<std::string> drops;
+    for (;;) {
+        auto stepped = statement->step();
+        if (!stepped)
+            return Failure{stepped.error()};
+        if (!*stepped)
+            return drops;
+        drops.push_back(("DROP " + statement->columnText(0).toUpper() + u' ' + quotedName(statement->columnText(1)) + u';')
+                            .toStdString());
+    }
+}
+
+// Drops every trigger and view of the copy: they are the other library's code,
+// which could run without end, or plant rows while the copy is migrated.
+Result<void, StoreError> dropTriggersAndViews(Connection &db)
+{
+    auto drops = dropStatements(db);
+    if (!drops)
+        return Failure{drops.error()};
+    for (const std::string &drop : *drops) {
+        if (auto dropped = db.executeScript(drop); !dropped)
+            return dropped;
+    }
+    return {};
+}
+
+// The failure of a step on the copy: the import's own when the time limit stopped it.
+ImportFailure stepFailure(const SourceLibrary &source, const StoreError &error)
+{
+    if (source.copyTimeLimit && source.copyTimeLimit->ranOut())
+        return ImportError::TooSlow;
+    return error;
 }
 
 } // namespace
@@ -38,27 +102,17 @@ QString description(ImportError error)
     case ImportError::NotALibrary:
         return QStringLiteral("No Quillora library found there. In the list, click “Quillora” (the library copied from "
                               "another computer) and choose Import.");
+    case ImportError::TooSlow:
+        return QStringLiteral("Reading that library took too long, so nothing was imported. It may be damaged.");
     }
     return {};
 }
 
-QString description(const ImportFailure &failure)
-{
-    return std::visit(
-        [](const auto &error) -> QString {
-            using Error = std::decay_t<decltype(error)>;
-            if constexpr (std::is_same_v<Error, ImportError>)
-                return description(error);
-            else if constexpr (std::is_same_v<Error, StoreError>)
-                return error.description();
-            else
-                return error.description();
-        },
-        failure);
-}
+QString description(const ImportFailure &failure) { return describeFailure(failure); }
 
 void SourceLibrary::close()
 {
+    copyTimeLimit.reset();
     db.reset();
     if (!tempDir.isEmpty())
         QDir(tempDir).removeRecursively();
@@ -78,7 +132,8 @@ std::optional<QString> chooseFolder(const FolderDialog &dialog)
                    QStringLiteral("Import")});
 }
 
-Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder)
+Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder,
+                                                           std::chrono::milliseconds statementTimeLimit)
 {
     const auto dataFolder = findDataFolder(folder);
     if (!dataFolder)
@@ -86,34 +141,40 @@ Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder
 
     auto source = std::make_shared<SourceLibrary>();
     source->folder = *dataFolder;
-    source->tempDir = QDir::tempPath() + QStringLiteral("/quillora-import-")
-                      + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source->statementTimeLimit = statementTimeLimit;
     auto fail = [&](ImportFailure failure) -> Result<std::shared_ptr<SourceLibrary>, ImportFailure> {
         source->close();
         return Failure{std::move(failure)};
     };
-    if (!QDir().mkpath(source->tempDir))
-        return fail(ExportError::couldNotSave(source->tempDir, QStringLiteral("The folder could not be created.")));
+    const auto tempDir = TemporaryFolders::create(TemporaryFolders::libraryCopyPrefix);
+    if (!tempDir)
+        return fail(ExportError::couldNotSave(QDir::tempPath() + u'/' + QLatin1String(TemporaryFolders::libraryCopyPrefix),
+                                              QStringLiteral("The folder could not be created.")));
+    source->tempDir = *tempDir;
     for (const QString suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString from = *dataFolder + u'/' + databaseName + suffix;
-        if (suffix.size() && !QFileInfo::exists(from))
+        // A journal that is missing, or a link, FIFO or device in its place, is none.
+        if (suffix.size() && !isRegularFile(from))
             continue;
-        QFile file(from);
-        if (!file.copy(source->tempDir + u'/' + databaseName + suffix))
-            return fail(ExportError::couldNotSave(source->tempDir + u'/' + databaseName + suffix, file.errorString()));
+        if (auto copied = copyDatabaseFile(from, source->tempDir + u'/' + databaseName + suffix); !copied)
+            return fail(copied.error());
     }
     auto queue = DatabaseQueue::open(source->tempDir + u'/' + databaseName);
     if (!queue)
         return fail(queue.error());
     source->db = std::move(*queue);
+    source->db->inDatabase(
+        [&](Connection &db) { source->copyTimeLimit = std::make_unique<StatementTimeLimit>(db, statementTimeLimit); });
+    if (auto dropped = source->db->inDatabase(dropTriggersAndViews); !dropped)
+        return fail(stepFailure(*source, dropped.error()));
     if (auto migrated = AppDatabase::migrator().migrate(*source->db); !migrated)
-        return fail(migrated.error());
+        return fail(stepFailure(*source, migrated.error()));
     return source;
 }
 
-Result<std::vector<SourceVideo>, StoreError> listVideos(SourceLibrary &source)
+Result<std::vector<SourceVideo>, ImportFailure> listVideos(SourceLibrary &source)
 {
-    return source.db->read([](Connection &db) -> Result<std::vector<SourceVideo>, StoreError> {
+    auto listed = source.db->read([](Connection &db) -> Result<std::vector<SourceVideo>, StoreError> {
         auto statement = db.prepare(
             "SELECT v.id, v.title, v.filePath, v.openedAt,\n"
             "       (SELECT COUNT(*) FROM notes n WHERE n.videoId = v.id) AS noteCount,\n"
@@ -140,6 +201,9 @@ Result<std::vector<SourceVideo>, StoreError> listVideos(SourceLibrary &source)
             videos.push_back(std::move(video));
         }
     });
+    if (!listed)
+        return Failure{stepFailure(source, listed.error())};
+    return std::move(*listed);
 }
 
 } // namespace quillora::LibraryImporter

@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "export/exporterror.h"
+#include "export/libraryimport/statementtimelimit.h"
 #include "store/appdatabase.h"
 #include "store/databasequeue.h"
 #include "store/storeerror.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,7 +35,12 @@ inline constexpr std::array<std::string_view, 9> videoChildTables = {
 
 enum class ImportError {
     NotALibrary, // no "quillora.sqlite" under the chosen folder, or its schema is not one we copy from
+    TooSlow,     // a statement on the other library's data ran past its time limit
 };
+
+// How long one statement on the other library's data may run: the longest a real
+// library's copy takes, with room to spare.
+inline constexpr std::chrono::milliseconds defaultStatementTimeLimit{60'000};
 QString description(ImportError error);
 
 // The library's own refusal, the store's error (of either database), or a file
@@ -45,7 +52,9 @@ QString description(const ImportFailure &failure);
 struct SourceLibrary {
     QString folder;                   // the other library's data folder, holding "quillora.sqlite" and "captures"
     std::unique_ptr<DatabaseQueue> db; // on the migrated copy of its database
-    QString tempDir;                  // the temporary folder holding that copy
+    QString tempDir;                  // the private temporary folder holding that copy
+    std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit; // for every statement on its data
+    std::unique_ptr<StatementTimeLimit> copyTimeLimit; // on the copy's connection, before `db` goes
 
     // Closes the copy and removes the temporary folder; reports nothing.
     void close();
@@ -86,16 +95,22 @@ std::optional<QString> chooseFolder(const FolderDialog &dialog);
 
 // Finds "quillora.sqlite" under the folder (its data folder may be the folder
 // itself or up to four levels down), copies it with its "-wal" and "-shm" files
-// into a new temporary folder and opens the copy migrated to this build's schema.
-// Any failure removes the temporary folder first.
-Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder);
+// into a new private temporary folder and opens the copy migrated to this build's
+// schema. Only regular files are taken (no links, FIFOs or devices), and every
+// trigger and view of the copy is dropped before anything runs on it: none of
+// them is ours to run. Any failure removes the temporary folder first.
+Result<std::shared_ptr<SourceLibrary>, ImportFailure> open(const QString &folder,
+                                                           std::chrono::milliseconds statementTimeLimit
+                                                           = defaultStatementTimeLimit);
 
 // The other library's videos, most recently opened first.
-Result<std::vector<SourceVideo>, StoreError> listVideos(SourceLibrary &source);
+Result<std::vector<SourceVideo>, ImportFailure> listVideos(SourceLibrary &source);
 
 // Copies the chosen videos and every row that belongs to them into the store in
 // one transaction; nothing stored is changed. Capture rows this import adds point
-// into this library's captures folder, where their images are copied.
+// into this library's captures folder, where their images are copied: only
+// regular files directly inside the other library's captures folder, which must be
+// a real folder and not a link to one elsewhere.
 Result<ImportCounts, ImportFailure> importVideos(const QSet<QString> &ids, SourceLibrary &source,
                                                  AppDatabase &database = AppDatabase::shared());
 

@@ -1,5 +1,7 @@
 #include "export/pack/packarchive.h"
 
+#include "export/pack/packcompression.h"
+#include "export/pack/packlimits.h"
 #include "export/safefilename.h"
 
 #include <QDir>
@@ -157,29 +159,123 @@ EntryType entryType(archive_entry *entry)
     }
 }
 
-// Copies the current entry's data into a file created here, never over one.
-Result<void, ArchiveError> extractFile(archive *a, const QString &stagingFolder, const QString &path)
+// Hands libarchive the expanded zstd stream: our decompressor keeps to the
+// window limit, and no filter of libarchive's guesses at what the file is.
+struct ExpandedSource {
+    QFile file;
+    std::unique_ptr<PackCompression::Decompressor> decompressor;
+    QByteArray buffer;
+};
+
+la_ssize_t readExpanded(archive *a, void *client, const void **buffer)
 {
-    const int slash = path.indexOf(u'/');
-    if (slash > 0)
-        QDir(stagingFolder).mkdir(path.left(slash));
-    QFile out(stagingFolder + u'/' + path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        // A second entry of the same name: the first one stays.
-        archive_read_data_skip(a);
+    auto *source = static_cast<ExpandedSource *>(client);
+    const qint64 read = source->decompressor->read(source->buffer.data(), source->buffer.size());
+    if (read < 0) {
+        archive_set_error(a, EINVAL, "The zstd stream is damaged.");
+        return ARCHIVE_FATAL;
+    }
+    *buffer = source->buffer.constData();
+    return la_ssize_t(read);
+}
+
+// One extraction into the staging folder: what it may write, and what it wrote,
+// so that a refused archive leaves nothing behind.
+class Extraction {
+public:
+    Extraction(archive *a, QString stagingFolder, std::int64_t bytesAllowed)
+        : m_archive(a), m_staging(std::move(stagingFolder)), m_bytesAllowed(bytesAllowed)
+    {
+    }
+
+    Result<void, ArchiveError> entry(archive_entry *entry)
+    {
+        if (++m_entries > PackLimits::maxArchiveEntries || !archive_entry_size_is_set(entry))
+            return Failure{ArchiveError::Damaged};
+        const std::int64_t size = archive_entry_size(entry);
+        const char *utf8 = archive_entry_pathname_utf8(entry);
+        const EntryType type = entryType(entry);
+        const QString path = utf8 ? QString::fromUtf8(utf8) : QString();
+        if (size < 0)
+            return Failure{ArchiveError::Damaged};
+        if (!utf8 || !entryFilter(path, type))
+            return skip(size);
+        if (type == EntryType::Directory) {
+            makeFolder(path.endsWith(u'/') ? path.chopped(1) : path);
+            return {};
+        }
+        if (path == QLatin1String("pack.json") && size > PackLimits::maxManifestBytes)
+            return Failure{ArchiveError::Damaged};
+        if (size > m_bytesAllowed - m_announced)
+            return Failure{ArchiveError::NoSpace};
+        m_announced += size;
+        return extractFile(path, size);
+    }
+
+    // Takes back every file and folder this extraction made.
+    void removeAll()
+    {
+        for (auto file = m_files.rbegin(); file != m_files.rend(); ++file)
+            QFile::remove(*file);
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+            QDir().rmdir(*folder);
+    }
+
+private:
+    // Entries that are not the pack's still cost their expansion: bounded like a manifest.
+    Result<void, ArchiveError> skip(std::int64_t size)
+    {
+        m_skipped += size;
+        if (m_skipped > PackLimits::maxManifestBytes || archive_read_data_skip(m_archive) != ARCHIVE_OK)
+            return Failure{ArchiveError::Damaged};
         return {};
     }
-    QByteArray chunk(qsizetype(chunkBytes), Qt::Uninitialized);
-    for (;;) {
-        const la_ssize_t read = archive_read_data(a, chunk.data(), size_t(chunk.size()));
-        if (read < 0)
-            return Failure{ArchiveError::Decode};
-        if (read == 0)
-            return {};
-        if (out.write(chunk.constData(), read) != read)
-            return Failure{ArchiveError::Decode};
+
+    void makeFolder(const QString &name)
+    {
+        const QString folder = m_staging + u'/' + name;
+        if (QDir().mkdir(folder))
+            m_folders.push_back(folder);
     }
-}
+
+    // Copies the entry's data into a file created here, never over one, and
+    // refuses data that is longer or shorter than the entry announced.
+    Result<void, ArchiveError> extractFile(const QString &path, std::int64_t size)
+    {
+        const int slash = path.indexOf(u'/');
+        if (slash > 0)
+            makeFolder(path.left(slash));
+        QFile out(m_staging + u'/' + path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // A second entry of the same name: the first one stays.
+            return skip(size);
+        }
+        m_files.push_back(out.fileName());
+        QByteArray chunk(qsizetype(chunkBytes), Qt::Uninitialized);
+        std::int64_t written = 0;
+        for (;;) {
+            const la_ssize_t read = archive_read_data(m_archive, chunk.data(), size_t(chunk.size()));
+            if (read < 0 || (written += read) > size)
+                return Failure{ArchiveError::Damaged};
+            if (read == 0)
+                break;
+            if (out.write(chunk.constData(), read) != read)
+                return Failure{ArchiveError::Write};
+        }
+        if (written != size)
+            return Failure{ArchiveError::Damaged};
+        return {};
+    }
+
+    archive *m_archive;
+    QString m_staging;
+    std::int64_t m_bytesAllowed;
+    std::int64_t m_announced = 0; // the sizes of the entries written
+    std::int64_t m_skipped = 0;
+    std::int64_t m_entries = 0;
+    std::vector<QString> m_files;
+    std::vector<QString> m_folders;
+};
 
 } // namespace
 
@@ -234,37 +330,39 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
     return {};
 }
 
-Result<void, ArchiveError> extractArchive(const QString &archivePath, const QString &stagingFolder)
+Result<void, ArchiveError> extractArchive(const QString &archivePath, const QString &stagingFolder,
+                                          std::int64_t bytesAllowed)
 {
+    ExpandedSource source;
+    source.file.setFileName(archivePath);
+    if (!source.file.open(QIODevice::ReadOnly))
+        return Failure{ArchiveError::Open};
+    if (!PackCompression::isCompressedStart(source.file.peek(4)))
+        return Failure{ArchiveError::NotAnArchive};
+    source.decompressor = std::make_unique<PackCompression::Decompressor>(source.file);
+    source.buffer = QByteArray(qsizetype(chunkBytes), Qt::Uninitialized);
+
     std::unique_ptr<archive, ReaderDeleter> a(archive_read_new());
     if (!a)
-        return Failure{ArchiveError::Decode};
-    // Only tar and zstd: with the raw format or every format enabled, any file
-    // at all would "extract".
+        return Failure{ArchiveError::NotAnArchive};
+    // Only tar: with the raw format or every format enabled, any file at all would "extract".
     archive_read_support_format_tar(a.get());
-    archive_read_support_filter_zstd(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), size_t(chunkBytes)) != ARCHIVE_OK)
-        return Failure{QFileInfo(archivePath).isReadable() ? ArchiveError::Decode : ArchiveError::Open};
-    for (;;) {
+    if (archive_read_open(a.get(), &source, nullptr, readExpanded, nullptr) != ARCHIVE_OK)
+        return Failure{ArchiveError::NotAnArchive};
+    Extraction extraction(a.get(), stagingFolder, bytesAllowed);
+    for (bool first = true;; first = false) {
         archive_entry *entry = nullptr;
         const int next = archive_read_next_header(a.get(), &entry);
         if (next == ARCHIVE_EOF)
             return {};
-        if (next < ARCHIVE_WARN)
-            return Failure{ArchiveError::Decode};
-        const char *utf8 = archive_entry_pathname_utf8(entry);
-        const EntryType type = entryType(entry);
-        const QString path = utf8 ? QString::fromUtf8(utf8) : QString();
-        if (!utf8 || !entryFilter(path, type)) {
-            archive_read_data_skip(a.get());
-            continue;
+        if (next < ARCHIVE_WARN) {
+            extraction.removeAll();
+            return Failure{first ? ArchiveError::NotAnArchive : ArchiveError::Damaged};
         }
-        if (type == EntryType::Directory) {
-            QDir(stagingFolder).mkdir(path.endsWith(u'/') ? path.chopped(1) : path);
-            continue;
-        }
-        if (auto extracted = extractFile(a.get(), stagingFolder, path); !extracted)
+        if (auto extracted = extraction.entry(entry); !extracted) {
+            extraction.removeAll();
             return extracted;
+        }
     }
 }
 

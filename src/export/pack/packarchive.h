@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 // The container of a version 2 pack: a POSIX tar archive in pax format,
@@ -15,9 +16,12 @@
 namespace quillora::PackArchive {
 
 enum class ArchiveError {
-    Open,   // the archive file cannot be opened
-    Encode, // the archive cannot be written
-    Decode, // the file is not a zstd-compressed tar archive, or it is damaged
+    Open,         // the archive file cannot be opened
+    Encode,       // the archive cannot be written
+    NotAnArchive, // the file is not a zstd stream, or what it holds does not begin as a tar archive
+    Damaged,      // a tar archive that ends early, lies about its sizes or passes a limit of PackLimits
+    NoSpace,      // its files announce more bytes than may be written
+    Write,        // a file in the staging folder could not be written
 };
 
 // What a tar entry is, as far as extraction cares.
@@ -53,8 +57,12 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
 
 // Extracts the entries that `entryFilter` accepts into the existing staging
 // folder. Our own code creates every file, exclusively, under its checked name;
-// stored owners, modes and times are ignored.
-Result<void, ArchiveError> extractArchive(const QString &archive, const QString &stagingFolder);
+// stored owners, modes and times are ignored. Before an entry is written, the
+// sizes announced so far must stay within `bytesAllowed`, and "pack.json" within
+// the manifest's limit; an entry's data must be exactly the size it announced.
+// On failure, everything extracted so far is removed again.
+Result<void, ArchiveError> extractArchive(const QString &archive, const QString &stagingFolder,
+                                          std::int64_t bytesAllowed);
 
 // Whether an entry is one of a pack's: "pack.json"; the folders "captures" and
 // "media" (a trailing "/" allowed); a regular file "captures/<name>" or

@@ -1,42 +1,12 @@
 #include "export/pack/packcompression.h"
 
+#include "export/pack/packlimits.h"
+
+#include <QtEndian>
+
 #include <zstd.h>
 
-#include <memory>
-
 namespace quillora::PackCompression {
-namespace {
-
-struct DStreamDeleter {
-    void operator()(ZSTD_DStream *stream) const { ZSTD_freeDStream(stream); }
-};
-
-// Expands piece by piece, stopping as soon as the output passes the limit.
-std::optional<QByteArray> decompressStreaming(const QByteArray &bytes, std::int64_t maxBytes)
-{
-    std::unique_ptr<ZSTD_DStream, DStreamDeleter> stream(ZSTD_createDStream());
-    if (!stream)
-        return std::nullopt;
-    QByteArray out;
-    QByteArray chunk(qsizetype(ZSTD_DStreamOutSize()), Qt::Uninitialized);
-    ZSTD_inBuffer input{bytes.constData(), std::size_t(bytes.size()), 0};
-    std::size_t pending = 1;
-    while (input.pos < input.size || pending != 0) {
-        ZSTD_outBuffer output{chunk.data(), std::size_t(chunk.size()), 0};
-        pending = ZSTD_decompressStream(stream.get(), &output, &input);
-        if (ZSTD_isError(pending))
-            return std::nullopt;
-        if (std::int64_t(out.size()) + std::int64_t(output.pos) > maxBytes)
-            return std::nullopt;
-        out.append(chunk.constData(), qsizetype(output.pos));
-        // Input used up, a frame unfinished and no output this round: truncated.
-        if (input.pos == input.size && pending != 0 && output.pos < output.size)
-            return std::nullopt;
-    }
-    return out;
-}
-
-} // namespace
 
 std::optional<QByteArray> compress(const QByteArray &bytes)
 {
@@ -50,17 +20,61 @@ std::optional<QByteArray> compress(const QByteArray &bytes)
     return out;
 }
 
-std::optional<QByteArray> tryDecompress(const QByteArray &bytes, std::int64_t maxBytes)
+bool isCompressedStart(const QByteArray &head)
 {
-    const unsigned long long size = ZSTD_getFrameContentSize(bytes.constData(), std::size_t(bytes.size()));
-    if (size == ZSTD_CONTENTSIZE_ERROR)
-        return std::nullopt;
-    // A header that claims too much is refused before anything is expanded. A
-    // smaller claim is not trusted for an allocation either: the stream is expanded
-    // piece by piece, so a lying header costs nothing.
-    if (size != ZSTD_CONTENTSIZE_UNKNOWN && size > static_cast<unsigned long long>(maxBytes))
-        return std::nullopt;
-    return decompressStreaming(bytes, maxBytes);
+    if (head.size() < 4)
+        return false;
+    const quint32 magic = qFromLittleEndian<quint32>(head.constData());
+    return magic == ZSTD_MAGICNUMBER || (magic & ZSTD_MAGIC_SKIPPABLE_MASK) == ZSTD_MAGIC_SKIPPABLE_START;
+}
+
+void Decompressor::Deleter::operator()(ZSTD_DCtx_s *context) const { ZSTD_freeDCtx(context); }
+
+Decompressor::Decompressor(QIODevice &input)
+    : m_input(input), m_context(ZSTD_createDCtx()), m_buffer(qsizetype(ZSTD_DStreamInSize()), Qt::Uninitialized)
+{
+    if (!m_context || ZSTD_isError(ZSTD_DCtx_setParameter(m_context.get(), ZSTD_d_windowLogMax, PackLimits::maxWindowLog)))
+        m_failed = true;
+}
+
+Decompressor::~Decompressor() = default;
+
+qint64 Decompressor::read(char *out, qint64 size)
+{
+    if (m_failed)
+        return -1;
+    ZSTD_outBuffer output{out, std::size_t(size), 0};
+    for (;;) {
+        bool inputEnded = false;
+        if (m_bufferPos == m_bufferEnd) {
+            const qint64 got = m_input.read(m_buffer.data(), m_buffer.size());
+            if (got < 0) {
+                m_failed = true;
+                return -1;
+            }
+            inputEnded = got == 0;
+            m_bufferPos = 0;
+            m_bufferEnd = got;
+            // Nothing more to read between two frames: the end of the stream.
+            if (inputEnded && !m_frameOpen)
+                return 0;
+        }
+        ZSTD_inBuffer input{m_buffer.constData(), std::size_t(m_bufferEnd), std::size_t(m_bufferPos)};
+        const std::size_t hint = ZSTD_decompressStream(m_context.get(), &output, &input);
+        m_bufferPos = qint64(input.pos);
+        if (ZSTD_isError(hint)) {
+            m_failed = true;
+            return -1;
+        }
+        m_frameOpen = hint != 0;
+        if (output.pos > 0)
+            return qint64(output.pos);
+        // A frame still open, nothing more coming out and nothing more going in: cut short.
+        if (inputEnded) {
+            m_failed = true;
+            return -1;
+        }
+    }
 }
 
 } // namespace quillora::PackCompression

@@ -3,6 +3,8 @@
 #include "base/storagefolders.h"
 #include "export/pack/packarchive.h"
 #include "export/pack/packcompression.h"
+#include "export/pack/packjson.h"
+#include "export/pack/packlimits.h"
 #include "export/pack/packvalue.h"
 #include "export/recordingsfolder.h"
 #include "export/safefilename.h"
@@ -81,11 +83,27 @@ nlohmann::json baseManifest(const GatheredTables &gathered)
     };
 }
 
-Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const QStringList &capturePaths,
+// Whether the images fit a version 1 manifest as Base64 strings beside the rest
+// of it (`otherBytes`, the manifest's text without them); when they do not, they
+// travel as files of a version 2 archive. Counted generously: a name's bytes
+// could each be escaped as six.
+bool capturesFitVersion1(const std::vector<PackableCapture> &captures, std::int64_t otherBytes)
+{
+    std::int64_t total = otherBytes;
+    for (const PackableCapture &capture : captures) {
+        const std::int64_t base64 = (QFileInfo(capture.path).size() + 2) / 3 * 4 + 2;
+        if (base64 > PackLimits::maxTokenBytes)
+            return false;
+        total += base64 + 6 * capture.name.toUtf8().size() + 16;
+    }
+    return total <= PackLimits::maxManifestBytes;
+}
+
+Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const std::vector<PackableCapture> &captures,
                                         const QString &destination)
 {
     nlohmann::json files = nlohmann::json::object();
-    for (const PackableCapture &capture : packableCaptures(capturePaths)) {
+    for (const PackableCapture &capture : captures) {
         QFile image(capture.path);
         if (!image.open(QIODevice::ReadOnly))
             continue;
@@ -98,6 +116,8 @@ Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const QStringLi
     manifest["files"] = std::move(files);
     const std::string text = dumpManifest(manifest);
     manifest = nullptr;
+    if (!isWithinLimits(text))
+        return Failure{PackError::TooLarge};
     const auto compressed = PackCompression::compress(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
     if (!compressed)
         return Failure{ExportError::couldNotSave(destination, QStringLiteral("The pack could not be compressed."))};
@@ -108,13 +128,13 @@ Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const QStringLi
 }
 
 // The archive's members come from where they are; nothing is staged or copied.
-Result<void, PackFailure> writeVersion2(nlohmann::json manifest, const QStringList &capturePaths,
+Result<void, PackFailure> writeVersion2(nlohmann::json manifest, const std::vector<PackableCapture> &captures,
                                         const std::vector<Recording> &recordings, const QString &destination)
 {
     std::vector<PackArchive::Member> members;
     members.push_back(PackArchive::Member::directory(QStringLiteral("captures")));
     members.push_back(PackArchive::Member::directory(QStringLiteral("media")));
-    for (const PackableCapture &capture : packableCaptures(capturePaths))
+    for (const PackableCapture &capture : captures)
         members.push_back(PackArchive::Member::fromFile("captures/" + capture.name, capture.path, true));
     nlohmann::json media = nlohmann::json::object();
     int n = 0;
@@ -126,6 +146,8 @@ Result<void, PackFailure> writeVersion2(nlohmann::json manifest, const QStringLi
     manifest["version"] = version2;
     manifest["media"] = std::move(media);
     const std::string text = dumpManifest(manifest);
+    if (!isWithinLimits(text))
+        return Failure{PackError::TooLarge};
     members.insert(members.begin(), PackArchive::Member::fromBytes(QStringLiteral("pack.json"),
                                                                    QByteArray(text.data(), qsizetype(text.size()))));
     if (auto written = PackArchive::writeArchive(destination, members); !written)
@@ -281,9 +303,10 @@ Result<void, PackFailure> exportPack(const QSet<QString> &videoIds, const std::o
 
     const std::vector<Recording> recordings =
         includeRecordings ? recordingsForExport(videoIds, database) : std::vector<Recording>();
-    if (recordings.empty())
-        return writeVersion1(std::move(manifest), gathered->capturePaths, destination);
-    return writeVersion2(std::move(manifest), gathered->capturePaths, recordings, destination);
+    const std::vector<PackableCapture> captures = packableCaptures(gathered->capturePaths);
+    if (recordings.empty() && capturesFitVersion1(captures, std::int64_t(dumpManifest(manifest).size())))
+        return writeVersion1(std::move(manifest), captures, destination);
+    return writeVersion2(std::move(manifest), captures, recordings, destination);
 }
 
 } // namespace quillora::QuilloraPack

@@ -34,7 +34,8 @@ struct Recording {
 };
 
 // Writes a pack of the videos, with the playlist's row and items when one is
-// given and, when asked and present, their recordings (version 2; else version 1).
+// given and, when asked and present, their recordings (version 2; else version 1,
+// unless its images would pass a limit of PackLimits as Base64 strings: then version 2).
 // The file at `destination` is replaced only once the new pack is whole.
 Result<void, PackFailure> exportPack(const QSet<QString> &videoIds, const std::optional<QString> &playlistId,
                                      const QString &destination, bool includeRecordings,

@@ -4,11 +4,13 @@
 #include "export/pack/packmanifest.h"
 #include "export/pack/packvalue.h"
 #include "export/safefilename.h"
+#include "export/temporaryfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
+
+#include <sqlite3.h>
 
 #include <unordered_set>
 
@@ -26,8 +28,6 @@ public:
 private:
     QString m_path;
 };
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 // Placeholders for an IN list; no ids still give one, bound to "", so the list
 // matches nothing.
@@ -95,56 +95,69 @@ QString recordingName(const QString &memberPath)
     return isSafeFileName(name) ? name : QString();
 }
 
-// The first free name of "talk.m4a", "talk (2).m4a", "talk (3).m4a" … in the folder.
-QString freeDestination(const QString &folder, const QString &name)
+// Where the pack's recordings go: chosen before the rows are written, moved there
+// only once they are committed, so that an import cut short never leaves a
+// recording without its row (which a second try would then add again as "(2)").
+struct RecordingPlan {
+    struct Move {
+        QString source;      // in the staging folder
+        QString destination; // in the recordings folder
+    };
+    QHash<QString, QString> paths; // video id -> the recording's path here
+    std::vector<Move> moves;
+};
+
+// The first free name of "talk.m4a", "talk (2).m4a", "talk (3).m4a" … in the
+// folder, also among the names this import has already chosen.
+QString freeDestination(const QString &folder, const QString &name, const QHash<QString, QString> &chosen)
 {
     QString destination = folder + u'/' + name;
     const QFileInfo info(name);
     const QString stem = info.suffix().isEmpty() ? name : info.completeBaseName();
     const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int k = 2; somethingAt(destination); ++k)
+    const QSet<QString> taken(chosen.cbegin(), chosen.cend());
+    for (int k = 2; somethingAt(destination) || taken.contains(destination); ++k)
         destination = folder + u'/' + QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(extension);
     return destination;
 }
 
-struct RestoredRecordings {
-    QHash<QString, QString> paths; // video id -> the recording's path here
-
-    // Takes back what this import moved in: the pack still holds it.
-    void removeAll() const
-    {
-        for (const QString &path : paths)
-            QFile::remove(path);
-    }
-};
-
-Result<RestoredRecordings, PackFailure> restoreRecordings(const nlohmann::json &media, const QSet<QString> &present,
-                                                         const QString &stagingFolder)
+Result<RecordingPlan, PackFailure> planRecordings(const nlohmann::json &media, const QSet<QString> &present,
+                                                  const QString &stagingFolder)
 {
-    RestoredRecordings restored;
-    const QString folder = applicationSupportDirectory() + QStringLiteral("/recordings");
-    if (!QDir().mkpath(folder))
+    RecordingPlan plan;
+    const QString folder = recordingsDirectory();
+    if (!QDir(folder).exists())
         return Failure{ExportError::couldNotSave(folder, folderError(folder))};
     for (const auto &entry : media.items()) {
         const QString videoId = QString::fromStdString(entry.key());
         if (present.contains(videoId))
             continue;
-        const QString name = recordingName(QString::fromStdString(entry.value().get<std::string>()));
+        const QString memberPath = QString::fromStdString(entry.value().get<std::string>());
+        const QString name = recordingName(memberPath);
         if (name.isEmpty())
             continue;
-        const QString member = QString::fromStdString(entry.value().get<std::string>()).split(u'/', Qt::SkipEmptyParts)[1];
-        const QString source = stagingFolder + QStringLiteral("/media/") + member;
+        const QString source = stagingFolder + QStringLiteral("/media/") + memberPath.split(u'/', Qt::SkipEmptyParts)[1];
         if (!QFileInfo(source).isFile())
             continue;
-        const QString destination = freeDestination(folder, name);
-        QFile file(source);
-        if (!file.rename(destination)) {
-            restored.removeAll();
-            return Failure{ExportError::couldNotSave(destination, file.errorString())};
-        }
-        restored.paths.insert(videoId, destination);
+        const QString destination = freeDestination(folder, name, plan.paths);
+        plan.paths.insert(videoId, destination);
+        plan.moves.push_back({source, destination});
     }
-    return restored;
+    return plan;
+}
+
+// Moves every planned recording into place; all are tried, and the first failure is told.
+Result<void, PackFailure> placeRecordings(const RecordingPlan &plan)
+{
+    std::optional<ExportError> failed;
+    for (const RecordingPlan::Move &move : plan.moves) {
+        QFile file(move.source);
+        if (!file.rename(move.destination) && !failed)
+            failed = ExportError::couldNotSave(move.destination, file.errorString());
+    }
+    if (failed)
+        return Failure{*failed};
+    return {};
 }
 
 Result<std::unordered_set<std::string>, StoreError> localColumns(Connection &db, std::string_view table)
@@ -177,33 +190,99 @@ Result<void, StoreError> insertRow(Connection &db, std::string_view table, const
     return db.execute(sql, SqlArguments(std::move(values)));
 }
 
-Result<void, StoreError> insertTable(Connection &db, std::string_view table, const nlohmann::json &rows,
-                                     const QHash<QString, QString> &restoredRecordings, const QString &capturesFolder)
+bool belongsToAVideo(std::string_view table)
+{
+    return table == "playlist_items"
+        || std::find(perVideoTables.begin(), perVideoTables.end(), table) != perVideoTables.end();
+}
+
+QString rowId(const nlohmann::json &row)
+{
+    const auto id = row.find("id");
+    return id != row.end() && id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString();
+}
+
+// Which of the pack's rows are added: a video's rows come only with the video.
+// A row of a video already in the library is left out, as that video keeps its
+// rows as they are; a row of a video that neither holds means a damaged pack.
+class VideoRows {
+public:
+    VideoRows(Connection &db, QSet<QString> newIds) : m_db(db), m_newIds(std::move(newIds)) {}
+
+    // Whether `row` of `table` is added.
+    Result<bool, PackFailure> admits(std::string_view table, const nlohmann::json &row)
+    {
+        if (table == "videos") {
+            // Only text ids are counted as the pack's videos, so only they are added.
+            const auto id = row.find("id");
+            return id != row.end() && id->is_string();
+        }
+        if (!belongsToAVideo(table))
+            return true;
+        const auto videoId = row.find("videoId");
+        // Not a text id: the row can belong to no video of a text-keyed store.
+        if (videoId == row.end() || !videoId->is_string())
+            return false;
+        const QString id = QString::fromStdString(videoId->get<std::string>());
+        if (m_newIds.contains(id))
+            return true;
+        auto stored = isStored(id);
+        if (!stored)
+            return Failure{stored.error()};
+        if (*stored)
+            return false;
+        return Failure{DanglingRow{std::string(table), rowId(row), id}};
+    }
+
+private:
+    Result<bool, StoreError> isStored(const QString &videoId)
+    {
+        if (const auto known = m_stored.find(videoId); known != m_stored.end())
+            return *known;
+        auto count = m_db.fetchInt("SELECT COUNT(*) FROM videos WHERE id = ?", {videoId});
+        if (!count)
+            return Failure{count.error()};
+        const bool stored = count->value_or(0) > 0;
+        m_stored.insert(videoId, stored);
+        return stored;
+    }
+
+    Connection &m_db;
+    QSet<QString> m_newIds;
+    QHash<QString, bool> m_stored;
+};
+
+Result<void, PackFailure> insertTable(Connection &db, std::string_view table, const nlohmann::json &rows,
+                                      VideoRows &videoRows, const QHash<QString, QString> &restoredRecordings,
+                                      const QString &capturesFolder)
 {
     auto columns = localColumns(db, table);
     if (!columns)
         return Failure{columns.error()};
     for (const auto &row : rows) {
+        auto admitted = videoRows.admits(table, row);
+        if (!admitted)
+            return Failure{admitted.error()};
+        if (!*admitted)
+            continue;
         std::vector<std::string> names;
         std::vector<SqlValue> values;
         for (const auto &member : row.items()) {
-            if (!columns->count(member.key()))
+            // A bookmark only means something on the computer that made it: none is taken from a pack.
+            if (!columns->count(member.key()) || isExcludedColumn(table, member.key()))
                 continue;
             names.push_back(member.key());
             values.push_back(decodeValue(member.value()));
         }
         if (table == "videos") {
-            const auto id = row.find("id");
-            if (id != row.end() && id->is_string()) {
-                const auto restored = restoredRecordings.find(QString::fromStdString(id->get<std::string>()));
-                if (restored != restoredRecordings.end()) {
-                    const auto at = std::find(names.begin(), names.end(), "filePath");
-                    if (at != names.end()) {
-                        values[std::size_t(at - names.begin())] = *restored;
-                    } else if (columns->count("filePath")) {
-                        names.emplace_back("filePath");
-                        values.emplace_back(*restored);
-                    }
+            const auto restored = restoredRecordings.find(rowId(row));
+            if (restored != restoredRecordings.end()) {
+                const auto at = std::find(names.begin(), names.end(), "filePath");
+                if (at != names.end()) {
+                    values[std::size_t(at - names.begin())] = *restored;
+                } else if (columns->count("filePath")) {
+                    names.emplace_back("filePath");
+                    values.emplace_back(*restored);
                 }
             }
         }
@@ -217,8 +296,12 @@ Result<void, StoreError> insertTable(Connection &db, std::string_view table, con
         }
         if (names.empty())
             continue;
-        if (auto inserted = insertRow(db, table, names, std::move(values)); !inserted)
-            return inserted;
+        if (auto inserted = insertRow(db, table, names, std::move(values)); !inserted) {
+            // A row pointing at another the pack lacks (an entity, a playlist, a course).
+            if (inserted.error().sqliteCode == SQLITE_CONSTRAINT_FOREIGNKEY)
+                return Failure{DanglingRow{std::string(table), rowId(row), std::nullopt}};
+            return Failure{inserted.error()};
+        }
     }
     return {};
 }
@@ -268,10 +351,10 @@ Result<QSet<QString>, StoreError> existingVideoIds(Connection &db, const QString
     return QSet<QString>(found->begin(), found->end());
 }
 
-Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList &incomingIds,
-                                               const std::vector<std::string_view> &tableOrder,
-                                               const nlohmann::json &tables,
-                                               const QHash<QString, QString> &restoredRecordings)
+Result<ImportSummary, PackFailure> insertTables(Connection &db, const QStringList &incomingIds,
+                                                const std::vector<std::string_view> &tableOrder,
+                                                const nlohmann::json &tables,
+                                                const QHash<QString, QString> &restoredRecordings)
 {
     auto present = existingVideoIds(db, incomingIds);
     if (!present)
@@ -284,11 +367,12 @@ Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList
     }
 
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
+    VideoRows videoRows(db, QSet<QString>(newIds.begin(), newIds.end()));
     for (std::string_view table : tableOrder) {
         const auto rows = tables.find(std::string(table));
         if (rows == tables.end() || !rows->is_array() || rows->empty())
             continue;
-        if (auto inserted = insertTable(db, table, *rows, restoredRecordings, capturesFolder); !inserted)
+        if (auto inserted = insertTable(db, table, *rows, videoRows, restoredRecordings, capturesFolder); !inserted)
             return Failure{inserted.error()};
     }
 
@@ -317,12 +401,14 @@ Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList
 
 Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDatabase &database)
 {
-    const QString staging = QDir::tempPath() + QStringLiteral("/open-pack-") + newUuid();
-    if (!QDir().mkpath(staging))
-        return Failure{ExportError::couldNotSave(staging, folderError(staging))};
-    const FolderRemover removeStaging(staging);
+    const auto staging = TemporaryFolders::create(TemporaryFolders::packStagingPrefix);
+    if (!staging) {
+        const QString folder = QDir::tempPath() + u'/' + QLatin1String(TemporaryFolders::packStagingPrefix);
+        return Failure{ExportError::couldNotSave(folder, folderError(folder))};
+    }
+    const FolderRemover removeStaging(*staging);
 
-    auto manifest = readManifest(packFile, staging);
+    auto manifest = readManifest(packFile, *staging, applicationSupportDirectory());
     if (!manifest)
         return Failure{manifest.error()};
     const nlohmann::json &tables = manifest->json.at("tables");
@@ -330,32 +416,32 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
     const QSet<QString> present =
         database.dbQueue().read([&](Connection &db) { return existingVideoIds(db, incomingIds); }).valueOr({});
 
-    RestoredRecordings restored;
+    RecordingPlan recordings;
     const auto media = manifest->json.find("media");
     if (manifest->isArchive && media != manifest->json.end() && isObjectOfStrings(*media)) {
-        auto moved = restoreRecordings(*media, present, staging);
-        if (!moved)
-            return Failure{moved.error()};
-        restored = std::move(*moved);
+        auto planned = planRecordings(*media, present, *staging);
+        if (!planned)
+            return Failure{planned.error()};
+        recordings = std::move(*planned);
     }
 
     const std::vector<std::string_view> order(importOrder.begin(), importOrder.end());
     auto summary = database.dbQueue().write(
-        [&](Connection &db) { return insertTables(db, incomingIds, order, tables, restored.paths); });
-    if (!summary) {
-        // Rows that would point at them are rolled back; the pack still holds them.
-        restored.removeAll();
+        [&](Connection &db) { return insertTables(db, incomingIds, order, tables, recordings.paths); });
+    if (!summary)
         return Failure{summary.error()};
-    }
+    const auto placed = placeRecordings(recordings);
 
     const QString capturesFolder = applicationSupportDirectory() + QStringLiteral("/captures");
     if (!QDir().mkpath(capturesFolder))
         return Failure{ExportError::couldNotSave(capturesFolder, folderError(capturesFolder))};
     if (manifest->isArchive)
-        placeStagedCaptures(staging, capturesFolder);
+        placeStagedCaptures(*staging, capturesFolder);
     const auto files = manifest->json.find("files");
     if (files != manifest->json.end() && isObjectOfStrings(*files))
         writeEmbeddedCaptures(*files, capturesFolder);
+    if (!placed)
+        return Failure{placed.error()};
     return *summary;
 }
 

@@ -25,13 +25,15 @@ Result<ImportSummary, PackFailure> importPack(const QString &packFile, AppDataba
 Result<QSet<QString>, StoreError> existingVideoIds(Connection &db, const QStringList &ids);
 
 // Inserts every table of `tableOrder` that the pack holds, skipping rows whose id
-// (or another unique column) is stored, and counts the result. Runs inside the
+// (or another unique column) is stored, and counts the result. A video's rows
+// come only with the video: those of a video already here are skipped, and one of
+// a video neither the pack nor the library holds refuses the pack. Runs inside the
 // import's one write transaction. `restoredRecordings` maps a video id to the path
-// its recording got here.
-Result<ImportSummary, StoreError> insertTables(Connection &db, const QStringList &incomingIds,
-                                               const std::vector<std::string_view> &tableOrder,
-                                               const nlohmann::json &tables,
-                                               const QHash<QString, QString> &restoredRecordings);
+// its recording gets here.
+Result<ImportSummary, PackFailure> insertTables(Connection &db, const QStringList &incomingIds,
+                                                const std::vector<std::string_view> &tableOrder,
+                                                const nlohmann::json &tables,
+                                                const QHash<QString, QString> &restoredRecordings);
 
 // Where a captured_frames row's image lives here: the captures folder plus the
 // last component of the pack's imagePath, or a "missing-<UUID>.png" that names no

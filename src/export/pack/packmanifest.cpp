@@ -2,26 +2,65 @@
 
 #include "export/pack/packarchive.h"
 #include "export/pack/packcompression.h"
+#include "export/pack/packjson.h"
+#include "export/pack/packlimits.h"
 
 #include <QFile>
+#include <QStorageInfo>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 
 namespace quillora::QuilloraPack {
 namespace {
 
-// Bytes enough to tell the other platform's containers apart.
+// Bytes enough to tell the other platform's containers and zstd apart.
 constexpr qint64 signatureBytes = 4;
+// Left free on a volume after a pack's files: a disk filled to the last byte
+// breaks everything else that writes to it.
+constexpr std::int64_t reservedBytes = std::int64_t(64) << 20;
 
-std::optional<QByteArray> readStagedManifest(const QString &stagingFolder)
+TextOpener fileText(const QString &path)
 {
-    QFile file(stagingFolder + QStringLiteral("/pack.json"));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > PackCompression::maxManifestBytes)
-        return std::nullopt;
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
+    return [path]() -> TextReader {
+        auto file = std::make_shared<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly))
+            return {};
+        return [file](char *buffer, qint64 size) { return file->read(buffer, size); };
+    };
+}
+
+TextOpener compressedText(const QString &path)
+{
+    struct Stream {
+        QFile file;
+        std::unique_ptr<PackCompression::Decompressor> decompressor;
+    };
+    return [path]() -> TextReader {
+        auto stream = std::make_shared<Stream>();
+        stream->file.setFileName(path);
+        if (!stream->file.open(QIODevice::ReadOnly))
+            return {};
+        stream->decompressor = std::make_unique<PackCompression::Decompressor>(stream->file);
+        return [stream](char *buffer, qint64 size) { return stream->decompressor->read(buffer, size); };
+    };
+}
+
+// What the volume of `folder` has free; a volume we cannot ask about sets no bound.
+std::int64_t availableBytes(const QString &folder)
+{
+    const QStorageInfo volume(folder);
+    return volume.isValid() ? volume.bytesAvailable() : std::numeric_limits<std::int64_t>::max();
+}
+
+// What an archive's files may take: what both volumes have free, less the reserve.
+std::int64_t bytesAllowed(const QString &stagingFolder, const QString &libraryFolder)
+{
+    std::int64_t available = availableBytes(stagingFolder);
+    if (!libraryFolder.isEmpty())
+        available = std::min(available, availableBytes(libraryFolder));
+    return std::max<std::int64_t>(0, available - reservedBytes);
 }
 
 bool isArrayOfObjects(const nlohmann::json &value)
@@ -70,17 +109,16 @@ bool isNewerVersion(const nlohmann::json &manifest)
     return false;
 }
 
-Result<Manifest, PackFailure> checkManifest(const QByteArray &text, bool isArchive, const QByteArray &fileStart)
+Result<Manifest, PackFailure> checkManifest(std::optional<nlohmann::json> json, bool isArchive, const QByteArray &fileStart)
 {
-    auto json = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (json.is_discarded() || !hasPackShape(json)) {
+    if (!json || !hasPackShape(*json)) {
         if (!isArchive && hasOtherEditionSignature(fileStart))
             return Failure{PackError::MadeByOtherEdition};
         return Failure{PackError::NotAPack};
     }
-    if (isNewerVersion(json))
+    if (isNewerVersion(*json))
         return Failure{PackError::NewerVersion};
-    return Manifest{std::move(json), isArchive};
+    return Manifest{std::move(*json), isArchive};
 }
 
 } // namespace
@@ -97,28 +135,38 @@ bool hasOtherEditionSignature(const QByteArray &bytes)
         && ((algorithm >= 'a' && algorithm <= 'z') || (algorithm >= '0' && algorithm <= '9') || algorithm == '-');
 }
 
-Result<Manifest, PackFailure> readManifest(const QString &packFile, const QString &stagingFolder)
+Result<Manifest, PackFailure> readManifest(const QString &packFile, const QString &stagingFolder,
+                                           const QString &libraryFolder)
 {
-    if (PackArchive::extractArchive(packFile, stagingFolder).ok()) {
-        if (auto text = readStagedManifest(stagingFolder))
-            return checkManifest(*text, true, {});
-    }
-
     QFile file(packFile);
     if (!file.open(QIODevice::ReadOnly))
         return Failure{ExportError::couldNotOpen(packFile, file.errorString())};
-    // A file larger than any manifest we accept is not read into memory.
-    if (file.size() > PackCompression::maxManifestBytes) {
-        if (hasOtherEditionSignature(file.read(signatureBytes)))
-            return Failure{PackError::MadeByOtherEdition};
-        return Failure{PackError::NotAPack};
+    const QByteArray head = file.peek(signatureBytes);
+    if (!PackCompression::isCompressedStart(head)) {
+        // A file larger than any manifest we accept is not read.
+        if (file.size() > PackLimits::maxManifestBytes)
+            return Failure{hasOtherEditionSignature(head) ? PackError::MadeByOtherEdition : PackError::NotAPack};
+        return checkManifest(parseWithinLimits(fileText(packFile)), false, head);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure{ExportError::couldNotOpen(packFile, file.errorString())};
-    if (auto text = PackCompression::tryDecompress(bytes))
-        return checkManifest(*text, false, bytes);
-    return checkManifest(bytes, false, bytes);
+
+    auto extracted = PackArchive::extractArchive(packFile, stagingFolder, bytesAllowed(stagingFolder, libraryFolder));
+    if (extracted)
+        return checkManifest(parseWithinLimits(fileText(stagingFolder + QStringLiteral("/pack.json"))), true, {});
+    switch (extracted.error()) {
+    case PackArchive::ArchiveError::NotAnArchive:
+        return checkManifest(parseWithinLimits(compressedText(packFile)), false, head);
+    case PackArchive::ArchiveError::NoSpace:
+        return Failure{PackError::NotEnoughSpace};
+    case PackArchive::ArchiveError::Open:
+        return Failure{ExportError::couldNotOpen(packFile, QStringLiteral("The file could not be read."))};
+    case PackArchive::ArchiveError::Write:
+        return Failure{ExportError::couldNotSave(stagingFolder, QStringLiteral("The pack’s files could not be written."))};
+    case PackArchive::ArchiveError::Damaged:
+    case PackArchive::ArchiveError::Encode:
+        break;
+    }
+    // An archive that is refused is not tried again as anything else.
+    return Failure{PackError::NotAPack};
 }
 
 } // namespace quillora::QuilloraPack

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -53,12 +54,25 @@ enum class PackError {
     NewerVersion,       // "version" above the newest this build reads
     NothingToExport,    // an export of no videos
     MadeByOtherEdition, // a container of the other platform's compression, which we cannot read
+    NotEnoughSpace,     // the pack's files would not fit the free space of the library's volume
+    TooLarge,           // an export would pass a limit of PackLimits, so no reader would take it
 };
 QString description(PackError error);
 
+// A row of a pack that belongs to a video neither the pack nor the library holds,
+// or points at another row the pack lacks: the pack is damaged.
+struct DanglingRow {
+    std::string table;
+    QString rowId;                  // "" when the row has no text id
+    std::optional<QString> videoId; // the missing video, when that is what is missing
+
+    bool operator==(const DanglingRow &) const = default;
+};
+QString description(const DanglingRow &row);
+
 // Why a pack export or import ended: the pack's own refusal, the store's error, or
 // a file that could not be read or written.
-using PackFailure = std::variant<PackError, StoreError, ExportError>;
+using PackFailure = std::variant<PackError, StoreError, ExportError, DanglingRow>;
 QString description(const PackFailure &failure);
 
 // What one import did, for the summary alert.

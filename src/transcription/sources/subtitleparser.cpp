@@ -1,5 +1,7 @@
 #include "transcription/sources/subtitleparser.h"
 
+#include "base/regularfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,7 +87,7 @@ std::optional<QString> findSidecarSubtitleFile(const QString &videoFilePath)
     const QString base = video.completeBaseName();
     auto existing = [&](const QString &name) -> std::optional<QString> {
         const QString path = folder.filePath(name);
-        if (QFileInfo::exists(path))
+        if (isRegularFile(path))
             return path;
         return std::nullopt;
     };

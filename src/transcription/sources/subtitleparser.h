@@ -23,7 +23,8 @@ namespace SubtitleParser {
 
 // The subtitle file beside a local video, trying "<base>.<ext>" for every extension
 // before any "<base>.<language>.<ext>"; the base is the video's file name without its
-// last extension. Returns the file's path.
+// last extension. Only a regular file counts: a link, a FIFO or a device there could
+// point anywhere or never end. Returns the file's path.
 std::optional<QString> findSidecarSubtitleFile(const QString &videoFilePath);
 
 // Decodes a subtitle file's bytes: UTF-16 or UTF-8 by their byte-order mark, else

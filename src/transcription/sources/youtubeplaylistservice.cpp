@@ -1,12 +1,12 @@
 #include "transcription/sources/youtubeplaylistservice.h"
 
+#include "base/graphemes.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "store/video.h"
 #include "transcription/sources/httpget.h"
 
 #include <QNetworkRequest>
-#include <QTextBoundaryFinder>
 
 #include <nlohmann/json.hpp>
 
@@ -16,15 +16,6 @@ namespace {
 using nlohmann::json;
 
 const QString kFallbackTitle = QStringLiteral("YouTube Playlist");
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
 
 // The value of the first query item named `name`: absent when there is no such item
 // or it has no "=" at all; "list=" gives an empty value.
@@ -134,7 +125,7 @@ std::optional<QString> YouTubePlaylistService::extractPlaylistId(const QString &
         if (std::optional<QString> list = firstQueryValue(url, u"list"))
             return list;
     }
-    if (trimmed.startsWith(QStringLiteral("PL")) && characterCount(trimmed) > 10)
+    if (trimmed.startsWith(QStringLiteral("PL")) && graphemeCount(trimmed) > 10)
         return trimmed;
     return std::nullopt;
 }

@@ -1,9 +1,10 @@
 #include "transcription/sources/ytdlpservice.h"
 
+#include "transcription/transcriptionlogging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
@@ -16,8 +17,6 @@
 
 namespace quillora {
 namespace {
-
-Q_LOGGING_CATEGORY(lcYtDlp, "quillora.ytdlp")
 
 // One signal for the three ways a run ends: it finished, it never started, or it
 // ran out of time. QProcess's own started and stateChanged signals are private, so
@@ -190,9 +189,9 @@ QCoro::Task<YtDlpService::RunResult> YtDlpService::attemptResolve(QString binary
         self->m_running.remove(&process);
 
     if (run.timedOut) {
-        qCWarning(lcYtDlp).noquote() << "yt-dlp gave no answer within"
-                                     << std::chrono::duration_cast<std::chrono::seconds>(m_runTimeout).count()
-                                     << "seconds and was stopped:" << binary;
+        qCWarning(lcTranscription).noquote() << "yt-dlp gave no answer within"
+                                             << std::chrono::duration_cast<std::chrono::seconds>(m_runTimeout).count()
+                                             << "seconds and was stopped:" << binary;
         process.kill();
         process.waitForFinished(1000);
         co_return RunResult{RunEnd::TimedOut, std::nullopt};

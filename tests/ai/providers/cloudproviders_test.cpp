@@ -184,8 +184,9 @@ TEST_P(CloudProviderTest, WithNoKeyNothingIsSent)
 
 TEST_P(CloudProviderTest, AKeyThatCannotStandInAHeaderIsRefusedBeforeSending)
 {
-    for (const QString &key : {QStringLiteral("sk-abc\nX-Injected: 1"), QStringLiteral("sk-abc\r"), QStringLiteral("sk\tabc"),
-                              QStringLiteral("sk-") + QChar(0x7f), QStringLiteral("sk-\u2028")}) {
+    // Inside the key: the whitespace around one is dropped when it is saved.
+    for (const QString &key : {QStringLiteral("sk-abc\nX-Injected: 1"), QStringLiteral("sk-\rabc"), QStringLiteral("sk\tabc"),
+                              QStringLiteral("sk-") + QChar(0x7f), QStringLiteral("sk-\u2028abc")}) {
         SCOPED_TRACE(key.toStdString());
         givenKey(key);
         const Result<QString, AIProviderError> answer = generate(QStringLiteral("s"), QStringLiteral("p"));
@@ -245,6 +246,32 @@ TEST_P(CloudProviderTest, AKeyEchoedInAReplyIsMaskedInTheErrorText)
     const Result<QString, AIProviderError> malformed = generate(QStringLiteral("s"), QStringLiteral("p"));
     ASSERT_FALSE(malformed.ok());
     EXPECT_FALSE(malformed.error().description().contains(key)) << malformed.error().description().toStdString();
+}
+
+TEST_P(CloudProviderTest, AKeyWithWhitespaceAroundItIsSentAndMaskedWithout)
+{
+    // GIVEN keys pasted with whitespace around them, and a server that echoes the
+    // request's headers in a 500, as HTTP carries them
+    server.setHandler([](const test::HttpRequest &request) {
+        QByteArray echoed = "you sent:";
+        for (const auto &[name, value] : request.headers)
+            echoed += '\n' + name + ": " + value;
+        HttpResponse response = HttpResponse::ok(echoed, "text/plain");
+        response.status = 500;
+        return response;
+    });
+    for (const char *key : {"sk-echoed-secret ", " sk-echoed-secret", "\tsk-echoed-secret  "}) {
+        SCOPED_TRACE(key);
+        givenKey(QString::fromLatin1(key));
+
+        // WHEN a request fails THEN the key went out bare and shows nowhere in the error
+        const Result<QString, AIProviderError> answer = generate(QStringLiteral("s"), QStringLiteral("p"));
+        ASSERT_FALSE(answer.ok());
+        EXPECT_FALSE(answer.error().description().contains(QStringLiteral("sk-echoed-secret")))
+            << answer.error().description().toStdString();
+        EXPECT_TRUE(answer.error().description().contains(QStringLiteral("•••")));
+        EXPECT_EQ(keys.loadAPIKey(GetParam().account), QStringLiteral("sk-echoed-secret"));
+    }
 }
 
 TEST_P(CloudProviderTest, ARedirectStatusBodyIsReadAsTheReply)

@@ -66,19 +66,23 @@ TEST_F(KeyringKeyStoreTest, DeleteRemovesTheKeyAndDeletingAgainSucceeds)
     EXPECT_TRUE(store.deleteAPIKey(account).ok());
 }
 
-TEST_F(KeyringKeyStoreTest, KeysRoundTripUnchanged)
+TEST_F(KeyringKeyStoreTest, KeysRoundTripWithoutTheWhitespaceAroundThem)
 {
-    const QString keys[] = {
-        QStringLiteral("sk-ÄÖÜ-ключ-鍵-🔑"),
-        QString(), // an empty key is still a stored key
-        QStringLiteral("  spaced key  "),
+    const struct {
+        QString saved;
+        QString loaded;
+    } cases[] = {
+        {QStringLiteral("sk-ÄÖÜ-ключ-鍵-🔑"), QStringLiteral("sk-ÄÖÜ-ключ-鍵-🔑")},
+        {QString(), QString()}, // an empty key is still a stored key
+        // HTTP sends a header value without it, so the key as masked must lack it too.
+        {QStringLiteral("  spaced key \t\n"), QStringLiteral("spaced key")},
     };
-    for (const QString &key : keys) {
-        SCOPED_TRACE(key.toStdString());
-        ASSERT_TRUE(store.saveAPIKey(account, key).ok());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved.toStdString());
+        ASSERT_TRUE(store.saveAPIKey(account, c.saved).ok());
         const std::optional<QString> loaded = store.loadAPIKey(account);
         ASSERT_TRUE(loaded.has_value());
-        EXPECT_EQ(*loaded, key);
+        EXPECT_EQ(*loaded, c.loaded);
     }
 }
 

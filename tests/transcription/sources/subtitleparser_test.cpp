@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace quillora {
@@ -214,6 +216,23 @@ TEST_F(SidecarTest, EveryCandidateIsTriedInOrder)
         ASSERT_LE(found.size(), expected.size());
     }
     EXPECT_EQ(found, expected);
+}
+
+TEST_F(SidecarTest, OnlyARegularFileCountsNeverAFifoALinkOrAFolder)
+{
+    // GIVEN, in trial order, a FIFO, a link to /dev/zero, a link to a real subtitle
+    // file and a folder, each of which once stalled or exhausted a reading, and then
+    // a regular file
+    const QString talk = video(QStringLiteral("talk.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder() + "/talk.srt").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder() + "/talk.vtt"));
+    touch(QStringLiteral("elsewhere.txt"));
+    ASSERT_TRUE(QFile::link(folder() + "/elsewhere.txt", folder() + "/talk.ass"));
+    ASSERT_TRUE(QDir().mkpath(folder() + "/talk.ssa"));
+    touch(QStringLiteral("talk.sub"));
+
+    // WHEN the sidecar is looked for THEN the regular file is the one found
+    EXPECT_EQ(SubtitleParser::findSidecarSubtitleFile(talk), folder() + QStringLiteral("/talk.sub"));
 }
 
 TEST_F(SidecarTest, BaseNameDropsOnlyTheLastExtension)

@@ -1,0 +1,1 @@
+quillora_add_bench(bench_graphpages SOURCES graphpages_bench.cpp LIBS quillora_graphpages quillora_store)

@@ -1,0 +1,7 @@
+#include "graphpages/graphlogging.h"
+
+namespace quillora {
+
+Q_LOGGING_CATEGORY(lcGraph, "quillora.graph", QtWarningMsg)
+
+} // namespace quillora

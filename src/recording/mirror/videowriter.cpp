@@ -1,0 +1,132 @@
+#include "recording/mirror/videowriter.h"
+
+#include "recording/recordinglogging.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QtConcurrent>
+
+namespace quillora {
+namespace {
+
+// A movie that was cancelled or could not be finished goes, with any file it made, so
+// no broken movie stays at the URL.
+void discard(std::shared_ptr<H264Movie> movie, const QString &url)
+{
+    const bool madeFile = movie->openedFile();
+    movie.reset(); // closes the file
+    if (madeFile)
+        QFile::remove(url);
+}
+
+// Where a frame captured `since` after the first one goes on the movie's timeline.
+std::int64_t ptsFor(HostTime since)
+{
+    constexpr std::int64_t ticksPerSecond = 1'000'000'000;
+    return av_rescale(std::int64_t(since), H264Movie::timeBase.den, ticksPerSecond);
+}
+
+} // namespace
+
+VideoWriter::~VideoWriter()
+{
+    if (std::unique_ptr<H264Movie> movie = takeMovie())
+        discard(std::move(movie), m_url.value_or(QString()));
+}
+
+Result<void, QString> VideoWriter::startRecording(const QString &url, int width, int height)
+{
+    QFile::remove(url);
+    auto prepared = H264Movie::prepare(width, height);
+    if (!prepared) {
+        qCWarning(lcRecording).noquote() << "The movie can't be recorded:" << prepared.error();
+        return Failure{prepared.error()};
+    }
+
+    // The earlier recording goes first, so its partial file is gone before the new
+    // one can make a file at the same place.
+    const std::optional<QString> earlierUrl = this->url();
+    if (std::unique_ptr<H264Movie> earlier = takeMovie())
+        discard(std::move(earlier), earlierUrl.value_or(QString()));
+
+    const std::lock_guard lock(m_lock);
+    m_movie = std::move(*prepared);
+    m_url = url;
+    m_firstHostTime.reset();
+    m_lastPTS.reset();
+    m_writeFailureLogged = false;
+    return {};
+}
+
+void VideoWriter::append(const MirrorFrame &frame)
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_movie || m_movie->status() == H264Movie::Status::failed)
+        return;
+    if (m_movie->status() == H264Movie::Status::prepared) {
+        if (auto opened = m_movie->open(*m_url); !opened) {
+            qCWarning(lcRecording).noquote() << "The movie's file couldn't be made:" << opened.error();
+            return;
+        }
+        m_firstHostTime = frame.captureTime;
+    }
+    if (frame.captureTime < *m_firstHostTime)
+        return;
+    const std::int64_t pts = ptsFor(frame.captureTime - *m_firstHostTime);
+    if (m_lastPTS && pts <= *m_lastPTS)
+        return;
+    if (auto written = m_movie->write(frame.image, pts); !written) {
+        if (!std::exchange(m_writeFailureLogged, true))
+            qCWarning(lcRecording).noquote() << "Writing the movie failed:" << written.error();
+        return;
+    }
+    m_lastPTS = pts;
+}
+
+QCoro::Task<std::optional<RecordedMovie>> VideoWriter::finishRecording()
+{
+    std::optional<QString> url;
+    std::optional<HostTime> firstHostTime;
+    std::shared_ptr<H264Movie> movie;
+    {
+        const std::lock_guard lock(m_lock);
+        movie = std::move(m_movie);
+        url = m_url;
+        firstHostTime = m_firstHostTime;
+    }
+    if (!movie)
+        co_return std::nullopt;
+    if (!url || !firstHostTime || movie->status() != H264Movie::Status::writing) {
+        discard(std::move(movie), url.value_or(QString()));
+        co_return std::nullopt;
+    }
+
+    // No member is touched from here on: the writer may be started again meanwhile.
+    const Result<void, QString> finished = co_await QtConcurrent::run([movie] { return movie->finish(); });
+    if (!finished) {
+        qCWarning(lcRecording).noquote() << "The movie couldn't be finished:" << finished.error();
+        discard(std::move(movie), *url);
+        co_return std::nullopt;
+    }
+    co_return RecordedMovie{*url, *firstHostTime};
+}
+
+std::unique_ptr<H264Movie> VideoWriter::takeMovie()
+{
+    const std::lock_guard lock(m_lock);
+    return std::move(m_movie);
+}
+
+std::optional<QString> VideoWriter::url() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_url;
+}
+
+std::optional<HostTime> VideoWriter::firstHostTime() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_firstHostTime;
+}
+
+} // namespace quillora

@@ -1,0 +1,142 @@
+#include "recording/recorder/recordingfiles.h"
+
+#include "base/storagefolders.h"
+#include "recording/recordinglogging.h"
+#include "recording/recordingtexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <initializer_list>
+
+namespace quillora::RecordingFiles {
+namespace {
+
+// Room for the longest ending a name gets after its prefix: " — " and the date, then
+// " (notes only)", a count up to " (99999)" and the extension, within 255 bytes.
+constexpr qsizetype prefixBytes = 200;
+
+// The prefix cut after its last whole character that fits `budget` bytes of UTF-8.
+QString fitted(const QString &text, qsizetype budget)
+{
+    if (text.toUtf8().size() <= budget)
+        return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
+        if (QStringView(text).first(next).toUtf8().size() > budget)
+            break;
+        end = next;
+    }
+    return text.first(end);
+}
+
+// The recordings folder, or the sentence saying it could not be made.
+Result<QString, QString> recordingsFolder()
+{
+    const QString folder = recordingsDirectory();
+    if (!QFileInfo(folder).isDir())
+        return Failure{RecordingTexts::recordingsFolderNotCreated(folder)};
+    return folder;
+}
+
+// "<base><extension>", else "<base> (n)<extension>" for the first n from 2 for which
+// no file of any of `extensions` exists.
+QString firstFreeName(const QString &folder, const QString &base, const QString &extension,
+                      std::initializer_list<const char *> takenExtensions)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
+        bool taken = false;
+        for (const char *takenExtension : takenExtensions)
+            taken = taken || QFileInfo::exists(folder + u'/' + candidate + QLatin1String(takenExtension));
+        if (!taken)
+            return candidate + extension;
+    }
+}
+
+// A rename within one file system, else a copy that never replaces a file, then the
+// removal of the original.
+bool moveFile(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to))
+        return false;
+    if (QFile::rename(from, to))
+        return true;
+    if (!QFile::copy(from, to))
+        return false;
+    if (!QFile::remove(from)) {
+        QFile::remove(to);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString dateText(const QDateTime &date) { return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm")); }
+
+QString safePrefix(const QString &prefix)
+{
+    QString safe = prefix;
+    for (QChar &c : safe) {
+        if (c == u'/' || c.category() == QChar::Other_Control)
+            c = u'-';
+    }
+    return fitted(safe, prefixBytes);
+}
+
+Result<QString, QString> makeRecordingURL(const QString &prefix, const QDateTime &date)
+{
+    auto folder = recordingsFolder();
+    if (!folder)
+        return folder;
+    QString base = prefix == QStringLiteral("Session") ? QStringLiteral("Session ") + dateText(date)
+                                                       : safePrefix(prefix) + QStringLiteral(" — ") + dateText(date);
+    base.replace(u'/', u'-');
+    base.replace(u':', u'.');
+    return *folder + u'/' + firstFreeName(*folder, base, QStringLiteral(".m4a"), {".m4a", ".mov"});
+}
+
+KeptRawAudio preserveRawAudio(const QString &temporaryFolder, const QString &prefix, const QDateTime &date)
+{
+    KeptRawAudio kept;
+    auto folder = recordingsFolder();
+    const QString base = safePrefix(prefix) + u' ' + dateText(date);
+    const std::pair<const char *, const char *> captures[] = {{"system.caf", "call"}, {"mic.caf", "mic"}};
+    for (const auto &[file, label] : captures) {
+        const QString source = temporaryFolder + u'/' + QLatin1String(file);
+        const QFileInfo info(source);
+        if (!info.exists() || info.size() <= 4096)
+            continue;
+        if (folder) {
+            const QString name = firstFreeName(*folder, base + QStringLiteral(" (%1 — raw)").arg(QLatin1String(label)),
+                                               QStringLiteral(".caf"), {".caf"});
+            if (moveFile(source, *folder + u'/' + name)) {
+                qCInfo(lcRecording) << "Kept the raw audio of an unsaved recording as" << name;
+                kept.names.append(name);
+                continue;
+            }
+        }
+        qCWarning(lcRecording) << "The raw audio" << source << "could not be moved to the recordings folder";
+        kept.allMoved = false;
+    }
+    // The only copy of a call stays where it is when it could not be moved; a folder
+    // that will not go is left for the system's clean-up of temporary files.
+    if (kept.allMoved)
+        QDir(temporaryFolder).removeRecursively();
+    return kept;
+}
+
+Result<QString, QString> makeNotesOnlyURL(const QString &prefix, const QDateTime &date)
+{
+    auto folder = recordingsFolder();
+    if (!folder)
+        return folder;
+    const QString base = safePrefix(prefix) + QStringLiteral(" — ") + dateText(date) + QStringLiteral(" (notes only)");
+    return *folder + u'/' + firstFreeName(*folder, base, QStringLiteral(".m4a"), {".m4a"});
+}
+
+} // namespace quillora::RecordingFiles

@@ -1,0 +1,7 @@
+#include "store/storelogging.h"
+
+namespace quillora {
+
+Q_LOGGING_CATEGORY(lcStore, "quillora.store", QtWarningMsg)
+
+} // namespace quillora

@@ -1,0 +1,237 @@
+#include "graphpagefixture.h"
+#include "support/qmltesting.h"
+#include "support/screenshot.h"
+#include "viewfinding.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillora {
+namespace {
+
+// The graph page in its sheet, over a real library and the page model the test holds.
+class GraphViewTest : public test::GraphPageTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        QTest::qWait(50);
+        GraphPageTest::TearDown();
+    }
+
+    void givenSmallLibrary()
+    {
+        addTitledVideo("v1", "How compilers work", 300);
+        addTitledVideo("v2", "A history of computing", 200, "youtube:abcdefghijk");
+        addPlaylist("p1", "Computing history", 0, {"v1", "v2"});
+        addPlaylist("p2", "Later", 1);
+        addEntity("grace", "Grace Hopper", "person", {"Amazing Grace"});
+        addEntity("cobol", "COBOL", "tool");
+        addEntity("navy", "US Navy", "company");
+        addEntity("ada", "Ada Lovelace", "person");
+        for (const char *v : {"v1", "v2"})
+            appear("grace", v);
+        appear("cobol", "v1");
+        appear("navy", "v2");
+        appear("ada", "v2");
+    }
+
+    void show()
+    {
+        page = makePage();
+        window = test::createFromUrl(*engine,
+                                     QUrl::fromLocalFile(QStringLiteral(QUILLORA_GRAPHPAGES_TEST_QML_DIR
+                                                                        "/GraphSheetHost.qml")),
+                                     {{QStringLiteral("model"), QVariant::fromValue(page.get())}});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(test::showAndWait(quickWindow()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->property("opened").toBool(); }, 3000));
+    }
+
+    QQuickWindow &quickWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
+    QObject *sheet() { return test::firstNamed<QObject>(window.get(), QStringLiteral("graphSheet")); }
+    QQuickItem *item(const char *name)
+    {
+        return test::firstNamed(quickWindow().contentItem(), QString::fromLatin1(name));
+    }
+    QObject *mergeSheet() { return test::firstNamed<QObject>(window.get(), QStringLiteral("entityMergeSheet")); }
+    void click(QQuickItem *target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // The page's web view finished loading its page.
+    bool drawingLoaded()
+    {
+        return QTest::qWaitFor([&] {
+            QQuickItem *view = item("graphWebView");
+            return view && view->property("loadProgress").toInt() == 100 && !view->property("loading").toBool();
+        }, 15000);
+    }
+
+    std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
+    std::unique_ptr<GraphPageModel> page;
+    std::unique_ptr<QObject> window;
+};
+
+TEST_F(GraphViewTest, ASmallGraphShowsItsCountsAndEachScopeGetsANewDrawing)
+{
+    givenSmallLibrary();
+    show();
+    ASSERT_TRUE(drawingLoaded());
+    EXPECT_EQ(item("graphCounts")->property("text").toString(), "4 entities, 4 connections");
+    EXPECT_TRUE(item("graphExportButton")->isVisible());
+    EXPECT_FALSE(item("graphEmptyState")->isVisible());
+    QPointer<QQuickItem> firstDrawing = item("graphWebView");
+
+    click(item("scopePicker"));
+    QObject *entries = test::firstNamed<QObject>(window.get(), QStringLiteral("scopeEntries"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->property("opened").toBool(); }, 2000));
+    QTest::qWait(300);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("scopeEntry")), 5);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("scopeSeparator")), 2);
+    test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-scope-picker"));
+
+    // "A history of computing", the third row: a new drawing of that video's graph.
+    QList<QObject *> rows = test::allNamed(window.get(), QStringLiteral("scopeEntry"));
+    auto row = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("index").toInt() == 3; });
+    ASSERT_NE(row, rows.end());
+    click(qobject_cast<QQuickItem *>(*row));
+    EXPECT_EQ(page->scope(), GraphScope::singleVideo("v2"));
+    EXPECT_EQ(item("graphCounts")->property("text").toString(), "3 entities, 3 connections");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstDrawing.isNull(); }, 2000)) << "the first drawing stays";
+    ASSERT_TRUE(drawingLoaded());
+}
+
+TEST_F(GraphViewTest, AnEmptyLibraryShowsTheEmptyStateAndNoExport)
+{
+    show();
+    EXPECT_TRUE(item("graphEmptyState")->isVisible());
+    EXPECT_EQ(item("graphWebView"), nullptr);
+    EXPECT_EQ(item("graphCounts")->property("text").toString(), "0 entities, 0 connections");
+    EXPECT_FALSE(item("graphExportButton")->isVisible());
+    test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-empty"));
+
+    click(item("graphCloseButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 2000));
+}
+
+TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClickedRow)
+{
+    givenSmallLibrary();
+    show();
+    ASSERT_TRUE(drawingLoaded());
+    page->nodeClicked("grace");
+    page->setShowMergeSheet(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeCandidateRow")), 3);
+    EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 2);
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-sheet"));
+
+    // Escape closes the merge sheet only; the page stays and keeps its selection.
+    QTest::keyClick(&quickWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, 2000));
+    EXPECT_TRUE(sheet()->property("opened").toBool());
+    EXPECT_TRUE(page->selection()->hasEntity());
+
+    page->setShowMergeSheet(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, 3000));
+    QTest::qWait(200);
+    QList<QObject *> rows = test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow"));
+    auto ada = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("entityId") == "ada"; });
+    ASSERT_NE(ada, rows.end());
+    click(qobject_cast<QQuickItem *>(*ada));
+    EXPECT_FALSE(page->showMergeSheet());
+    EXPECT_FALSE(page->selection()->hasEntity());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'ada'"), 3);
+    EXPECT_EQ(page->countsText(), "3 entities, 2 connections");
+}
+
+TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeClosesOnlyThePanel)
+{
+    givenSmallLibrary();
+    ASSERT_TRUE(db->saveEntity(Entity{"grace", "Grace Hopper", "person", {"Amazing Grace", "Grandma COBOL"},
+                                      QStringLiteral("Rear admiral of the US Navy and a pioneer of compilers, "
+                                                     "who made the first linker and helped design COBOL."),
+                                      std::nullopt, 100})
+                    .ok());
+    raw("DELETE FROM entity_appearances WHERE entityId = 'grace'");
+    appear("grace", "v1", 65.7, QStringLiteral("The first compiler, A-0, in 1952"));
+    appear("grace", "v1", 3725, QStringLiteral("Finding the moth in the Mark II"));
+    appear("grace", "v2", std::nullopt, std::nullopt);
+    const char *neighbours[] = {"Mark II", "UNIVAC I", "FLOW-MATIC", "Harvard University", "Eckert–Mauchly",
+                                "Howard Aiken", "Nanosecond wire", "ENIAC"};
+    int n = 0;
+    for (const char *name : neighbours) {
+        const QString id = QStringLiteral("n%1").arg(n);
+        addEntity(id, name, n % 3 == 0 ? "tool" : (n % 3 == 1 ? "company" : "person"));
+        appear(id, n % 2 ? "v1" : "v2");
+        ++n;
+    }
+    Brief brief;
+    brief.id = "b1";
+    brief.videoId = "v1";
+    brief.keyClaims = {{"Grace Hopper wrote the first compiler.", "factual", std::nullopt},
+                       {"Grace Hopper was the most important programmer of her time.", "opinion", std::nullopt},
+                       {"Grace Hopper would have loved today's languages.", "speculative", std::nullopt},
+                       {"Languages like Grace Hopper's will come back.", "prediction", std::nullopt}};
+    ASSERT_TRUE(db->saveBrief(brief).ok());
+    show();
+    QSignalSpy dismissed(page.get(), &GraphPageModel::dismissRequested);
+
+    ASSERT_TRUE(drawingLoaded());
+    page->nodeClicked("grace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
+    QTest::qWait(1000);
+    EXPECT_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
+    EXPECT_EQ(item("entityBadge")->property("text").toString(), "Person");
+    EXPECT_EQ(item("entityVideoCount")->property("text").toString(), "2");
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("timelineCard")), 2);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("mentionRow")), 3);
+    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("relatedClaim")), 4);
+    const QList<QObject *> chips = test::allNamed(window.get(), QStringLiteral("entityChip"));
+    ASSERT_GE(chips.size(), 9);
+    EXPECT_GT(qobject_cast<QQuickItem *>(chips.back())->y(), qobject_cast<QQuickItem *>(chips.front())->y())
+        << "the chips wrap onto more rows";
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-detail-panel"));
+    // The rest of the panel: the claims with each dot colour, and the copy buttons.
+    auto *pane = item("entityDetailPane")->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(pane);
+    pane->setProperty("contentY", pane->property("contentHeight").toReal() - pane->height());
+    QTest::qWait(200);
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-detail-panel-claims"));
+
+    auto cobol = std::find_if(chips.begin(), chips.end(), [](QObject *c) { return c->property("name") == "COBOL"; });
+    ASSERT_NE(cobol, chips.end());
+    click(qobject_cast<QQuickItem *>(*cobol));
+    EXPECT_EQ(item("entityName")->property("text").toString(), "COBOL");
+
+    // The panel opens from a click in the drawing, which leaves the keys with the page.
+    click(item("graphWebView"));
+    QTest::qWait(300);
+    EXPECT_FALSE(item("graphWebView")->hasActiveFocus());
+    QTest::keyClick(&quickWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 2000));
+    QTest::qWait(200);
+    EXPECT_TRUE(sheet()->property("opened").toBool()) << "Escape closed the page, not only the panel";
+    EXPECT_FALSE(item("entityDetailPane")->isVisible());
+
+    // A jump hands the video to the video page and closes the page.
+    page->nodeClicked("grace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
+    QTest::qWait(200);
+    click(item("mentionRow"));
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 2000));
+    ASSERT_FALSE(videoPage.calls.empty());
+    EXPECT_EQ(videoPage.calls.front().videoId, "v1");
+}
+
+} // namespace
+} // namespace quillora

@@ -1,0 +1,132 @@
+#include "support/testsoundserver.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace quillora::test {
+namespace {
+
+QProcessEnvironment pactlEnvironment(const QString &address)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), address);
+    return environment;
+}
+
+} // namespace
+
+SoundServerAddress::SoundServerAddress(const QString &address) : m_server("PULSE_SERVER", QFile::encodeName(address)) {}
+
+TestSoundServer::TestSoundServer(Devices devices)
+{
+    QStringList arguments{m_dir.path()};
+    if (devices == Devices::None)
+        arguments << QStringLiteral("none");
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.start(QStringLiteral(QUILLORA_TEST_SOUND_SERVER), arguments);
+    m_clients.emplace(address());
+
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray said;
+    while (waited.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
+        m_server.waitForReadyRead(100);
+        said += m_server.readAllStandardOutput();
+        if (said.contains("ready")) {
+            m_running = true;
+            return;
+        }
+    }
+    ADD_FAILURE() << "the test sound server did not start (scripts/deps installs pulseaudio); its log is in "
+                  << m_dir.path().toStdString();
+    m_dir.setAutoRemove(false);
+}
+
+TestSoundServer::~TestSoundServer()
+{
+    m_clients.reset();
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+}
+
+QString TestSoundServer::pactl(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(pactlEnvironment(address()));
+    process.start(QStringLiteral("pactl"), arguments);
+    const bool finished = process.waitForFinished(10000);
+    EXPECT_TRUE(finished && process.exitCode() == 0)
+        << "pactl " << arguments.join(u' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void TestSoundServer::playTone(const char *sink, double frequencyHz, double seconds, float amplitude) const
+{
+    TonePlayer(*this, sink).play(frequencyHz, seconds, amplitude);
+}
+
+namespace {
+constexpr int toneRateHz = 48000;
+constexpr pa_sample_spec toneSpec{PA_SAMPLE_FLOAT32LE, toneRateHz, 1};
+} // namespace
+
+TonePlayer::TonePlayer(const TestSoundServer &server, const char *sink)
+{
+    // Half a second queued: a busy machine never starves the tone, and it starts
+    // playing as soon as that much is written, which is at once.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = attributes.minreq = attributes.prebuf = attributes.fragsize = std::uint32_t(-1);
+    attributes.tlength = std::uint32_t(pa_usec_to_bytes(500'000, &toneSpec));
+    int error = 0;
+    const QByteArray address = QFile::encodeName(server.address());
+    m_stream = pa_simple_new(address.constData(), "Quillora tests", PA_STREAM_PLAYBACK, sink, "Test tone", &toneSpec,
+                             nullptr, &attributes, &error);
+    EXPECT_NE(m_stream, nullptr) << "the tone cannot play: " << pa_strerror(error);
+}
+
+TonePlayer::~TonePlayer()
+{
+    if (m_stream)
+        pa_simple_free(m_stream);
+}
+
+std::chrono::steady_clock::time_point TonePlayer::play(double frequencyHz, double seconds, float amplitude)
+{
+    std::chrono::steady_clock::time_point started;
+    if (!m_stream)
+        return started;
+    const long total = std::lround(seconds * toneRateHz);
+    std::vector<float> block(toneRateHz / 100);
+    int error = 0;
+    for (long first = 0; first < total && error == 0; first += long(block.size())) {
+        const long count = std::min<long>(long(block.size()), total - first);
+        for (long i = 0; i < count; ++i)
+            block[size_t(i)] =
+                amplitude * float(std::sin(2 * std::numbers::pi * frequencyHz * double(first + i) / toneRateHz));
+        if (first == 0)
+            started = std::chrono::steady_clock::now();
+        if (pa_simple_write(m_stream, block.data(), size_t(count) * sizeof(float), &error) < 0)
+            break;
+    }
+    const bool drained = error == 0 && pa_simple_drain(m_stream, &error) == 0;
+    EXPECT_TRUE(drained) << "the tone stopped: " << pa_strerror(error);
+    return started;
+}
+
+NoSoundServer::NoSoundServer() : m_clients(QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/no-server")) {}
+
+} // namespace quillora::test

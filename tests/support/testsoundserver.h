@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/environmentoverride.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <optional>
+
+struct pa_simple;
+
+namespace quillora::test {
+
+// Points the sound server's clients in this process at `address` while it lives,
+// then back at what they used before.
+class SoundServerAddress {
+public:
+    explicit SoundServerAddress(const QString &address);
+
+private:
+    EnvironmentOverride m_server;
+};
+
+// A sound server of one test's own (tests/support/test-sound-server): a fresh
+// PulseAudio with its home and runtime folder in a temporary folder, PULSE_SERVER
+// pointed at its socket while it lives, so tests running side by side never hear each
+// other. Its outputs play into nothing; no real device is ever opened.
+class TestSoundServer {
+public:
+    enum class Devices {
+        SpeakersAndMicrophone, // the modules of tests/support/testsoundserver.pa
+        None,                  // no sink and no source: nothing to play to or record
+    };
+
+    // The devices of the usual server.
+    static constexpr const char *speakers = "quillora_test_speakers"; // the default output
+    static constexpr const char *microphoneFeed = "quillora_test_mic_feed"; // what the microphone hears
+    static constexpr const char *microphone = "quillora_test_mic"; // the default input
+
+    explicit TestSoundServer(Devices devices = Devices::SpeakersAndMicrophone);
+    ~TestSoundServer();
+    TestSoundServer(const TestSoundServer &) = delete;
+    TestSoundServer &operator=(const TestSoundServer &) = delete;
+
+    // Whether the server answered; the constructor fails the test when it did not.
+    bool isRunning() const { return m_running; }
+    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/run/pulse/native"); }
+
+    // Runs `pactl` against this server and returns what it printed; fails the test
+    // when it fails.
+    QString pactl(const QStringList &arguments) const;
+
+    // Plays a sine tone into `sink` (the default output when null), as a TonePlayer does.
+    void playTone(const char *sink, double frequencyHz, double seconds, float amplitude = 0.5f) const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    std::optional<SoundServerAddress> m_clients;
+    bool m_running = false;
+};
+
+// A playback stream into one sink of a test server (the default output when `sink`
+// is null). Connecting takes a while on a busy machine, so a test that times its tone
+// opens the player first; the tone then starts within milliseconds of `play`.
+class TonePlayer {
+public:
+    TonePlayer(const TestSoundServer &server, const char *sink);
+    ~TonePlayer();
+    TonePlayer(const TonePlayer &) = delete;
+    TonePlayer &operator=(const TonePlayer &) = delete;
+
+    // Plays a sine tone of `amplitude` for `seconds` in real time, and returns once it
+    // has been heard: the monotonic clock's time when its first sample reached the
+    // server, which plays it within milliseconds (a busy machine can start a test's
+    // thread late, so a test times the tone by this, not by when it asked).
+    std::chrono::steady_clock::time_point play(double frequencyHz, double seconds, float amplitude = 0.5f);
+
+private:
+    pa_simple *m_stream = nullptr;
+};
+
+// Points the sound server's clients at a socket no server listens on, while it lives.
+class NoSoundServer {
+public:
+    NoSoundServer();
+
+private:
+    QTemporaryDir m_dir;
+    SoundServerAddress m_clients;
+};
+
+} // namespace quillora::test
