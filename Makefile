@@ -38,8 +38,10 @@ bench: build
 build: configure
 	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 
+# DEBUG_INFO=-g builds with full debug information (line tables only by default) until
+# DEBUG_INFO=-g1 is given again.
 configure: deps
-	cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(DEBUG_INFO),-DQUILLORA_DEBUG_INFO=$(DEBUG_INFO))
 
 deps:
 	scripts/deps

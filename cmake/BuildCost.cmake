@@ -1,0 +1,19 @@
+# What a build costs: a fresh clone is built and tested on two cores within CI's
+# budget (scripts/ci-budget measures it). Included before any target is declared.
+
+# Line tables only by default: full debug information was a fifth of every compile,
+# most of the link and of the build folder's size, and backtraces keep their file
+# and line. A debugger's full view is one variable away: `make build DEBUG_INFO=-g`
+# (-DQUILLORA_DEBUG_INFO=-g).
+set(QUILLORA_DEBUG_INFO -g1 CACHE STRING "Debug information of the optimised build: -g1 (line tables) or -g (full)")
+foreach(language C CXX)
+  set(CMAKE_${language}_FLAGS_RELWITHDEBINFO "-O2 ${QUILLORA_DEBUG_INFO} -DNDEBUG")
+endforeach()
+
+# LLVM's linker (scripts/deps installs it): it links a test binary in a third of
+# the CPU time GNU ld takes, and in less than mold takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUILLORA_HAS_LLD)
+if(QUILLORA_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
