@@ -17,3 +17,14 @@ check_linker_flag(CXX -fuse-ld=lld QUILLORA_HAS_LLD)
 if(QUILLORA_HAS_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# scripts/ci-budget asks for the CPU time of every compile and link (QUILLORA_STEP_TIMES
+# names the log, at configure time): ninja's log holds wall times, which a busy machine
+# stretches.
+if(DEFINED ENV{QUILLORA_STEP_TIMES})
+  set(step_time ${PROJECT_SOURCE_DIR}/scripts/step-time $ENV{QUILLORA_STEP_TIMES})
+  foreach(language C CXX)
+    set(CMAKE_${language}_COMPILER_LAUNCHER ${step_time} ${CMAKE_${language}_COMPILER_LAUNCHER})
+    set(CMAKE_${language}_LINKER_LAUNCHER ${step_time})
+  endforeach()
+endif()
