@@ -1,11 +1,14 @@
 #include "support/livestreamfixture.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quillora::test {
 namespace {
@@ -17,6 +20,22 @@ const QByteArray kPage = "<!DOCTYPE html>\n<html><head><title>Loopback live</tit
 
 // Only the plain names ffmpeg writes are served; nothing outside the folder.
 const QRegularExpression kServedName(QStringLiteral("^/([A-Za-z0-9_-]+\\.(m3u8|ts))$"));
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed. The waits never
+// block the thread: players already playing in the test would stall and fail.
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -43,9 +62,15 @@ std::unique_ptr<LiveStreamFixture> LiveStreamFixture::live(QSize pictureSize, in
 std::unique_ptr<LiveStreamFixture> LiveStreamFixture::finished(double seconds, QSize pictureSize)
 {
     std::unique_ptr<LiveStreamFixture> fixture(new LiveStreamFixture(pictureSize));
-    const int status = QProcess::execute(QStringLiteral("ffmpeg"), fixture->ffmpegArguments(false, seconds));
-    if (status != 0) {
-        ADD_FAILURE() << "ffmpeg could not make the finished stream (status " << status << ")";
+    QProcess &ffmpeg = fixture->m_ffmpeg;
+    ffmpeg.setProgram(QStringLiteral("ffmpeg"));
+    ffmpeg.setArguments(fixture->ffmpegArguments(false, seconds));
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.setStandardOutputFile(QProcess::nullDevice());
+    ffmpeg.start();
+    const bool finished = runEventsUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60'000);
+    if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg could not make the finished stream";
         return nullptr;
     }
     return fixture;
@@ -60,10 +85,11 @@ void LiveStreamFixture::stopProducing()
 {
     if (m_ffmpeg.state() == QProcess::NotRunning)
         return;
+    const auto ended = [this] { return m_ffmpeg.state() == QProcess::NotRunning; };
     m_ffmpeg.terminate();
-    if (!m_ffmpeg.waitForFinished(3000)) {
+    if (!runEventsUntil(ended, 3000)) {
         m_ffmpeg.kill();
-        m_ffmpeg.waitForFinished(2000);
+        runEventsUntil(ended, 2000);
     }
 }
 
@@ -107,15 +133,12 @@ QStringList LiveStreamFixture::ffmpegArguments(bool realTime, double seconds) co
 
 bool LiveStreamFixture::waitForFirstSegment(int timeoutMs) const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs && m_ffmpeg.state() != QProcess::NotRunning) {
+    const auto listed = [this] {
         QFile playlist(m_folder.filePath(kPlaylist));
-        if (playlist.open(QIODevice::ReadOnly) && playlist.readAll().contains(".ts"))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+        return playlist.open(QIODevice::ReadOnly) && playlist.readAll().contains(".ts");
+    };
+    runEventsUntil([&] { return listed() || m_ffmpeg.state() == QProcess::NotRunning; }, timeoutMs);
+    return listed();
 }
 
 HttpResponse LiveStreamFixture::answer(const HttpRequest &request) const

@@ -16,7 +16,8 @@ namespace quillora::test {
 // a temporary folder that a LocalHttpServer on 127.0.0.1 serves as it grows. Besides
 // the playlist ("/live.m3u8") it serves a page ("/watch") holding
 // <video src="live.m3u8">, which yt-dlp resolves through its generic extractor.
-// Stopping it (or destroying it) ends ffmpeg and the server within a few seconds.
+// Stopping it (or destroying it) ends ffmpeg and the server within a few seconds. Its
+// waits run the event loop instead of blocking, so players already playing go on.
 class LiveStreamFixture {
 public:
     // A stream made in real time: the playlist has no end tag while ffmpeg runs, and old
