@@ -14,9 +14,18 @@ namespace quillora::test {
 namespace {
 
 const QString kPlaylist = QStringLiteral("live.m3u8");
+const QString kSoundPlaylist = QStringLiteral("sound.m3u8");
+
+// The two renditions, with the codecs a live site declares, so yt-dlp can tell the
+// one with picture and sound from the one with sound alone.
+const QByteArray kMasterPlaylist = "#EXTM3U\n"
+                                   "#EXT-X-STREAM-INF:BANDWIDTH=400000,CODECS=\"avc1.42c01e,mp4a.40.2\"\n"
+                                   "live.m3u8\n"
+                                   "#EXT-X-STREAM-INF:BANDWIDTH=70000,CODECS=\"mp4a.40.2\"\n"
+                                   "sound.m3u8\n";
 
 const QByteArray kPage = "<!DOCTYPE html>\n<html><head><title>Loopback live</title></head>\n"
-                         "<body><video src=\"live.m3u8\" controls autoplay></video></body></html>\n";
+                         "<body><video src=\"master.m3u8\" controls autoplay></video></body></html>\n";
 
 // Only the plain names ffmpeg writes are served; nothing outside the folder.
 const QRegularExpression kServedName(QStringLiteral("^/([A-Za-z0-9_-]+\\.(m3u8|ts))$"));
@@ -102,32 +111,28 @@ QStringList LiveStreamFixture::ffmpegArguments(bool realTime, double seconds) co
                                 .arg(m_pictureSize.height())
                                 .arg(qMax(12, m_pictureSize.height() / 9));
     const QString tone = QStringLiteral("sine=frequency=440:sample_rate=44100");
-    QStringList arguments = {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error")};
+    QStringList arguments = {"-nostdin", "-loglevel", "error"};
     // Both sources are read at their own pace, so segments appear as time passes.
-    const QStringList pace = realTime ? QStringList{QStringLiteral("-re")} : QStringList{};
-    arguments << pace << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << picture;
-    arguments << pace << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << tone;
-    if (!realTime)
-        arguments << QStringLiteral("-t") << QString::number(seconds, 'f', 3);
-    // One key frame a second, so every segment is one second long and starts with one.
-    arguments << QStringLiteral("-map") << QStringLiteral("0:v") << QStringLiteral("-map") << QStringLiteral("1:a")
-              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-              << QStringLiteral("ultrafast") << QStringLiteral("-tune") << QStringLiteral("zerolatency")
-              << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-keyint_min") << QStringLiteral("25")
-              << QStringLiteral("-sc_threshold") << QStringLiteral("0") << QStringLiteral("-pix_fmt")
-              << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-              << QStringLiteral("64k") << QStringLiteral("-f") << QStringLiteral("hls") << QStringLiteral("-hls_time")
-              << QStringLiteral("1");
+    const QStringList pace = realTime ? QStringList{"-re"} : QStringList{};
+    arguments << pace << "-f" << "lavfi" << "-i" << picture;
+    arguments << pace << "-f" << "lavfi" << "-i" << tone;
+
     // Files appear whole (written under a temporary name, then renamed), so the server
     // never hands out half a segment or half a playlist.
-    if (realTime)
-        arguments << QStringLiteral("-hls_list_size") << QStringLiteral("6") << QStringLiteral("-hls_flags")
-                  << QStringLiteral("delete_segments+temp_file");
-    else
-        arguments << QStringLiteral("-hls_list_size") << QStringLiteral("0") << QStringLiteral("-hls_playlist_type")
-                  << QStringLiteral("vod") << QStringLiteral("-hls_flags") << QStringLiteral("temp_file");
-    arguments << QStringLiteral("-hls_segment_filename") << m_folder.filePath(QStringLiteral("seg%05d.ts"))
-              << m_folder.filePath(kPlaylist);
+    const QStringList segmenting = realTime
+        ? QStringList{"-hls_time", "1", "-hls_list_size", "6", "-hls_flags", "delete_segments+temp_file"}
+        : QStringList{"-hls_time", "1", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_flags", "temp_file"};
+    const QStringList length = realTime ? QStringList{} : QStringList{"-t", QString::number(seconds, 'f', 3)};
+    const QStringList sound = {"-c:a", "aac", "-b:a", "64k"};
+    // Picture and sound: one key frame a second, so every segment is one second long
+    // and starts with one.
+    arguments << length << "-map" << "0:v" << "-map" << "1:a" << "-c:v" << "libx264" << "-preset" << "ultrafast"
+              << "-tune" << "zerolatency" << "-g" << "25" << "-keyint_min" << "25" << "-sc_threshold" << "0"
+              << "-pix_fmt" << "yuv420p" << sound << "-f" << "hls" << segmenting << "-hls_segment_filename"
+              << m_folder.filePath(QStringLiteral("seg%05d.ts")) << m_folder.filePath(kPlaylist);
+    // The sound alone, as a live site offers it beside the picture.
+    arguments << length << "-map" << "1:a" << sound << "-f" << "hls" << segmenting << "-hls_segment_filename"
+              << m_folder.filePath(QStringLiteral("aud%05d.ts")) << m_folder.filePath(kSoundPlaylist);
     return arguments;
 }
 
@@ -145,6 +150,8 @@ HttpResponse LiveStreamFixture::answer(const HttpRequest &request) const
 {
     if (request.path == u"/watch")
         return HttpResponse::ok(kPage, "text/html; charset=utf-8");
+    if (request.path == u"/master.m3u8")
+        return HttpResponse::ok(kMasterPlaylist, "application/vnd.apple.mpegurl");
     const QRegularExpressionMatch served = kServedName.match(request.path);
     if (!served.hasMatch())
         return HttpResponse::notFound();

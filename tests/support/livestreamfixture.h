@@ -13,9 +13,11 @@ namespace quillora::test {
 
 // A live stream on the loopback: ffmpeg makes an HLS stream (MPEG-TS segments of one
 // second) of a test picture with its frame number drawn on it and a 440 Hz tone, into
-// a temporary folder that a LocalHttpServer on 127.0.0.1 serves as it grows. Besides
-// the playlist ("/live.m3u8") it serves a page ("/watch") holding
-// <video src="live.m3u8">, which yt-dlp resolves through its generic extractor.
+// a temporary folder that a LocalHttpServer on 127.0.0.1 serves as it grows: picture
+// and sound ("/live.m3u8"), the sound alone ("/sound.m3u8"), a master playlist naming
+// both with their codecs ("/master.m3u8") and a page ("/watch") holding
+// <video src="master.m3u8">. yt-dlp resolves the page through its generic extractor,
+// in one run for the picture and one for the sound, as on a live site.
 // Stopping it (or destroying it) ends ffmpeg and the server within a few seconds. Its
 // waits run the event loop instead of blocking, so players already playing go on.
 class LiveStreamFixture {
@@ -33,6 +35,7 @@ public:
     LiveStreamFixture &operator=(const LiveStreamFixture &) = delete;
 
     QString playlistUrl() const { return m_server.baseUrl() + QStringLiteral("/live.m3u8"); }
+    QString soundPlaylistUrl() const { return m_server.baseUrl() + QStringLiteral("/sound.m3u8"); }
     QString pageUrl() const { return m_server.baseUrl() + QStringLiteral("/watch"); }
     QSize pictureSize() const { return m_pictureSize; }
     LocalHttpServer &server() { return m_server; }
