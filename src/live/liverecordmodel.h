@@ -12,9 +12,10 @@
 
 namespace quillora {
 
-// A live tab's list of records (its recent transcript, its alerts) for the views: one
-// row per record, one role per field named as the field. New records come at the end
-// and old ones leave from the front, as a stream's lists grow. GUI thread only.
+// A list of live records (a tab's recent transcript and alerts, the monitor's quotes
+// and captures) for the views: one row per record, one role per field named as the
+// field. New records come at the end; old ones leave from the front or by deletion.
+// GUI thread only.
 template <Record R>
 class LiveRecordModel final : public QAbstractListModel {
 public:
@@ -38,6 +39,19 @@ public:
         beginRemoveRows({}, 0, int(count) - 1);
         m_records.erase(m_records.begin(), m_records.begin() + long(count));
         endRemoveRows();
+    }
+
+    // Removes every record for which `matches` holds.
+    template <typename Predicate>
+    void removeIf(Predicate matches)
+    {
+        for (size_t row = m_records.size(); row-- > 0;) {
+            if (!matches(m_records[row]))
+                continue;
+            beginRemoveRows({}, int(row), int(row));
+            m_records.erase(m_records.begin() + long(row));
+            endRemoveRows();
+        }
     }
 
     int rowCount(const QModelIndex &parent = {}) const override

@@ -133,13 +133,16 @@ protected:
         return session;
     }
 
-    std::unique_ptr<LiveTab> makeTab(LiveSession session)
+    // The fakes, for a tab made here or by the live monitor.
+    LiveTabCollaborators tabCollaborators()
     {
-        LiveTabCollaborators collaborators{
+        return {
             resolver,
             recognizer,
             queue,
-            [this] {
+            [this]() -> std::unique_ptr<LivePlayer> {
+                if (makeRealPlayer)
+                    return makeRealPlayer();
                 auto made = std::make_unique<FakeLivePlayer>();
                 player = made.get();
                 return made;
@@ -150,7 +153,11 @@ protected:
             db.get(),
             [this] { return clockSeconds; },
         };
-        return std::make_unique<LiveTab>(std::move(session), std::move(collaborators));
+    }
+
+    std::unique_ptr<LiveTab> makeTab(LiveSession session)
+    {
+        return std::make_unique<LiveTab>(std::move(session), tabCollaborators());
     }
 
     // Runs start() to its end (it does not end while the resolver holds).
@@ -201,7 +208,10 @@ protected:
     std::shared_ptr<FakeLiveRecognizer> recognizer = std::make_shared<FakeLiveRecognizer>();
     std::shared_ptr<RecognitionQueue> queue = std::make_shared<RecognitionQueue>();
     QStringList ffmpegCandidates{QStringLiteral("/nonexistent/ffmpeg")};
+    // The player of the tab made last, when it is a fake one.
     FakeLivePlayer *player = nullptr;
+    // Set, tabs get this player instead of a fake one.
+    std::function<std::unique_ptr<LivePlayer>()> makeRealPlayer;
     double clockSeconds = 1'700'000'000.25;
 
 private:
