@@ -99,6 +99,33 @@ TEST_F(LiveMonitorTest, AnAddedStreamIsStoredActiveWithTheAddressAsTyped)
     EXPECT_EQ(tab->sessionId(), tab->sessionId().toUpper());
 }
 
+TEST_F(LiveMonitorTest, WritesTheStoreRefusesLeaveTheStreamAndTheCoverageInPlace)
+{
+    auto service = makeService();
+    ASSERT_TRUE(db->dbQueue()
+                    .write([](Connection &c) {
+                        return c.executeScript(
+                            "CREATE TEMP TRIGGER refuse_sessions BEFORE INSERT ON live_sessions "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                            "CREATE TEMP TRIGGER refuse_coverages BEFORE INSERT ON coverage_sessions "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+                    })
+                    .ok());
+    LiveTab *tab = addStream(*service);
+    ASSERT_EQ(service->activeSessions().size(), 1u);
+    EXPECT_FALSE(sessionRow(tab->sessionId())) << "the refused row was stored";
+
+    const CoverageSession coverage = service->startCoverage(QStringLiteral("Unstored"));
+    EXPECT_EQ(service->currentCoverageId(), coverage.id);
+    EXPECT_EQ(tab->session().coverageId, coverage.id);
+    EXPECT_TRUE(db->fetchAllCoverageSessions()->empty());
+
+    // An id that names no stream stops nothing.
+    service->stopStream(QStringLiteral("NO-SUCH-STREAM"));
+    EXPECT_EQ(service->activeSessions().size(), 1u);
+    EXPECT_EQ(tab->loadState(), LiveTabLoadState::playing());
+}
+
 TEST_F(LiveMonitorTest, ACoverageTakesInTheRunningStreamsAndThoseAddedWhileItIsOpen)
 {
     auto service = makeService();
