@@ -11,13 +11,10 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 
 namespace quillora {
 namespace {
