@@ -23,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 

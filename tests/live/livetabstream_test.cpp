@@ -1,5 +1,6 @@
 #include "live/livetab.h"
 
+#include "sentencerecognizer.h"
 #include "store/appdatabase.h"
 #include "support/livestreamfixture.h"
 #include "support/temphome.h"
@@ -18,29 +19,6 @@ namespace {
 
 const QString kVideoFormat =
     QStringLiteral("best[protocol^=m3u8][acodec!=none][vcodec!=none]/best[acodec!=none][vcodec!=none]/best");
-
-// A speech model that hears the same sentence in every window it is given.
-class SentenceRecognizer final : public WhisperRecognizer {
-public:
-    Result<std::vector<RecognitionResult>, RecognizerError> transcribeFile(const QString &, const DecodingOptions &,
-                                                                           const ProgressCallback &) override
-    {
-        return Failure{RecognizerError{RecognizerError::Kind::Unavailable, {}}};
-    }
-    Result<std::vector<RecognitionResult>, RecognizerError> transcribeSamples(std::span<const float> samples,
-                                                                              const DecodingOptions &) override
-    {
-        windowSizes.push_back(samples.size());
-        return std::vector<RecognitionResult>{{{{0.f, 5.f, QStringLiteral(" The budget vote is on ")}}}};
-    }
-    std::vector<size_t> windowSizes;
-};
-
-class SentenceRecognizerFactory final : public WhisperRecognizerFactory {
-public:
-    QCoro::Task<RecognizerCreation> create(QString) override { co_return RecognizerCreation(recognizer); }
-    std::shared_ptr<SentenceRecognizer> recognizer = std::make_shared<SentenceRecognizer>();
-};
 
 // The real resolver, counting the runs it is asked for by format.
 class CountingResolver final : public StreamResolver {
@@ -67,7 +45,7 @@ TEST_F(LiveTabStreamTest, AWatchPageOnTheLoopbackPlaysAndItsWindowsBecomeStoredS
     auto opened = AppDatabase::open(home.path() + QStringLiteral("/quillora.sqlite"));
     ASSERT_TRUE(opened.ok());
     std::unique_ptr<AppDatabase> db = std::move(*opened);
-    auto factory = std::make_shared<SentenceRecognizerFactory>();
+    auto factory = std::make_shared<test::SentenceRecognizerFactory>();
     TranscriptionService transcription(*db, factory);
     YtDlpService ytdlp;
     auto resolver = std::make_shared<CountingResolver>(ytdlp);
