@@ -217,6 +217,15 @@ TEST_F(LiveMonitorViewTest, CtrlShiftQQuotesTheTargetStreamAndDoesNothingWithout
     settle();
     EXPECT_EQ(textOf(QStringLiteral("quotesButton")), QStringLiteral("Quotes (1)"));
     EXPECT_TRUE(named(QStringLiteral("quotesButton"))->isEnabled());
+
+    // The header's button opens the quotes, and "Done" closes them.
+    click(named(QStringLiteral("quotesButton")));
+    QQuickWindow &quotes = sheet("quotesSheet");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quotes.isVisible(); }, 2'000));
+    EXPECT_TRUE(test::findInScene<QQuickItem>(&quotes, QStringLiteral("quoteRow_") + service->sessionQuotes().front().id));
+    click(test::findInScene<QQuickItem>(&quotes, QStringLiteral("doneButton")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !quotes.isVisible(); }, 2'000));
+    EXPECT_FALSE(page().showQuotes());
 }
 
 TEST_F(LiveMonitorViewTest, AStreamAddedOnThePageIsWatchedTranscribedAlertedQuotedAndCaptured)

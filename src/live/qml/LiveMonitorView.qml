@@ -115,17 +115,15 @@ Rectangle {
         transientParent: root.Window.window
         page: pageModel
     }
-    LivePlaceholderSheet {
-        objectName: "quotesSheet"
+    QuotesView {
         transientParent: root.Window.window
-        title: "Captured Quotes"
+        monitor: root.monitor
         presented: pageModel.showQuotes
         onCancel: pageModel.showQuotes = false
     }
-    LivePlaceholderSheet {
-        objectName: "capturesSheet"
+    CapturesView {
         transientParent: root.Window.window
-        title: "Frame Captures"
+        monitor: root.monitor
         presented: pageModel.showCaptures
         onCancel: pageModel.showCaptures = false
     }
