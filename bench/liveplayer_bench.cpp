@@ -7,6 +7,8 @@
 // the peak resident memory with five streams is reported next to one, with what the
 // five add in ten more seconds of playing. The timer's gap on the idle machine is
 // measured in the same run as its baseline.
+#include "guitimergap.h"
+
 #include "live/framepng.h"
 #include "live/gstreamerliveplayer.h"
 
@@ -14,47 +16,17 @@
 #include "transcription/sources/awaittask.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <fstream>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
 using namespace quillora;
-
-constexpr double kStallLimitMs = 400;
-
-std::int64_t residentStatus(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::string(field).size())) * 1024;
-    }
-    return 0;
-}
-
-// Forgets the peak, so the next reading starts from what is resident now.
-std::int64_t resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return residentStatus("VmRSS:");
-}
-
-void runEventsFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using namespace quillora::bench;
 
 // A 1920 × 1080 frame in the planar YUV layout the H.264 decoder hands out, with
 // gradients and edges rather than noise, as a broadcast picture has.
@@ -156,42 +128,6 @@ void BM_CaptureOfAFullHdFrame(benchmark::State &state)
     state.counters["gui_ms"] = guiMs / iterations;
     state.counters["target_gui_ms"] = 2;
     state.counters["worker_ms"] = totalMs / iterations;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct TimerGap {
-    qint64 longestMs = 0;
-    // The GUI thread's own CPU time within that gap: near the gap when the thread was
-    // busy, near zero when the machine kept it from running.
-    double busyMs = 0;
-};
-
-// The longest gap between ticks of a 50 ms GUI timer over the next `milliseconds`.
-TimerGap longestTimerGap(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    double lastCpu = threadCpuMs();
-    TimerGap longest;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        const double cpu = threadCpuMs();
-        if (now - lastTick > longest.longestMs)
-            longest = {now - lastTick, cpu - lastCpu};
-        lastTick = now;
-        lastCpu = cpu;
-    });
-    ticker.start(50);
-    runEventsFor(milliseconds);
-    return longest;
 }
 
 void BM_GuiTimerGapWhileFiveStreamsAreCaptured(benchmark::State &state)

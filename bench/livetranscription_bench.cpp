@@ -5,23 +5,15 @@
 // for 30-second and for short-window encoding: windows transcribed per window
 // produced (target: 1.0 with the short windows on 8 cores, so all five keep up) and
 // the mean time of one pass.
-#include "live/livetab.h"
+#include "guitimergap.h"
+#include "liveengine.h"
 
 #include "live/fakeliveplayer.h"
+#include "live/livetab.h"
 #include "store/appdatabase.h"
-#include "tinywhispermodel.h"
 
-#include <whisper/whispermodel.h>
-#include <whisper/whispersession.h>
-
-#include <ml/threadpool.h>
-
-#include <QCoroFuture>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <benchmark/benchmark.h>
 
@@ -34,78 +26,6 @@ using namespace quillora;
 
 constexpr int kStreams = 5;
 constexpr int kWindowsPerStream = 8;
-constexpr int kDecodedTokens = 24;
-constexpr int kEndOfText = 50257;
-
-struct Engine {
-    QTemporaryDir folder;
-    std::unique_ptr<ml::ThreadPool> pool = std::make_unique<ml::ThreadPool>();
-    std::shared_ptr<const whisper::WhisperModel> model;
-
-    Engine()
-    {
-        test::TinyWhisperSpec small;
-        small.dModel = 768;
-        small.heads = 12;
-        small.encoderLayers = 12;
-        small.decoderLayers = 12;
-        small.ffn = 3072;
-        small.dtype = ml::DType::F16;
-        const std::string path = folder.filePath(QStringLiteral("small")).toStdString();
-        if (!test::writeTinyWhisperModel(path, small))
-            std::abort();
-        auto loaded = whisper::WhisperModel::loadFolder(path, whisper::MatrixPrecision::Stored);
-        if (!loaded)
-            std::abort();
-        model = loaded.value();
-    }
-};
-
-Engine &engine()
-{
-    static Engine e;
-    return e;
-}
-
-// The engine behind the live tab's recogniser interface, one pass on all cores at a
-// time (the queue sees to that), off the GUI thread.
-class EngineRecognizer final : public LiveRecognizer {
-public:
-    explicit EngineRecognizer(bool shortWindowContext) : m_session(engine().model, *engine().pool)
-    {
-        m_options.language = "en";
-        m_options.withoutTimestamps = true;
-        m_options.sampleLength = kDecodedTokens;
-        m_options.temperatureFallbackCount = 0;
-        // Every window decodes its full share of tokens, whatever the random weights say.
-        m_options.suppressTokens = std::vector<int>{kEndOfText};
-        m_options.compressionRatioThreshold.reset();
-        m_options.logProbThreshold.reset();
-        m_options.noSpeechThreshold.reset();
-        m_options.shortWindowContext = shortWindowContext;
-    }
-
-    QCoro::Task<> ensureModelLoaded(QString) override { co_return; }
-    QCoro::Task<std::optional<QString>> transcribeWindow(std::vector<float> samples) override
-    {
-        QElapsedTimer clock;
-        clock.start();
-        QFuture<bool> pass = QtConcurrent::run([this, samples = std::move(samples)] {
-            return m_session.transcribe(samples, m_options).ok();
-        });
-        const bool ok = co_await pass;
-        passSeconds += double(clock.nsecsElapsed()) / 1e9;
-        ++passes;
-        co_return ok ? std::optional<QString>(QStringLiteral("words")) : std::nullopt;
-    }
-
-    double passSeconds = 0;
-    int passes = 0;
-
-private:
-    whisper::WhisperSession m_session;
-    whisper::DecodingOptions m_options;
-};
 
 // Speech-like audio: harmonics at a gliding pitch, at syllable rate.
 std::vector<float> speechWindow(int seed)
@@ -122,17 +42,10 @@ std::vector<float> speechWindow(int seed)
     return samples;
 }
 
-void runEventsFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void BM_FiveStreamsThroughTheQueue(benchmark::State &state)
 {
     const bool shortWindows = state.range(0) != 0;
-    engine();
+    bench::SmallEngine::shared();
     for (auto _ : state) {
         QTemporaryDir folder;
         auto opened = AppDatabase::open(folder.filePath(QStringLiteral("quillora.sqlite")));
@@ -141,7 +54,7 @@ void BM_FiveStreamsThroughTheQueue(benchmark::State &state)
             return;
         }
         std::unique_ptr<AppDatabase> db = std::move(*opened);
-        auto recognizer = std::make_shared<EngineRecognizer>(shortWindows);
+        auto recognizer = std::make_shared<bench::EngineRecognizer>(shortWindows);
         auto queue = std::make_shared<RecognitionQueue>();
         std::vector<std::unique_ptr<LiveTab>> tabs;
         for (int s = 0; s < kStreams; ++s) {
@@ -174,7 +87,7 @@ void BM_FiveStreamsThroughTheQueue(benchmark::State &state)
         });
         producer.start(1000);
         while (producer.isActive())
-            runEventsFor(100);
+            bench::runEventsFor(100);
         auto pending = [&] {
             int count = 0;
             for (const auto &tab : tabs)
@@ -182,7 +95,7 @@ void BM_FiveStreamsThroughTheQueue(benchmark::State &state)
             return count;
         };
         while (pending() > 0)
-            runEventsFor(100);
+            bench::runEventsFor(100);
         size_t transcribed = 0;
         for (const auto &tab : tabs)
             transcribed += tab->recentTranscript().size();
