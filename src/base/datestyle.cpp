@@ -59,16 +59,34 @@ constexpr std::array calendarUnits{
 
 } // namespace
 
+struct DateStyle::DateTimeFormat::Pattern {
+    std::unique_ptr<icu::DateFormat> format;
+    QLocale locale;
+    Length date;
+};
+
+DateStyle::DateTimeFormat::DateTimeFormat(Length date, Length time, const QLocale &locale)
+    : m_pattern(new Pattern{std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+                                icuStyle(date), icuStyle(time), icuLocale(locale))),
+                            locale, date})
+{
+}
+
+DateStyle::DateTimeFormat::~DateTimeFormat() = default;
+
+QString DateStyle::DateTimeFormat::format(std::int64_t unixSeconds) const
+{
+    // Without ICU's data, Qt's own forms of the locale's date and time.
+    if (!m_pattern->format)
+        return m_pattern->locale.toString(localMoment(unixSeconds), qtFormat(m_pattern->date));
+    icu::UnicodeString text;
+    m_pattern->format->format(icuMoment(unixSeconds), text);
+    return fromIcu(text);
+}
+
 QString DateStyle::dateTime(std::int64_t unixSeconds, Length date, Length time, const QLocale &locale)
 {
-    const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), icuLocale(locale)));
-    // Without ICU's data, Qt's own forms of the locale's date and time.
-    if (!format)
-        return locale.toString(localMoment(unixSeconds), qtFormat(date));
-    icu::UnicodeString text;
-    format->format(icuMoment(unixSeconds), text);
-    return fromIcu(text);
+    return DateTimeFormat(date, time, locale).format(unixSeconds);
 }
 
 QString DateStyle::date(std::int64_t unixSeconds, Length date, const QLocale &locale)

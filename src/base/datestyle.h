@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace quillora {
 
@@ -19,6 +20,23 @@ enum class Length { Short, Medium };
 
 QString dateTime(std::int64_t unixSeconds, Length date, Length time, const QLocale &locale = QLocale());
 QString date(std::int64_t unixSeconds, Length date, const QLocale &locale = QLocale());
+
+// One pair made once and reused, where a page writes thousands of moments (a coverage's
+// timeline or transcript); dateTime() of the same pair, without making the pattern
+// anew each time. One thread at a time.
+class DateTimeFormat {
+public:
+    DateTimeFormat(Length date, Length time, const QLocale &locale = QLocale());
+    ~DateTimeFormat();
+    DateTimeFormat(const DateTimeFormat &) = delete;
+    DateTimeFormat &operator=(const DateTimeFormat &) = delete;
+
+    QString format(std::int64_t unixSeconds) const;
+
+private:
+    struct Pattern;
+    std::unique_ptr<Pattern> m_pattern;
+};
 
 } // namespace DateStyle
 
