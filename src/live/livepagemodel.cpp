@@ -89,16 +89,7 @@ void LivePageModel::setShowAddStream(bool shown) { setSheet(m_showAddStream, sho
 void LivePageModel::setShowQuotes(bool shown) { setSheet(m_showQuotes, shown); }
 void LivePageModel::setShowCaptures(bool shown) { setSheet(m_showCaptures, shown); }
 void LivePageModel::setShowNewCoverage(bool shown) { setSheet(m_showNewCoverage, shown); }
-void LivePageModel::setShowBrief(bool shown) { setSheet(m_showBrief, shown); }
 void LivePageModel::setShowHistory(bool shown) { setSheet(m_showHistory, shown); }
-
-void LivePageModel::setBriefError(std::optional<QString> error)
-{
-    if (m_briefError == error)
-        return;
-    m_briefError = std::move(error);
-    Q_EMIT briefErrorChanged();
-}
 
 LiveTab *LivePageModel::tabWithId(const std::optional<QString> &sessionId) const
 {

@@ -51,10 +51,7 @@ class LivePageModel : public QObject {
     Q_PROPERTY(bool showQuotes READ showQuotes WRITE setShowQuotes NOTIFY sheetsChanged)
     Q_PROPERTY(bool showCaptures READ showCaptures WRITE setShowCaptures NOTIFY sheetsChanged)
     Q_PROPERTY(bool showNewCoverage READ showNewCoverage WRITE setShowNewCoverage NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showBrief READ showBrief WRITE setShowBrief NOTIFY sheetsChanged)
     Q_PROPERTY(bool showHistory READ showHistory WRITE setShowHistory NOTIFY sheetsChanged)
-    Q_PROPERTY(QString briefError READ briefErrorText NOTIFY briefErrorChanged)
-    Q_PROPERTY(bool hasBriefError READ hasBriefError NOTIFY briefErrorChanged)
 
     Q_PROPERTY(QString focusedTabId READ focusedTabIdText NOTIFY pageChanged)
     Q_PROPERTY(quillora::LivePageModel::StreamArea streamArea READ streamArea NOTIFY pageChanged)
@@ -104,16 +101,8 @@ public:
     void setShowCaptures(bool shown);
     bool showNewCoverage() const { return m_showNewCoverage; }
     void setShowNewCoverage(bool shown);
-    bool showBrief() const { return m_showBrief; }
-    void setShowBrief(bool shown);
     bool showHistory() const { return m_showHistory; }
     void setShowHistory(bool shown);
-    const std::optional<QString> &briefError() const { return m_briefError; }
-    QString briefErrorText() const { return m_briefError.value_or(QString()); }
-    bool hasBriefError() const { return m_briefError.has_value(); }
-    void setBriefError(std::optional<QString> error);
-    // The brief-failure alert went away, however it was closed.
-    Q_INVOKABLE void clearBriefError() { setBriefError(std::nullopt); }
 
     const std::optional<QString> &focusedTabId() const { return m_focusedTabId; }
     QString focusedTabIdText() const { return m_focusedTabId.value_or(QString()); }
@@ -169,7 +158,6 @@ Q_SIGNALS:
     void monitorChanged();
     void formChanged();
     void sheetsChanged();
-    void briefErrorChanged();
     void pageChanged();
     void focusedTabChanged();
 
@@ -194,9 +182,7 @@ private:
     bool m_showQuotes = false;
     bool m_showCaptures = false;
     bool m_showNewCoverage = false;
-    bool m_showBrief = false;
     bool m_showHistory = false;
-    std::optional<QString> m_briefError;
     std::optional<QString> m_focusedTabId;
     QPointer<LiveTab> m_focusedTab;
 };

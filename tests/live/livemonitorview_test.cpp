@@ -188,7 +188,8 @@ TEST_F(LiveMonitorViewTest, ACoverageShowsInTheHeaderUntilItEnds)
     EXPECT_EQ(textOf(QStringLiteral("coveringText")), QStringLiteral("Covering: Fed Decision"));
     EXPECT_FALSE(named(QStringLiteral("newCoverageButton"))->isVisible());
     EXPECT_TRUE(named(QStringLiteral("generateBriefButton"))->isVisible());
-    EXPECT_FALSE(named(QStringLiteral("generateBriefButton"))->isEnabled()) << "the brief is not built yet";
+    EXPECT_TRUE(named(QStringLiteral("generateBriefButton"))->isEnabled());
+    EXPECT_EQ(textOf(QStringLiteral("generateBriefButton")), QStringLiteral("Generate Brief"));
     settle();
     test::saveScreenshot(quickWindow(), QStringLiteral("live-monitor-coverage"));
 

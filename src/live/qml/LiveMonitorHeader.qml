@@ -12,6 +12,7 @@ Pane {
     id: root
 
     required property LivePageModel page
+    required property CoverageBriefPresenter briefPresenter
     readonly property LiveMonitorService monitor: root.page.monitor
 
     signal closeRequested
@@ -88,14 +89,14 @@ Pane {
             tooltip: "Group subsequent streams under a named coverage"
             onClicked: root.page.showNewCoverage = true
         }
-        // Waits for the coverage brief.
         HeaderButton {
             objectName: "generateBriefButton"
             visible: root.page.hasCoverage
-            enabled: false
-            text: "Generate Brief"
+            enabled: !root.briefPresenter.isGenerating
+            text: root.briefPresenter.buttonTitle
             symbol: "sparkles"
             tooltip: "Synthesize a time-ordered journalist brief across every stream in this coverage"
+            onClicked: root.briefPresenter.generateBrief()
         }
         HeaderButton {
             objectName: "endCoverageButton"

@@ -14,6 +14,10 @@ Rectangle {
 
     required property LiveMonitorService monitor
     readonly property LivePageModel page: pageModel
+    // "Generate Brief" and what it opens; the page's own unless one is given.
+    property CoverageBriefPresenter briefPresenter: CoverageBriefPresenter {
+        monitor: root.monitor
+    }
 
     // The close button; the window that holds the page closes it.
     signal closeRequested
@@ -47,6 +51,7 @@ Rectangle {
         LiveMonitorHeader {
             Layout.fillWidth: true
             page: pageModel
+            briefPresenter: root.briefPresenter
             onCloseRequested: root.closeRequested()
         }
         Rectangle {
@@ -126,6 +131,11 @@ Rectangle {
         monitor: root.monitor
         presented: pageModel.showCaptures
         onCancel: pageModel.showCaptures = false
+    }
+    CoverageBriefSheets {
+        anchors.fill: parent
+        presenter: root.briefPresenter
+        pageWindow: root.Window.window
     }
     LivePlaceholderSheet {
         objectName: "historySheet"
