@@ -1,6 +1,6 @@
 #include "live/livemonitorservice.h"
 
-#include "base/storagefolders.h"
+#include "live/livecapturefiles.h"
 #include "live/livelogging.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
@@ -54,7 +54,7 @@ LiveMonitorService::LiveMonitorService(LiveMonitorCollaborators collaborators, Q
 {
     m_autoCaptureOnAlert = QSettings().value(kAutoCaptureSetting, false).toBool();
     // A folder that cannot be made shows when a capture is written into it.
-    m_capturesDirectory = applicationSupportDirectory() + QStringLiteral("/live-captures");
+    m_capturesDirectory = liveCapturesDirectory();
     if (!QDir().mkpath(m_capturesDirectory))
         qCWarning(lcLive) << "the live captures folder could not be made";
 }

@@ -2,6 +2,7 @@
 #include "live/livemonitorservice.h"
 
 #include "live/framepng.h"
+#include "live/livecapturefiles.h"
 #include "live/livelogging.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
@@ -113,10 +114,8 @@ void LiveMonitorService::deleteCapture(const LiveCapture &capture)
         qCWarning(lcLive) << "a frame capture could not be deleted:" << deleted.error().message;
     // NOTE: the path comes from a row: only a file inside the captures folder (links
     // resolved) is removed, so a row can never make this delete anything else.
-    const QString folder = QFileInfo(m_capturesDirectory).canonicalFilePath();
-    const QString file = QFileInfo(capture.imagePath).canonicalFilePath();
-    if (!folder.isEmpty() && file.startsWith(folder + u'/'))
-        QFile::remove(file);
+    if (const std::optional<QString> file = confinedCaptureImage(capture.imagePath, m_capturesDirectory))
+        QFile::remove(*file);
     else if (QFileInfo::exists(capture.imagePath))
         qCWarning(lcLive) << "a capture's image outside the live captures folder was left in place";
     m_sessionCaptures.removeIf([&](const LiveCapture &listed) { return listed.id == capture.id; });
