@@ -31,6 +31,14 @@ public:
         endInsertRows();
     }
 
+    // The list becomes `records`, in their order.
+    void replaceAll(std::vector<R> records)
+    {
+        beginResetModel();
+        m_records = std::move(records);
+        endResetModel();
+    }
+
     void removeFirst(size_t count)
     {
         count = std::min(count, m_records.size());

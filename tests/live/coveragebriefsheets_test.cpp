@@ -9,6 +9,7 @@
 #include "support/screenshot.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -122,6 +123,27 @@ TEST_F(CoverageBriefSheetsTest, TheHeadersButtonReadsGeneratingAndWaitsWhileARun
     EXPECT_TRUE(button->isEnabled());
     test::clickItem(*briefWindow(), test::itemIn(*briefWindow(), "doneButton"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() == nullptr; }, 2000));
+}
+
+TEST_F(CoverageBriefSheetsTest, TheHeadersHistoryOpensTheHistoryPageAndDoneClosesIt)
+{
+    test::clickItem(*page, test::itemIn(*page, "historyButton"));
+
+    QPointer<QQuickWindow> history;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWindow *window : QGuiApplication::topLevelWindows())
+                if (window->objectName() == QStringLiteral("coverageHistoryView") && window->isVisible())
+                    history = qobject_cast<QQuickWindow *>(window);
+            return history != nullptr;
+        },
+        5'000));
+    EXPECT_EQ(history->transientParent(), page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
+
+    test::clickItem(*history, test::itemIn(*history, "doneButton"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history || !history->isVisible(); }, 2000));
 }
 
 TEST_F(CoverageBriefSheetsTest, ABriefOpensItsSheetOverThePageAndDoneClosesIt)

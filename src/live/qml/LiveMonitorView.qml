@@ -137,12 +137,10 @@ Rectangle {
         presenter: root.briefPresenter
         pageWindow: root.Window.window
     }
-    LivePlaceholderSheet {
-        objectName: "historySheet"
-        transientParent: root.Window.window
-        title: "Coverage History"
-        message: "Past coverages, their briefs and their exports will be here."
+    CoverageHistorySheet {
+        monitor: root.monitor
+        owner: root.Window.window
         presented: pageModel.showHistory
-        onCancel: pageModel.showHistory = false
+        onDismissed: pageModel.showHistory = false
     }
 }
