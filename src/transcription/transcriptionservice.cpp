@@ -251,13 +251,15 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     co_return segments;
 }
 
-QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples)
+QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples,
+                                                                            bool shortWindowContext)
 {
     const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
     if (!recognizer || samples.size() < minimumSampleCount)
         co_return std::nullopt;
 
-    const DecodingOptions options = makeRecognizerOptions();
+    DecodingOptions options = makeRecognizerOptions();
+    options.shortWindowContext = shortWindowContext;
     QFuture<RecognitionRun> recognition =
         QtConcurrent::run([recognizer, samples = std::move(samples), options] {
             return runGuarded([&] { return recognizer->transcribeSamples(samples, options); });

@@ -3,11 +3,14 @@
 #include "app/startup.h"
 #include "emptysharedstore.h"
 #include "library/librarymodel.h"
+#include "live/livemonitorservice.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
 #include "player/qtlocalplayback.h"
+#include "store/appdatabase.h"
+#include "store/record.h"
 #include "transcription/generatedmedia.h"
 #include "transcription/transcriptionservice.h"
 
@@ -34,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
@@ -448,6 +452,75 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
     }
     if (!firstPage.isNull())
         GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
+}
+
+TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStreams)
+{
+    QSettings().setValue(QStringLiteral("autoCaptureOnAlert"), true);
+    // The stream's speech model is asked of a hub on the loopback that answers nothing.
+    QSettings().setValue(QStringLiteral("modelHubEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    launch();
+    ASSERT_TRUE(content());
+    QQuickItem *live = named("liveButton");
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->isEnabled());
+    EXPECT_EQ(live->property("tooltip").toString(), QStringLiteral("Live Monitor — watch up to five live streams"));
+    EXPECT_GT(live->mapToScene(QPointF()).x(), named("graphButton")->mapToScene(QPointF()).x()) << "Live is not after Graph";
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-toolbar-live"));
+
+    const auto openLiveMonitor = [&]() -> QQuickWindow * {
+        QMetaObject::invokeMethod(live, "clicked");
+        EXPECT_TRUE(controller().showLiveMonitor());
+        QQuickWindow *opened = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                opened = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
+                return opened && opened->isExposed();
+            },
+            5'000));
+        return opened;
+    };
+
+    // GIVEN the live monitor's window over the main window, with one stream running
+    QPointer<QQuickWindow> monitorWindow = openLiveMonitor();
+    ASSERT_TRUE(monitorWindow);
+    EXPECT_EQ(monitorWindow->title(), QStringLiteral("Live Monitor"));
+    EXPECT_EQ(monitorWindow->transientParent(), &mainWindow());
+    EXPECT_EQ(monitorWindow->modality(), Qt::WindowModal);
+    auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->autoCaptureOnAlert()) << "the stored setting";
+    const QString sessionId =
+        monitor->addStream(QStringLiteral("http://127.0.0.1:9/nothing.m3u8"), QStringLiteral("Nowhere"), {})->sessionId();
+
+    // WHEN Ctrl+Shift+Q is pressed there, Quillora goes on
+    QSignalSpy quitting(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    monitorWindow->requestActivate();
+    QTest::keyClick(monitorWindow, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_TRUE(mainWindow().isVisible());
+
+    // WHEN the window is closed, it goes with its monitor, and its stream is ended
+    monitorWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, 5'000));
+    const auto sessions = AppDatabase::shared().dbQueue().read([&](Connection &c) {
+        return fetchAll<LiveSession>(c, "SELECT * FROM live_sessions WHERE id = ?", {sessionId});
+    });
+    ASSERT_TRUE(sessions.ok());
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().state, LiveSessionState::Ended);
+    EXPECT_TRUE(sessions->front().endedAt.has_value());
+
+    // THEN the next opening is empty
+    QQuickWindow *again = openLiveMonitor();
+    ASSERT_TRUE(again);
+    auto *fresh = again->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->activeSessions().empty());
+    EXPECT_TRUE(fresh->autoCaptureOnAlert());
+    again->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, 5'000));
 }
 
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)

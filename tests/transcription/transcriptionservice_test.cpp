@@ -77,6 +77,12 @@ public:
         return m_lastOptions.language;
     }
 
+    DecodingOptions lastOptions()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastOptions;
+    }
+
     std::shared_ptr<std::atomic<bool>> destroyedFlag() const { return m_destroyed; }
 
     bool decodesFile = true;
@@ -558,6 +564,12 @@ TEST_F(TranscriptionServiceTest, SampleBuffersNeedATenthOfASecondAndCarryTheLang
     WhisperLanguage::save(WhisperLanguage::automatic());
     (void)QCoro::waitFor(service->transcribeSamples(std::vector<float>(1600)));
     EXPECT_EQ(recognizer->lastLanguage(), std::nullopt);
+    EXPECT_FALSE(recognizer->lastOptions().shortWindowContext);
+
+    // A live window asks for the short context; the rest of the options stay.
+    (void)QCoro::waitFor(service->transcribeSamples(std::vector<float>(80000), true));
+    EXPECT_TRUE(recognizer->lastOptions().shortWindowContext);
+    EXPECT_EQ(recognizer->lastOptions().sampleLength, 224);
 }
 
 TEST(RecognizerOptionsTest, EveryRunDecodesTheSameWayApartFromTheLanguage)
