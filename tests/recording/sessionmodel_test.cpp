@@ -76,7 +76,6 @@ TEST(SessionSummary, TellsTheLengthTheKindAndTheCountsThenTheErrorAndTheOfferOfA
         EXPECT_EQ(alert.text, QStringLiteral("Session saved to your library"));
         EXPECT_EQ(alert.informativeText, c.text);
         EXPECT_EQ(alert.buttons, c.buttons);
-        EXPECT_EQ(alert.escapeButton, 0) << "Escape is Done, never the save dialog";
     }
 }
 

@@ -33,7 +33,6 @@ Alert sessionSummary(const SessionSummaryFacts &facts)
     Alert alert{Alert::Style::informational, RecordingTexts::sessionSaved(), text, {QStringLiteral("Done")}};
     if (facts.hasAudio)
         alert.buttons.append(QStringLiteral("Save a Copy…"));
-    alert.escapeButton = 0;
     return alert;
 }
 

@@ -18,7 +18,7 @@ struct SessionSummaryFacts {
 };
 
 // The alert shown over the main window once a session is saved: "Done", and with
-// sound "Save a Copy…" (button 1). Escape answers "Done".
+// sound "Save a Copy…" (button 1).
 Alert sessionSummary(const SessionSummaryFacts &facts);
 
 } // namespace quillora
