@@ -131,4 +131,18 @@ QString rawAudioStillIn(const QString &folder)
     return QStringLiteral(" The raw audio is still in “") + folder + QStringLiteral("”.");
 }
 
+QString recordingLawsNotice()
+{
+    return QStringLiteral("Recording laws differ by country and state — some require everyone's permission. Let the "
+                          "people on the call know you're recording.");
+}
+
+QString recordingsStayHere() { return QStringLiteral("Recordings stay on this computer. Nothing is uploaded."); }
+
+QString micSilentPickAnother()
+{
+    return QStringLiteral("Your microphone is silent. If your laptop's lid is closed, its built-in mic is off — pick "
+                          "another microphone above.");
+}
+
 } // namespace quillora::RecordingTexts

@@ -66,4 +66,9 @@ QString rawAudioKept(const QStringList &names);
 // Said last when raw audio could not be moved out of its temporary folder.
 QString rawAudioStillIn(const QString &folder);
 
+// The notice before the first recording, and the hints the recording views show.
+QString recordingLawsNotice();
+QString recordingsStayHere();
+QString micSilentPickAnother();
+
 } // namespace quillora::RecordingTexts
