@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sessionresult.h"
+#include "recording/session/sessionresult.h"
 #include "player/playerviewmodel.h"
 #include "store/appdatabase.h"
 

@@ -26,11 +26,13 @@ int DesktopFeedback::showAlert(const Alert &alert)
                                                            : (last ? QMessageBox::RejectRole : QMessageBox::ActionRole)));
     }
     box.setDefaultButton(buttons.front());
-    box.setEscapeButton(buttons.back());
+    const int escape = alert.escapeButton >= 0 && alert.escapeButton < static_cast<int>(buttons.size())
+        ? alert.escapeButton
+        : static_cast<int>(buttons.size()) - 1;
+    box.setEscapeButton(buttons[escape]);
     box.exec();
     const auto pressed = std::find(buttons.begin(), buttons.end(), box.clickedButton());
-    return pressed == buttons.end() ? static_cast<int>(buttons.size()) - 1
-                                    : static_cast<int>(pressed - buttons.begin());
+    return pressed == buttons.end() ? escape : static_cast<int>(pressed - buttons.begin());
 }
 
 void DesktopFeedback::revealFile(const QString &path)

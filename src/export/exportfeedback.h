@@ -12,9 +12,10 @@ struct Alert {
     Style style = Style::informational;
     QString text;
     QString informativeText;
-    // The first is the default (Return), the last answers Escape; none gives the
-    // one "OK" button.
+    // The first is the default (Return), the last answers Escape unless
+    // `escapeButton` names another; none gives the one "OK" button.
     QStringList buttons;
+    int escapeButton = -1;
 };
 
 // How exports and imports answer the user once they are done: an alert, or the
