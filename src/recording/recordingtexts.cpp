@@ -131,6 +131,20 @@ QString rawAudioStillIn(const QString &folder)
     return QStringLiteral(" The raw audio is still in “") + folder + QStringLiteral("”.");
 }
 
+QString recordingLawsNotice()
+{
+    return QStringLiteral("Recording laws differ by country and state — some require everyone's permission. Let the "
+                          "people on the call know you're recording.");
+}
+
+QString recordingsStayHere() { return QStringLiteral("Recordings stay on this computer. Nothing is uploaded."); }
+
+QString micSilentPickAnother()
+{
+    return QStringLiteral("Your microphone is silent. If your laptop's lid is closed, its built-in mic is off — pick "
+                          "another microphone above.");
+}
+
 QString notAMeetingLink() { return QStringLiteral("That doesn't look like a meeting link."); }
 QString zoomIDTooShort() { return QStringLiteral("A Zoom meeting ID has 9–11 digits."); }
 QString teamsIDMissing() { return QStringLiteral("Enter the Teams meeting ID from your invitation."); }

@@ -66,6 +66,11 @@ QString rawAudioKept(const QStringList &names);
 // Said last when raw audio could not be moved out of its temporary folder.
 QString rawAudioStillIn(const QString &folder);
 
+// The notice before the first recording, and the hints the recording views show.
+QString recordingLawsNotice();
+QString recordingsStayHere();
+QString micSilentPickAnother();
+
 // The meeting session: joining it.
 QString notAMeetingLink();
 QString zoomIDTooShort();
