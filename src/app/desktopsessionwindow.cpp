@@ -1,7 +1,7 @@
 #include "app/desktopsessionwindow.h"
 
 #include "app/applogging.h"
-#include "recording/session/sessionwindowcontroller.h"
+#include "recording/windows/recordingwindows.h"
 
 #include <QQmlEngine>
 
@@ -10,11 +10,12 @@ namespace quillora {
 void DesktopSessionWindow::openSessionWindow(std::function<void(SessionResult)> completion)
 {
     QQmlEngine *engine = m_opener ? qmlEngine(m_opener) : nullptr;
-    if (!engine) {
+    RecordingWindows *windows = engine ? RecordingWindows::of(*engine) : nullptr;
+    if (!windows) {
         qCWarning(lcApp) << "The session window has no QML engine to be made in";
         return;
     }
-    SessionWindowController::openSessionWindow(*engine, std::move(completion));
+    windows->openSessionWindow(std::move(completion));
 }
 
 } // namespace quillora

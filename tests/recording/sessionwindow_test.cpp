@@ -286,7 +286,7 @@ TEST_F(SessionWindowTest, QuittingWhileLiveAsksFirstAndGoesOnOnceTheSessionIsSav
     SessionWindowController::requestQuit(quit);
     controller->answer(0); // "Stop & Save"
     ASSERT_TRUE(QTest::qWaitFor(closed));
-    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&quits] { return quits == 1; })) << "once the session is saved";
     EXPECT_EQ(results.size(), 1u);
 
     SessionWindowController::requestQuit(quit); // no window: at once

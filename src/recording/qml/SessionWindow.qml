@@ -41,7 +41,7 @@ Window {
         shown: root.controller.question === SessionWindowController.SaveNotes
         message: "The recording couldn't be saved"
         informativeText: "Your notes, key moments and screenshots can still be saved to your library (without audio)."
-        buttons: ["Save Notes & Screenshots", "Discard", "Cancel"]
+        buttons: ["Save Notes && Screenshots", "Discard", "Cancel"]
         onAnswered: (button) => root.controller.answer(button)
     }
 }

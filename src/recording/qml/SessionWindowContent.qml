@@ -20,6 +20,7 @@ Item {
             objectName: "sessionHeading"
             Layout.alignment: Qt.AlignHCenter
             text: "New Session"
+            textFormat: Text.PlainText
             font: Typography.title
             color: ThemeManager.primaryTextColor
         }

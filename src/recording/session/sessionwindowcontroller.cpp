@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 namespace quillora {
 namespace {
@@ -42,6 +43,12 @@ SessionWindowController::~SessionWindowController()
 {
     if (s_current == this)
         s_current = nullptr;
+    // A waiting quit goes on only now, once the main loop has deleted the closed
+    // window's controller: the saved session's summary has been answered by then.
+    if (auto quit = std::exchange(m_quitWhenClosed, nullptr)) {
+        qCInfo(lcRecording) << "The session ended; quitting goes on";
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(quit));
+    }
     if (m_window) {
         m_window->disconnect(this);
         delete m_window.data();
@@ -193,10 +200,6 @@ void SessionWindowController::windowWillClose()
     m_model->mirror()->stop();
     if (m_onClose)
         m_onClose();
-    if (auto quit = std::exchange(m_quitWhenClosed, nullptr)) {
-        qCInfo(lcRecording) << "The session ended; quitting goes on";
-        quit();
-    }
     if (parent() == QCoreApplication::instance())
         deleteLater();
 }

@@ -2,6 +2,7 @@
 
 #include "recording/recorder/sessionrecorder.h"
 #include "recording/recordinglogging.h"
+#include "recording/session/sessionwindowcontroller.h"
 #include "recording/windows/floatingpanel.h"
 
 #include <QGuiApplication>
@@ -85,6 +86,18 @@ QQuickWindow *RecordingWindows::makeRecorderPanel()
     if (QScreen *screen = QGuiApplication::primaryScreen())
         panel->setFramePosition(floatingPanelFramePosition(screen->availableGeometry(), panel->frameGeometry().width()));
     return panel;
+}
+
+void RecordingWindows::openSessionWindow(std::function<void(SessionResult)> onFinished)
+{
+    SessionWindowController::openSessionWindow(m_engine, std::move(onFinished));
+}
+
+void RecordingWindows::openSessionWindow()
+{
+    openSessionWindow([](const SessionResult &result) {
+        qCInfo(lcRecording).noquote() << "A session was saved as" << result.recording.toLocalFile();
+    });
 }
 
 } // namespace quillora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/session/sessionresult.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +45,12 @@ public:
     void showRecorderPanel(RecordedHandler onRecorded);
     // The same, from QML: a recording stays a file in the recordings folder.
     Q_INVOKABLE void showRecorderPanel();
+
+    // Opens the meeting-session window with a new session that hands its result to
+    // `onFinished`, or only fronts the open one (SessionWindowController).
+    void openSessionWindow(std::function<void(SessionResult)> onFinished);
+    // The same, from QML: a saved session stays a file in the recordings folder.
+    Q_INVOKABLE void openSessionWindow();
 
     // The panel once made, else null.
     QQuickWindow *recorderPanel() const { return m_recorderPanel.get(); }
