@@ -6,8 +6,8 @@
 
 namespace quillora {
 
-// The recording area's meeting-session window, made by the recording windows of the
-// QML engine of the object that opens it (the main window's controller).
+// The recording area's meeting-session window, made in the QML engine of the object
+// that opens it (the main window's controller).
 class DesktopSessionWindow final : public SessionWindowOpener {
 public:
     explicit DesktopSessionWindow(QObject *opener) : m_opener(opener) {}
