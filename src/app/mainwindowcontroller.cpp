@@ -3,6 +3,7 @@
 #include "ai/brief/extractionpipeline.h"
 #include "app/appevents.h"
 #include "app/mainwindowkeyhandler.h"
+#include "app/desktopsessionwindow.h"
 #include "app/sessionresulthandler.h"
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
@@ -26,6 +27,7 @@ MainWindowController::MainWindowController(QObject *parent)
       m_openPanel(std::make_unique<DialogOpenFilePanel>()),
       m_exportMenu(std::make_unique<ExportMenu>(makeDesktopVideoExporters(), makeDesktopExportMenuDialogs(),
                                                 [this] { return displayedBrief(); })),
+      m_sessionWindow(std::make_unique<DesktopSessionWindow>(this)),
       m_importPlaylist(defaultPlaylistImporter())
 {
 }
@@ -437,7 +439,7 @@ void MainWindowController::handleSessionResult(const SessionResult &result)
                 model->transcribe();
         };
     const SessionResultHandler handle{*m_viewModel, m_database ? *m_database : AppDatabase::shared(), transcribe,
-                                      [] { return QDateTime::currentSecsSinceEpoch(); }};
+                                      [] { return QDateTime::currentSecsSinceEpoch(); }, m_exportMenu->feedback()};
     handle(result);
 }
 

@@ -3,7 +3,7 @@
 #include "app/exportmenu.h"
 #include "app/openfilepanel.h"
 #include "app/quilloraapp.h"
-#include "app/sessionresult.h"
+#include "app/sessionwindowopener.h"
 #include "player/playerviewmodel.h"
 #include "player/videosource.h"
 #include "player/webplayer/youtubeinputdialogmodel.h"

@@ -6,6 +6,7 @@
 #include "app/librarytransfercommands.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
+#include "recording/session/sessionwindowcontroller.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -23,6 +24,11 @@ void QuilloraApp::setOnboardingComplete(bool complete)
         return;
     m_onboardingComplete = complete;
     emit onboardingCompleteChanged();
+}
+
+void QuilloraApp::requestQuit()
+{
+    SessionWindowController::requestQuit([] { QCoreApplication::quit(); });
 }
 
 void QuilloraApp::completeOnboarding()

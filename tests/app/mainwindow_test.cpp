@@ -9,6 +9,8 @@
 #include "support/screenshot.h"
 #include "support/temphome.h"
 #include "player/qtlocalplayback.h"
+#include "recording/session/sessionmodel.h"
+#include "recording/session/sessionwindowcontroller.h"
 #include "store/appdatabase.h"
 #include "store/record.h"
 #include "transcription/generatedmedia.h"
@@ -39,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
@@ -695,6 +698,32 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
 }
 
+
+TEST_F(ContentViewTest, RecordSessionOpensTheSessionWindowAndAfterClosingASecondOneIsFresh)
+{
+    launch();
+    QQuickItem *button = named("recordSessionButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+
+    QMetaObject::invokeMethod(button, "clicked");
+    SessionWindowController *first = SessionWindowController::current();
+    ASSERT_TRUE(first && first->window());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    EXPECT_EQ(first->window()->title(), QStringLiteral("Session"));
+    first->model()->markMoment(); // something to tell the sessions apart
+    first->window()->close();     // before a session: closes at once
+    EXPECT_EQ(SessionWindowController::current(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QMetaObject::invokeMethod(button, "clicked");
+    SessionWindowController *second = SessionWindowController::current();
+    ASSERT_TRUE(second && second->window());
+    EXPECT_TRUE(second->window()->isVisible());
+    EXPECT_TRUE(second->model()->items().isEmpty()) << "a new, empty session";
+    second->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
 {

@@ -37,7 +37,7 @@ MenuBar {
         Action {
             text: "Quit Quillora"
             shortcut: "Ctrl+Q"
-            onTriggered: Qt.quit()
+            onTriggered: root.app.requestQuit()
         }
     }
 

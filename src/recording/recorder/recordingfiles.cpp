@@ -43,13 +43,13 @@ Result<QString, QString> recordingsFolder()
 }
 
 // "<base><extension>", else "<base> (n)<extension>" for the first n from 2 for which
-// no file of any of `extensions` exists.
+// no file of `extension` or of any of `takenExtensions` exists.
 QString firstFreeName(const QString &folder, const QString &base, const QString &extension,
                       std::initializer_list<const char *> takenExtensions)
 {
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
-        bool taken = false;
+        bool taken = QFileInfo::exists(folder + u'/' + candidate + extension);
         for (const char *takenExtension : takenExtensions)
             taken = taken || QFileInfo::exists(folder + u'/' + candidate + QLatin1String(takenExtension));
         if (!taken)
@@ -137,6 +137,22 @@ Result<QString, QString> makeNotesOnlyURL(const QString &prefix, const QDateTime
         return folder;
     const QString base = safePrefix(prefix) + QStringLiteral(" — ") + dateText(date) + QStringLiteral(" (notes only)");
     return *folder + u'/' + firstFreeName(*folder, base, QStringLiteral(".m4a"), {".m4a"});
+}
+
+std::optional<QString> keepFile(const QString &file, const QString &prefix, const QDateTime &date,
+                                const QString &label)
+{
+    auto folder = recordingsFolder();
+    if (!folder)
+        return std::nullopt;
+    const QString suffix = QFileInfo(file).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
+    const QString base = safePrefix(prefix) + u' ' + dateText(date) + QStringLiteral(" (%1)").arg(label);
+    const QString name = firstFreeName(*folder, base, extension, {});
+    const QString kept = *folder + u'/' + name;
+    if (!moveFile(file, kept))
+        return std::nullopt;
+    return kept;
 }
 
 } // namespace quillora::RecordingFiles
