@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/session/sessionmodel.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -7,8 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace quillora {
-
-class SessionModel;
 
 // Everything the session live page decides, over its session's model, the model's
 // mirror and the shared recorder: which controls act, the dot, the clock, the stop

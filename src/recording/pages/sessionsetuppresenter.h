@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/session/secretclipboard.h"
+#include "recording/session/sessionmodel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -13,7 +14,6 @@
 namespace quillora {
 
 class RecordingConsent;
-class SessionModel;
 
 // Everything the session setup page decides, over its session's model, the model's
 // mirror and the shared recorder: which controls are enabled, the texts of step 2
