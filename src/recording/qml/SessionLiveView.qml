@@ -59,14 +59,15 @@ SplitView {
                     Layout.alignment: Qt.AlignHCenter
                     name: "waveform"
                     size: 36
-                    color: ThemeManager.secondaryTextColor
+                    // Secondary text on the mirror's black.
+                    color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Recording audio"
                     textFormat: Text.PlainText
                     font: Typography.body
-                    color: ThemeManager.secondaryTextColor
+                    color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 Button {
                     objectName: "showWindowButton"

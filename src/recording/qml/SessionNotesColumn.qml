@@ -75,6 +75,7 @@ ColumnLayout {
     }
     TintedButton {
         objectName: "saveNotesOnlyButton"
+        Layout.fillWidth: true
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         Layout.topMargin: 6

@@ -156,7 +156,8 @@ Item {
                 text: "The meeting window appears here"
                 textFormat: Text.PlainText
                 font: Typography.body
-                color: ThemeManager.secondaryTextColor
+                // Secondary text on the preview's black.
+                color: Qt.rgba(1, 1, 1, 0.6)
             }
         }
     }
