@@ -145,6 +145,20 @@ QString micSilentPickAnother()
                           "another microphone above.");
 }
 
+QString recordingsStayOnThisComputer() { return QStringLiteral("Recordings stay on this computer."); }
+
+QString joinTheUsualWay()
+{
+    return QStringLiteral(
+        "Or join the usual way. Quillora never joins the meeting — it records what your computer plays.");
+}
+
+QString micSilentChooseAnother()
+{
+    return QStringLiteral("If your laptop's lid is closed, its built-in mic is off. Choose another microphone before "
+                          "your next session.");
+}
+
 QString notAMeetingLink() { return QStringLiteral("That doesn't look like a meeting link."); }
 QString zoomIDTooShort() { return QStringLiteral("A Zoom meeting ID has 9–11 digits."); }
 QString teamsIDMissing() { return QStringLiteral("Enter the Teams meeting ID from your invitation."); }

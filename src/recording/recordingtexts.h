@@ -70,6 +70,9 @@ QString rawAudioStillIn(const QString &folder);
 QString recordingLawsNotice();
 QString recordingsStayHere();
 QString micSilentPickAnother();
+QString recordingsStayOnThisComputer();
+QString joinTheUsualWay();
+QString micSilentChooseAnother();
 
 // The meeting session: joining it.
 QString notAMeetingLink();

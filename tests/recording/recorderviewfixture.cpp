@@ -1,7 +1,5 @@
 #include "recorderviewfixture.h"
 
-#include "support/temphome.h"
-
 #include <QTest>
 
 namespace quillora::test {
@@ -19,21 +17,6 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
 }
 
 } // namespace
-
-std::function<QCoro::Task<Result<void, AudioMixer::MixFailure>>(QList<AudioMixer::Track>, QString)> HeldMix::mix()
-{
-    return [this](QList<AudioMixer::Track> tracks, QString destination)
-               -> QCoro::Task<Result<void, AudioMixer::MixFailure>> {
-        if (holding) {
-            ++held;
-            co_await gate.ask();
-        }
-        if (tracks.isEmpty())
-            co_return Failure{AudioMixer::MixFailure(AudioMixer::MixError::nothingRecorded())};
-        writeFile(destination, "mixed");
-        co_return Result<void, AudioMixer::MixFailure>();
-    };
-}
 
 QQuickItem *itemNamed(QQuickWindow &window, const QString &name) { return findItem(window.contentItem(), name); }
 

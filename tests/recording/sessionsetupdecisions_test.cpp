@@ -31,20 +31,15 @@ TEST(SessionSetupDecisionsTest, TheIdsOpenNeedsADecimalDigitOfAnyScript)
     const struct {
         const char *id;
         bool opens;
-        const char *digits;
     } cases[] = {
-        {"meeting", false, ""},
-        {"meeting7", true, "7"},
-        {"123 456 789", true, "123456789"},
-        {"123-456-789", true, "123456789"},
-        {"１２３", true, "123"},         // full-width digits as ASCII
-        {"½²Ⅻ", false, ""},              // numerals that are not digits
-        {"٤٥٦", true, "456"},            // Arabic-Indic digits
+        {"meeting", false},
+        {"meeting7", true},
+        {"１２３", true}, // full-width digits
+        {"½²Ⅻ", false},  // numerals that are not digits
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(meetingIdCanOpen(QString::fromUtf8(c.id)), c.opens);
-        EXPECT_EQ(meetingIdDigits(QString::fromUtf8(c.id)), QString::fromUtf8(c.digits));
     }
 }
 

@@ -1,24 +1,14 @@
 #include "recording/pages/sessionsetupdecisions.h"
 
 #include "base/trimming.h"
+#include "recording/session/meetinghost.h"
 #include "ui/keytext.h"
 
 namespace quillora::SessionSetupDecisions {
 
 bool linkCanOpen(const QString &link) { return !trimHorizontalWhitespace(link).isEmpty(); }
 
-bool meetingIdCanOpen(const QString &meetingID) { return !meetingIdDigits(meetingID).isEmpty(); }
-
-QString meetingIdDigits(const QString &meetingID)
-{
-    QString digits;
-    const QList<uint> codePoints = meetingID.toUcs4();
-    for (const uint codePoint : codePoints) {
-        if (QChar::category(char32_t(codePoint)) == QChar::Number_DecimalDigit)
-            digits.append(QChar(u'0' + QChar::digitValue(char32_t(codePoint))));
-    }
-    return digits;
-}
+bool meetingIdCanOpen(const QString &meetingID) { return !MeetingHost::meetingIDDigits(meetingID).isEmpty(); }
 
 QString windowButtonTitle(WindowMirror::State state)
 {

@@ -11,10 +11,9 @@ namespace quillora::SessionSetupDecisions {
 
 // "Open" beside the link: the link holds more than spaces and tabs (a line break counts).
 bool linkCanOpen(const QString &link);
-// "Open" beside the meeting ID: the ID holds a decimal digit of any script.
+// "Open" beside the meeting ID: the ID holds a decimal digit of any script, the
+// digits the join counts.
 bool meetingIdCanOpen(const QString &meetingID);
-// The meeting ID's decimal digits in their order, each as its ASCII digit.
-QString meetingIdDigits(const QString &meetingID);
 
 // Step 2's button: "Choose a Different Window…" while a window is mirrored.
 QString windowButtonTitle(WindowMirror::State state);

@@ -20,10 +20,9 @@ Window {
 
     onClosing: (close) => { close.accepted = root.controller.confirmSessionClose() }
 
-    SessionWindowContent {
+    SessionView {
         anchors.fill: parent
         model: root.controller.model
-        recorder: root.controller.recorder
     }
 
     SessionCloseQuestion {

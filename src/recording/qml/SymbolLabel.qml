@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillora.Ui
 
 // A symbol before a line of text that wraps beside it: a warning, a hint, a heading.
+// Without a symbol it is the text alone.
 RowLayout {
     id: root
 
@@ -16,7 +17,9 @@ RowLayout {
 
     Icon {
         Layout.alignment: Qt.AlignTop
-        name: root.symbol
+        visible: root.symbol !== ""
+        // A name the symbol table knows even while hidden.
+        name: root.symbol !== "" ? root.symbol : "checkmark.circle.fill"
         size: root.font.pixelSize + 2
         color: root.color
     }

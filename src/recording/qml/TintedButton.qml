@@ -35,8 +35,11 @@ Button {
             color: "white"
         }
         Text {
+            // Wraps only where a layout gives the button less than its title needs.
+            Layout.fillWidth: true
             text: root.text
             textFormat: Text.PlainText
+            wrapMode: Text.Wrap
             font: root.font
             color: "white"
         }

@@ -1,6 +1,6 @@
 #include "recording/views/recordingdisplay.h"
 
-#include "base/timelabel.h"
+#include "recording/session/sessiontime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +17,11 @@ float levelFill(float level)
 
 bool levelIsLoud(float level) { return level > 0.9f; }
 
-QString RecordingDisplay::sessionTime(double seconds) const { return QString::fromStdString(timeLabel(seconds)); }
+QString RecordingDisplay::sessionTime(double seconds) const { return formatSessionTime(seconds); }
+
+double RecordingDisplay::imageAspect(const QImage &image) const
+{
+    return image.width() > 0 ? double(image.height()) / image.width() : 0;
+}
 
 } // namespace quillora

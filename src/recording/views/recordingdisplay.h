@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +27,9 @@ public:
     Q_INVOKABLE bool levelIsLoud(float level) const { return quillora::levelIsLoud(level); }
     // The clock of a recording or session: "m:ss" under an hour, then "h:mm:ss".
     Q_INVOKABLE QString sessionTime(double seconds) const;
+    // Whether there is a picture to show, and its height over its width (0 for none).
+    Q_INVOKABLE bool hasPicture(const QImage &image) const { return !image.isNull(); }
+    Q_INVOKABLE double imageAspect(const QImage &image) const;
 };
 
 } // namespace quillora

@@ -15,6 +15,9 @@ class RecordingTextTable : public QObject {
     Q_PROPERTY(QString recordingLawsNotice READ recordingLawsNotice CONSTANT)
     Q_PROPERTY(QString recordingsStayHere READ recordingsStayHere CONSTANT)
     Q_PROPERTY(QString micSilentPickAnother READ micSilentPickAnother CONSTANT)
+    Q_PROPERTY(QString recordingsStayOnThisComputer READ recordingsStayOnThisComputer CONSTANT)
+    Q_PROPERTY(QString joinTheUsualWay READ joinTheUsualWay CONSTANT)
+    Q_PROPERTY(QString micSilentChooseAnother READ micSilentChooseAnother CONSTANT)
 
 public:
     using QObject::QObject;
@@ -22,6 +25,9 @@ public:
     static QString recordingLawsNotice();
     static QString recordingsStayHere();
     static QString micSilentPickAnother();
+    static QString recordingsStayOnThisComputer();
+    static QString joinTheUsualWay();
+    static QString micSilentChooseAnother();
 };
 
 } // namespace quillora
