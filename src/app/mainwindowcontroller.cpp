@@ -322,6 +322,14 @@ void MainWindowController::updateCaption()
 
 // ---- lifecycle ----
 
+void MainWindowController::setWindow(QWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    emit windowChanged();
+}
+
 void MainWindowController::handleMainWindowAppear()
 {
     MainWindowKeyHandler::installOnce(*this);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -62,6 +63,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(quillora::QuilloraApp *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(quillora::PlayerViewModel *viewModel READ viewModel NOTIFY appChanged)
     Q_PROPERTY(QObject *extractionPipeline READ extractionPipelineObject NOTIFY appChanged)
+    // The window that shows this content: its key presses are the ones the player keys read.
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
     Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY noteTextChanged)
     Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
@@ -133,6 +136,8 @@ public:
     QuilloraApp *app() const { return m_app.data(); }
     void setApp(QuilloraApp *app);
     PlayerViewModel *viewModel() const { return m_viewModel.data(); }
+    QWindow *window() const { return m_window.data(); }
+    void setWindow(QWindow *window);
     // Made on first use and kept for the window's life.
     ExtractionPipeline &extractionPipeline();
 
@@ -221,6 +226,7 @@ public:
 
 signals:
     void appChanged();
+    void windowChanged();
     void noteTextChanged();
     void isDragOverChanged();
     void showLibraryChanged();
@@ -259,6 +265,7 @@ private:
     void open(const QUrl &file);
 
     QPointer<QuilloraApp> m_app;
+    QPointer<QWindow> m_window;
     QPointer<AppEvents> m_events;
     QPointer<PlayerViewModel> m_viewModel;
     std::function<std::unique_ptr<ExtractionPipeline>()> m_makePipeline;
