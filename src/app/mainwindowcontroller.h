@@ -130,6 +130,8 @@ public:
     static std::optional<QUrl> droppedMediaFile(const QList<QUrl> &urls);
     // The missing-file alert's message for the video titled `title`.
     static QString missingFileMessage(const QString &title);
+    // The alert's message when the picked file is already the library video `otherTitle`.
+    static QString fileAlreadyInLibraryMessage(const QString &fileName, const QString &otherTitle);
     // The open panel's filter: the video and audio extensions, plus MPEG program streams.
     static QStringList mediaNameFilters();
 
@@ -210,7 +212,9 @@ public:
     Q_INVOKABLE bool handleDrop(const QList<QUrl> &urls);
     // "Open Video" and "Pick file…": the open panel, then the chosen file opens.
     Q_INVOKABLE void openVideoFilePanel();
-    // "Pick file…" of the missing-file alert: the alert closes, then the open panel runs.
+    // "Pick file…" of the missing-file alert: the alert closes, then the open panel
+    // runs and the picked file becomes the open video's file. A file that is already
+    // another library video brings the alert back saying so.
     Q_INVOKABLE void pickMissingFile();
     // The missing-file alert closed by any other means.
     Q_INVOKABLE void dismissMissingFileAlert();
@@ -300,6 +304,8 @@ private:
     std::optional<QString> m_currentCaptionText;
     // The open video's id as last seen, to tell a change of video from a redraw.
     std::optional<QString> m_openVideoId;
+    // Why the last picked file was refused; the alert shows it until it closes.
+    QString m_relinkRefusal;
 };
 
 } // namespace quillora

@@ -610,7 +610,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     ASSERT_TRUE(alert);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Couldn't open this video"));
-    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 was added before"));
+    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 is no longer where it was"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
 
     // The alert's own: the video-service dialog has a "cancelButton" too.
