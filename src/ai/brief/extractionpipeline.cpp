@@ -114,6 +114,8 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
 
     if (!brief) {
         endRun();
+        const QString reason = m_lastExtractionError.value_or(QStringLiteral("no provider answered"));
+        setFailure(video.id, QStringLiteral("Brief generation failed — ") + reason);
         setStatus(QStringLiteral("Brief generation failed"));
         co_return std::nullopt;
     }
@@ -177,9 +179,14 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::synthesizeBrief(Video vide
     QCoro::Task<FallbackOutcome<SynthesisOutput>> asking =
         askInTurn<SynthesisOutput>(std::move(providers), synthesisSystemText(fromNotes),
                                    synthesisUserText(video.title, video.durationSeconds, fromNotes, merged));
+    QPointer<ExtractionPipeline> self(this);
     FallbackOutcome<SynthesisOutput> outcome = co_await std::move(asking);
-    if (!outcome.value)
+    if (!outcome.value) {
+        // The synthesis's own failure is the one that cost the brief.
+        if (self)
+            setLastExtractionError(outcome.lastFailure);
         co_return std::nullopt;
+    }
 
     SynthesisOutput &output = *outcome.value;
     Brief brief;
@@ -229,8 +236,23 @@ void ExtractionPipeline::publishCompletion(const Brief &brief, const QString &st
     setStatus(status);
 }
 
+std::optional<QString> ExtractionPipeline::failureFor(const QString &videoId) const
+{
+    if (m_failedVideoId.isEmpty() || m_failedVideoId != videoId)
+        return std::nullopt;
+    return m_failureMessage;
+}
+
+void ExtractionPipeline::setFailure(const QString &videoId, const QString &message)
+{
+    m_failedVideoId = videoId;
+    m_failureMessage = message;
+    emit statusChanged();
+}
+
 void ExtractionPipeline::startRun(const QString &videoId)
 {
+    setFailure(QString(), QString());
     if (m_runVideoId != videoId) {
         m_runVideoId = videoId;
         emit runVideoIdChanged();
