@@ -34,6 +34,15 @@ struct AfterPostedEvents {
     void await_resume() const noexcept {}
 };
 
+// The service's last status says why a run gave nothing when it names a failure.
+QString transcriptionFailure(const QString &serviceStatus)
+{
+    const bool namesCause = serviceStatus.startsWith(QLatin1String("Model failed: "))
+        || serviceStatus.startsWith(QLatin1String("Failed: "));
+    return namesCause ? QStringLiteral("Transcription failed — ") + serviceStatus
+                      : QStringLiteral("Transcription failed");
+}
+
 using SubtitleFileReading = Result<std::vector<TranscriptSegment>, SubtitleFileError>;
 
 // The file is read on a worker thread: a slow or huge one must not stall the page.
@@ -149,7 +158,8 @@ void PlayerViewModel::finishTranscription(const QString &videoId, std::vector<Tr
     setIsTranscriptionBusy(false);
     if (!isOpenVideo(videoId))
         return;
-    setTranscriptionStatus(segments.empty() ? QStringLiteral("Transcription failed") : segmentCount(segments.size()));
+    setTranscriptionStatus(segments.empty() ? transcriptionFailure(m_transcriptionService.statusMessage())
+                                            : segmentCount(segments.size()));
     setTranscript(std::move(segments));
 }
 

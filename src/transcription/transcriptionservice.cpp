@@ -172,7 +172,8 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribe(QSt
         QPointer<TranscriptionService> self(this);
         QCoro::Task<> load = ensureModelLoaded(model.rawValue());
         co_await load;
-        if (!self)
+        // A failed load leaves its reason as the status.
+        if (!self || !m_recognizer)
             co_return {};
     }
     QCoro::Task<std::vector<TranscriptSegment>> run = transcribeFile(videoId, filePath);

@@ -47,6 +47,8 @@ public:
             const QFuture<void> released = m_release.future();
             co_await released;
         }
+        if (downloadFailure)
+            co_return Failure{RecognizerError{RecognizerError::Kind::Download, *downloadFailure}};
         co_return RecognizerCreation(std::shared_ptr<WhisperRecognizer>(recognizer));
     }
 
@@ -62,6 +64,8 @@ public:
     }
 
     std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
+    // Set: every load fails to download with this detail.
+    std::optional<QString> downloadFailure;
     int creations = 0;
     bool held = false;
 
@@ -255,6 +259,19 @@ TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingul
         EXPECT_EQ(model->transcript().size(), size_t(c.entries));
         EXPECT_EQ(storedTexts(model->currentVideo()->id).size(), qsizetype(c.entries));
     }
+}
+
+TEST_F(TranscriptOperationsTest, AFailedModelLoadKeepsItsCauseInTheEndStatus)
+{
+    scripted->downloadFailure = QStringLiteral("the model hub could not be reached");
+    openClip(QStringLiteral("offline.mp4"));
+    model->transcribe();
+    const QString expected = QStringLiteral("Transcription failed — Model failed: The transcription model could not be "
+                                            "downloaded: the model hub could not be reached");
+    ASSERT_TRUE(waitForStatus(expected)) << qPrintable(model->transcriptionStatus());
+    drainEvents();
+    EXPECT_EQ(model->transcriptionStatus(), expected) << "no later status overwrites the cause";
+    EXPECT_FALSE(model->isTranscriptionBusy());
 }
 
 // ---- subtitle import ----

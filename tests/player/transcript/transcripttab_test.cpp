@@ -483,6 +483,28 @@ TEST_F(TranscriptViewsTest, ATranscriptHighlightsTheRowUnderThePositionAndTheRow
     EXPECT_EQ(player->seeks.back(), 24);
 }
 
+TEST_F(TranscriptViewsTest, ARunningTranscriptionShowsItsSpinnerAndNoTranscribeHint)
+{
+    auto view = showPanel();
+    ASSERT_TRUE(view->rootObject());
+    model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("talk.mp4"))));
+    QTest::qWait(20);
+    EXPECT_TRUE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+
+    model->setIsTranscriptionBusy(true);
+    model->setTranscriptionStatus(QStringLiteral("Transcribing — 12% · minute 0 of 1"));
+    QTest::qWait(50);
+    EXPECT_FALSE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+    EXPECT_EQ(named(*view, QStringLiteral("noTranscriptText"))->property("text").toString(),
+              QStringLiteral("Making the transcript…"));
+    QQuickItem *spinner = named(*view, QStringLiteral("transcriptBusy"));
+    ASSERT_TRUE(isShown(spinner));
+    auto *drawn = spinner->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(drawn);
+    EXPECT_GE(drawn->width(), 16) << "room for the whole ring, not one dot";
+    screenshot(*view, QStringLiteral("transcript-busy"));
+}
+
 TEST_F(TranscriptViewsTest, TheThreeEmptyStatesShowTheirTexts)
 {
     auto view = showPanel();

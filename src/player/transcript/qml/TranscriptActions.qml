@@ -30,8 +30,10 @@ RowLayout {
         objectName: "transcriptBusy"
         visible: presenter.content === TranscriptActionsPresenter.Content.Busy
         running: visible
-        Layout.preferredWidth: 16
-        Layout.preferredHeight: 16
+        // The style's padding would leave room for one dot only at this size.
+        padding: 0
+        Layout.preferredWidth: 18
+        Layout.preferredHeight: 18
     }
     Text {
         objectName: "transcriptBusyStatus"
