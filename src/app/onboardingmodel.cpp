@@ -83,6 +83,13 @@ QString OnboardingModel::downloadStatus() const
     return m_manager.status();
 }
 
+QString OnboardingModel::downloadFailure() const
+{
+    const QString status = m_manager.status();
+    const bool failed = modelState() == ModelState::Offered && status.startsWith(QLatin1String("Download failed: "));
+    return failed ? status : QString();
+}
+
 void OnboardingModel::goBack()
 {
     if (showsBack())
