@@ -176,6 +176,37 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
     EXPECT_EQ(menuItemAt(edit, 7)->property("text"), QVariant()) << "a separator before Select All";
 }
 
+TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMenusClosed)
+{
+    launch();
+    for (const char *title : {"Quillora", "File", "Edit"}) {
+        SCOPED_TRACE(title);
+        QObject *menu = findMenu(QString::fromUtf8(title));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = menuItemAt(menu, i);
+            ASSERT_TRUE(item);
+            EXPECT_GE(item->width(), item->implicitWidth()) << item->property("text").toString().toStdString();
+        }
+        if (QByteArray(title) == "File") {
+            QTest::qWait(100);
+            test::saveScreenshot(mainWindow(), QStringLiteral("main-window-file-menu"));
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    }
+
+    // Ctrl+Q would end the run and Ctrl+Shift+O waits in its file dialog; the menu
+    // bar's shortcuts all work alike, so Settings stands for them.
+    EXPECT_FALSE(settingsWindow());
+    QTest::keyClick(&mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(settingsWindow()));
+    settingsWindow()->close();
+}
+
 // Types "hello world" into a text field laid over the main window and focuses it.
 QQuickItem *addFocusedTextField(QQmlEngine &engine, QQuickWindow &window, std::unique_ptr<QObject> &holder)
 {

@@ -96,7 +96,7 @@ RowLayout {
             y: menuButton.height
             MenuItem {
                 objectName: "clearTranscriptItem"
-                text: "Clear & re-transcribe"
+                text: "Clear && re-transcribe"
                 palette.windowText: SystemColors.red
                 palette.text: SystemColors.red
                 icon.name: "trash"
