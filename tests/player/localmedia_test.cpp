@@ -6,6 +6,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <algorithm>
 
 namespace quillora {
 namespace {
@@ -20,6 +25,25 @@ void generateCounterClip(const QString &path)
     test::generateMedia(path, {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-f", "lavfi", "-i",
                                "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                "-shortest"});
+}
+
+TEST(QtLocalPlaybackTest, APausedPictureMovesToTheNewOutputAsItIs)
+{
+    QtLocalPlayback playback;
+    QVideoSink page, fullScreen;
+    playback.setVideoOutput(&page);
+    QVideoFrame picture(QVideoFrameFormat(QSize(32, 24), QVideoFrameFormat::Format_RGBA8888));
+    ASSERT_TRUE(picture.map(QVideoFrame::WriteOnly));
+    std::fill_n(picture.bits(0), picture.mappedBytes(0), uchar(0x80));
+    picture.unmap();
+    page.setVideoFrame(picture);
+
+    playback.setVideoOutput(&fullScreen);
+    ASSERT_TRUE(fullScreen.videoFrame().isValid()) << "not black until playing again";
+    EXPECT_EQ(fullScreen.videoFrame().size(), QSize(32, 24));
+
+    playback.setVideoOutput(&page);
+    EXPECT_TRUE(page.videoFrame().isValid());
 }
 
 TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
