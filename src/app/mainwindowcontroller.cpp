@@ -53,7 +53,8 @@ QString MainWindowController::displayTitle(const std::optional<Video> &video)
     if (!video)
         return QStringLiteral("Quillora");
     // Exact case, one extension only: "clip.Mp4" stays whole, "a.mov.mp4" becomes "a.mov".
-    static const char *const extensions[] = {"mp4", "mov", "m4v", "avi", "mkv", "webm", "MP4", "MOV"};
+    static const char *const extensions[] = {"mp4", "mov", "m4v",  "avi", "mkv", "webm", "MP4", "MOV", "mp3",
+                                             "m4a", "m4b", "aac",  "flac", "wav", "aiff", "aif", "MP3"};
     for (const char *extension : extensions) {
         const QString suffix = QLatin1Char('.') + QLatin1String(extension);
         if (video->title.endsWith(suffix))
@@ -268,7 +269,7 @@ QString MainWindowController::audioTitle() const
     if (!m_viewModel)
         return {};
     if (m_viewModel->currentVideo())
-        return m_viewModel->currentVideo()->title;
+        return displayTitle(m_viewModel->currentVideo());
     return m_viewModel->videoSource().url().fileName();
 }
 

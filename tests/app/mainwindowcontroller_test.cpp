@@ -101,7 +101,7 @@ TEST(MainWindowRules, TheDisplayTitleDropsOneKnownExtensionOfExactCase)
     };
     const Case cases[] = {
         {"lecture.mp4", "lecture"}, {"a.mov.mp4", "a.mov"}, {"clip.Mp4", "clip.Mp4"}, {"CLIP.MOV", "CLIP"},
-        {"talk.webm", "talk"},      {"song.mp3", "song.mp3"}, {"mp4", "mp4"},         {".mkv", ""},
+        {"talk.webm", "talk"},      {"song.mp3", "song"},  {"episode.flac", "episode"}, {"mp4", "mp4"}, {".mkv", ""},
         {"YouTube: abc", "YouTube: abc"},
     };
     for (const Case &c : cases) {

@@ -106,7 +106,7 @@ TEST_F(PlayerTest, TheModelOpensARealClipAtTheVolumeItShows)
     realModel.closeVideo();
 }
 
-TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
+TEST_F(MediaFileTest, TitleArtistAndAlbumComeFromTheFilesOwnTags)
 {
     struct Case {
         const char *name;
@@ -114,12 +114,16 @@ TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
         QStringList tags;
         std::optional<QString> artist;
         std::optional<QString> album;
+        std::optional<QString> title = std::nullopt;
     };
     const Case cases[] = {
         {"tagged", "tagged.m4a",
-         {"-metadata", "artist=Ada Lovelace", "-metadata", "album=Notes on the Engine"},
-         QStringLiteral("Ada Lovelace"), QStringLiteral("Notes on the Engine")},
+         {"-metadata", "title=On the Engine", "-metadata", "artist=Ada Lovelace", "-metadata",
+          "album=Notes on the Engine"},
+         QStringLiteral("Ada Lovelace"), QStringLiteral("Notes on the Engine"), QStringLiteral("On the Engine")},
         {"untagged", "plain.m4a", {}, std::nullopt, std::nullopt},
+        {"an MP3's own title", "podcast.mp3", {"-metadata", "title=Episode 12"}, std::nullopt, std::nullopt,
+         QStringLiteral("Episode 12")},
         {"the track's tag comes last and wins", "layered.mka",
          {"-metadata", "artist=Container Artist", "-metadata:s:a:0", "artist=Track Artist"},
          QStringLiteral("Track Artist"), std::nullopt},
@@ -134,6 +138,7 @@ TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
         const AudioTags tags = readAudioTags(path);
         EXPECT_EQ(tags.artist, c.artist);
         EXPECT_EQ(tags.album, c.album);
+        EXPECT_EQ(tags.title, c.title);
     }
     EXPECT_FALSE(readAudioTags(home.path() + "/missing.mp3").artist);
 }
