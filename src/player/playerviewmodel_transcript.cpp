@@ -1,5 +1,6 @@
 #include "player/playerviewmodel.h"
 
+#include "base/countednoun.h"
 #include "player/transcript/subtitlefile.h"
 #include "transcription/sources/subtitleparser.h"
 #include "transcription/sources/youtubecaptionfetcher.h"
@@ -19,8 +20,7 @@ namespace {
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
 
-// Counts have no singular form: "1 segments".
-QString segmentCount(size_t count) { return QString::number(count) + QStringLiteral(" segments"); }
+QString segmentCount(size_t count) { return countedNoun(qint64(count), QStringLiteral("segment")); }
 
 // Resumes after the events already posted to the GUI thread, such as the mirrors' copies
 // of what a service has just published.

@@ -1,5 +1,6 @@
 #include "transcription/transcriptionservice.h"
 
+#include "base/countednoun.h"
 #include "store/recordstamps.h"
 #include "transcription/cleantranscripttext.h"
 #include "transcription/mediadecoder.h"
@@ -248,7 +249,7 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     }
     setIsTranscribing(false);
     setProgress(1.0);
-    setStatusMessage(QStringLiteral("Done — %1 segments").arg(segments.size()));
+    setStatusMessage(QStringLiteral("Done — ") + countedNoun(qint64(segments.size()), QStringLiteral("segment")));
     co_return segments;
 }
 

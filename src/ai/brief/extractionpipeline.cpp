@@ -6,6 +6,7 @@
 #include "ai/brief/segmentextractionreply.h"
 #include "ai/providers/aimanager.h"
 #include "ai/providers/providerfallback.h"
+#include "base/countednoun.h"
 #include "settings/reviewpromptservice.h"
 #include "settings/systemsearchindexer.h"
 #include "store/recordstamps.h"
@@ -92,12 +93,14 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
     std::vector<SegmentExtraction> extractions;
     if (!fromNotes) {
         std::vector<TranscriptChunk> chunks = chunkTranscript(transcript, chunkSeconds);
-        setStatus(QStringLiteral("Extracting claims, entities, quotes (%1 segments)…").arg(chunks.size()));
+        const QString counted = countedNoun(qint64(chunks.size()), QStringLiteral("segment"));
+        setStatus(QStringLiteral("Extracting claims, entities, quotes (") + counted + QStringLiteral(")…"));
         QCoro::Task<std::vector<SegmentExtraction>> extracting =
             extractFromTranscript(std::move(chunks), extractionProviders, notes);
         extractions = co_await std::move(extracting);
     } else {
-        setStatus(QStringLiteral("Extracting from %1 note(s)…").arg(notes.size()));
+        const QString counted = countedNoun(qint64(notes.size()), QStringLiteral("note"));
+        setStatus(QStringLiteral("Extracting from ") + counted + u'…');
         QCoro::Task<std::vector<SegmentExtraction>> extracting = extractFromNotes(notes, extractionProviders);
         extractions = co_await std::move(extracting);
     }

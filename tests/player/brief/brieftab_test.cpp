@@ -197,7 +197,7 @@ TEST_F(BriefTabTest, ARunShowsItsProgressOnlyOnTheVideoItIsFor)
     ASSERT_TRUE(pipeline->isProcessing());
     EXPECT_EQ(presenter.content(), Content::Progress);
     EXPECT_EQ(presenter.rowControl(), RowControl::RunProgress);
-    EXPECT_EQ(presenter.runStatus(), QStringLiteral("Extracting claims, entities, quotes (1 segments)…"));
+    EXPECT_EQ(presenter.runStatus(), QStringLiteral("Extracting claims, entities, quotes (1 segment)…"));
 
     model->openVideo(other);
     EXPECT_EQ(presenter.content(), Content::Empty);

@@ -212,14 +212,14 @@ struct StatusCase {
 TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingular)
 {
     const StatusCase cases[] = {
-        {"import of one", Path::Import, 1, "Importing one.srt...", "1 segments imported"},
+        {"import of one", Path::Import, 1, "Importing one.srt...", "1 segment imported"},
         {"import of three", Path::Import, 3, "Importing three.srt...", "3 segments imported"},
         {"import of nothing", Path::Import, 0, "Importing empty.srt...", "Failed to parse subtitle file"},
-        {"sidecar of one", Path::SidecarFile, 1, "Found subtitle file: side1.srt", "1 segments from side1.srt"},
+        {"sidecar of one", Path::SidecarFile, 1, "Found subtitle file: side1.srt", "1 segment from side1.srt"},
         {"sidecar of two", Path::SidecarFile, 2, "Found subtitle file: side2.srt", "2 segments from side2.srt"},
-        {"captions of one", Path::PublicCaptions, 1, "Looking for public captions…", "1 segments from public captions"},
+        {"captions of one", Path::PublicCaptions, 1, "Looking for public captions…", "1 segment from public captions"},
         {"captions of two", Path::PublicCaptions, 2, "Looking for public captions…", "2 segments from public captions"},
-        {"on-device one", Path::OnDevice, 1, "Loading transcription model...", "1 segments"},
+        {"on-device one", Path::OnDevice, 1, "Loading transcription model...", "1 segment"},
         {"on-device two", Path::OnDevice, 2, "Loading transcription model...", "2 segments"},
         {"on-device nothing", Path::OnDevice, 0, "Loading transcription model...", "Transcription failed"},
     };

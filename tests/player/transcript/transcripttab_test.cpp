@@ -208,7 +208,7 @@ TEST_F(TranscriptTabTest, TheActionsRowShowsTheFirstCaseThatHolds)
     EXPECT_EQ(row.statusText(), QStringLiteral("Transcription failed")) << "the last status beside Transcribe";
     model->setTranscript({segment("a", 0, 5)});
     EXPECT_EQ(row.content(), Content::Segments);
-    EXPECT_EQ(row.countText(), QStringLiteral("1 segments"));
+    EXPECT_EQ(row.countText(), QStringLiteral("1 segment"));
     model->setIsTranscriptionBusy(true);
     EXPECT_EQ(row.content(), Content::Busy) << "busy wins over segments";
     model->setIsTranscriptionBusy(false);
@@ -257,7 +257,7 @@ TEST_F(TranscriptTabTest, PastedTextIsCountedOnceTypingPausesAndImportNeedsMoreT
         {"", "0 segments detected", false},
         {" \n\t\r\n", "0 segments detected", false},
         {"0:42", "0 segments detected", true},
-        {"Plain words", "1 segments detected", true},
+        {"Plain words", "1 segment detected", true},
         {"0:42 Hello\n0:45 World", "2 segments detected", true},
     };
     for (const auto &c : cases) {
