@@ -311,6 +311,22 @@ TEST_F(TranscriptOperationsTest, BytesThatAreNotUtf8AreReadAsLatin1AndValidUtf8S
     }
 }
 
+TEST_F(TranscriptOperationsTest, AnotherVideoOpensWithoutThePreviousVideosStatus)
+{
+    openClip(QStringLiteral("apples.mp4"));
+    model->importSubtitleFile(subtitleFile(QStringLiteral("aepfel.srt"), srtText(4)));
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(model->transcriptionStatus(), QStringLiteral("4 segments imported"));
+
+    openClip(QStringLiteral("pears.mp4"));
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+    EXPECT_TRUE(model->transcript().empty());
+
+    openWebVideo(QStringLiteral("nocaptions"));
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+    EXPECT_FALSE(model->youtubeAutoFetchFailed());
+}
+
 TEST_F(TranscriptOperationsTest, ImportingTwiceLeavesOneCopy)
 {
     const QString videoId = openClip(QStringLiteral("lecture.mp4"));
