@@ -123,6 +123,9 @@ bool MainWindowKeyHandler::eventFilter(QObject *receiver, QEvent *event)
     case Kind::Seek:
         model->seek(action.seekTo);
         break;
+    case Kind::ExportMarkdown:
+        m_window->exportMenu()->exportMarkdownNotes();
+        break;
     }
     return true;
 }

@@ -147,6 +147,18 @@ TEST_F(ExportMenuViewTest, CtrlEWorksWithTheMenuNeverOpenedAndEntriesAskOnceTheM
     QTest::keyClick(&quickWindow(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(fakes.exporters->notesCalls.size(), 1u) << "the shortcut works with the menu closed";
 
+    // A focused text field takes Ctrl+E for the end of its line; the export still wins.
+    controller->setWindow(&quickWindow());
+    controller->handleMainWindowAppear();
+    auto field = test::createFromText(*engine, "import QtQuick.Controls\nTextField { y: 100; width: 300; text: \"notes\" }");
+    auto *fieldItem = qobject_cast<QQuickItem *>(field.get());
+    fieldItem->setParentItem(quickWindow().contentItem());
+    fieldItem->forceActiveFocus();
+    QTest::keyClick(&quickWindow(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(fakes.exporters->notesCalls.size(), 2u) << "once, with a text field focused";
+    EXPECT_EQ(fieldItem->property("text").toString(), QStringLiteral("notes"));
+    field.reset();
+
     auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
     ASSERT_TRUE(menu);
     std::vector<bool> menuOpenWhenAsked;

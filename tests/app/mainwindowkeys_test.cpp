@@ -71,6 +71,12 @@ TEST(MainWindowKeys, OneTableDecidesEveryKey)
         {"from the keypad", {39, Qt::Key_S, kChord | Qt::KeypadModifier, 0}, open, {}},
         {"Alt+Meta+S", {39, Qt::Key_S, Qt::AltModifier | Qt::MetaModifier, 0}, open, {}},
         {"every other Ctrl key passes", {65, Qt::Key_Space, Qt::ControlModifier, 0}, open, {}},
+        // Ctrl+E, when a text field took it from the shortcut map.
+        {"Ctrl+E while typing", {26, Qt::Key_E, Qt::ControlModifier, 0}, typing, {Kind::ExportMarkdown}},
+        {"Ctrl+E in the note field", {26, Qt::Key_E, Qt::ControlModifier, 0}, noteField, {Kind::ExportMarkdown}},
+        {"Ctrl+E, nothing open", {26, Qt::Key_E, Qt::ControlModifier, 0}, nothingOpen, {}},
+        {"Ctrl+Shift+E", {26, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, 0}, typing, {}},
+        {"Ctrl+Alt+E", {26, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, 0}, typing, {}},
         {"Ctrl+Left is the window's shortcut", {113, Qt::Key_Left, Qt::ControlModifier, 0}, open, {}},
         // Text focus: typing reaches the text, except Return in the note field.
         {"C while typing", {54, Qt::Key_C, kNone, 0}, typing, {}},
