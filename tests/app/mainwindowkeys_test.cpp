@@ -5,7 +5,6 @@
 #include "player/playerfixture.h"
 #include "support/qmltesting.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QQuickItem>
@@ -212,8 +211,9 @@ TEST_F(MainWindowKeyEventsTest, OtherWindowsKeepTheirKeysAndASecondMainViewAddsN
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    auto *nameField = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(nameField);
+    nameField->setFocus();
     for (const QChar c : QStringLiteral("lecture.srt"))
         QTest::keyClick(dialog.windowHandle(), c.toLatin1());
     QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
