@@ -29,6 +29,8 @@ void OnboardingModel::connectManager()
     connect(&m_manager, &LocalModelManager::isReadyChanged, this, &OnboardingModel::modelBecameReady);
     connect(&m_manager, &LocalModelManager::downloadProgressChanged, this, &OnboardingModel::downloadChanged);
     connect(&m_manager, &LocalModelManager::statusChanged, this, &OnboardingModel::downloadChanged);
+    // A failure shows once the download has stopped, which may come after its status.
+    connect(&m_manager, &LocalModelManager::isDownloadingChanged, this, &OnboardingModel::downloadChanged);
 }
 
 QString OnboardingModel::transcriptionDetail(WhisperModel model)
