@@ -498,7 +498,7 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
     EXPECT_GT(named("actionsRowSlot")->height(), 0);
     auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segments"));
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segment"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-transcript-tab"));
 
     controller().setRightPanelTab(2);

@@ -253,6 +253,9 @@ TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingul
         }
         ASSERT_TRUE(waitForStatus(QString::fromUtf8(c.endStatus))) << qPrintable(model->transcriptionStatus());
         drainEvents();
+        // Opening the case's item first clears the previous case's status.
+        while (!statuses.isEmpty() && statuses.first().isEmpty())
+            statuses.removeFirst();
         ASSERT_FALSE(statuses.isEmpty());
         EXPECT_EQ(statuses.first(), QString::fromUtf8(c.startStatus));
         EXPECT_EQ(model->transcriptionStatus(), QString::fromUtf8(c.endStatus));
