@@ -248,6 +248,8 @@ std::optional<QString> ExtractionPipeline::failureFor(const QString &videoId) co
 
 void ExtractionPipeline::setFailure(const QString &videoId, const QString &message)
 {
+    if (m_failedVideoId == videoId && m_failureMessage == message)
+        return;
     m_failedVideoId = videoId;
     m_failureMessage = message;
     emit statusChanged();
