@@ -66,6 +66,9 @@ void QuilloraApp::activateApplication()
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible())
             continue;
+        // A minimized window comes back in the state it had before, maximized or not.
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->raise();
         if (!main || window->objectName() == QLatin1String("mainWindow"))
             main = window;

@@ -1,5 +1,6 @@
 #include "transcription/transcriptionservice.h"
 
+#include "base/countednoun.h"
 #include "store/recordstamps.h"
 #include "transcription/cleantranscripttext.h"
 #include "transcription/mediadecoder.h"
@@ -172,7 +173,8 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribe(QSt
         QPointer<TranscriptionService> self(this);
         QCoro::Task<> load = ensureModelLoaded(model.rawValue());
         co_await load;
-        if (!self)
+        // A failed load leaves its reason as the status.
+        if (!self || !m_recognizer)
             co_return {};
     }
     QCoro::Task<std::vector<TranscriptSegment>> run = transcribeFile(videoId, filePath);
@@ -247,7 +249,7 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     }
     setIsTranscribing(false);
     setProgress(1.0);
-    setStatusMessage(QStringLiteral("Done — %1 segments").arg(segments.size()));
+    setStatusMessage(QStringLiteral("Done — ") + countedNoun(qint64(segments.size()), QStringLiteral("segment")));
     co_return segments;
 }
 

@@ -183,6 +183,37 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
     EXPECT_EQ(menuItemAt(edit, 7)->property("text"), QVariant()) << "a separator before Select All";
 }
 
+TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMenusClosed)
+{
+    launch();
+    for (const char *title : {"Quillora", "File", "Edit"}) {
+        SCOPED_TRACE(title);
+        QObject *menu = findMenu(QString::fromUtf8(title));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = menuItemAt(menu, i);
+            ASSERT_TRUE(item);
+            EXPECT_GE(item->width(), item->implicitWidth()) << item->property("text").toString().toStdString();
+        }
+        if (QByteArray(title) == "File") {
+            QTest::qWait(100);
+            test::saveScreenshot(mainWindow(), QStringLiteral("main-window-file-menu"));
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    }
+
+    // Ctrl+Q would end the run and Ctrl+Shift+O waits in its file dialog; the menu
+    // bar's shortcuts all work alike, so Settings stands for them.
+    EXPECT_FALSE(settingsWindow());
+    QTest::keyClick(&mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(settingsWindow()));
+    settingsWindow()->close();
+}
+
 // Types "hello world" into a text field laid over the main window and focuses it.
 QQuickItem *addFocusedTextField(QQmlEngine &engine, QQuickWindow &window, std::unique_ptr<QObject> &holder)
 {
@@ -543,7 +574,7 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
     EXPECT_GT(named("actionsRowSlot")->height(), 0);
     auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segments"));
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segment"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-transcript-tab"));
 
     controller().setRightPanelTab(2);
@@ -686,7 +717,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     ASSERT_TRUE(alert);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Couldn't open this video"));
-    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 was added before"));
+    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 is no longer where it was"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
 
     // The alert's own: the video-service dialog has a "cancelButton" too.

@@ -328,7 +328,7 @@ TEST_F(TranscriptionServiceTest, RunsThatKeepNothingStoreNothingAndCountPlainly)
     const Case cases[] = {
         {"file:///none.wav", {RecognitionResult{{piece(0, 1, "<|nospeech|>"), piece(1, 2, "[BLANK_AUDIO]")}}},
          "Done — 0 segments", 0},
-        {"file:///one.wav", {RecognitionResult{{piece(0, 1, " Yes. ")}}}, "Done — 1 segments", 1},
+        {"file:///one.wav", {RecognitionResult{{piece(0, 1, " Yes. ")}}}, "Done — 1 segment", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.videoId);
@@ -497,7 +497,7 @@ TEST_F(TranscriptionServiceTest, AWindowAskingForTheNewModelDuringASwitchWaitsFo
     EXPECT_EQ(factory->requested, QStringList{large});
 }
 
-TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTranscriptionReportsNoModel)
+TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTheTranscriptionStopsThere)
 {
     factory->failure = RecognizerError{RecognizerError::Kind::Download, QStringLiteral("HTTP 503 from the model hub")};
     const QString videoId = QStringLiteral("file:///failed.wav");
@@ -509,8 +509,8 @@ TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTranscription
         QStringLiteral("Model failed: The transcription model could not be downloaded: HTTP 503 from the model hub");
     EXPECT_TRUE(segments.empty());
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Downloading transcription model (~244 MB)… first time only"),
-                                     QStringLiteral("Downloading transcription model… first time only"), failed,
-                                     QStringLiteral("Model not loaded")}));
+                                     QStringLiteral("Downloading transcription model… first time only"), failed}))
+        << "the cause stays the last word";
     EXPECT_EQ(service->loadErrorMessage(), failed);
     EXPECT_FALSE(service->isLoadingModel());
     EXPECT_FALSE(service->isModelLoaded());
