@@ -1,5 +1,6 @@
 #include "recording/recorder/recordingfiles.h"
 
+#include "base/graphemes.h"
 #include "base/storagefolders.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 #include <initializer_list>
 
@@ -17,21 +17,6 @@ namespace {
 // Room for the longest ending a name gets after its prefix: " — " and the date, then
 // " (notes only)", a count up to " (99999)" and the extension, within 255 bytes.
 constexpr qsizetype prefixBytes = 200;
-
-// The prefix cut after its last whole character that fits `budget` bytes of UTF-8.
-QString fitted(const QString &text, qsizetype budget)
-{
-    if (text.toUtf8().size() <= budget)
-        return text;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
-        if (QStringView(text).first(next).toUtf8().size() > budget)
-            break;
-        end = next;
-    }
-    return text.first(end);
-}
 
 // The recordings folder, or the sentence saying it could not be made.
 Result<QString, QString> recordingsFolder()
@@ -85,7 +70,7 @@ QString safePrefix(const QString &prefix)
         if (c == u'/' || c.category() == QChar::Other_Control)
             c = u'-';
     }
-    return fitted(safe, prefixBytes);
+    return firstGraphemesWithinBytes(safe, prefixBytes);
 }
 
 Result<QString, QString> makeRecordingURL(const QString &prefix, const QDateTime &date)
