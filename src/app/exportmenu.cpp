@@ -1,6 +1,6 @@
 #include "app/exportmenu.h"
 
-#include "app/savetextfile.h"
+#include "export/savetextfile.h"
 #include "export/videoexports.h"
 
 #include <QDateTime>

@@ -34,6 +34,8 @@ public:
 
     // The model whose open video the entries export; none leaves the menu disabled.
     void setViewModel(PlayerViewModel *viewModel);
+    // Where the menu's alerts go; the main window's other alerts go there too.
+    ExportFeedback &feedback() const { return *m_dialogs.feedback; }
 
     bool isEnabled() const;
     bool canExportTranscript() const;

@@ -13,7 +13,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
-#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -26,7 +25,9 @@ Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_ExportPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
@@ -44,16 +45,6 @@ std::optional<QUrl> fileFromArguments(const QStringList &arguments)
     if (arguments.size() < 2)
         return std::nullopt;
     return quillora::AppEvents::localFileFromArgument(arguments.at(1));
-}
-
-void bringWindowsForward()
-{
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible()) {
-            window->raise();
-            window->requestActivate();
-        }
-    }
 }
 
 } // namespace
@@ -105,11 +96,13 @@ int main(int argc, char *argv[])
     quillora::QuilloraApp &quillora = **started;
     quillora::AppDelegate &delegate = *quillora.delegate();
 
-    QObject::connect(instance.get(), &quillora::SingleInstance::openRequested, &delegate, [&delegate](const QString &path) {
+    // A second start hands its file or its wish over; the running window comes forward.
+    QObject::connect(instance.get(), &quillora::SingleInstance::openRequested, &delegate, [&](const QString &path) {
         delegate.openURLs({QUrl::fromLocalFile(path)});
-        bringWindowsForward();
+        quillora.activateApplication();
     });
-    QObject::connect(instance.get(), &quillora::SingleInstance::activationRequested, &app, bringWindowsForward);
+    QObject::connect(instance.get(), &quillora::SingleInstance::activationRequested, &app,
+                     [&quillora] { quillora.activateApplication(); });
     if (file)
         delegate.openURLs({*file});
 

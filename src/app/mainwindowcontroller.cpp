@@ -3,6 +3,7 @@
 #include "ai/brief/extractionpipeline.h"
 #include "app/appevents.h"
 #include "app/mainwindowkeyhandler.h"
+#include "app/desktopsessionwindow.h"
 #include "app/sessionresulthandler.h"
 #include "app/quilloraapp.h"
 #include "base/storagefolders.h"
@@ -26,6 +27,7 @@ MainWindowController::MainWindowController(QObject *parent)
       m_openPanel(std::make_unique<DialogOpenFilePanel>()),
       m_exportMenu(std::make_unique<ExportMenu>(makeDesktopVideoExporters(), makeDesktopExportMenuDialogs(),
                                                 [this] { return displayedBrief(); })),
+      m_sessionWindow(std::make_unique<DesktopSessionWindow>(this)),
       m_importPlaylist(defaultPlaylistImporter())
 {
 }
@@ -53,7 +55,8 @@ QString MainWindowController::displayTitle(const std::optional<Video> &video)
     if (!video)
         return QStringLiteral("Quillora");
     // Exact case, one extension only: "clip.Mp4" stays whole, "a.mov.mp4" becomes "a.mov".
-    static const char *const extensions[] = {"mp4", "mov", "m4v", "avi", "mkv", "webm", "MP4", "MOV"};
+    static const char *const extensions[] = {"mp4", "mov", "m4v",  "avi", "mkv", "webm", "MP4", "MOV", "mp3",
+                                             "m4a", "m4b", "aac",  "flac", "wav", "aiff", "aif", "MP3"};
     for (const char *extension : extensions) {
         const QString suffix = QLatin1Char('.') + QLatin1String(extension);
         if (video->title.endsWith(suffix))
@@ -100,9 +103,15 @@ std::optional<QUrl> MainWindowController::droppedMediaFile(const QList<QUrl> &ur
 QString MainWindowController::missingFileMessage(const QString &title)
 {
     return title
-        + QStringLiteral(" was added before this version of Quillora saved file permissions. The file can no longer "
-                         "be read. Pick the file again to grant access — your notes, transcript, and brief stay "
-                         "attached.");
+        + QStringLiteral(" is no longer where it was: it may have been moved or renamed, or it is on a drive that is "
+                         "not mounted. Pick the file again — your notes, transcript, and brief stay attached.");
+}
+
+QString MainWindowController::fileAlreadyInLibraryMessage(const QString &fileName, const QString &otherTitle)
+{
+    return fileName + QStringLiteral(" is already in your library as \u201c") + otherTitle
+        + QStringLiteral("\u201d. Nothing was changed: pick this video's own file, or open that video from the "
+                         "Library.");
 }
 
 QStringList MainWindowController::mediaNameFilters()
@@ -262,7 +271,7 @@ QString MainWindowController::audioTitle() const
     if (!m_viewModel)
         return {};
     if (m_viewModel->currentVideo())
-        return m_viewModel->currentVideo()->title;
+        return displayTitle(m_viewModel->currentVideo());
     return m_viewModel->videoSource().url().fileName();
 }
 
@@ -290,7 +299,9 @@ bool MainWindowController::showsMissingFileAlert() const
 
 QString MainWindowController::missingFileMessage() const
 {
-    return showsMissingFileAlert() ? missingFileMessage(*m_viewModel->missingBookmarkVideoTitle()) : QString();
+    if (!showsMissingFileAlert())
+        return QString();
+    return m_relinkRefusal.isEmpty() ? missingFileMessage(*m_viewModel->missingBookmarkVideoTitle()) : m_relinkRefusal;
 }
 
 QVariant MainWindowController::displayedBriefValue() const { return toVariant(displayedBrief()); }
@@ -321,6 +332,14 @@ void MainWindowController::updateCaption()
 }
 
 // ---- lifecycle ----
+
+void MainWindowController::setWindow(QWindow *window)
+{
+    if (m_window == window)
+        return;
+    m_window = window;
+    emit windowChanged();
+}
 
 void MainWindowController::handleMainWindowAppear()
 {
@@ -395,12 +414,24 @@ void MainWindowController::openVideoFilePanel()
 
 void MainWindowController::pickMissingFile()
 {
+    if (!m_viewModel)
+        return;
+    const QString title = m_viewModel->missingBookmarkVideoTitle().value_or(QString());
     dismissMissingFileAlert();
-    openVideoFilePanel();
+    const auto file = m_openPanel->chooseFile(QStringLiteral("Open Video"), mediaNameFilters());
+    if (!file)
+        return;
+    const VideoRelink relink = m_viewModel->relinkCurrentVideo(*file);
+    if (relink.outcome == VideoRelink::Outcome::AlreadyInLibrary) {
+        // The alert comes back saying why, and the video stays as it was.
+        m_relinkRefusal = fileAlreadyInLibraryMessage(QFileInfo(file->toLocalFile()).fileName(), relink.video->title);
+        m_viewModel->setProperty("missingBookmarkVideoTitle", title);
+    }
 }
 
 void MainWindowController::dismissMissingFileAlert()
 {
+    m_relinkRefusal.clear();
     if (m_viewModel)
         m_viewModel->setProperty("missingBookmarkVideoTitle", QString());
 }
@@ -437,7 +468,7 @@ void MainWindowController::handleSessionResult(const SessionResult &result)
                 model->transcribe();
         };
     const SessionResultHandler handle{*m_viewModel, m_database ? *m_database : AppDatabase::shared(), transcribe,
-                                      [] { return QDateTime::currentSecsSinceEpoch(); }};
+                                      [] { return QDateTime::currentSecsSinceEpoch(); }, m_exportMenu->feedback()};
     handle(result);
 }
 

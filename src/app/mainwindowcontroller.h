@@ -3,7 +3,7 @@
 #include "app/exportmenu.h"
 #include "app/openfilepanel.h"
 #include "app/quilloraapp.h"
-#include "app/sessionresult.h"
+#include "app/sessionwindowopener.h"
 #include "player/playerviewmodel.h"
 #include "player/videosource.h"
 #include "player/webplayer/youtubeinputdialogmodel.h"
@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -62,6 +63,8 @@ class MainWindowController : public QObject {
     Q_PROPERTY(quillora::QuilloraApp *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(quillora::PlayerViewModel *viewModel READ viewModel NOTIFY appChanged)
     Q_PROPERTY(QObject *extractionPipeline READ extractionPipelineObject NOTIFY appChanged)
+    // The window that shows this content: its key presses are the ones the player keys read.
+    Q_PROPERTY(QWindow *window READ window WRITE setWindow NOTIFY windowChanged)
 
     Q_PROPERTY(QString noteText READ noteText WRITE setNoteText NOTIFY noteTextChanged)
     Q_PROPERTY(bool isDragOver READ isDragOver WRITE setIsDragOver NOTIFY isDragOverChanged)
@@ -127,12 +130,16 @@ public:
     static std::optional<QUrl> droppedMediaFile(const QList<QUrl> &urls);
     // The missing-file alert's message for the video titled `title`.
     static QString missingFileMessage(const QString &title);
+    // The alert's message when the picked file is already the library video `otherTitle`.
+    static QString fileAlreadyInLibraryMessage(const QString &fileName, const QString &otherTitle);
     // The open panel's filter: the video and audio extensions, plus MPEG program streams.
     static QStringList mediaNameFilters();
 
     QuilloraApp *app() const { return m_app.data(); }
     void setApp(QuilloraApp *app);
     PlayerViewModel *viewModel() const { return m_viewModel.data(); }
+    QWindow *window() const { return m_window.data(); }
+    void setWindow(QWindow *window);
     // Made on first use and kept for the window's life.
     ExtractionPipeline &extractionPipeline();
 
@@ -205,7 +212,9 @@ public:
     Q_INVOKABLE bool handleDrop(const QList<QUrl> &urls);
     // "Open Video" and "Pick file…": the open panel, then the chosen file opens.
     Q_INVOKABLE void openVideoFilePanel();
-    // "Pick file…" of the missing-file alert: the alert closes, then the open panel runs.
+    // "Pick file…" of the missing-file alert: the alert closes, then the open panel
+    // runs and the picked file becomes the open video's file. A file that is already
+    // another library video brings the alert back saying so.
     Q_INVOKABLE void pickMissingFile();
     // The missing-file alert closed by any other means.
     Q_INVOKABLE void dismissMissingFileAlert();
@@ -221,6 +230,7 @@ public:
 
 signals:
     void appChanged();
+    void windowChanged();
     void noteTextChanged();
     void isDragOverChanged();
     void showLibraryChanged();
@@ -259,6 +269,7 @@ private:
     void open(const QUrl &file);
 
     QPointer<QuilloraApp> m_app;
+    QPointer<QWindow> m_window;
     QPointer<AppEvents> m_events;
     QPointer<PlayerViewModel> m_viewModel;
     std::function<std::unique_ptr<ExtractionPipeline>()> m_makePipeline;
@@ -293,6 +304,8 @@ private:
     std::optional<QString> m_currentCaptionText;
     // The open video's id as last seen, to tell a change of video from a redraw.
     std::optional<QString> m_openVideoId;
+    // Why the last picked file was refused; the alert shows it until it closes.
+    QString m_relinkRefusal;
 };
 
 } // namespace quillora

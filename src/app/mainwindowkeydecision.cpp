@@ -5,7 +5,7 @@
 namespace quillora {
 namespace {
 
-enum class PhysicalKey { Other, S, C, T, M, Space, Left, Right, Return, KeypadEnter };
+enum class PhysicalKey { Other, S, C, T, M, E, Space, Left, Right, Return, KeypadEnter };
 
 struct KeyPosition {
     PhysicalKey key;
@@ -19,6 +19,7 @@ constexpr KeyPosition kPositions[] = {
     {PhysicalKey::C, 54, Qt::Key_C},
     {PhysicalKey::T, 28, Qt::Key_T},
     {PhysicalKey::M, 58, Qt::Key_M},
+    {PhysicalKey::E, 26, Qt::Key_E},
     {PhysicalKey::Space, 65, Qt::Key_Space},
     {PhysicalKey::Left, 113, Qt::Key_Left},
     {PhysicalKey::Right, 114, Qt::Key_Right},
@@ -55,8 +56,12 @@ KeyAction decideKeyAction(const KeyPress &press, const KeyContext &context)
         return {};
 
     const PhysicalKey key = physicalKey(press);
-    if (press.modifiers & Qt::ControlModifier)
-        return isCaptureChord(press, key) ? KeyAction{Kind::CaptureFrame} : KeyAction{};
+    if (press.modifiers & Qt::ControlModifier) {
+        if (isCaptureChord(press, key))
+            return {Kind::CaptureFrame};
+        const bool ctrlOnly = press.modifiers == Qt::ControlModifier;
+        return ctrlOnly && key == PhysicalKey::E ? KeyAction{Kind::ExportMarkdown} : KeyAction{};
+    }
 
     const bool shift = press.modifiers & Qt::ShiftModifier;
     if (!shift && context.noteFieldFocused && (key == PhysicalKey::Return || key == PhysicalKey::KeypadEnter))

@@ -35,6 +35,7 @@ struct KeyAction {
         ToggleMute,
         TogglePlayPause,
         Seek,
+        ExportMarkdown,
     };
     Kind kind = Kind::Pass;
     // Where a Seek goes, in seconds.
@@ -44,8 +45,10 @@ struct KeyAction {
 };
 
 // The main window's single-key shortcuts: Space, the arrows, C, T, M, Return in the
-// note field and Ctrl+Alt+Meta+S. Every other key, and every other Ctrl
-// combination, passes on unchanged.
+// note field, Ctrl+Alt+Meta+S and Ctrl+E. Every other key, and every other Ctrl
+// combination, passes on unchanged. Ctrl+E reaches here only when a text field
+// took it for moving to the end of the line (the desktop's binding), so the export
+// the menus advertise wins there too.
 KeyAction decideKeyAction(const KeyPress &press, const KeyContext &context);
 
 } // namespace quillora

@@ -4,9 +4,11 @@
 #include "app/mainwindowkeydecision.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
-#include <QWindow>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace quillora {
 namespace {
@@ -22,6 +24,39 @@ bool editsText(QObject *focus)
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(focus, &query);
     return query.value(Qt::ImEnabled).toBool();
+}
+
+bool isPopupItem(const QQuickItem *item) { return item->inherits("QQuickPopupItem"); }
+
+// A menu, popup or dialog of the window has the keyboard: the focus sits inside one,
+// or a modal one is open over the window.
+bool popupHoldsKeys(QQuickWindow &window)
+{
+    for (auto *item = qobject_cast<QQuickItem *>(window.focusObject()); item; item = item->parentItem()) {
+        if (isPopupItem(item))
+            return true;
+    }
+    // Open popups sit in the window's overlay; each popup item's owner is its popup.
+    const QQuickItem *root = window.contentItem()->parentItem();
+    for (const QQuickItem *layer : root ? root->childItems() : QList<QQuickItem *>()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (const QQuickItem *item : layer->childItems()) {
+            if (isPopupItem(item) && item->isVisible() && item->parent() && item->parent()->property("modal").toBool())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The main window is the active window and none of its popups has the keyboard;
+// every other window, file dialogs and the settings window among them, keeps its keys.
+bool mainWindowTakesKeys(QObject *receiver, QWindow *mainWindow)
+{
+    if (!mainWindow || receiver != mainWindow || QGuiApplication::focusWindow() != mainWindow)
+        return false;
+    auto *quickWindow = qobject_cast<QQuickWindow *>(mainWindow);
+    return !quickWindow || !popupHoldsKeys(*quickWindow);
 }
 
 } // namespace
@@ -51,6 +86,8 @@ bool MainWindowKeyHandler::eventFilter(QObject *receiver, QEvent *event)
     // focus; deciding once, at the window, acts once per press.
     if (event->type() != QEvent::KeyPress || !receiver->isWindowType() || !m_window)
         return QObject::eventFilter(receiver, event);
+    if (!mainWindowTakesKeys(receiver, m_window->window()))
+        return false;
     PlayerViewModel *model = m_window->viewModel();
     if (!model)
         return false;
@@ -85,6 +122,9 @@ bool MainWindowKeyHandler::eventFilter(QObject *receiver, QEvent *event)
         break;
     case Kind::Seek:
         model->seek(action.seekTo);
+        break;
+    case Kind::ExportMarkdown:
+        m_window->exportMenu()->exportMarkdownNotes();
         break;
     }
     return true;

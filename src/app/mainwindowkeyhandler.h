@@ -8,9 +8,11 @@ namespace quillora {
 class MainWindowController;
 
 // The main window's single-key shortcuts: one application-wide filter that sees
-// every key press of every window before it is dispatched. Installed once per
-// process by the first main window that comes on screen and never removed; it acts
-// on that window's state. Lives on the GUI thread until the application ends.
+// every key press of every window before it is dispatched, and acts only on those
+// of the main window while it is active and no popup of it has the keyboard; every
+// other window keeps its keys. Installed once per process by the first main window
+// that comes on screen and never removed; it acts on that window's state. Lives on
+// the GUI thread until the application ends.
 class MainWindowKeyHandler : public QObject {
     Q_OBJECT
 public:

@@ -29,6 +29,8 @@ void OnboardingModel::connectManager()
     connect(&m_manager, &LocalModelManager::isReadyChanged, this, &OnboardingModel::modelBecameReady);
     connect(&m_manager, &LocalModelManager::downloadProgressChanged, this, &OnboardingModel::downloadChanged);
     connect(&m_manager, &LocalModelManager::statusChanged, this, &OnboardingModel::downloadChanged);
+    // A failure shows once the download has stopped, which may come after its status.
+    connect(&m_manager, &LocalModelManager::isDownloadingChanged, this, &OnboardingModel::downloadChanged);
 }
 
 QString OnboardingModel::transcriptionDetail(WhisperModel model)
@@ -81,6 +83,13 @@ double OnboardingModel::downloadProgress() const
 QString OnboardingModel::downloadStatus() const
 {
     return m_manager.status();
+}
+
+QString OnboardingModel::downloadFailure() const
+{
+    const QString status = m_manager.status();
+    const bool failed = modelState() == ModelState::Offered && status.startsWith(QLatin1String("Download failed: "));
+    return failed ? status : QString();
 }
 
 void OnboardingModel::goBack()

@@ -41,6 +41,8 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadChanged)
     Q_PROPERTY(QString percentText READ percentText NOTIFY downloadChanged)
     Q_PROPERTY(QString downloadStatus READ downloadStatus NOTIFY downloadChanged)
+    // "Download failed: …" while the offer is back after a failed download; else empty.
+    Q_PROPERTY(QString downloadFailure READ downloadFailure NOTIFY downloadChanged)
 
 public:
     static constexpr int lastStep = 3;
@@ -78,6 +80,7 @@ public:
     double downloadProgress() const;
     QString percentText() const { return percentText(downloadProgress()); }
     QString downloadStatus() const;
+    QString downloadFailure() const;
 
     // "Back" (and Escape): one step back; nothing on the first step.
     Q_INVOKABLE void goBack();

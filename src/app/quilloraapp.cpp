@@ -6,6 +6,7 @@
 #include "app/librarytransfercommands.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
+#include "recording/session/sessionwindowcontroller.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -23,6 +24,11 @@ void QuilloraApp::setOnboardingComplete(bool complete)
         return;
     m_onboardingComplete = complete;
     emit onboardingCompleteChanged();
+}
+
+void QuilloraApp::requestQuit()
+{
+    SessionWindowController::requestQuit([] { QCoreApplication::quit(); });
 }
 
 void QuilloraApp::completeOnboarding()
@@ -60,6 +66,9 @@ void QuilloraApp::activateApplication()
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible())
             continue;
+        // A minimized window comes back in the state it had before, maximized or not.
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->raise();
         if (!main || window->objectName() == QLatin1String("mainWindow"))
             main = window;

@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void completeOnboarding();
     // Opens a local media file in the player, making the player on first use.
     Q_INVOKABLE void openInPlayer(const QUrl &file);
+    // "Quit Quillora": a live meeting session is saved or discarded first, after the
+    // session window's closing question; "Keep Recording" or "Cancel" cancels the quit.
+    Q_INVOKABLE void requestQuit();
     // The main view's appearance: Ctrl+Alt+Meta+N activates the application and
     // Ctrl+Alt+Meta+S captures a frame of the open video, unless turned off in the
     // settings; a showing after the first is refused and changes nothing.

@@ -1,5 +1,8 @@
 #include "app/sessionresulthandler.h"
 
+#include "app/applogging.h"
+
+#include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
 
@@ -35,6 +38,18 @@ void SessionResultHandler::operator()(const SessionResult &result) const
     if (!viewModel.currentVideo())
         return;
     const QString videoId = viewModel.currentVideo()->id;
+    // The player opens a file even when its record could not be stored; notes and
+    // frames are then never stored on it, and the person is told.
+    if (auto stored = database.fetchVideo(videoId); !stored || !stored.value()) {
+        const QString name = QFileInfo(result.recording.toLocalFile()).fileName();
+        qCWarning(lcApp).noquote() << "The saved session's recording is not in the library:" << name;
+        feedback.showAlert(Alert{Alert::Style::warning,
+                                 QStringLiteral("The session was saved as “%1” in the recordings folder, but it couldn't "
+                                                "be added to the library.")
+                                     .arg(name),
+                                 {}, {}});
+        return;
+    }
     const std::int64_t createdAt = now();
     for (const SessionResult::Note &note : result.notes) {
         const Note stored{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), videoId, note.time, note.text,

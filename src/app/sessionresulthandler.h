@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/sessionresult.h"
+#include "recording/session/sessionresult.h"
+#include "export/exportfeedback.h"
 #include "player/playerviewmodel.h"
 #include "store/appdatabase.h"
 
@@ -14,7 +15,9 @@ namespace quillora {
 // creation time; transcription starts when the recording has sound; and the
 // screenshots become captured frames, stored one after another through the
 // model's capture service without AI, the list read back once they all are.
-// Failures lose only the note or frame concerned and are not reported. GUI thread.
+// A recording that did not reach the library is said so in an alert, and nothing
+// is stored on it; other failures lose only the note or frame concerned and are
+// not reported. GUI thread.
 struct SessionResultHandler {
     PlayerViewModel &viewModel;
     AppDatabase &database;
@@ -22,6 +25,8 @@ struct SessionResultHandler {
     std::function<void()> transcribe;
     // The current time in whole Unix seconds.
     std::function<std::int64_t()> now;
+    // Where the alert goes: the main window's.
+    ExportFeedback &feedback;
 
     void operator()(const SessionResult &result) const;
 };

@@ -14,6 +14,9 @@ QStringList graphemes(const QString &text);
 qsizetype graphemeCount(const QString &text);
 // The first `count` user-perceived characters of a text; all of it when it has fewer.
 QString firstGraphemes(const QString &text, qsizetype count);
+// The leading user-perceived characters of a text whose UTF-8 fits `bytes`, so a
+// name cut to a file system's limit never ends inside a character.
+QString firstGraphemesWithinBytes(const QString &text, qsizetype bytes);
 // The last user-perceived character of a text; empty for an empty text.
 QString lastGrapheme(const QString &text);
 

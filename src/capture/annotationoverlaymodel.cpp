@@ -1,5 +1,6 @@
 #include "capture/annotationoverlaymodel.h"
 
+#include "base/countednoun.h"
 #include "capture/toolsheetstyle.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ QVariantList AnnotationOverlayModel::colors() const
     return list;
 }
 
-QString AnnotationOverlayModel::countText() const { return QStringLiteral("%1 annotations").arg(count()); }
+QString AnnotationOverlayModel::countText() const { return countedNoun(count(), QStringLiteral("annotation")); }
 
 QString AnnotationOverlayModel::description() const
 {

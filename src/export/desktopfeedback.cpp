@@ -11,6 +11,20 @@
 #include <QUrl>
 
 namespace quillora {
+namespace {
+
+// Without a file manager to show the file in, the user still learns where it went.
+void openFolderOrSayWhere(const QString &path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
+        return;
+    const QFileInfo file(path);
+    DesktopFeedback().showAlert(Alert{Alert::Style::informational,
+                                      QStringLiteral("Saved \u201c") + file.fileName() + QStringLiteral("\u201d"),
+                                      QStringLiteral("It is in ") + file.absoluteFilePath(), {}});
+}
+
+} // namespace
 
 int DesktopFeedback::showAlert(const Alert &alert)
 {
@@ -36,21 +50,20 @@ int DesktopFeedback::showAlert(const Alert &alert)
 void DesktopFeedback::revealFile(const QString &path)
 {
     const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{file.toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolderOrSayWhere(path);
         return;
     }
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [folder](QDBusPendingCallWatcher *done) {
-        if (done->isError())
-            QDesktopServices::openUrl(folder);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [path](QDBusPendingCallWatcher *done) {
         done->deleteLater();
+        if (done->isError())
+            openFolderOrSayWhere(path);
     });
 }
 

@@ -31,7 +31,8 @@ public:
 };
 
 // The desktop's: a message box, and the file manager through its D-Bus interface
-// (the folder opened when no file manager answers).
+// (the folder opened when no file manager answers, and an alert naming the file's
+// full path when nothing can open it).
 class DesktopFeedback : public ExportFeedback {
 public:
     int showAlert(const Alert &alert) override;

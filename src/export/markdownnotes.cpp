@@ -38,19 +38,6 @@ bool isControlCharacter(const QString &character)
     return character.size() == 1 && character[0].category() == QChar::Other_Control && !character[0].isSpace();
 }
 
-// The leading characters whose UTF-8 fits `bytes`.
-QStringList fittingBytes(const QStringList &characters, qsizetype bytes)
-{
-    QStringList kept;
-    for (const QString &character : characters) {
-        bytes -= character.toUtf8().size();
-        if (bytes < 0)
-            break;
-        kept << character;
-    }
-    return kept;
-}
-
 bool isDashInStem(const QString &character)
 {
     static const QStringList dashed{QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral(":"),
@@ -179,7 +166,7 @@ QString slugify(const QString &title)
     if (characters.size() > maximumStemLength)
         characters = trimmedStem(characters.mid(0, maximumStemLength));
     if (characters.join(QString()).toUtf8().size() > maximumStemBytes)
-        characters = trimmedStem(fittingBytes(characters, maximumStemBytes));
+        characters = trimmedStem(graphemes(firstGraphemesWithinBytes(characters.join(QString()), maximumStemBytes)));
     return characters.isEmpty() ? QStringLiteral("export") : characters.join(QString());
 }
 

@@ -1,5 +1,7 @@
 #include "graphpages/clusterlistmodel.h"
 
+#include "base/countednoun.h"
+
 #include <QGuiApplication>
 #include <QSet>
 
@@ -65,14 +67,16 @@ QString ClusterListModel::countsText(const TopicCluster &cluster)
     QSet<QString> videos;
     for (const ClusterClaim &claim : cluster.claims)
         videos.insert(claim.videoId);
-    return QStringLiteral("(%1 claims, %2 videos)").arg(cluster.claims.size()).arg(videos.size());
+    return u'(' + countedNoun(qint64(cluster.claims.size()), QStringLiteral("claim")) + QStringLiteral(", ")
+        + countedNoun(videos.size(), QStringLiteral("video")) + u')';
 }
 
 QString ClusterListModel::moreText(const TopicCluster &cluster)
 {
     if (cluster.claims.size() <= kPreviewClaims)
         return {};
-    return QStringLiteral("+ %1 more claims").arg(cluster.claims.size() - kPreviewClaims);
+    const auto more = qint64(cluster.claims.size() - kPreviewClaims);
+    return QStringLiteral("+ ") + countedNoun(more, QStringLiteral("more claim"));
 }
 
 int ClusterListModel::rowCount(const QModelIndex &parent) const

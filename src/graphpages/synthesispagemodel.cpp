@@ -1,5 +1,6 @@
 #include "graphpages/synthesispagemodel.h"
 
+#include "base/countednoun.h"
 #include "graphpages/graphlogging.h"
 #include "store/appdatabase.h"
 
@@ -57,7 +58,8 @@ SynthesisPageModel::Panel SynthesisPageModel::panel() const
 
 QString SynthesisPageModel::startTitle() const
 {
-    return QStringLiteral("Synthesize across %1 processed videos").arg(m_briefs.size());
+    return QStringLiteral("Synthesize across ")
+        + countedNoun(qint64(m_briefs.size()), QStringLiteral("processed video"));
 }
 
 void SynthesisPageModel::setScopeQuery(const QString &query)

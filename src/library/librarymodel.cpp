@@ -1,5 +1,6 @@
 #include "library/librarymodel.h"
 
+#include "base/countednoun.h"
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
 #include "library/playlistsortoption.h"
@@ -41,7 +42,7 @@ std::optional<QString> LibraryModel::selectedPlaylist() const
     return m_selectedPlaylistId;
 }
 
-QString LibraryModel::countText() const { return QStringLiteral("%1 videos").arg(displayedCount()); }
+QString LibraryModel::countText() const { return countedNoun(displayedCount(), QStringLiteral("video")); }
 
 QString LibraryModel::headerTitle() const
 {

@@ -13,6 +13,7 @@ void AudioMetadataLoader::setUrl(const QUrl &url)
     m_url = url;
     Q_EMIT urlChanged();
     // The tags of the previous file do not describe this one.
+    setTitle({});
     setArtist({});
     setAlbum({});
     const int readNumber = ++m_readNumber;
@@ -22,9 +23,18 @@ void AudioMetadataLoader::setUrl(const QUrl &url)
         .then(this, [this, readNumber](const AudioTags &tags) {
             if (readNumber != m_readNumber)
                 return;
+            setTitle(tags.title.value_or(QString()));
             setArtist(tags.artist.value_or(QString()));
             setAlbum(tags.album.value_or(QString()));
         });
+}
+
+void AudioMetadataLoader::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged();
 }
 
 void AudioMetadataLoader::setArtist(const QString &artist)

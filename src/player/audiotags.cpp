@@ -19,7 +19,9 @@ void takeTags(const AVDictionary *tags, AudioTags &found)
         const QString value = QString::fromUtf8(entry->value);
         if (value.isEmpty())
             continue;
-        if (key == QLatin1String("artist"))
+        if (key == QLatin1String("title"))
+            found.title = value;
+        else if (key == QLatin1String("artist"))
             found.artist = value;
         else if (key == QLatin1String("album"))
             found.album = value;

@@ -138,12 +138,15 @@ void PlayerViewModel::openLocalFile(const QUrl &url)
     stopPreviousPlayback();
     m_youtubeCoordinator.clear();
     showLocalItem(path);
-    setYoutubeAutoFetchFailed(false);
     const Video video = registerLocalFile(m_database, path, m_clock->nowSeconds());
     setCurrentVideo(video);
+    resetPerVideoStatus();
     // After currentVideo: a length that is already known arrives at once.
     loadDuration(path, video.id);
     loadMaterial();
+    // A known file opens where it was left, whatever road it came by.
+    if (video.lastPositionSeconds > 0)
+        seek(video.lastPositionSeconds);
     m_player->play();
 }
 
@@ -160,16 +163,36 @@ void PlayerViewModel::openVideo(const Video &requested)
     // A local item is never driven through the web player.
     m_youtubeCoordinator.clear();
     const LibraryFileLocation file = locateLibraryFile(video);
-    if (file.isMissing)
-        setMissingBookmarkVideoTitle(video.title);
     showLocalItem(file.path);
     (void)m_database.updateOpenedAt(m_clock->nowSeconds(), video.id);
     setCurrentVideo(video);
+    resetPerVideoStatus();
+    if (file.isMissing)
+        setMissingBookmarkVideoTitle(video.title);
     loadDuration(file.path, video.id);
     loadMaterial();
     if (video.lastPositionSeconds > 0)
         seek(video.lastPositionSeconds);
     m_player->play();
+}
+
+VideoRelink PlayerViewModel::relinkCurrentVideo(const QUrl &url)
+{
+    if (!m_currentVideo || !m_videoSource.isLocal() || !url.isLocalFile())
+        return {};
+    VideoRelink relink = relinkVideoFile(m_database, *m_currentVideo, url.toLocalFile());
+    if (relink.outcome != VideoRelink::Outcome::Relinked)
+        return relink;
+    const Video video = *relink.video;
+    m_player->pause();
+    showLocalItem(video.filePath);
+    setCurrentVideo(video);
+    setMissingBookmarkVideoTitle(std::nullopt);
+    loadDuration(video.filePath, video.id);
+    if (video.lastPositionSeconds > 0)
+        seek(video.lastPositionSeconds);
+    m_player->play();
+    return relink;
 }
 
 void PlayerViewModel::openYouTubeVideo(const QString &videoId, const std::optional<QString> &title)
@@ -179,9 +202,9 @@ void PlayerViewModel::openYouTubeVideo(const QString &videoId, const std::option
     runWebScript(QStringLiteral("pauseVideo()"));
     m_youtubeCoordinator.clear();
     setVideoSource(VideoSource::youtube(videoId));
-    setYoutubeAutoFetchFailed(false);
     const Video video = registerYouTubeVideo(m_database, videoId, title, m_clock->nowSeconds());
     setCurrentVideo(video);
+    resetPerVideoStatus();
     setCurrentTime(0);
     setDuration(0);
     // The web player plays on its own once its page is ready.
@@ -207,6 +230,15 @@ void PlayerViewModel::closeVideo()
     setChatMessages({});
     setPlaylistContext(std::nullopt, {});
     m_positionSaveTimer.reset();
+    setMissingBookmarkVideoTitle(std::nullopt);
+}
+
+void PlayerViewModel::resetPerVideoStatus()
+{
+    // A transcription still running for this item keeps its progress line.
+    const bool transcribing = m_currentVideo && m_transcribingVideoIds.contains(m_currentVideo->id);
+    setTranscriptionStatus(transcribing ? m_transcriptionService.statusMessage() : QString());
+    setYoutubeAutoFetchFailed(false);
     setMissingBookmarkVideoTitle(std::nullopt);
 }
 

@@ -7,6 +7,7 @@
 #include "player/searchindexdebounce.h"
 #include "player/timeobserver.h"
 #include "player/videoopener.h"
+#include "player/videoopening.h"
 #include "player/videosource.h"
 #include "player/webplayer/youtubeplayercoordinator.h"
 #include "store/appdatabase.h"
@@ -142,6 +143,11 @@ public:
     // ---- opening and closing ----
     Q_INVOKABLE void openLocalFile(const QUrl &url);
     void openVideo(const Video &video) override;
+    // "Pick file…" for the open video whose file is missing: the video takes `url` as
+    // its file in place, keeping its id and all it holds, and plays from where it was
+    // left. A file that is already another library video changes nothing; that
+    // video comes back in the outcome.
+    VideoRelink relinkCurrentVideo(const QUrl &url);
     // Without a title the record is called "YouTube: " + the id.
     void openYouTubeVideo(const QString &videoId, const std::optional<QString> &title = std::nullopt);
     Q_INVOKABLE void closeVideo();
@@ -281,6 +287,8 @@ private:
     // player while its page exists.
     void stopPreviousPlayback();
     void showLocalItem(const QString &path);
+    // The status lines of the previous item give way to the new one's.
+    void resetPerVideoStatus();
     // The last steps of every open, in the order the page relies on.
     void loadMaterial();
     // Applies the duration of `path` once it is read, unless another item has been

@@ -1,5 +1,6 @@
 #include "player/playerviewmodel.h"
 
+#include "base/countednoun.h"
 #include "player/transcript/subtitlefile.h"
 #include "transcription/sources/subtitleparser.h"
 #include "transcription/sources/youtubecaptionfetcher.h"
@@ -19,8 +20,7 @@ namespace {
 
 QString fileName(const QString &path) { return QFileInfo(path).fileName(); }
 
-// Counts have no singular form: "1 segments".
-QString segmentCount(size_t count) { return QString::number(count) + QStringLiteral(" segments"); }
+QString segmentCount(size_t count) { return countedNoun(qint64(count), QStringLiteral("segment")); }
 
 // Resumes after the events already posted to the GUI thread, such as the mirrors' copies
 // of what a service has just published.
@@ -33,6 +33,15 @@ struct AfterPostedEvents {
     }
     void await_resume() const noexcept {}
 };
+
+// The service's last status says why a run gave nothing when it names a failure.
+QString transcriptionFailure(const QString &serviceStatus)
+{
+    const bool namesCause = serviceStatus.startsWith(QLatin1String("Model failed: "))
+        || serviceStatus.startsWith(QLatin1String("Failed: "));
+    return namesCause ? QStringLiteral("Transcription failed — ") + serviceStatus
+                      : QStringLiteral("Transcription failed");
+}
 
 using SubtitleFileReading = Result<std::vector<TranscriptSegment>, SubtitleFileError>;
 
@@ -149,7 +158,8 @@ void PlayerViewModel::finishTranscription(const QString &videoId, std::vector<Tr
     setIsTranscriptionBusy(false);
     if (!isOpenVideo(videoId))
         return;
-    setTranscriptionStatus(segments.empty() ? QStringLiteral("Transcription failed") : segmentCount(segments.size()));
+    setTranscriptionStatus(segments.empty() ? transcriptionFailure(m_transcriptionService.statusMessage())
+                                            : segmentCount(segments.size()));
     setTranscript(std::move(segments));
 }
 

@@ -1,5 +1,8 @@
 #include "player/qtlocalplayback.h"
 
+#include <QVideoFrame>
+#include <QVideoSink>
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,7 +120,12 @@ void QtLocalPlayback::setVolume(float volume)
 
 void QtLocalPlayback::setVideoOutput(QObject *videoOutput)
 {
+    // A paused player sends no new frame: the new output gets the one on show, so
+    // entering or leaving full screen never shows black.
+    const QVideoFrame shown = m_player.videoSink() ? m_player.videoSink()->videoFrame() : QVideoFrame();
     m_player.setVideoOutput(videoOutput);
+    if (shown.isValid() && m_player.playbackState() != QMediaPlayer::PlayingState && m_player.videoSink())
+        m_player.videoSink()->setVideoFrame(shown);
 }
 
 } // namespace quillora

@@ -131,4 +131,59 @@ QString rawAudioStillIn(const QString &folder)
     return QStringLiteral(" The raw audio is still in “") + folder + QStringLiteral("”.");
 }
 
+QString recordingLawsNotice()
+{
+    return QStringLiteral("Recording laws differ by country and state — some require everyone's permission. Let the "
+                          "people on the call know you're recording.");
+}
+
+QString recordingsStayHere() { return QStringLiteral("Recordings stay on this computer. Nothing is uploaded."); }
+
+QString micSilentPickAnother()
+{
+    return QStringLiteral("Your microphone is silent. If your laptop's lid is closed, its built-in mic is off — pick "
+                          "another microphone above.");
+}
+
+QString recordingsStayOnThisComputer() { return QStringLiteral("Recordings stay on this computer."); }
+
+QString joinTheUsualWay()
+{
+    return QStringLiteral(
+        "Or join the usual way. Quillora never joins the meeting — it records what your computer plays.");
+}
+
+QString micSilentChooseAnother()
+{
+    return QStringLiteral("If your laptop's lid is closed, its built-in mic is off. Choose another microphone before "
+                          "your next session.");
+}
+
+QString notAMeetingLink() { return QStringLiteral("That doesn't look like a meeting link."); }
+QString zoomIDTooShort() { return QStringLiteral("A Zoom meeting ID has 9–11 digits."); }
+QString teamsIDMissing() { return QStringLiteral("Enter the Teams meeting ID from your invitation."); }
+
+QString sessionVideoNotRecorded(const QString &reason)
+{
+    return QStringLiteral("Video can't be recorded (%1) — recording audio only.").arg(reason);
+}
+
+QString chooseMeetingWindowFirst() { return QStringLiteral("Choose the meeting window first to capture screenshots."); }
+QString recordingNotSaved() { return QStringLiteral("The recording couldn't be saved."); }
+
+QString couldntCombineVideo(const QString &reason)
+{
+    return QStringLiteral("Couldn't combine the video (%1); saved the audio instead.").arg(reason);
+}
+
+QString couldntSaveNotes(const QString &reason) { return QStringLiteral("Couldn't save the notes: ") + reason; }
+QString videoStillAt(const QString &path) { return QStringLiteral(" The video is still at “%1”.").arg(path); }
+QString keyMomentNote() { return QStringLiteral("\u2B50 Key moment"); }
+QString sessionSaved() { return QStringLiteral("Session saved to your library"); }
+
+QString wantFileToo(const QString &kind)
+{
+    return QStringLiteral("Want the %1 file too? Save a copy anywhere — or later via Export → Recording File.").arg(kind);
+}
+
 } // namespace quillora::RecordingTexts

@@ -66,4 +66,30 @@ QString rawAudioKept(const QStringList &names);
 // Said last when raw audio could not be moved out of its temporary folder.
 QString rawAudioStillIn(const QString &folder);
 
+// The notice before the first recording, and the hints the recording views show.
+QString recordingLawsNotice();
+QString recordingsStayHere();
+QString micSilentPickAnother();
+QString recordingsStayOnThisComputer();
+QString joinTheUsualWay();
+QString micSilentChooseAnother();
+
+// The meeting session: joining it.
+QString notAMeetingLink();
+QString zoomIDTooShort();
+QString teamsIDMissing();
+// The meeting session.
+QString sessionVideoNotRecorded(const QString &reason);
+QString chooseMeetingWindowFirst();
+QString recordingNotSaved();
+QString couldntCombineVideo(const QString &reason);
+QString couldntSaveNotes(const QString &reason);
+// Said last when a movie the session kept could not be moved out of the temporary folder.
+QString videoStillAt(const QString &path);
+// A key moment among the session's notes.
+QString keyMomentNote();
+// The saved-session summary: its message, and the offer of a copy of the file of `kind`.
+QString sessionSaved();
+QString wantFileToo(const QString &kind);
+
 } // namespace quillora::RecordingTexts

@@ -187,6 +187,8 @@ public:
     static Result<std::vector<LiveAlert>, StoreError> fetchCoverageAlerts(Connection &db, const QString &coverageId);
     // Its briefs go with it; its streams stay, keeping their coverageId.
     static Result<std::int64_t, StoreError> deleteCoverageSession(Connection &db, const QString &coverageId);
+    // The coverage's streams; their alerts, quotes, captures and transcripts go with them.
+    static Result<std::int64_t, StoreError> deleteCoverageLiveSessions(Connection &db, const QString &coverageId);
 
     Result<void, StoreError> saveLiveSession(const LiveSession &session);
     Result<void, StoreError> insertLiveAlert(const LiveAlert &alert);

@@ -126,6 +126,13 @@ Result<std::int64_t, StoreError> AppDatabase::deleteCoverageSession(Connection &
     return std::int64_t(*deleted ? 1 : 0);
 }
 
+Result<std::int64_t, StoreError> AppDatabase::deleteCoverageLiveSessions(Connection &db, const QString &coverageId)
+{
+    if (auto deleted = db.execute("DELETE FROM live_sessions WHERE coverageId = ?", {coverageId}); !deleted)
+        return Failure{deleted.error()};
+    return db.changes();
+}
+
 // ---- one transaction each ----
 
 Result<void, StoreError> AppDatabase::saveLiveSession(const LiveSession &session)

@@ -1,5 +1,6 @@
 #include "transcription/transcriptionservice.h"
 
+#include "base/countednoun.h"
 #include "store/recordstamps.h"
 #include "transcription/cleantranscripttext.h"
 #include "transcription/mediadecoder.h"
@@ -172,7 +173,8 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribe(QSt
         QPointer<TranscriptionService> self(this);
         QCoro::Task<> load = ensureModelLoaded(model.rawValue());
         co_await load;
-        if (!self)
+        // A failed load leaves its reason as the status.
+        if (!self || !m_recognizer)
             co_return {};
     }
     QCoro::Task<std::vector<TranscriptSegment>> run = transcribeFile(videoId, filePath);
@@ -247,17 +249,19 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     }
     setIsTranscribing(false);
     setProgress(1.0);
-    setStatusMessage(QStringLiteral("Done — %1 segments").arg(segments.size()));
+    setStatusMessage(QStringLiteral("Done — ") + countedNoun(qint64(segments.size()), QStringLiteral("segment")));
     co_return segments;
 }
 
-QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples)
+QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples,
+                                                                            bool shortWindowContext)
 {
     const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
     if (!recognizer || samples.size() < minimumSampleCount)
         co_return std::nullopt;
 
-    const DecodingOptions options = makeRecognizerOptions();
+    DecodingOptions options = makeRecognizerOptions();
+    options.shortWindowContext = shortWindowContext;
     QFuture<RecognitionRun> recognition =
         QtConcurrent::run([recognizer, samples = std::move(samples), options] {
             return runGuarded([&] { return recognizer->transcribeSamples(samples, options); });

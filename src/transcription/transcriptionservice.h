@@ -75,7 +75,9 @@ public:
     QCoro::Task<std::vector<TranscriptSegment>> transcribeFile(QString videoId, QString filePath);
     // One cleaned text for a buffer of 16 kHz mono samples, or none (no recogniser,
     // under 0.1 s of audio, a failed run or no speech). Touches no property.
-    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples);
+    // `shortWindowContext` encodes audio under 30 s over its own length (see
+    // DecodingOptions), as the live streams' 5-second windows are.
+    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples, bool shortWindowContext = false);
 
     // The decoding options of every run; the language is read from the settings afresh.
     static DecodingOptions makeRecognizerOptions();

@@ -55,6 +55,7 @@ whisper::DecodingOptions WhisperEngineRecognizer::engineOptions(const DecodingOp
     out.logProbThreshold = options.logProbThreshold;
     out.firstTokenLogProbThreshold = options.firstTokenLogProbThreshold;
     out.noSpeechThreshold = options.noSpeechThreshold;
+    out.shortWindowContext = options.shortWindowContext;
     return out;
 }
 

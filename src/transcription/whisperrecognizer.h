@@ -95,6 +95,10 @@ struct DecodingOptions {
     std::optional<int> concurrentWorkerCount;
     ChunkingStrategy chunkingStrategy = ChunkingStrategy::None;
     bool verbose = false;
+    // Audio shorter than 30 s is encoded over its own length instead of padded to
+    // 30 s: much less work for a live stream's 5-second windows, a slightly different
+    // text. Files keep the full context.
+    bool shortWindowContext = false;
 };
 
 // One timed piece of recognised speech. The text may still hold special tokens

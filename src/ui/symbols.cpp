@@ -69,7 +69,6 @@ constexpr SymbolGlyph kSymbols[] = {
     {u"doc.on.doc", 0xe14d}, // content_copy
     {u"doc.text", 0xe873}, // description
     {u"doc.text.magnifyingglass", 0xe880}, // find_in_page
-    {u"dot.radiowaves.left.and.right", 0xe51e}, // sensors
     {u"ellipsis", 0xe5d3}, // more_horiz
     {u"ellipsis.circle", 0xe5d3}, // more_horiz
     {u"exclamationmark.circle.fill", 0xe000}, // error

@@ -42,10 +42,11 @@ size_t Decoder::capacity() const
     return size_t(m_model.config().maxTargetPositions);
 }
 
-void Decoder::setEncoderOutput(const float *encoded)
+void Decoder::setEncoderOutput(const float *encoded, size_t sources)
 {
     const auto &c = m_model.config();
-    const size_t t = size_t(c.maxSourcePositions), d = size_t(c.dModel);
+    const size_t t = std::min(sources, size_t(c.maxSourcePositions)), d = size_t(c.dModel);
+    m_sources = t;
     m_projected.resize(t * d);
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &a = m_model.decoderLayers[layer].crossAttention;
@@ -100,7 +101,7 @@ void Decoder::crossAttention(size_t layer, size_t rows)
 {
     const auto &c = m_model.config();
     const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
-    const size_t sources = size_t(c.maxSourcePositions);
+    const size_t sources = m_sources;
     const float scale = 1.f / std::sqrt(float(hd));
     const uint16_t *keys = m_crossKeys[layer].data();
     const uint16_t *values = m_crossValues[layer].data();

@@ -21,8 +21,9 @@ class Decoder {
 public:
     Decoder(const WhisperModel &model, ml::ThreadPool &pool);
 
-    // Projects the encoder output [sources × d] into every layer's cross keys and values.
-    void setEncoderOutput(const float *encoded);
+    // Projects the encoder output [sources × d] into every layer's cross keys and
+    // values; a window shorter than 30 s may have fewer than the model's 1500 sources.
+    void setEncoderOutput(const float *encoded, size_t sources);
     // Forgets the tokens decoded so far; the cross keys and values stay.
     void reset() { m_length = 0; }
     size_t length() const { return m_length; }
@@ -40,6 +41,7 @@ private:
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
     size_t m_length = 0;
+    size_t m_sources = 0;
     std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [≤ capacity × d] per layer
     std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
     std::vector<float> m_crossPartial; // per position block, row and head: max, sum, weighted values

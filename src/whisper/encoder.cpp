@@ -23,19 +23,21 @@ Encoder::Encoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(mode
 {
 }
 
-void Encoder::attention(float *out)
+void Encoder::attention(float *out, size_t t)
 {
     const auto &c = m_model.config();
-    const size_t t = size_t(c.maxSourcePositions), d = size_t(c.dModel), heads = size_t(c.encoderHeads);
+    const size_t d = size_t(c.dModel), heads = size_t(c.encoderHeads);
     const size_t hd = d / heads;
     const float *q = m_qkv.data(), *k = m_qkv.data() + d, *v = m_qkv.data() + 2 * d;
     m_attention.run({q, k, v, 3 * d, 3 * d, 3 * d, t, t, heads, hd, 1.f / std::sqrt(float(hd))}, out, d, m_pool);
 }
 
-const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_t first)
+const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_t first, size_t frames)
 {
     const auto &c = m_model.config();
-    const size_t frames = MelFrontEnd::kWindowFrames, t = size_t(c.maxSourcePositions);
+    frames = std::clamp<size_t>(frames / 2 * 2, 2, size_t(MelFrontEnd::kWindowFrames));
+    // A shorter window takes the first of the 1500 positions.
+    const size_t t = std::min(frames / 2, size_t(c.maxSourcePositions));
     const size_t d = size_t(c.dModel), mels = size_t(c.numMelBins), ffn = size_t(c.encoderFfn);
 
     // The convolutions run before the layers need their buffers: the unrolled
@@ -60,7 +62,7 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
     ml::linearOnPool(unrolled, frames, m_model.conv1, m_model.conv1Bias.f32(), conv1, m_pool,
                      ml::Accumulate::No, ml::Activation::Gelu);
 
-    // conv2 (kernel 3, stride 2, padding 1) halves 3000 frames to 1500 positions.
+    // conv2 (kernel 3, stride 2, padding 1) halves the frames (3000 to 1500 positions).
     m_pool.parallelFor(t, 16, [&](size_t begin, size_t end) {
         for (size_t p = begin; p < end; ++p) {
             float *row = unrolled + p * d * 3;
@@ -84,7 +86,7 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
         ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kNormEps, &m_pool);
         ml::linearOnPool(m_normed.data(), t, a.qkv, a.qkvBias.f32(), m_qkv.data(), m_pool);
         // The normed input is spent once projected: the attention writes over it.
-        attention(m_normed.data());
+        attention(m_normed.data(), t);
         ml::linearOnPool(m_normed.data(), t, a.out, a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
 
         const auto &m = layer.mlp;

@@ -44,10 +44,10 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, ml::Th
 {
 }
 
-const std::vector<float> &WhisperSession::encodeWindow(const float *mel, size_t stride, size_t first)
+const std::vector<float> &WhisperSession::encodeWindow(const float *mel, size_t stride, size_t first, size_t frames)
 {
-    const auto &encoded = m_encoder.encode(mel, stride, first);
-    m_decoder.setEncoderOutput(encoded.data());
+    const auto &encoded = m_encoder.encode(mel, stride, first, frames);
+    m_decoder.setEncoderOutput(encoded.data(), encoded.size() / size_t(m_model->config().dModel));
     return encoded;
 }
 
@@ -215,7 +215,10 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
             if (callbacks.isCancelled && callbacks.isCancelled())
                 return Failure{ml::MlError{"Transcription cancelled"}};
             const size_t windowFrames = std::min(kWindowFrames, clip.end - seek);
-            encodeWindow(mel.data(), stride, seek);
+            // A short context covers the window's own frames, rounded up to whole positions.
+            const size_t contextFrames =
+                options.shortWindowContext ? std::min(kWindowFrames, (windowFrames + 1) / 2 * 2) : kWindowFrames;
+            encodeWindow(mel.data(), stride, seek, contextFrames);
             if (detect && !detected) {
                 const auto probabilities = languageProbabilities();
                 const size_t best = size_t(std::max_element(probabilities.begin(), probabilities.end()) -

@@ -4,6 +4,7 @@
 #include "whisper/decoding.h"
 #include "whisper/decodingoptions.h"
 #include "whisper/encoder.h"
+#include "whisper/melfrontend.h"
 #include "whisper/whispermodel.h"
 
 #include <ml/mlerror.h>
@@ -55,7 +56,9 @@ public:
                                                         const TranscriptionCallbacks &callbacks = {});
 
     // The pieces transcribe() is made of, public for tests and benchmarks.
-    const std::vector<float> &encodeWindow(const float *mel, size_t stride, size_t first);
+    // Encodes mel columns [first, first + frames) (30 s unless a shorter context is asked for).
+    const std::vector<float> &encodeWindow(const float *mel, size_t stride, size_t first,
+                                           size_t frames = MelFrontEnd::kWindowFrames);
     Decoder &decoder() { return m_decoder; }
     // Language probabilities over the vocabulary's language tokens for the encoded window.
     std::vector<float> languageProbabilities();

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -88,10 +89,14 @@ public:
     std::optional<QString> askForSavePath(const SaveDialogRequest &request) override
     {
         requests.push_back(request);
+        if (whenAsked)
+            whenAsked();
         return answer;
     }
 
     std::optional<QString> answer;
+    // Runs as the dialog is asked, while the menu that asked may still be on screen.
+    std::function<void()> whenAsked;
     std::vector<SaveDialogRequest> requests;
 };
 
@@ -124,6 +129,8 @@ struct ExportFakes {
     RecordingFeedback *feedback = nullptr;
     std::vector<PanelCall> panelCalls;
     std::optional<ExportSavePanel::Choice> panelAnswer;
+    // Runs as the format panel is asked.
+    std::function<void()> whenPanelAsked;
 
     std::unique_ptr<VideoExporters> makeExporters()
     {
@@ -144,6 +151,8 @@ struct ExportFakes {
                 for (const FormatOffer &format : formats)
                     call.labels.push_back(format.label);
                 panelCalls.push_back(call);
+                if (whenPanelAsked)
+                    whenPanelAsked();
                 return panelAnswer;
             },
             std::move(dialog),

@@ -138,5 +138,59 @@ TEST_F(ExportMenuViewTest, TheMenuOffersTheEntriesOfAVideoWithATranscriptAndNoCh
     EXPECT_EQ(fakes.exporters->notesCalls.size(), 1u) << "Ctrl+E is the Markdown export";
 }
 
+
+TEST_F(ExportMenuViewTest, CtrlEWorksWithTheMenuNeverOpenedAndEntriesAskOnceTheMenuHasClosed)
+{
+    model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("lecture.mp4"))));
+    addSegment(model->currentVideo()->id, QStringLiteral("s1"), 0, QStringLiteral("Hello"));
+    model->loadTranscript();
+    QTest::keyClick(&quickWindow(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(fakes.exporters->notesCalls.size(), 1u) << "the shortcut works with the menu closed";
+
+    // A focused text field takes Ctrl+E for the end of its line; the export still wins.
+    controller->setWindow(&quickWindow());
+    controller->handleMainWindowAppear();
+    auto field = test::createFromText(*engine, "import QtQuick.Controls\nTextField { y: 100; width: 300; text: \"notes\" }");
+    auto *fieldItem = qobject_cast<QQuickItem *>(field.get());
+    fieldItem->setParentItem(quickWindow().contentItem());
+    fieldItem->forceActiveFocus();
+    QTest::keyClick(&quickWindow(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(fakes.exporters->notesCalls.size(), 2u) << "once, with a text field focused";
+    EXPECT_EQ(fieldItem->property("text").toString(), QStringLiteral("notes"));
+    field.reset();
+
+    auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
+    ASSERT_TRUE(menu);
+    std::vector<bool> menuOpenWhenAsked;
+    const auto asked = [&] { menuOpenWhenAsked.push_back(menu->property("opened").toBool()); };
+    fakes.whenPanelAsked = asked;
+    fakes.textDialog->whenAsked = asked;
+    for (int entry : {1, 4}) { // Obsidian, Transcript
+        SCOPED_TRACE(entry);
+        QMetaObject::invokeMethod(named("exportButton"), "clicked");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        QQuickItem *item = menuItemAt(menu, entry);
+        const size_t before = menuOpenWhenAsked.size();
+        QTest::mouseClick(&quickWindow(), Qt::LeftButton, Qt::KeyboardModifiers(),
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuOpenWhenAsked.size() > before; }, 2000));
+        EXPECT_FALSE(menuOpenWhenAsked.back()) << "the menu had closed before its dialog";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    }
+}
+
+TEST_F(ExportMenuViewTest, TheMenuIsAsWideAsItsWidestEntryAndItsKeys)
+{
+    model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("lecture.mp4"))));
+    QMetaObject::invokeMethod(named("exportButton"), "clicked");
+    auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    QQuickItem *markdown = menuItemAt(menu, 0);
+    ASSERT_TRUE(markdown);
+    QTest::qWait(100);
+    EXPECT_GE(markdown->width(), markdown->implicitWidth()) << "no entry is squeezed";
+    test::saveScreenshot(quickWindow(), QStringLiteral("toolbar-export-menu-sized"));
+}
+
 } // namespace
 } // namespace quillora

@@ -149,6 +149,26 @@ TEST_F(GlobalHotkeysOnXTest, TheActivationKeysAskForTheMainWindowToBeActivated)
     EXPECT_TRUE(captures->imageRequests.empty());
 }
 
+TEST_F(GlobalHotkeysOnXTest, BringingQuilloraForwardUnminimizesItsWindow)
+{
+    // The suite's X server has no window manager to iconify windows, so the window's
+    // own state tells what was asked of one.
+    auto engine = test::makeQmlEngine();
+    auto holder = test::createFromText(*engine, "import QtQuick\nWindow { objectName: \"mainWindow\"; width: 300; height: 200 }");
+    auto *window = qobject_cast<QQuickWindow *>(holder.get());
+    ASSERT_TRUE(window && test::showAndWait(*window));
+    const Qt::WindowStates minimized(Qt::WindowMinimized);
+    for (const Qt::WindowStates before : {minimized, minimized | Qt::WindowMaximized}) {
+        window->setWindowStates(before);
+        ASSERT_TRUE(window->windowStates() & Qt::WindowMinimized);
+
+        app->activateApplication();
+
+        EXPECT_EQ(window->windowStates(), before & ~Qt::WindowMinimized) << "back as it was before";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 3000));
+}
+
 TEST_F(GlobalHotkeysOnXTest, TheMainViewRegistersOnEachAppearanceAndTheKeysWinOverItsOwnKeys)
 {
     QSettings().setValue(QStringLiteral("onboardingComplete"), true);

@@ -3,11 +3,16 @@
 #include "app/startup.h"
 #include "emptysharedstore.h"
 #include "library/librarymodel.h"
+#include "live/livemonitorservice.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
 #include "player/qtlocalplayback.h"
+#include "recording/session/sessionmodel.h"
+#include "recording/session/sessionwindowcontroller.h"
+#include "store/appdatabase.h"
+#include "store/record.h"
 #include "transcription/generatedmedia.h"
 #include "transcription/transcriptionservice.h"
 
@@ -34,7 +39,9 @@ Q_IMPORT_QML_PLUGIN(Quillora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_GraphPagesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Quillora_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
@@ -174,6 +181,37 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
     EXPECT_EQ(edit->property("count").toInt(), 9);
     EXPECT_EQ(menuItemAt(edit, 2)->property("text"), QVariant()) << "a separator after Redo";
     EXPECT_EQ(menuItemAt(edit, 7)->property("text"), QVariant()) << "a separator before Select All";
+}
+
+TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMenusClosed)
+{
+    launch();
+    for (const char *title : {"Quillora", "File", "Edit"}) {
+        SCOPED_TRACE(title);
+        QObject *menu = findMenu(QString::fromUtf8(title));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = menuItemAt(menu, i);
+            ASSERT_TRUE(item);
+            EXPECT_GE(item->width(), item->implicitWidth()) << item->property("text").toString().toStdString();
+        }
+        if (QByteArray(title) == "File") {
+            QTest::qWait(100);
+            test::saveScreenshot(mainWindow(), QStringLiteral("main-window-file-menu"));
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+    }
+
+    // Ctrl+Q would end the run and Ctrl+Shift+O waits in its file dialog; the menu
+    // bar's shortcuts all work alike, so Settings stands for them.
+    EXPECT_FALSE(settingsWindow());
+    QTest::keyClick(&mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() != nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(settingsWindow()));
+    settingsWindow()->close();
 }
 
 // Types "hello world" into a text field laid over the main window and focuses it.
@@ -450,6 +488,75 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
 }
 
+TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStreams)
+{
+    QSettings().setValue(QStringLiteral("autoCaptureOnAlert"), true);
+    // The stream's speech model is asked of a hub on the loopback that answers nothing.
+    QSettings().setValue(QStringLiteral("modelHubEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    launch();
+    ASSERT_TRUE(content());
+    QQuickItem *live = named("liveButton");
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->isEnabled());
+    EXPECT_EQ(live->property("tooltip").toString(), QStringLiteral("Live Monitor — watch up to five live streams"));
+    EXPECT_GT(live->mapToScene(QPointF()).x(), named("graphButton")->mapToScene(QPointF()).x()) << "Live is not after Graph";
+    test::saveScreenshot(mainWindow(), QStringLiteral("main-window-toolbar-live"));
+
+    const auto openLiveMonitor = [&]() -> QQuickWindow * {
+        QMetaObject::invokeMethod(live, "clicked");
+        EXPECT_TRUE(controller().showLiveMonitor());
+        QQuickWindow *opened = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                opened = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
+                return opened && opened->isExposed();
+            },
+            5'000));
+        return opened;
+    };
+
+    // GIVEN the live monitor's window over the main window, with one stream running
+    QPointer<QQuickWindow> monitorWindow = openLiveMonitor();
+    ASSERT_TRUE(monitorWindow);
+    EXPECT_EQ(monitorWindow->title(), QStringLiteral("Live Monitor"));
+    EXPECT_EQ(monitorWindow->transientParent(), &mainWindow());
+    EXPECT_EQ(monitorWindow->modality(), Qt::WindowModal);
+    auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(monitor);
+    EXPECT_TRUE(monitor->autoCaptureOnAlert()) << "the stored setting";
+    const QString sessionId =
+        monitor->addStream(QStringLiteral("http://127.0.0.1:9/nothing.m3u8"), QStringLiteral("Nowhere"), {})->sessionId();
+
+    // WHEN Ctrl+Shift+Q is pressed there, Quillora goes on
+    QSignalSpy quitting(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    monitorWindow->requestActivate();
+    QTest::keyClick(monitorWindow, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(200);
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_TRUE(mainWindow().isVisible());
+
+    // WHEN the window is closed, it goes with its monitor, and its stream is ended
+    monitorWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, 5'000));
+    const auto sessions = AppDatabase::shared().dbQueue().read([&](Connection &c) {
+        return fetchAll<LiveSession>(c, "SELECT * FROM live_sessions WHERE id = ?", {sessionId});
+    });
+    ASSERT_TRUE(sessions.ok());
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().state, LiveSessionState::Ended);
+    EXPECT_TRUE(sessions->front().endedAt.has_value());
+
+    // THEN the next opening is empty
+    QQuickWindow *again = openLiveMonitor();
+    ASSERT_TRUE(again);
+    auto *fresh = again->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->activeSessions().empty());
+    EXPECT_TRUE(fresh->autoCaptureOnAlert());
+    again->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, 5'000));
+}
+
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)
 {
     launch();
@@ -467,7 +574,7 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
     EXPECT_GT(named("actionsRowSlot")->height(), 0);
     auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segments"));
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segment"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-transcript-tab"));
 
     controller().setRightPanelTab(2);
@@ -610,7 +717,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     ASSERT_TRUE(alert);
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Couldn't open this video"));
-    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 was added before"));
+    EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 is no longer where it was"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
 
     // The alert's own: the video-service dialog has a "cancelButton" too.
@@ -622,6 +729,32 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
 }
 
+
+TEST_F(ContentViewTest, RecordSessionOpensTheSessionWindowAndAfterClosingASecondOneIsFresh)
+{
+    launch();
+    QQuickItem *button = named("recordSessionButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+
+    QMetaObject::invokeMethod(button, "clicked");
+    SessionWindowController *first = SessionWindowController::current();
+    ASSERT_TRUE(first && first->window());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    EXPECT_EQ(first->window()->title(), QStringLiteral("Session"));
+    first->model()->markMoment(); // something to tell the sessions apart
+    first->window()->close();     // before a session: closes at once
+    EXPECT_EQ(SessionWindowController::current(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QMetaObject::invokeMethod(button, "clicked");
+    SessionWindowController *second = SessionWindowController::current();
+    ASSERT_TRUE(second && second->window());
+    EXPECT_TRUE(second->window()->isVisible());
+    EXPECT_TRUE(second->model()->items().isEmpty()) << "a new, empty session";
+    second->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
 {

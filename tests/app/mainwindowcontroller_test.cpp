@@ -101,7 +101,7 @@ TEST(MainWindowRules, TheDisplayTitleDropsOneKnownExtensionOfExactCase)
     };
     const Case cases[] = {
         {"lecture.mp4", "lecture"}, {"a.mov.mp4", "a.mov"}, {"clip.Mp4", "clip.Mp4"}, {"CLIP.MOV", "CLIP"},
-        {"talk.webm", "talk"},      {"song.mp3", "song.mp3"}, {"mp4", "mp4"},         {".mkv", ""},
+        {"talk.webm", "talk"},      {"song.mp3", "song"},  {"episode.flac", "episode"}, {"mp4", "mp4"}, {".mkv", ""},
         {"YouTube: abc", "YouTube: abc"},
     };
     for (const Case &c : cases) {
@@ -111,12 +111,12 @@ TEST(MainWindowRules, TheDisplayTitleDropsOneKnownExtensionOfExactCase)
     EXPECT_EQ(MainWindowController::displayTitle(std::nullopt), QStringLiteral("Quillora"));
 }
 
-TEST(MainWindowRules, TheMissingFileMessageJoinsTheTitleWithOneBlank)
+TEST(MainWindowRules, TheMissingFileMessageNamesWhyTheFileCannotBeFound)
 {
     EXPECT_EQ(MainWindowController::missingFileMessage(QStringLiteral("Lecture 3")),
-              QStringLiteral("Lecture 3 was added before this version of Quillora saved file permissions. The file can "
-                             "no longer be read. Pick the file again to grant access — your notes, transcript, and "
-                             "brief stay attached."));
+              QStringLiteral("Lecture 3 is no longer where it was: it may have been moved or renamed, or it is on a "
+                             "drive that is not mounted. Pick the file again — your notes, transcript, and brief stay "
+                             "attached."));
 }
 
 TEST(MainWindowRules, TheOpenPanelOffersEveryMediaExtensionInBothCases)
@@ -342,26 +342,39 @@ TEST_F(MainWindowControllerTest, TheOpenPanelOpensWhatWasChosenAndNothingOnCance
     EXPECT_EQ(player->source, *openPanel->answer);
 }
 
-TEST_F(MainWindowControllerTest, PickFileClosesTheMissingFileAlertThenRunsThePanel)
+TEST_F(MainWindowControllerTest, PickFileRelinksTheMissingVideoOrSaysWhyNot)
 {
     const QString gone = home.path() + QStringLiteral("/media/gone.mp4");
     Video video = videoTitled(QStringLiteral("Lecture 3"));
     video.id = QUrl::fromLocalFile(gone).toString();
     video.filePath = gone;
+    ASSERT_TRUE(db->insertVideo(video).ok());
+    const QString taken = makeFile(QStringLiteral("taken.mp4"));
+    ASSERT_TRUE(db->insertVideo(Video{QUrl::fromLocalFile(taken).toString(), taken, "Other talk", 0, 0, 1, 1, {}}).ok());
     model->openVideo(video);
     ASSERT_TRUE(controller->showsMissingFileAlert());
-    EXPECT_TRUE(controller->missingFileMessage().startsWith(QStringLiteral("Lecture 3 was added")));
+    EXPECT_TRUE(controller->missingFileMessage().startsWith(QStringLiteral("Lecture 3 is no longer where it was")));
+
+    // A file that is another library video: the alert comes back saying so.
+    openPanel->answer = QUrl::fromLocalFile(taken);
+    controller->pickMissingFile();
+    EXPECT_TRUE(controller->showsMissingFileAlert());
+    EXPECT_EQ(controller->missingFileMessage(),
+              QStringLiteral("taken.mp4 is already in your library as \u201cOther talk\u201d. Nothing was changed: pick "
+                             "this video's own file, or open that video from the Library."));
+    EXPECT_EQ(model->currentVideo()->filePath, gone);
 
     openPanel->answer = QUrl::fromLocalFile(makeFile(QStringLiteral("found.mp4")));
     controller->pickMissingFile();
     EXPECT_FALSE(controller->showsMissingFileAlert());
-    EXPECT_EQ(openPanel->titles.size(), 1);
+    EXPECT_EQ(openPanel->titles.size(), 2);
     EXPECT_EQ(player->source, *openPanel->answer);
+    EXPECT_EQ(model->currentVideo()->id, video.id) << "the same video, not a new one";
 
-    model->openVideo(video);
+    model->openVideo(Video{video.id, home.path() + "/media/gone again.mp4", "Lecture 3", 0, 0, 1, 1, {}});
     controller->dismissMissingFileAlert();
     EXPECT_FALSE(controller->showsMissingFileAlert());
-    EXPECT_EQ(openPanel->titles.size(), 1) << "Cancel runs no panel";
+    EXPECT_EQ(openPanel->titles.size(), 2) << "Cancel runs no panel";
 }
 
 TEST_F(MainWindowControllerTest, CloseVideoReturnsToTheNotesTabWithAnEmptyNoteInput)

@@ -5,6 +5,8 @@
 #include "player/playerfixture.h"
 #include "support/qmltesting.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -68,6 +70,12 @@ TEST(MainWindowKeys, OneTableDecidesEveryKey)
         {"from the keypad", {39, Qt::Key_S, kChord | Qt::KeypadModifier, 0}, open, {}},
         {"Alt+Meta+S", {39, Qt::Key_S, Qt::AltModifier | Qt::MetaModifier, 0}, open, {}},
         {"every other Ctrl key passes", {65, Qt::Key_Space, Qt::ControlModifier, 0}, open, {}},
+        // Ctrl+E, when a text field took it from the shortcut map.
+        {"Ctrl+E while typing", {26, Qt::Key_E, Qt::ControlModifier, 0}, typing, {Kind::ExportMarkdown}},
+        {"Ctrl+E in the note field", {26, Qt::Key_E, Qt::ControlModifier, 0}, noteField, {Kind::ExportMarkdown}},
+        {"Ctrl+E, nothing open", {26, Qt::Key_E, Qt::ControlModifier, 0}, nothingOpen, {}},
+        {"Ctrl+Shift+E", {26, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, 0}, typing, {}},
+        {"Ctrl+Alt+E", {26, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, 0}, typing, {}},
         {"Ctrl+Left is the window's shortcut", {113, Qt::Key_Left, Qt::ControlModifier, 0}, open, {}},
         // Text focus: typing reaches the text, except Return in the note field.
         {"C while typing", {54, Qt::Key_C, kNone, 0}, typing, {}},
@@ -145,6 +153,7 @@ Window {
 TEST_F(MainWindowKeyEventsTest, AFocusedTextFieldTypesTheShortcutKeysAsCharacters)
 {
     QQuickWindow &window = show(kFieldAndButton);
+    controller->setWindow(&window);
     QQuickItem *field = named(window, "field");
     field->forceActiveFocus();
     const bool playing = model->isPlaying();
@@ -162,6 +171,7 @@ TEST_F(MainWindowKeyEventsTest, AFocusedTextFieldTypesTheShortcutKeysAsCharacter
 TEST_F(MainWindowKeyEventsTest, SpaceOnAFocusedButtonTogglesPlaybackInsteadOfPressingIt)
 {
     QQuickWindow &window = show(kFieldAndButton);
+    controller->setWindow(&window);
     QQuickItem *button = named(window, "button");
     button->forceActiveFocus();
     QSignalSpy clicked(button, SIGNAL(clicked()));
@@ -177,25 +187,83 @@ TEST_F(MainWindowKeyEventsTest, SpaceOnAFocusedButtonTogglesPlaybackInsteadOfPre
     EXPECT_TRUE(model->showCaptions());
 }
 
-TEST_F(MainWindowKeyEventsTest, AnyWindowGetsTheShortcutsAndASecondMainViewAddsNoSecondFilter)
+TEST_F(MainWindowKeyEventsTest, OtherWindowsKeepTheirKeysAndASecondMainViewAddsNoSecondFilter)
 {
+    QQuickWindow &mainWindow = show(kFieldAndButton);
+    controller->setWindow(&mainWindow);
     // The settings window, say: no text field has the focus.
     QQuickWindow &settings = show("import QtQuick\nWindow { width: 200; height: 100 }");
     auto later = makeController();
     later->handleMainWindowAppear();
 
     const bool playing = model->isPlaying();
-    QTest::keyClick(&settings, Qt::Key_Space);
-    EXPECT_NE(model->isPlaying(), playing) << "one press toggles once";
-    QTest::keyClick(&settings, Qt::Key_M);
-    EXPECT_TRUE(model->isMuted());
-    QTest::keyClick(&settings, Qt::Key_T);
-    EXPECT_TRUE(controller->isTheaterMode()) << "the first main view's state";
+    for (int key : {Qt::Key_Space, Qt::Key_M, Qt::Key_T, Qt::Key_C, Qt::Key_Left})
+        QTest::keyClick(&settings, Qt::Key(key));
+    EXPECT_EQ(model->isPlaying(), playing);
+    EXPECT_FALSE(model->isMuted());
+    EXPECT_FALSE(controller->isTheaterMode());
+    EXPECT_FALSE(model->showCaptions());
+    EXPECT_TRUE(player->seeks.empty());
+
+    // A file dialog: the typed name arrives whole.
+    QFileDialog dialog(nullptr, QStringLiteral("Import Subtitle File"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(nameField);
+    nameField->setFocus();
+    for (const QChar c : QStringLiteral("lecture.srt"))
+        QTest::keyClick(dialog.windowHandle(), c.toLatin1());
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(nameField->text(), QStringLiteral("lecture.srt "));
+    EXPECT_EQ(model->isPlaying(), playing);
+    EXPECT_FALSE(controller->isTheaterMode());
+    dialog.close();
+
+    // Back in the main window the keys act, once per press, on the first view's state.
+    mainWindow.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    QTest::keyClick(&mainWindow, Qt::Key_T);
+    EXPECT_TRUE(controller->isTheaterMode());
     EXPECT_FALSE(later->isTheaterMode());
+    QTest::keyClick(&mainWindow, Qt::Key_M);
+    EXPECT_TRUE(model->isMuted()) << "one press toggles once";
 
     model->closeVideo();
-    QTest::keyClick(&settings, Qt::Key_M);
+    QTest::keyClick(&mainWindow, Qt::Key_M);
     EXPECT_TRUE(model->isMuted()) << "nothing acts without an open video";
+}
+
+TEST_F(MainWindowKeyEventsTest, AMenuOrModalDialogOfTheMainWindowKeepsItsKeys)
+{
+    QQuickWindow &window = show(R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 320; height: 240
+    Menu { objectName: "menu"; MenuItem { text: "Item" } }
+    Dialog { objectName: "dialog"; modal: true; width: 100; height: 80 }
+})");
+    controller->setWindow(&window);
+    const bool playing = model->isPlaying();
+
+    for (const char *name : {"menu", "dialog"}) {
+        SCOPED_TRACE(name);
+        QObject *popup = window.findChild<QObject *>(QString::fromLatin1(name));
+        ASSERT_TRUE(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTest::keyClick(&window, Qt::Key_T);
+        EXPECT_EQ(model->isPlaying(), playing);
+        EXPECT_FALSE(controller->isTheaterMode());
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }));
+    }
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_TRUE(controller->isTheaterMode()) << "with the popups closed the keys act again";
 }
 
 TEST_F(MainWindowKeyEventsTest, ReturnInTheNoteFieldSavesTheTrimmedNoteAndShiftReturnTypesALineBreak)
@@ -207,6 +275,7 @@ Window {
     width: 320; height: 200
     TextArea { objectName: "editor"; width: 300; height: 100; textFormat: TextEdit.PlainText }
 })");
+    controller->setWindow(&window);
     QQuickItem *editor = named(window, "editor");
     editor->forceActiveFocus();
     controller->setNoteFieldFocused(true);

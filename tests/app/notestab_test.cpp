@@ -252,8 +252,10 @@ TEST_F(NotesTabTest, DraggingTheInputHandleResizesTheEditorBetweenItsLimits)
             QTest::mouseMove(&quickWindow(), start + QPoint(0, translation * step / 5));
         QTest::mouseRelease(&quickWindow(), Qt::LeftButton, {}, start + QPoint(0, translation));
         EXPECT_EQ(controller->noteInputHeight(), height);
-        QTest::qWait(20);
-        EXPECT_EQ(named(QStringLiteral("noteEditorBox"))->height(), height);
+        // The box follows the controller's height on the next polish, later on a loaded machine.
+        QQuickItem *box = named(QStringLiteral("noteEditorBox"));
+        QTest::qWaitFor([&] { return box->height() == height; }, 2000);
+        EXPECT_EQ(box->height(), height);
     }
 }
 

@@ -66,6 +66,8 @@ Window {
 })",
                                       {{"controller", QVariant::fromValue(controller.get())}, {"startHeight", height}});
         ASSERT_TRUE(window);
+        // This window is the main window for the keys: they act only there.
+        controller->setWindow(&quickWindow());
         ASSERT_TRUE(showAndWait(quickWindow()));
     }
     void openVideo()

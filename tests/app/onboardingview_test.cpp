@@ -173,18 +173,24 @@ TEST_F(OnboardingViewTest, StepTwoShowsTheOfferTheRunningDownloadAndTheReadyMode
     screenshot(QStringLiteral("onboarding-step-2-ready"));
 }
 
-TEST_F(OnboardingViewTest, AFailedDownloadShowsTheButtonsAndNotTheFailure)
+TEST_F(OnboardingViewTest, AFailedDownloadSaysWhyAndOffersToTryAgain)
 {
     runtime->failLoadsWith = "No space left on device";
     show();
     goToStep(2);
+    EXPECT_FALSE(isShown(window(), QStringLiteral("downloadFailure")));
 
     ASSERT_TRUE(downloadToTheEnd());
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(isShown(window(), QStringLiteral("modelOffer")));
-    EXPECT_TRUE(manager->status().startsWith(QLatin1String("Download failed: ")));
     EXPECT_FALSE(isShown(window(), QStringLiteral("downloadStatus")));
+    ASSERT_TRUE(isShown(window(), QStringLiteral("downloadFailure")));
+    EXPECT_TRUE(textOf(QStringLiteral("downloadFailure")).startsWith(QLatin1String("Download failed: ")));
+    EXPECT_TRUE(textOf(QStringLiteral("downloadFailure")).contains(QLatin1String("No space left on device")));
+    EXPECT_EQ(itemNamed(window(), QStringLiteral("downloadButton"))->property("text").toString(),
+              QStringLiteral("Try Again"));
+    screenshot(QStringLiteral("onboarding-step-2-failed"));
 }
 
 TEST_F(OnboardingViewTest, ReturnGoesOnAndEscapeGoesBackOnlyWhereBackShows)

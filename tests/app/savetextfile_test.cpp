@@ -1,4 +1,4 @@
-#include "app/savetextfile.h"
+#include "export/savetextfile.h"
 
 #include "exportfakes.h"
 #include "support/temphome.h"

@@ -149,5 +149,27 @@ TEST_F(SessionResultTest, ASavedSessionOpensPausedWithItsNotesTranscriptionAndFr
     EXPECT_EQ(sessionWindow->openings, 2) << "a second opening only brings the window forward";
 }
 
+TEST_F(SessionResultTest, ARecordingTheLibraryRefusedStoresNothingAndSaysSo)
+{
+    // GIVEN a store that refuses every new video
+    raw("CREATE TRIGGER refuse_videos BEFORE INSERT ON videos BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    controller->openSessionWindow();
+    const QUrl recording = QUrl::fromLocalFile(makeFile(QStringLiteral("Session 2025-03-07 14.05.m4a")));
+
+    // WHEN a session with a note and a screenshot is saved
+    sessionWindow->save(SessionResult{recording, true, {{5, QStringLiteral("kept?")}}, {{4, screenshot(Qt::red)}}});
+
+    // THEN nothing is stored on it, and the person is told where the file is
+    QTest::qWait(200);
+    EXPECT_EQ(count("SELECT count(*) FROM notes"), 0);
+    EXPECT_TRUE(model->capturedFrames().empty());
+    EXPECT_EQ(transcriptions, 0);
+    ASSERT_EQ(fakes.feedback->alerts.size(), 1u);
+    EXPECT_EQ(fakes.feedback->alerts[0].style, Alert::Style::warning);
+    EXPECT_EQ(fakes.feedback->alerts[0].text,
+              QStringLiteral("The session was saved as “Session 2025-03-07 14.05.m4a” in the recordings folder, but it "
+                             "couldn't be added to the library."));
+}
+
 } // namespace
 } // namespace quillora

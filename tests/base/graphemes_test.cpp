@@ -32,6 +32,15 @@ TEST(Graphemes, CountsAndCutsUserPerceivedCharacters)
         EXPECT_EQ(lastGrapheme(c.text), c.characters.isEmpty() ? QString() : c.characters.last());
         for (qsizetype n = 0; n <= c.characters.size() + 1; ++n)
             EXPECT_EQ(firstGraphemes(c.text, n), c.characters.mid(0, n).join(QString())) << "first " << n;
+        for (qsizetype bytes = 0; bytes <= c.text.toUtf8().size() + 1; ++bytes) {
+            QString fitting;
+            for (const QString &character : c.characters) {
+                if ((fitting + character).toUtf8().size() > bytes)
+                    break;
+                fitting += character;
+            }
+            EXPECT_EQ(firstGraphemesWithinBytes(c.text, bytes), fitting) << "within " << bytes << " bytes";
+        }
     }
 }
 

@@ -84,7 +84,7 @@ TEST(AnnotationOverlayModel, ADragRunsFromThePressPointOncePastFivePoints)
     EXPECT_FALSE(made.id.isNull());
     EXPECT_FALSE(model.dragStart());
     EXPECT_FALSE(model.dragEnd());
-    EXPECT_EQ(model.countText(), u"1 annotations"_s);
+    EXPECT_EQ(model.countText(), u"1 annotation"_s);
 }
 
 TEST(AnnotationOverlayModel, LabelsTakeTheFieldTextAtRelease)
@@ -324,7 +324,7 @@ TEST_F(AnnotationOverlayViewTest, ADragShowsItsPreviewThenBecomesAMark)
     ASSERT_EQ(overlay->count(), 1);
     EXPECT_EQ(overlay->annotations().front().tool, Tool::rectangle);
     EXPECT_EQ(overlay->annotations().front().end, QPointF(220, 160));
-    EXPECT_EQ(test::namedItem(*sheet, u"countLabel"_s)->property("text").toString(), u"1 annotations"_s);
+    EXPECT_EQ(test::namedItem(*sheet, u"countLabel"_s)->property("text").toString(), u"1 annotation"_s);
     EXPECT_TRUE(test::namedItem(*sheet, u"undoButton"_s)->isEnabled());
 
     // A click adds nothing.

@@ -187,23 +187,25 @@ TEST_F(MathEditorViewTest, TheSheetIsAFixedModalDialogOverItsHost)
     test::saveScreenshot(*sheet, u"math-editor-empty"_s);
 }
 
-TEST_F(MathEditorViewTest, APaletteClickAppendsAtTheEndWhereverTheCaretIs)
+TEST_F(MathEditorViewTest, APaletteClickAppendsAtTheEndAndTypingGoesOnAfterIt)
 {
     auto sheet = openSheet(u"x + "_s);
     ASSERT_TRUE(sheet);
     QQuickItem *field = item(*sheet, u"latexField"_s);
     field->forceActiveFocus();
-    field->setProperty("cursorPosition", 0);
+    for (int caret : {4, 0}) {
+        SCOPED_TRACE(caret);
+        field->setProperty("cursorPosition", caret);
+        test::clickItem(item(*sheet, u"symbol:fraction"_s));
+        EXPECT_EQ(field->property("cursorPosition").toInt(), fieldText(*sheet).size()) << "after the symbol";
+    }
+    EXPECT_EQ(fieldText(*sheet), u"x + \\frac{}{}\\frac{}{}"_s);
+    EXPECT_EQ(sheet->property("latexText").toString(), fieldText(*sheet));
 
-    test::clickItem(item(*sheet, u"symbol:fraction"_s));
-    EXPECT_EQ(fieldText(*sheet), u"x + \\frac{}{}"_s);
-    EXPECT_EQ(sheet->property("latexText").toString(), u"x + \\frac{}{}"_s);
-    EXPECT_EQ(field->property("cursorPosition").toInt(), 0);
-
-    // Typing goes where the caret is, and the preview follows it.
+    // Typing goes on after the inserted symbol, and the preview follows it.
     QTest::keyClick(sheet.get(), Qt::Key_Y);
-    EXPECT_EQ(fieldText(*sheet).toStdString(), "yx + \\frac{}{}");
-    EXPECT_EQ(sheet->property("latexText").toString(), u"yx + \\frac{}{}"_s);
+    EXPECT_EQ(fieldText(*sheet).toStdString(), "x + \\frac{}{}\\frac{}{}y");
+    EXPECT_EQ(sheet->property("latexText").toString(), u"x + \\frac{}{}\\frac{}{}y"_s);
 }
 
 TEST_F(MathEditorViewTest, HoveringAnEntryShowsItsLatexAsTheTooltip)

@@ -186,13 +186,24 @@ TEST_F(SubjectEditorViewTest, APressAppendsAtTheEndWhereverTheCaretIsAndTheLabel
     EXPECT_EQ(inputText(*sheet), u"H O\u2082\u2082"_s);
     EXPECT_EQ(sheet->property("text").toString(), u"H O\u2082\u2082"_s);
     EXPECT_EQ(item(*sheet, u"preview"_s)->property("text").toString(), u"H O\u2082\u2082"_s);
-    EXPECT_EQ(field->property("cursorPosition").toInt(), 0);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 5) << "after the inserted symbols";
+    QTest::keyClick(sheet.get(), Qt::Key_X);
+    EXPECT_EQ(inputText(*sheet), u"H O\u2082\u2082x"_s);
 
     test::hoverItem(subscript);
     auto *tip = subscript->findChild<QObject *>(u"toolTip"_s);
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 3000));
     EXPECT_EQ(tip->property("text").toString(), u"subscript 2"_s);
+}
+
+TEST_F(SubjectEditorViewTest, AFormulaIsSetApartFromTheTextAroundIt)
+{
+    auto sheet = openSheet(Subject::physics, u"Energy:"_s);
+    ASSERT_TRUE(sheet);
+    test::clickItem(symbol(*sheet, Subject::physics, u"E=mc\u00B2"_s));
+    test::clickItem(symbol(*sheet, Subject::physics, u"kg"_s));
+    EXPECT_EQ(inputText(*sheet), u"Energy: $$E = mc^2$$ kg"_s);
 }
 
 TEST_F(SubjectEditorViewTest, InsertHandsOverTheTextUntrimmedOnceAndCloses)

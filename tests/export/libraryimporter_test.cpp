@@ -2,11 +2,13 @@
 #include "export/libraryimport/libraryimporter.h"
 #include "packstorefixture.h"
 #include "packtestsupport.h"
+#include "support/environmentoverride.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -339,14 +341,15 @@ TEST_F(LibraryImporterTest, AFailedOpenLeavesNoTemporaryFolder)
 
 TEST(LibraryImporterDialog, ChooseFolderAsksForOneFolderInTheHomeFolder)
 {
+    QTemporaryDir home;
+    test::EnvironmentOverride homeVariable("HOME", QFile::encodeName(home.path()));
     FolderDialogRequest asked;
     const auto chosen = chooseFolder([&](const FolderDialogRequest &request) {
         asked = request;
         return std::optional<QString>("/chosen");
     });
     EXPECT_EQ(chosen, std::optional<QString>("/chosen"));
-    EXPECT_EQ(asked.startFolder, containersFolder());
-    EXPECT_FALSE(asked.startFolder.isEmpty());
+    EXPECT_EQ(asked.startFolder, home.path()) << "HOME, not the account's home in the password database";
     EXPECT_EQ(asked.message, QStringLiteral("Click “Quillora” in the list, then choose Import."));
     EXPECT_EQ(asked.acceptLabel, QStringLiteral("Import"));
     EXPECT_EQ(chooseFolder([](const FolderDialogRequest &) { return std::optional<QString>(); }), std::nullopt);

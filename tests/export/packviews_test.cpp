@@ -4,6 +4,7 @@
 #include "export/pack/packpanels.h"
 #include "library/librarymodel.h"
 #include "packstorefixture.h"
+#include "support/environmentoverride.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 
@@ -224,6 +225,58 @@ public:
     void revealFile(const QString &path) override { revealed.push_back(path); }
     std::vector<QString> revealed;
 };
+
+// No file manager and no launcher on PATH, as on a bare desktop: the written file's
+// whole path is shown instead, after a Markdown export and after a pack export.
+TEST(DesktopFeedbackTest, WithNothingToShowTheFileInTheAlertNamesItsFullPath)
+{
+    QTemporaryDir noLaunchers;
+    test::EnvironmentOverride path("PATH", QFile::encodeName(noLaunchers.path()));
+    QTemporaryDir outside;
+    struct Seen {
+        QString text;
+        QString details;
+    };
+    const auto answer = [](Seen &seen, const QString &screenshot) {
+        return [&seen, screenshot](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                ADD_FAILURE() << "the modal widget is no alert";
+                modal->close();
+                return;
+            }
+            seen = {box->text(), box->informativeText()};
+            QTimer::singleShot(300, box, [box, screenshot] {
+                saveWidgetScreenshot(box, screenshot, 8);
+                box->accept();
+            });
+        };
+    };
+
+    // The Markdown notes, written without a dialog.
+    const QString notes = outside.filePath(QStringLiteral("Unsorted/talk.md"));
+    Seen markdown;
+    whenModalOpens(answer(markdown, QStringLiteral("export-feedback-markdown")));
+    DesktopFeedback().revealFile(notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !markdown.text.isEmpty(); }, 10000));
+    EXPECT_EQ(markdown.text, QStringLiteral("Saved \u201ctalk.md\u201d"));
+    EXPECT_EQ(markdown.details, QStringLiteral("It is in ") + notes);
+
+    // A pack, whose confirmation is the same.
+    Library from;
+    from.addVideo("youtube:a", "Forces", "youtube:a");
+    DesktopFeedback feedback;
+    PackCommands commands(*from.db, feedback);
+    Seen packed;
+    whenFileDialogOpens([&](QFileDialog *dialog) {
+        chooseIn(dialog, outside.path(), QStringLiteral("Forces.quillora"));
+        whenModalOpens(answer(packed, QStringLiteral("export-feedback-pack")));
+    });
+    commands.exportVideosAsPack({QStringLiteral("youtube:a")}, QStringLiteral("Forces"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !packed.text.isEmpty() && !commands.isBusy(); }, 20000));
+    EXPECT_EQ(packed.text, QStringLiteral("Saved \u201cForces.quillora\u201d"));
+    EXPECT_EQ(packed.details, QStringLiteral("It is in ") + outside.filePath(QStringLiteral("Forces.quillora")));
+}
 
 TEST(PackEndToEndTest, APlaylistExportedFromOneHomeOpensInAnotherWithItsSummary)
 {

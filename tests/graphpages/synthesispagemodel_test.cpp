@@ -34,7 +34,7 @@ TEST(ClusterRows, CountsMoreLinesAndBadgesAsTheRowShowsThem)
         {"three claims: no more line", clusterOf({claimIn("v1"), claimIn("v2"), claimIn("v3")}),
          "(3 claims, 3 videos)", ""},
         {"four claims from two videos", clusterOf({claimIn("v1"), claimIn("v1"), claimIn("v2"), claimIn("v2")}),
-         "(4 claims, 2 videos)", "+ 1 more claims"},
+         "(4 claims, 2 videos)", "+ 1 more claim"},
         {"five claims", clusterOf({claimIn("v1"), claimIn("v2"), claimIn("v1"), claimIn("v2"), claimIn("v1")}),
          "(5 claims, 2 videos)", "+ 2 more claims"},
     };
@@ -121,7 +121,7 @@ TEST_F(SynthesisPageTest, TheStartPanelCountsBriefsAndOffersTheFieldFromTwoOn)
     };
     const Case cases[] = {
         {"no brief", {}, "Synthesize across 0 processed videos", false},
-        {"one brief", {"v1"}, "Synthesize across 1 processed videos", false},
+        {"one brief", {"v1"}, "Synthesize across 1 processed video", false},
         {"two briefs", {"v1", "v2"}, "Synthesize across 2 processed videos", true},
     };
     for (const Case &c : cases) {

@@ -139,7 +139,7 @@ TEST_F(SynthesisViewTest, WithoutAProviderBothActionsAreDisabledAndOneBriefShows
 
     raw("DELETE FROM briefs WHERE videoId <> 'v1'");
     show();
-    EXPECT_EQ(item("synthesisStartTitle")->property("text").toString(), "Synthesize across 1 processed videos");
+    EXPECT_EQ(item("synthesisStartTitle")->property("text").toString(), "Synthesize across 1 processed video");
     EXPECT_TRUE(item("synthesisHint")->isVisible());
     EXPECT_FALSE(item("synthesisScopeField")->isVisible());
     EXPECT_FALSE(item("buildTensionMapButton")->isVisible());

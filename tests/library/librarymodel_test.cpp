@@ -103,7 +103,8 @@ TEST_F(LibraryModelTest, TheHeaderNamesTheSelection)
         EXPECT_EQ(model->headerTitle(), c.title);
         EXPECT_EQ(model->isPlaylistSelected(), c.isPlaylist);
         EXPECT_EQ(shown(), c.videos);
-        EXPECT_EQ(model->countText(), QStringLiteral("%1 videos").arg(c.videos.size()));
+        EXPECT_EQ(model->countText(), c.videos.size() == 1 ? QStringLiteral("1 video")
+                                                          : QStringLiteral("%1 videos").arg(c.videos.size()));
     }
 }
 

@@ -6,6 +6,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <algorithm>
 
 namespace quillora {
 namespace {
@@ -20,6 +25,25 @@ void generateCounterClip(const QString &path)
     test::generateMedia(path, {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-f", "lavfi", "-i",
                                "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                "-shortest"});
+}
+
+TEST(QtLocalPlaybackTest, APausedPictureMovesToTheNewOutputAsItIs)
+{
+    QtLocalPlayback playback;
+    QVideoSink page, fullScreen;
+    playback.setVideoOutput(&page);
+    QVideoFrame picture(QVideoFrameFormat(QSize(32, 24), QVideoFrameFormat::Format_RGBA8888));
+    ASSERT_TRUE(picture.map(QVideoFrame::WriteOnly));
+    std::fill_n(picture.bits(0), picture.mappedBytes(0), uchar(0x80));
+    picture.unmap();
+    page.setVideoFrame(picture);
+
+    playback.setVideoOutput(&fullScreen);
+    ASSERT_TRUE(fullScreen.videoFrame().isValid()) << "not black until playing again";
+    EXPECT_EQ(fullScreen.videoFrame().size(), QSize(32, 24));
+
+    playback.setVideoOutput(&page);
+    EXPECT_TRUE(page.videoFrame().isValid());
 }
 
 TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
@@ -82,7 +106,7 @@ TEST_F(PlayerTest, TheModelOpensARealClipAtTheVolumeItShows)
     realModel.closeVideo();
 }
 
-TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
+TEST_F(MediaFileTest, TitleArtistAndAlbumComeFromTheFilesOwnTags)
 {
     struct Case {
         const char *name;
@@ -90,12 +114,16 @@ TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
         QStringList tags;
         std::optional<QString> artist;
         std::optional<QString> album;
+        std::optional<QString> title = std::nullopt;
     };
     const Case cases[] = {
         {"tagged", "tagged.m4a",
-         {"-metadata", "artist=Ada Lovelace", "-metadata", "album=Notes on the Engine"},
-         QStringLiteral("Ada Lovelace"), QStringLiteral("Notes on the Engine")},
+         {"-metadata", "title=On the Engine", "-metadata", "artist=Ada Lovelace", "-metadata",
+          "album=Notes on the Engine"},
+         QStringLiteral("Ada Lovelace"), QStringLiteral("Notes on the Engine"), QStringLiteral("On the Engine")},
         {"untagged", "plain.m4a", {}, std::nullopt, std::nullopt},
+        {"an MP3's own title", "podcast.mp3", {"-metadata", "title=Episode 12"}, std::nullopt, std::nullopt,
+         QStringLiteral("Episode 12")},
         {"the track's tag comes last and wins", "layered.mka",
          {"-metadata", "artist=Container Artist", "-metadata:s:a:0", "artist=Track Artist"},
          QStringLiteral("Track Artist"), std::nullopt},
@@ -110,6 +138,7 @@ TEST_F(MediaFileTest, ArtistAndAlbumComeFromTheFilesOwnTags)
         const AudioTags tags = readAudioTags(path);
         EXPECT_EQ(tags.artist, c.artist);
         EXPECT_EQ(tags.album, c.album);
+        EXPECT_EQ(tags.title, c.title);
     }
     EXPECT_FALSE(readAudioTags(home.path() + "/missing.mp3").artist);
 }

@@ -127,6 +127,83 @@ TEST_F(PlayerTest, ABookmarkLeadsToTheFileWhenTheStoredPathNoLongerDoes)
     EXPECT_FALSE(model->missingBookmarkVideoTitle());
 }
 
+TEST_F(PlayerTest, AKnownFileOpenedByPathResumesAtItsStoredPosition)
+{
+    const QString path = makeFile("resumed.mp4");
+    model->openLocalFile(QUrl::fromLocalFile(path));
+    model->closeVideo();
+    ASSERT_TRUE(db->updateLastPosition(89, idOf(path)).ok());
+    player->seeks.clear();
+
+    model->openLocalFile(QUrl::fromLocalFile(path));
+
+    EXPECT_EQ(player->seeks, std::vector<double>{89});
+    EXPECT_EQ(model->currentVideo()->lastPositionSeconds, 89);
+}
+
+// A library video whose file went away, with a note, a capture and a stored position.
+class RelinkTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        const QString gone = home.path() + QStringLiteral("/media/old place/lecture.mp4");
+        video = Video{idOf(gone), gone, "Lecture", 600, 42, 1, 1, QFile::encodeName(gone)};
+        ASSERT_TRUE(db->insertVideo(video).ok());
+        addNote(video.id, "n1", 4, "Still here");
+        ASSERT_TRUE(db->insertCapturedFrame(CapturedFrame{"f1", video.id, 5, "/captures/f1.png", {}, {}, 1}).ok());
+        model->openVideo(video);
+        ASSERT_TRUE(model->missingBookmarkVideoTitle());
+        player->seeks.clear();
+    }
+
+    Video video;
+};
+
+TEST_F(RelinkTest, ThePickedFileBecomesTheVideosFileAndEverythingStaysAttached)
+{
+    const QString moved = makeFile("new place/lecture.mp4");
+
+    const VideoRelink relink = model->relinkCurrentVideo(QUrl::fromLocalFile(moved));
+
+    ASSERT_EQ(relink.outcome, VideoRelink::Outcome::Relinked);
+    EXPECT_EQ(count("SELECT count(*) FROM videos"), 1) << "no second entry";
+    const Video stored = storedVideo(video.id);
+    EXPECT_EQ(stored.filePath, moved);
+    EXPECT_EQ(stored.bookmark, QFile::encodeName(moved));
+    EXPECT_EQ(stored.title, QStringLiteral("Lecture"));
+    EXPECT_EQ(count("SELECT count(*) FROM notes WHERE videoId = ?", {video.id}), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM captured_frames WHERE videoId = ?", {video.id}), 1);
+    EXPECT_EQ(model->currentVideo()->id, video.id);
+    EXPECT_EQ(model->notes().size(), 1u);
+    EXPECT_FALSE(model->missingBookmarkVideoTitle());
+    EXPECT_EQ(player->source, QUrl::fromLocalFile(moved));
+    EXPECT_EQ(player->seeks, std::vector<double>{42});
+
+    // Opened again by its new path, by any road, it is the same video.
+    model->closeVideo();
+    model->openLocalFile(QUrl::fromLocalFile(moved));
+    EXPECT_EQ(model->currentVideo()->id, video.id);
+    EXPECT_EQ(model->notes().size(), 1u);
+    EXPECT_EQ(count("SELECT count(*) FROM videos"), 1);
+}
+
+TEST_F(RelinkTest, AFileThatIsAlreadyAnotherLibraryVideoChangesNothing)
+{
+    const QString other = makeFile("other.mp4");
+    ASSERT_TRUE(db->insertVideo(Video{idOf(other), other, "Other talk", 60, 0, 1, 1, QFile::encodeName(other)}).ok());
+
+    const VideoRelink relink = model->relinkCurrentVideo(QUrl::fromLocalFile(other));
+
+    ASSERT_EQ(relink.outcome, VideoRelink::Outcome::AlreadyInLibrary);
+    ASSERT_TRUE(relink.video);
+    EXPECT_EQ(relink.video->title, QStringLiteral("Other talk"));
+    EXPECT_EQ(storedVideo(video.id).filePath, video.filePath);
+    EXPECT_EQ(model->currentVideo()->id, video.id);
+    EXPECT_TRUE(model->missingBookmarkVideoTitle());
+    EXPECT_TRUE(player->seeks.empty());
+}
+
 TEST_F(PlayerTest, AVideoWithoutBriefOrChatClearsThePreviousOnesByEachOpen)
 {
     const QString briefed = makeFile("briefed.mp4");

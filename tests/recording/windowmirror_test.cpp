@@ -1,6 +1,7 @@
 #include "recording/mirror/windowmirror.h"
 
 #include "ai/awaittask.h"
+#include "fakemirrorparts.h"
 #include "helperwindow.h"
 #include "movieframes.h"
 #include "support/environmentoverride.h"
@@ -14,6 +15,11 @@
 
 namespace quillora {
 namespace {
+
+using test::FakePicker;
+using test::FakeSource;
+using test::SourceRecord;
+using test::frameOf;
 
 using State = WindowMirror::State;
 
@@ -38,66 +44,6 @@ TEST(WindowMirrorOutputSize, IsAtMost1920WideWithTheHeightInProportionAndEven)
 }
 
 // ---- the state, with a picker and frame sources the test drives ----------------------
-
-// A picker whose answers the test gives.
-class FakePicker final : public WindowPicker {
-public:
-    void present(std::shared_ptr<const PickerObserver> observer) override
-    {
-        ++presented;
-        m_observer = std::move(observer);
-    }
-    void dismiss() override { m_observer.reset(); }
-
-    void pick(std::uint32_t id, QSize size) { m_observer->picked(WindowTarget{id, size}); }
-    void cancel() { m_observer->cancelled(); }
-    void fail(const QString &text) { m_observer->failed(text); }
-    bool isShown() const { return m_observer != nullptr; }
-
-    int presented = 0;
-
-private:
-    std::shared_ptr<const PickerObserver> m_observer;
-};
-
-// What became of one fake source, kept by the test beyond the source's life.
-struct SourceRecord {
-    std::uint32_t windowId = 0;
-    StreamSettings settings;
-    FrameHandler deliver; // set once started
-    bool stopped = false;
-    bool destroyed = false;
-};
-
-class FakeSource final : public WindowFrameSource {
-public:
-    FakeSource(std::shared_ptr<SourceRecord> record, std::optional<QString> failure)
-        : m_record(std::move(record)), m_failure(std::move(failure))
-    {
-    }
-    ~FakeSource() override { m_record->destroyed = true; }
-    Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame) override
-    {
-        m_record->settings = settings;
-        if (m_failure)
-            return Failure{*m_failure};
-        m_record->deliver = std::move(onFrame);
-        return {};
-    }
-    void stop() override { m_record->stopped = true; }
-
-private:
-    std::shared_ptr<SourceRecord> m_record;
-    std::optional<QString> m_failure;
-};
-
-// A frame of one colour, of `size`, as a source delivers it.
-MirrorFrame frameOf(QColor colour, QSize size, HostTime at = 1'000'000'000, bool complete = true)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return MirrorFrame{image, at, complete};
-}
 
 void drainPosts() { QCoreApplication::processEvents(); }
 

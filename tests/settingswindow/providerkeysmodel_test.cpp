@@ -143,7 +143,7 @@ TEST_F(ProviderKeysModelTest, TypingShowsTheFilledBlockBeforeAnythingIsStored)
     EXPECT_EQ(store.loadAPIKey(QStringLiteral("openai-api-key")), std::nullopt);
 }
 
-TEST_F(ProviderKeysModelTest, AKeyIsStoredExactlyAsTypedAndTheFieldThenShowsThePlaceholder)
+TEST_F(ProviderKeysModelTest, AKeyIsStoredWithoutTheWhitespaceAroundItAndTheFieldThenShowsThePlaceholder)
 {
     open();
     model->openai()->setFieldText(QStringLiteral("  sk-with-spaces \t"));
@@ -151,7 +151,7 @@ TEST_F(ProviderKeysModelTest, AKeyIsStoredExactlyAsTypedAndTheFieldThenShowsTheP
     model->openai()->save();
     settle();
 
-    EXPECT_EQ(store.loadAPIKey(QStringLiteral("openai-api-key")), QStringLiteral("  sk-with-spaces \t"));
+    EXPECT_EQ(store.loadAPIKey(QStringLiteral("openai-api-key")), QStringLiteral("sk-with-spaces"));
     EXPECT_EQ(model->savedMessage(), QStringLiteral("Key saved to keyring"));
     EXPECT_FALSE(model->savedMessageIsFailure());
     EXPECT_EQ(stateOf(*model->openai()), filledBlock(QStringLiteral("sk-...configured")));

@@ -161,6 +161,30 @@ TEST_F(LiveQueriesTest, DeletingACoverageRemovesItsBriefsAndKeepsItsStreams)
     EXPECT_EQ(db->fetchLiveQuotes("s1")->size(), 1u);
 }
 
+TEST_F(LiveQueriesTest, DeletingACoveragesStreamsTakesTheirRowsAndLeavesOtherStreams)
+{
+    addSession(session("s1", 1, QString("c1")));
+    addSession(session("s2", 2, QString("c1")));
+    addSession(session("other", 3, QString("c2")));
+    addSession(session("alone", 4));
+    ASSERT_TRUE(db->insertLiveQuote(quote("q1", "s1", 1)).ok());
+    ASSERT_TRUE(db->insertLiveAlert(alert("a1", "s2", 1, 1)).ok());
+    ASSERT_TRUE(db->insertLiveCapture(capture("k1", "s2", 1)).ok());
+    ASSERT_TRUE(db->insertTranscriptSegments({{"t1", "s1", 5, 10, "live words", 1}}).ok());
+    ASSERT_TRUE(db->insertTranscriptSegments({{"t2", "other", 0, 5, "other stream", 1}}).ok());
+
+    auto deleted = db->dbQueue().write([](Connection &c) { return AppDatabase::deleteCoverageLiveSessions(c, "c1"); });
+
+    ASSERT_TRUE(deleted.ok()) << qPrintable(deleted.error().message);
+    EXPECT_EQ(*deleted, 2) << "the streams alone are counted, not what went with them";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM live_sessions"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM live_quotes") + count("SELECT COUNT(*) FROM live_alerts")
+                  + count("SELECT COUNT(*) FROM live_captures"),
+              0);
+    EXPECT_EQ(ids(*db->searchTranscriptSegments("live")), std::vector<QString>{});
+    EXPECT_EQ(ids(*db->fetchTranscriptSegments("other")), (std::vector<QString>{"t2"}));
+}
+
 TEST_F(LiveQueriesTest, ASessionsRowsIncludingItsTranscriptGoWithIt)
 {
     addSession(session("s1", 1));

@@ -1,7 +1,9 @@
 #include "support/qmltesting.h"
 
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +51,28 @@ std::unique_ptr<QObject> createFromUrl(QQmlEngine &engine, const QUrl &url, cons
 {
     QQmlComponent component(&engine, url);
     return create(engine, component, properties);
+}
+
+QObject *findInScene(QObject *root, const QString &name)
+{
+    QList<QObject *> pending{root};
+    QSet<QObject *> seen;
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeFirst();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object->objectName() == name)
+            return object;
+        pending.append(object->children());
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems())
+                pending.append(child);
+        } else if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+            pending.append(window->contentItem());
+        }
+    }
+    return nullptr;
 }
 
 bool showAndWait(QQuickWindow &window)

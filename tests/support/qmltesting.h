@@ -33,4 +33,14 @@ T *findNamed(QObject *root, const QString &name)
     return root ? root->findChild<T *>(name) : nullptr;
 }
 
+// The first object below `root` (itself included) with that objectName, through the
+// object tree and the visual tree: the delegates of a Repeater or a list view, and
+// what a window shows, are only in the latter.
+QObject *findInScene(QObject *root, const QString &name);
+template <typename T = QObject>
+T *findInScene(QObject *root, const QString &name)
+{
+    return qobject_cast<T *>(findInScene(root, name));
+}
+
 } // namespace quillora::test

@@ -77,6 +77,12 @@ public:
         return m_lastOptions.language;
     }
 
+    DecodingOptions lastOptions()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastOptions;
+    }
+
     std::shared_ptr<std::atomic<bool>> destroyedFlag() const { return m_destroyed; }
 
     bool decodesFile = true;
@@ -322,7 +328,7 @@ TEST_F(TranscriptionServiceTest, RunsThatKeepNothingStoreNothingAndCountPlainly)
     const Case cases[] = {
         {"file:///none.wav", {RecognitionResult{{piece(0, 1, "<|nospeech|>"), piece(1, 2, "[BLANK_AUDIO]")}}},
          "Done — 0 segments", 0},
-        {"file:///one.wav", {RecognitionResult{{piece(0, 1, " Yes. ")}}}, "Done — 1 segments", 1},
+        {"file:///one.wav", {RecognitionResult{{piece(0, 1, " Yes. ")}}}, "Done — 1 segment", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.videoId);
@@ -491,7 +497,7 @@ TEST_F(TranscriptionServiceTest, AWindowAskingForTheNewModelDuringASwitchWaitsFo
     EXPECT_EQ(factory->requested, QStringList{large});
 }
 
-TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTranscriptionReportsNoModel)
+TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTheTranscriptionStopsThere)
 {
     factory->failure = RecognizerError{RecognizerError::Kind::Download, QStringLiteral("HTTP 503 from the model hub")};
     const QString videoId = QStringLiteral("file:///failed.wav");
@@ -503,8 +509,8 @@ TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTranscription
         QStringLiteral("Model failed: The transcription model could not be downloaded: HTTP 503 from the model hub");
     EXPECT_TRUE(segments.empty());
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Downloading transcription model (~244 MB)… first time only"),
-                                     QStringLiteral("Downloading transcription model… first time only"), failed,
-                                     QStringLiteral("Model not loaded")}));
+                                     QStringLiteral("Downloading transcription model… first time only"), failed}))
+        << "the cause stays the last word";
     EXPECT_EQ(service->loadErrorMessage(), failed);
     EXPECT_FALSE(service->isLoadingModel());
     EXPECT_FALSE(service->isModelLoaded());
@@ -558,6 +564,12 @@ TEST_F(TranscriptionServiceTest, SampleBuffersNeedATenthOfASecondAndCarryTheLang
     WhisperLanguage::save(WhisperLanguage::automatic());
     (void)QCoro::waitFor(service->transcribeSamples(std::vector<float>(1600)));
     EXPECT_EQ(recognizer->lastLanguage(), std::nullopt);
+    EXPECT_FALSE(recognizer->lastOptions().shortWindowContext);
+
+    // A live window asks for the short context; the rest of the options stay.
+    (void)QCoro::waitFor(service->transcribeSamples(std::vector<float>(80000), true));
+    EXPECT_TRUE(recognizer->lastOptions().shortWindowContext);
+    EXPECT_EQ(recognizer->lastOptions().sampleLength, 224);
 }
 
 TEST(RecognizerOptionsTest, EveryRunDecodesTheSameWayApartFromTheLanguage)

@@ -127,6 +127,11 @@ TEST_F(WhisperEngineRecognizerTest, FailuresAreDescribedErrors)
     DecodingOptions tagalog;
     tagalog.language = QStringLiteral("TL");
     EXPECT_EQ(WhisperEngineRecognizer::engineOptions(tagalog).language, "tl");
+    // So is the short context of live windows; file runs keep the full one.
+    DecodingOptions live;
+    live.shortWindowContext = true;
+    EXPECT_TRUE(WhisperEngineRecognizer::engineOptions(live).shortWindowContext);
+    EXPECT_FALSE(WhisperEngineRecognizer::engineOptions(TranscriptionService::makeRecognizerOptions()).shortWindowContext);
 }
 
 } // namespace

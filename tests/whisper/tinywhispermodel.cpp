@@ -123,11 +123,12 @@ private:
     std::normal_distribution<float> m_normal{0.f, 1.f};
 };
 
-void addAttention(RandomWeights &w, const std::string &prefix, int64_t d)
+void addAttention(RandomWeights &w, const std::string &prefix, int64_t d, bool muted = false)
 {
     const float scale = 1.f / std::sqrt(float(d));
     for (const char *proj : {"q_proj", "k_proj", "v_proj", "out_proj"}) {
-        w.add(prefix + proj + ".weight", {d, d}, scale);
+        const bool silent = muted && std::string(proj) == "out_proj";
+        w.add(prefix + proj + ".weight", {d, d}, silent ? 0.f : scale);
         if (std::string(proj) != "k_proj")
             w.add(prefix + proj + ".bias", {d}, 0.1f);
     }
@@ -215,7 +216,7 @@ bool writeTinyWhisperModel(const std::string &folder, const TinyWhisperSpec &spe
     w.addValues("model.encoder.embed_positions.weight", {1500, d}, sinusoids);
     for (int layer = 0; layer < spec.encoderLayers; ++layer) {
         const std::string p = "model.encoder.layers." + std::to_string(layer) + ".";
-        addAttention(w, p + "self_attn.", d);
+        addAttention(w, p + "self_attn.", d, spec.encoderAttentionMuted);
         addNorm(w, p + "self_attn_layer_norm", d);
         w.add(p + "fc1.weight", {spec.ffn, d}, 1.f / std::sqrt(float(d)));
         w.add(p + "fc1.bias", {spec.ffn}, 0.1f);

@@ -20,6 +20,9 @@ struct TinyWhisperSpec {
     ml::DType dtype = ml::DType::F32;
     unsigned seed = 7;
     bool vocabAsVocabJson = false; // write vocab.json + merges.txt + added_tokens.json instead of tokenizer.json
+    // The encoder's attention output projections all zero: no position sees another, so
+    // each position's output depends on its own frames alone.
+    bool encoderAttentionMuted = false;
 };
 
 // Writes config.json, generation_config.json, the tokenizer and model.safetensors into `folder`.

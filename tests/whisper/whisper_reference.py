@@ -4,6 +4,9 @@
     whisper_reference.py mel <samples.f32> <n_mels> <out.f32>
     whisper_reference.py forward <model_dir> <mel.f32> <tokens,comma,separated> <encoder_out.f32> <logits_out.f32>
 
+The mel holds num_mel_bins rows of any even number of frames (3000 for a full
+window); a shorter window uses the first of the encoder's positions.
+
 Written from the published formulas (openai/whisper audio.py and model.py), not
 from the engine's code, so the C++ tests can compare against it.
 """
@@ -129,7 +132,7 @@ def forward(model_dir, mel, tokens):
     heads = cfg["encoder_attention_heads"]
     x = gelu(conv1d(mel, t["model.encoder.conv1.weight"], t["model.encoder.conv1.bias"], 1))
     x = gelu(conv1d(x, t["model.encoder.conv2.weight"], t["model.encoder.conv2.bias"], 2)).T
-    x = x + t["model.encoder.embed_positions.weight"]
+    x = x + t["model.encoder.embed_positions.weight"][: x.shape[0]]
     for i in range(cfg["encoder_layers"]):
         p = "model.encoder.layers.%d." % i
         h = layer_norm(x, t[p + "self_attn_layer_norm.weight"], t[p + "self_attn_layer_norm.bias"])
@@ -156,7 +159,7 @@ def main():
         log_mel(samples, int(sys.argv[3])).astype(np.float32).tofile(sys.argv[4])
     elif sys.argv[1] == "forward":
         cfg = json.load(open(sys.argv[2] + "/config.json"))
-        mel = np.fromfile(sys.argv[3], dtype=np.float32).astype(np.float64).reshape(cfg["num_mel_bins"], 3000)
+        mel = np.fromfile(sys.argv[3], dtype=np.float32).astype(np.float64).reshape(cfg["num_mel_bins"], -1)
         tokens = [int(v) for v in sys.argv[4].split(",")]
         enc, logits = forward(sys.argv[2], mel, tokens)
         enc.astype(np.float32).tofile(sys.argv[5])

@@ -185,7 +185,7 @@ TEST_F(WhisperModelTest, CrossAttentionReuseEqualsRecomputingIt)
     const std::vector<float> reused = decoder.forward(std::span(tokens).subspan(5, 1), std::span(&zero, 1));
 
     // Recomputed: the keys and values projected afresh from the same encoder output.
-    decoder.setEncoderOutput(encodedA.data());
+    decoder.setEncoderOutput(encodedA.data(), 1500);
     const std::vector<float> recomputed = decoder.forward(tokens, std::span(&last, 1));
     ASSERT_EQ(reused.size(), recomputed.size());
     for (size_t v = 0; v < reused.size(); ++v)
@@ -228,6 +228,84 @@ TEST_F(WhisperModelTest, ForwardPassMatchesTheNumpyReference)
     ASSERT_EQ(logits.size(), expectedLogits.size());
     for (size_t i = 0; i < logits.size(); ++i)
         ASSERT_NEAR(logits[i], expectedLogits[i], 5e-3) << i;
+}
+
+TEST_F(WhisperModelTest, AShortContextMatchesTheNumpyReferenceOverItsOwnFrames)
+{
+    if (!referenceOracleAvailable())
+        GTEST_SKIP() << "python3 with numpy is not installed";
+    // GIVEN a 5-second window: 500 mel frames, so 250 encoder positions
+    constexpr size_t kFrames = 500, kPositions = 250, kD = 32;
+    WhisperSession session = newSession();
+    const auto window = randomMelWindow(80, 5);
+    std::vector<float> shortMel;
+    for (size_t bin = 0; bin < 80; ++bin)
+        shortMel.insert(shortMel.end(), window.begin() + long(bin * 3000), window.begin() + long(bin * 3000 + kFrames));
+    const std::vector<int> tokens = {kSot, kEnglish, kTranscribe, kTs, tinyWordToken(4), 50257};
+    const std::string dir = s_folder->path().toStdString();
+    writeFloats(dir + "/short-mel.f32", shortMel);
+    std::string list;
+    for (int t : tokens)
+        list += (list.empty() ? "" : ",") + std::to_string(t);
+    ASSERT_TRUE(runReferenceOracle(
+        {"forward", folder(), dir + "/short-mel.f32", list, dir + "/short-enc.f32", dir + "/short-logits.f32"}));
+
+    // WHEN the session encodes only those frames of the full window's mel
+    const auto encoded = session.encodeWindow(window.data(), 3000, 0, kFrames);
+
+    // THEN encoder and decoder (whose cross-attention reads the 250 sources) match the
+    // reference as closely as the full window does
+    const auto expectedEncoder = readFloats(dir + "/short-enc.f32");
+    ASSERT_EQ(encoded.size(), kPositions * kD);
+    ASSERT_EQ(expectedEncoder.size(), kPositions * kD);
+    for (size_t i = 0; i < encoded.size(); ++i)
+        ASSERT_NEAR(encoded[i], expectedEncoder[i], 1e-3) << i;
+    std::vector<size_t> rows(tokens.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    session.decoder().reset();
+    const auto logits = session.decoder().forward(tokens, rows);
+    const auto expectedLogits = readFloats(dir + "/short-logits.f32");
+    ASSERT_EQ(logits.size(), expectedLogits.size());
+    for (size_t i = 0; i < logits.size(); ++i)
+        ASSERT_NEAR(logits[i], expectedLogits[i], 5e-3) << i;
+}
+
+TEST_F(WhisperModelTest, AShortContextEncodesTheAudiosPositionsAsTheFullWindowDoes)
+{
+    // GIVEN 5 s of speech-like audio, whose mel runs on into 30 s of silence
+    constexpr size_t kD = 32, kPositions = 250;
+    const std::vector<float> samples = speechLikeAudio(5.0);
+    const size_t stride = MelFrontEnd::frameCount(samples.size());
+    const std::vector<float> mel = s_model->melFrontEnd().compute(samples, *s_pool);
+    // The largest difference over the audio's positions but the last, whose second
+    // convolution reads a frame past the cut (zero in the short context, silence in the
+    // full one).
+    const auto largestDifference = [&](WhisperSession &session) {
+        const std::vector<float> full = session.encodeWindow(mel.data(), stride, 0);
+        const std::vector<float> cut = session.encodeWindow(mel.data(), stride, 0, 500);
+        EXPECT_EQ(cut.size(), kPositions * kD);
+        double largest = 0;
+        for (size_t i = 0; i < (kPositions - 1) * kD; ++i)
+            largest = std::max(largest, double(std::abs(cut[i] - full[i])));
+        return largest;
+    };
+
+    // WHEN attention cannot carry one position's values to another, THEN the short
+    // context gives the full window's values (to float rounding, as products over
+    // 250 rows and over 1500 are blocked differently): frames and positions line up.
+    QTemporaryDir mutedFolder;
+    TinyWhisperSpec muted;
+    muted.encoderAttentionMuted = true;
+    ASSERT_TRUE(writeTinyWhisperModel(mutedFolder.path().toStdString(), muted));
+    auto mutedModel = WhisperModel::loadFolder(mutedFolder.path().toStdString(), MatrixPrecision::Stored);
+    ASSERT_TRUE(mutedModel.ok()) << mutedModel.error().message;
+    WhisperSession mutedSession(mutedModel.value(), *s_pool);
+    EXPECT_LT(largestDifference(mutedSession), 1e-4);
+
+    // WHEN attention is at work, the 1250 positions of silence take part in the full
+    // window's and the values differ: the short context is not the padded one.
+    WhisperSession session = newSession();
+    EXPECT_GT(largestDifference(session), 1e-2);
 }
 
 TEST_F(WhisperModelTest, HalfPrecisionLoadHalvesTheMatricesAndKeepsTheOutputClose)

@@ -6,6 +6,7 @@
 #include "ai/brief/segmentextractionreply.h"
 #include "ai/providers/aimanager.h"
 #include "ai/providers/providerfallback.h"
+#include "base/countednoun.h"
 #include "settings/reviewpromptservice.h"
 #include "settings/systemsearchindexer.h"
 #include "store/recordstamps.h"
@@ -92,12 +93,14 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
     std::vector<SegmentExtraction> extractions;
     if (!fromNotes) {
         std::vector<TranscriptChunk> chunks = chunkTranscript(transcript, chunkSeconds);
-        setStatus(QStringLiteral("Extracting claims, entities, quotes (%1 segments)…").arg(chunks.size()));
+        const QString counted = countedNoun(qint64(chunks.size()), QStringLiteral("segment"));
+        setStatus(QStringLiteral("Extracting claims, entities, quotes (") + counted + QStringLiteral(")…"));
         QCoro::Task<std::vector<SegmentExtraction>> extracting =
             extractFromTranscript(std::move(chunks), extractionProviders, notes);
         extractions = co_await std::move(extracting);
     } else {
-        setStatus(QStringLiteral("Extracting from %1 note(s)…").arg(notes.size()));
+        const QString counted = countedNoun(qint64(notes.size()), QStringLiteral("note"));
+        setStatus(QStringLiteral("Extracting from ") + counted + u'…');
         QCoro::Task<std::vector<SegmentExtraction>> extracting = extractFromNotes(notes, extractionProviders);
         extractions = co_await std::move(extracting);
     }
@@ -114,6 +117,8 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::generateBrief(Video video,
 
     if (!brief) {
         endRun();
+        const QString reason = m_lastExtractionError.value_or(QStringLiteral("no provider answered"));
+        setFailure(video.id, QStringLiteral("Brief generation failed — ") + reason);
         setStatus(QStringLiteral("Brief generation failed"));
         co_return std::nullopt;
     }
@@ -177,9 +182,14 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::synthesizeBrief(Video vide
     QCoro::Task<FallbackOutcome<SynthesisOutput>> asking =
         askInTurn<SynthesisOutput>(std::move(providers), synthesisSystemText(fromNotes),
                                    synthesisUserText(video.title, video.durationSeconds, fromNotes, merged));
+    QPointer<ExtractionPipeline> self(this);
     FallbackOutcome<SynthesisOutput> outcome = co_await std::move(asking);
-    if (!outcome.value)
+    if (!outcome.value) {
+        // The synthesis's own failure is the one that cost the brief.
+        if (self)
+            setLastExtractionError(outcome.lastFailure);
         co_return std::nullopt;
+    }
 
     SynthesisOutput &output = *outcome.value;
     Brief brief;
@@ -229,8 +239,25 @@ void ExtractionPipeline::publishCompletion(const Brief &brief, const QString &st
     setStatus(status);
 }
 
+std::optional<QString> ExtractionPipeline::failureFor(const QString &videoId) const
+{
+    if (m_failedVideoId.isEmpty() || m_failedVideoId != videoId)
+        return std::nullopt;
+    return m_failureMessage;
+}
+
+void ExtractionPipeline::setFailure(const QString &videoId, const QString &message)
+{
+    if (m_failedVideoId == videoId && m_failureMessage == message)
+        return;
+    m_failedVideoId = videoId;
+    m_failureMessage = message;
+    emit statusChanged();
+}
+
 void ExtractionPipeline::startRun(const QString &videoId)
 {
+    setFailure(QString(), QString());
     if (m_runVideoId != videoId) {
         m_runVideoId = videoId;
         emit runVideoIdChanged();

@@ -60,6 +60,9 @@ public:
     const std::optional<QString> &lastExtractionError() const { return m_lastExtractionError; }
     QString lastExtractionErrorText() const { return m_lastExtractionError.value_or(QString()); }
     const QString &runVideoId() const { return m_runVideoId; }
+    // Why the last run for `videoId` made no brief, in the words the Brief tab shows;
+    // none once another run starts. A change comes with statusChanged.
+    std::optional<QString> failureFor(const QString &videoId) const;
 
     // Regenerating first forgets the brief on show.
     void clearCurrentBrief();
@@ -106,6 +109,7 @@ private:
     void setStatus(const QString &status);
     void setCurrentBrief(const std::optional<Brief> &brief);
     void setLastExtractionError(const std::optional<QString> &error);
+    void setFailure(const QString &videoId, const QString &message);
 
     ProviderSource m_providers;
     AppDatabase &m_database;
@@ -118,6 +122,9 @@ private:
     std::optional<Brief> m_currentBrief;
     std::optional<QString> m_lastExtractionError;
     QString m_runVideoId;
+    // The video of the last run that failed, and why; empty when the last run did not fail.
+    QString m_failedVideoId;
+    QString m_failureMessage;
 };
 
 } // namespace quillora

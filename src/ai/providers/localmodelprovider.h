@@ -30,8 +30,9 @@ public:
     ~LocalModelProvider() override;
 
     QString name() const override { return QStringLiteral("Local AI"); }
-    // Always: the model is fetched by the first request that needs it.
-    bool isConfigured() const override { return true; }
+    // Once its model is on this computer: no request downloads it unasked, only the
+    // onboarding's or the settings' Download button does.
+    bool isConfigured() const override { return canAnswerWithoutDownload(); }
     QCoro::Task<Result<QString, AIProviderError>> generate(QString system, QString prompt) override;
 
     // The hub id of the model that answers.

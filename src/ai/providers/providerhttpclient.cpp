@@ -21,6 +21,21 @@ struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
+// A provider's fixed host that cannot be found, or no network at all: the computer is
+// almost always offline.
+QString unreachableText(QNetworkReply::NetworkError error)
+{
+    const QString text = networkErrorText(error);
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return text + QStringLiteral(" Your computer seems to be offline.");
+    default:
+        return text;
+    }
+}
+
 QString utf8OrUnknown(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -53,7 +68,7 @@ QCoro::Task<Result<QByteArray, AIProviderError>> ProviderHttpClient::post(QUrl u
     co_await reply.get();
 
     if (!isHttpAnswer(*reply))
-        co_return Failure{AIProviderError::network(networkErrorText(reply->error()))};
+        co_return Failure{AIProviderError::network(unreachableText(reply->error()))};
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray replyBody = reply->readAll();
     if (status >= 400)

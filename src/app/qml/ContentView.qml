@@ -16,6 +16,7 @@ Item {
     MainWindowController {
         id: windowController
         app: root.app
+        window: root.Window.window
     }
 
     Rectangle {

@@ -5,7 +5,7 @@ import Quillora.App
 
 // The standard Edit menu. Each item acts on whatever has keyboard focus; a focused
 // text field keeps its own keys, so these shortcuts never take a key from it.
-Menu {
+FittedMenu {
     id: root
 
     title: "Edit"

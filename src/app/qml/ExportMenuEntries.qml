@@ -4,8 +4,10 @@ import QtQuick.Controls
 import Quillora.App
 
 // The toolbar's Export menu: the open video's notes, brief, transcript, chat and
-// recording, each written by the window's export menu model.
-Menu {
+// recording, each written by the window's export menu model. An entry that asks
+// for a file does so once the menu has closed, so the menu is not left drawn behind
+// the dialog.
+FittedMenu {
     id: root
 
     required property ExportMenu exports
@@ -22,25 +24,25 @@ Menu {
     MenuItem {
         objectName: "exportObsidianItem"
         text: "Obsidian (.md)"
-        onTriggered: root.exports.exportObsidianNote()
+        onTriggered: Qt.callLater(() => root.exports.exportObsidianNote())
     }
     MenuItem {
         objectName: "exportAnkiItem"
         text: "Anki Flashcards (.txt)"
-        onTriggered: root.exports.exportAnkiFlashcards()
+        onTriggered: Qt.callLater(() => root.exports.exportAnkiFlashcards())
     }
     MenuSeparator {}
     MenuItem {
         objectName: "exportTranscriptItem"
         text: "Transcript…"
         enabled: root.exports.canExportTranscript
-        onTriggered: root.exports.exportTranscript()
+        onTriggered: Qt.callLater(() => root.exports.exportTranscript())
     }
     MenuItem {
         objectName: "exportChatItem"
         text: "Chat…"
         enabled: root.exports.canExportChat
-        onTriggered: root.exports.exportChat()
+        onTriggered: Qt.callLater(() => root.exports.exportChat())
     }
     MenuItem {
         objectName: "exportRecordingItem"
@@ -48,6 +50,6 @@ Menu {
         // Absent, not only disabled, for videos that are not the application's recordings.
         visible: root.exports.showsRecordingFile
         height: visible ? implicitHeight : 0
-        onTriggered: root.exports.exportRecordingFile()
+        onTriggered: Qt.callLater(() => root.exports.exportRecordingFile())
     }
 }

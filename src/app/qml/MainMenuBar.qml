@@ -5,7 +5,8 @@ import QtQuick.Controls
 import Quillora.App
 
 // The menu bar. The desktop adds no application menu of its own, so the
-// "Quillora" menu is ours; the Edit menu is added by the application delegate.
+// "Quillora" menu is ours; the Edit menu is added by the application delegate. An
+// item that opens a dialog does so once its menu has closed.
 MenuBar {
     id: root
 
@@ -14,7 +15,7 @@ MenuBar {
     signal aboutRequested
     signal settingsRequested
 
-    Menu {
+    FittedMenu {
         title: "Quillora"
         delegate: ShortcutMenuItem {}
 
@@ -37,11 +38,11 @@ MenuBar {
         Action {
             text: "Quit Quillora"
             shortcut: "Ctrl+Q"
-            onTriggered: Qt.quit()
+            onTriggered: root.app.requestQuit()
         }
     }
 
-    Menu {
+    FittedMenu {
         title: "File"
         delegate: ShortcutMenuItem {}
 
@@ -49,13 +50,13 @@ MenuBar {
             text: "Open Quillora Pack…"
             shortcut: "Ctrl+Shift+O"
             enabled: root.app.transfer.isAvailable && !root.app.packs.isBusy
-            onTriggered: root.app.transfer.openPack()
+            onTriggered: Qt.callLater(() => root.app.transfer.openPack())
         }
         MenuSeparator {}
         Action {
             text: "Import Library from Another Quillora…"
             enabled: root.app.transfer.isAvailable
-            onTriggered: root.app.transfer.importOtherEditionLibrary()
+            onTriggered: Qt.callLater(() => root.app.transfer.importOtherEditionLibrary())
         }
     }
 

@@ -135,6 +135,14 @@ ToolBar {
             onClicked: root.controller.showGraph = true
         }
         ToolbarButton {
+            objectName: "liveButton"
+            text: "Live"
+            compact: root.compact
+            symbol: "antenna.radiowaves.left.and.right"
+            tooltip: "Live Monitor — watch up to five live streams"
+            onClicked: root.controller.showLiveMonitor = true
+        }
+        ToolbarButton {
             objectName: "settingsButton"
             text: "Settings"
             compact: root.compact

@@ -6,6 +6,7 @@ import Quillora.App
 import Quillora.Export
 import Quillora.GraphPages
 import Quillora.Library
+import Quillora.Live
 import Quillora.Player
 import Quillora.SettingsWindow
 
@@ -118,17 +119,18 @@ Item {
         }
     }
 
-    // Wired, though no control of the window opens it yet.
-    SheetPopup {
-        id: liveMonitor
-        objectName: "liveMonitorSheet"
-        presented: root.controller.showLiveMonitor
-        onDismissed: root.controller.showLiveMonitor = false
-        contentItem: PlaceholderPage {
-            symbol: "dot.radiowaves.left.and.right"
-            title: "Live Monitor"
-            message: "Live streams you follow, with their transcripts and alerts, will be here."
-            onDone: liveMonitor.close()
+    // The live monitor is too large for a sheet: a window of its own, made with a new
+    // monitor while the flag is set and destroyed with it once it closes, which ends
+    // the streams still running.
+    Loader {
+        objectName: "liveMonitorLoader"
+        active: root.controller.showLiveMonitor
+        sourceComponent: LiveMonitorWindow {
+            transientParent: root.Window.window
+            monitor: LiveMonitorService {}
+            visible: true
+            // Later: the window is still handling its own close.
+            onClosing: Qt.callLater(() => { root.controller.showLiveMonitor = false })
         }
     }
 

@@ -78,10 +78,22 @@ OnboardingStep {
         visible: root.model.modelState === OnboardingModel.Offered
         spacing: 12
 
+        Label {
+            objectName: "downloadFailure"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 420
+            visible: text !== ""
+            text: root.model.downloadFailure
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font: Typography.callout
+            color: SystemColors.red
+        }
         Button {
             objectName: "downloadButton"
             Layout.alignment: Qt.AlignHCenter
-            text: "Download Model"
+            text: root.model.downloadFailure === "" ? "Download Model" : "Try Again"
             highlighted: true
             palette.button: ThemeManager.accentColor
             palette.buttonText: "white"

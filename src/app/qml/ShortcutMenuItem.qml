@@ -17,6 +17,8 @@ MenuItem {
             color: root.enabled ? root.palette.windowText : root.palette.mid
         }
         Label {
+            // Clear of the menu's edge, as the title is of its other edge.
+            Layout.rightMargin: 8
             text: root.action ? root.action.shortcut ?? "" : ""
             textFormat: Text.PlainText
             color: root.palette.mid

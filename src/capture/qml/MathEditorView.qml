@@ -116,18 +116,23 @@ ToolSheet {
                     font: Typography.monospaced(Typography.body)
                     color: root.colors.label
                     background: null
-                    text: editor.latexText
+                    // No binding to the model's text: a binding would replace the text,
+                    // and reset the caret, before the handler below could place it.
+                    Component.onCompleted: text = editor.latexText
                     onTextChanged: editor.latexText = text
 
-                    // A palette click appends through the model; the caret stays where it was.
+                    // A palette click appends through the model; the caret goes after
+                    // what was added, so typing goes on from there.
                     Connections {
                         target: editor
                         function onLatexTextChanged() {
                             if (latexField.text === editor.latexText)
                                 return
+                            const appended = editor.latexText.startsWith(latexField.text)
                             const caret = latexField.cursorPosition
                             latexField.text = editor.latexText
-                            latexField.cursorPosition = Math.min(caret, latexField.length)
+                            latexField.cursorPosition = appended ? latexField.length
+                                                          : Math.min(caret, latexField.length)
                         }
                     }
                 }

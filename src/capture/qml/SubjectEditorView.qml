@@ -110,18 +110,23 @@ ToolSheet {
                     color: root.colors.label
                     selectByMouse: true
                     background: null
-                    text: editor.text
+                    // No binding to the model's text: a binding would replace the text,
+                    // and reset the caret, before the handler below could place it.
+                    Component.onCompleted: text = editor.text
                     onTextChanged: editor.text = text
 
-                    // A palette click appends through the model; the caret stays where it was.
+                    // A palette click appends through the model; the caret goes after
+                    // what was added, so typing goes on from there.
                     Connections {
                         target: editor
                         function onTextChanged() {
                             if (inputField.text === editor.text)
                                 return
+                            const appended = editor.text.startsWith(inputField.text)
                             const caret = inputField.cursorPosition
                             inputField.text = editor.text
-                            inputField.cursorPosition = Math.min(caret, inputField.length)
+                            inputField.cursorPosition = appended ? inputField.length
+                                                          : Math.min(caret, inputField.length)
                         }
                     }
                 }

@@ -9,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace quillora::LibraryImporter {
 namespace {
 
@@ -120,9 +117,8 @@ void SourceLibrary::close()
 
 QString containersFolder()
 {
-    // The account's home, not whatever HOME says.
-    if (const passwd *user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
-        return QFile::decodeName(user->pw_dir);
+    // HOME, as every other file dialog of the desktop starts there: it can differ
+    // from the account's home in the password database (sandboxes, test runs).
     return QDir::homePath();
 }
 

@@ -1,12 +1,7 @@
 #include "export/libraryimport/libraryimportmessages.h"
 
+#include "base/datestyle.h"
 #include "export/checklisttext.h"
-
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <memory>
 
 namespace quillora::LibraryImportMessages {
 
@@ -80,14 +75,7 @@ QString rowDetails(const LibraryImporter::SourceVideo &video, const QLocale &loc
 
 QString mediumDate(const QDateTime &moment, const QLocale &locale)
 {
-    const icu::Locale icuLocale(locale.name().toLatin1().constData());
-    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale));
-    if (!format)
-        return locale.toString(moment.toLocalTime().date(), QLocale::ShortFormat);
-    // ICU takes milliseconds since 1970 and shows them in the default (local) time zone.
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    return DateStyle::date(moment.toSecsSinceEpoch(), DateStyle::Length::Medium, locale);
 }
 
 } // namespace quillora::LibraryImportMessages

@@ -30,7 +30,7 @@ SidebarRow {
         objectName: "playlistMenu"
         MenuItem {
             text: "Export as Quillora Pack…"
-            onTriggered: root.library.requestPlaylistPackExport(root.playlistId)
+            onTriggered: Qt.callLater(() => root.library.requestPlaylistPackExport(root.playlistId))
         }
         MenuSeparator {}
         MenuItem {

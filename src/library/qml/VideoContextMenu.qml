@@ -18,7 +18,7 @@ Menu {
     MenuItem {
         objectName: "exportVideoItem"
         text: "Export as Quillora Pack…"
-        onTriggered: root.library.requestVideoPackExport(root.row)
+        onTriggered: Qt.callLater(() => root.library.requestVideoPackExport(root.row))
     }
     MenuSeparator {}
     Menu {

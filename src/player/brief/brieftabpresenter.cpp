@@ -81,6 +81,11 @@ QString BriefTabPresenter::emptyMessage() const
         return QStringLiteral("Add an API key in Settings to generate briefs");
     if (!canGenerate())
         return QStringLiteral("Add a transcript or some notes first, then generate a brief");
+    // A failed run says why until the next run; its button tries again.
+    if (m_pipeline && hasVideo()) {
+        if (std::optional<QString> failure = m_pipeline->failureFor(m_viewModel->currentVideo()->id))
+            return *failure;
+    }
     return hasTranscript() ? QStringLiteral("Ready to generate brief")
                            : QStringLiteral("Ready to generate brief from your notes");
 }

@@ -83,6 +83,9 @@ void ChatController::sendMessage(const QString &text)
     const QString question = trimHorizontalWhitespace(text);
     if (question.isEmpty() || m_isThinking || !m_viewModel || !m_viewModel->currentVideo())
         return;
+    // With no usable provider the chat's hint says what to do; nothing is sent.
+    if (m_providers().isEmpty())
+        return;
     const QString videoId = m_viewModel->currentVideo()->id;
     m_viewModel->appendChatMessage(false, question);
     setInputText(QString());
@@ -115,10 +118,12 @@ QCoro::Task<QString> ChatController::generateResponse(QString question)
     const QString prompt = chatPrompt(context, question);
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a co_await
     // expression twice.
-    QCoro::Task<Result<QString, AIProviderError>> generating = providers.first()->generate(chatSystemText(), prompt);
+    AIProvider &provider = *providers.first();
+    const QString providerName = provider.name();
+    QCoro::Task<Result<QString, AIProviderError>> generating = provider.generate(chatSystemText(), prompt);
     Result<QString, AIProviderError> reply = co_await std::move(generating);
     if (!reply)
-        co_return QStringLiteral("Error: ") + reply.error().description();
+        co_return QStringLiteral("Error: ") + providerName + QStringLiteral(": ") + reply.error().description();
     co_return reply.value();
 }
 

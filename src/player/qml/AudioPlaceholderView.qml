@@ -48,7 +48,8 @@ Rectangle {
             Label {
                 objectName: "title"
                 Layout.fillWidth: true
-                text: root.title
+                // The file's own title tag names it best.
+                text: metadata.title !== "" ? metadata.title : root.title
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.title2.pixelSize
                 font.bold: true

@@ -1,5 +1,6 @@
 #include "player/transcript/pastetranscriptcontroller.h"
 
+#include "base/countednoun.h"
 #include "player/playerviewmodel.h"
 #include "player/transcript/pastedtranscript.h"
 #include "store/recordstamps.h"
@@ -14,7 +15,10 @@
 namespace quillora {
 namespace {
 
-QString countTextOf(size_t entries) { return QString::number(entries) + QStringLiteral(" segments detected"); }
+QString countTextOf(size_t entries)
+{
+    return countedNoun(qint64(entries), QStringLiteral("segment")) + QStringLiteral(" detected");
+}
 
 } // namespace
 

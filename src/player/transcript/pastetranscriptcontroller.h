@@ -44,7 +44,7 @@ public:
     void setViewModel(PlayerViewModel *viewModel);
     QString pastedText() const { return m_pastedText; }
     void setPastedText(const QString &text);
-    // "<n> segments detected" of the text last counted, with no singular form.
+    // "1 segment detected", "<n> segments detected" of the text last counted.
     QString countText() const { return m_countText; }
     bool isCounting() const { return m_countedRevision != m_revision; }
     // Whether the text holds more than whitespace and line ends.

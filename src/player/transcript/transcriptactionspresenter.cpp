@@ -1,5 +1,6 @@
 #include "player/transcript/transcriptactionspresenter.h"
 
+#include "base/countednoun.h"
 #include "player/playerviewmodel.h"
 
 namespace quillora {
@@ -39,7 +40,7 @@ QString TranscriptActionsPresenter::statusText() const
 QString TranscriptActionsPresenter::countText() const
 {
     const size_t count = m_viewModel ? m_viewModel->transcript().size() : 0;
-    return QString::number(count) + QStringLiteral(" segments");
+    return countedNoun(qint64(count), QStringLiteral("segment"));
 }
 
 void TranscriptActionsPresenter::transcribe()

@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quillora {
 namespace {
 
@@ -72,6 +75,11 @@ Result<void, QString> H264Movie::open(const QString &path)
 {
     // The "file:" prefix keeps a path that looks like another protocol a plain file.
     const QByteArray url = "file:" + QFile::encodeName(path);
+    // A call's picture is the user's alone: the file is made private before FFmpeg
+    // opens it, which keeps the mode of a file that exists.
+    if (const int made = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        made >= 0)
+        ::close(made);
     if (const int opened = avio_open(&m_writer->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
         return fail(errorText(opened));
     m_openedFile = true;

@@ -1,5 +1,6 @@
 #include "recording/recorder/recordingfiles.h"
 
+#include "base/graphemes.h"
 #include "base/storagefolders.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBoundaryFinder>
 
 #include <initializer_list>
 
@@ -17,21 +17,6 @@ namespace {
 // Room for the longest ending a name gets after its prefix: " — " and the date, then
 // " (notes only)", a count up to " (99999)" and the extension, within 255 bytes.
 constexpr qsizetype prefixBytes = 200;
-
-// The prefix cut after its last whole character that fits `budget` bytes of UTF-8.
-QString fitted(const QString &text, qsizetype budget)
-{
-    if (text.toUtf8().size() <= budget)
-        return text;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
-        if (QStringView(text).first(next).toUtf8().size() > budget)
-            break;
-        end = next;
-    }
-    return text.first(end);
-}
 
 // The recordings folder, or the sentence saying it could not be made.
 Result<QString, QString> recordingsFolder()
@@ -43,13 +28,13 @@ Result<QString, QString> recordingsFolder()
 }
 
 // "<base><extension>", else "<base> (n)<extension>" for the first n from 2 for which
-// no file of any of `extensions` exists.
+// no file of `extension` or of any of `takenExtensions` exists.
 QString firstFreeName(const QString &folder, const QString &base, const QString &extension,
                       std::initializer_list<const char *> takenExtensions)
 {
     for (int n = 1;; ++n) {
         const QString candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
-        bool taken = false;
+        bool taken = QFileInfo::exists(folder + u'/' + candidate + extension);
         for (const char *takenExtension : takenExtensions)
             taken = taken || QFileInfo::exists(folder + u'/' + candidate + QLatin1String(takenExtension));
         if (!taken)
@@ -85,7 +70,7 @@ QString safePrefix(const QString &prefix)
         if (c == u'/' || c.category() == QChar::Other_Control)
             c = u'-';
     }
-    return fitted(safe, prefixBytes);
+    return firstGraphemesWithinBytes(safe, prefixBytes);
 }
 
 Result<QString, QString> makeRecordingURL(const QString &prefix, const QDateTime &date)
@@ -137,6 +122,22 @@ Result<QString, QString> makeNotesOnlyURL(const QString &prefix, const QDateTime
         return folder;
     const QString base = safePrefix(prefix) + QStringLiteral(" — ") + dateText(date) + QStringLiteral(" (notes only)");
     return *folder + u'/' + firstFreeName(*folder, base, QStringLiteral(".m4a"), {".m4a"});
+}
+
+std::optional<QString> keepFile(const QString &file, const QString &prefix, const QDateTime &date,
+                                const QString &label)
+{
+    auto folder = recordingsFolder();
+    if (!folder)
+        return std::nullopt;
+    const QString suffix = QFileInfo(file).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
+    const QString base = safePrefix(prefix) + u' ' + dateText(date) + QStringLiteral(" (%1)").arg(label);
+    const QString name = firstFreeName(*folder, base, extension, {});
+    const QString kept = *folder + u'/' + name;
+    if (!moveFile(file, kept))
+        return std::nullopt;
+    return kept;
 }
 
 } // namespace quillora::RecordingFiles

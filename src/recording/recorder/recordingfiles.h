@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The files a recording leaves in the recordings folder, and their names. Every name
 // is one path component inside that folder: "/", NUL and control characters of the
 // prefix (the meeting service's name, any link's host) become "-", and a long prefix
@@ -40,5 +42,12 @@ KeptRawAudio preserveRawAudio(const QString &temporaryFolder, const QString &pre
 // The first free "<prefix> — <date> (notes only).m4a" in the recordings folder, with
 // " (2)" … before ".m4a" when taken.
 Result<QString, QString> makeNotesOnlyURL(const QString &prefix, const QDateTime &date);
+
+// Moves a file a session could not use into the recordings folder as "<prefix>
+// <date> (<label>).<extension of the file>", with " (2)" … before the extension
+// rather than over an existing file. The new path, or none when the file could not
+// be moved (it then stays where it was).
+std::optional<QString> keepFile(const QString &file, const QString &prefix, const QDateTime &date,
+                                const QString &label);
 
 } // namespace quillora::RecordingFiles

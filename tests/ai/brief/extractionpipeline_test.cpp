@@ -474,7 +474,7 @@ TEST_F(ExtractionPipelineTest, TheNotesPathSynthesizesFromTheNotesPrompt)
 
     ASSERT_TRUE(brief.has_value());
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Synthesizing from your notes…"),
-                                     QStringLiteral("Extracting from 2 note(s)…"), QStringLiteral("Synthesizing brief…"),
+                                     QStringLiteral("Extracting from 2 notes…"), QStringLiteral("Synthesizing brief…"),
                                      QStringLiteral("Brief complete")}));
     ASSERT_EQ(synthesizer.requests.size(), 1u);
     EXPECT_EQ(synthesizer.requests[0].system, notesSynthesisSystem + languageRule + kJSONOnlyInstruction);

@@ -39,11 +39,15 @@ protected:
     std::unique_ptr<LocalModelProvider> provider;
 };
 
-TEST_F(LocalModelProviderTest, IsAlwaysConfiguredAndNamedLocalAI)
+TEST_F(LocalModelProviderTest, IsConfiguredOnlyOnceItsModelIsOnThisComputer)
 {
     EXPECT_EQ(provider->name(), QStringLiteral("Local AI"));
+    runtime_->hasModelFiles = false;
+    EXPECT_FALSE(provider->isConfigured()) << "no request may download the model unasked";
+    runtime_->hasModelFiles = true;
     EXPECT_TRUE(provider->isConfigured());
     EXPECT_FALSE(provider->hasLoadedModel());
+    EXPECT_EQ(runtime_->loadCount(), 0);
 }
 
 TEST_F(LocalModelProviderTest, AnswersWithoutDownloadOnlyWithTheModelLoadedOrItsFilesAtHand)

@@ -197,7 +197,7 @@ TEST_F(BriefTabTest, ARunShowsItsProgressOnlyOnTheVideoItIsFor)
     ASSERT_TRUE(pipeline->isProcessing());
     EXPECT_EQ(presenter.content(), Content::Progress);
     EXPECT_EQ(presenter.rowControl(), RowControl::RunProgress);
-    EXPECT_EQ(presenter.runStatus(), QStringLiteral("Extracting claims, entities, quotes (1 segments)…"));
+    EXPECT_EQ(presenter.runStatus(), QStringLiteral("Extracting claims, entities, quotes (1 segment)…"));
 
     model->openVideo(other);
     EXPECT_EQ(presenter.content(), Content::Empty);
@@ -242,6 +242,34 @@ TEST_F(BriefTabTest, RegenerateWhoseSynthesisFailsKeepsTheOldBriefStoredAndShown
     EXPECT_EQ(displayedBrief()->id, QStringLiteral("B-old"));
     ASSERT_TRUE(storedBrief(talk).has_value());
     EXPECT_EQ(storedBrief(talk)->id, QStringLiteral("B-old"));
+}
+
+TEST_F(BriefTabTest, AFailedRunSaysWhyWithTheProvidersNameUntilTheNextRun)
+{
+    addSegment(talk.id, "t1", 0, "Talk words");
+    presenter.setHasAnyProvider(true);
+    model->openVideo(talk);
+    synthesizer = &failing;
+
+    presenter.startBriefGeneration();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(presenter.content(), Content::Empty);
+    const QString failure = QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down");
+    EXPECT_EQ(presenter.emptyMessage(), failure);
+    EXPECT_EQ(presenter.emptyAction(), EmptyAction::GenerateBrief) << "its button tries again";
+    EXPECT_TRUE(presenter.generateEnabled());
+
+    // Another video has its own state; back on the talk the failure still shows.
+    model->openVideo(other);
+    EXPECT_NE(presenter.emptyMessage(), failure);
+    model->openVideo(talk);
+    EXPECT_EQ(presenter.emptyMessage(), failure);
+
+    synthesizer = &synthesizing;
+    presenter.startBriefGeneration();
+    EXPECT_NE(presenter.emptyMessage(), failure) << "a new run clears it";
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(presenter.content(), Content::Brief);
 }
 
 TEST_F(BriefTabTest, RegenerateThatSucceedsReplacesTheBriefWithANewOne)
@@ -428,6 +456,21 @@ TEST_F(BriefTabViewTest, EmptyStatesAndARunInProgressOnScreen)
     screenshot(*view, QStringLiteral("brief-tab-no-provider"));
     click(*view, named(*view, "briefEmptyButton"));
     EXPECT_EQ(view->rootObject()->property("settingsRequests").toInt(), 1);
+}
+
+TEST_F(BriefTabViewTest, AFailedRunShowsItsErrorInTheTab)
+{
+    addSegment(other.id, "o1", 0, "Other words");
+    model->openVideo(other);
+    synthesizer = &failing;
+    auto view = show(true);
+    ASSERT_TRUE(view->rootObject());
+    click(*view, named(*view, "briefEmptyButton"));
+    ASSERT_TRUE(waitForRunEnd());
+    QTest::qWait(30);
+    EXPECT_EQ(text(*view, "briefEmptyMessage"), QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down"));
+    EXPECT_TRUE(named(*view, "briefEmptyButton")->isEnabled());
+    screenshot(*view, QStringLiteral("brief-tab-failed-run"));
 }
 
 } // namespace

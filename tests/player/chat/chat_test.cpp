@@ -89,13 +89,13 @@ TEST_F(ChatTest, AFailureIsStoredAsAnErrorReplyAndTheSpinnerStops)
         const char *reply;
     };
     const Case cases[] = {
-        {"server error", [this] { failWith(500, "overloaded"); }, "Error: HTTP 500: overloaded"},
+        {"server error", [this] { failWith(500, "overloaded"); }, "Error: OpenAI: HTTP 500: overloaded"},
         {"key refused", [this] { failWith(401, R"({"error": "bad key"})"); },
-         "Error: Auth failed (401) — check API key"},
+         "Error: OpenAI: Auth failed (401) — check API key"},
         {"no key stored", [this] { ASSERT_TRUE(keys.deleteAPIKey(apikeyaccount::openai).ok()); },
-         "Error: API key not configured"},
+         "Error: OpenAI: API key not configured"},
         {"no answer in the reply", [this] { server.setReply(kCompletions, test::HttpResponse::json("{}")); },
-         "Error: Invalid response from provider"},
+         "Error: OpenAI: Invalid response from provider"},
     };
     model->openVideo(talk);
     QStringList expected;
@@ -120,19 +120,21 @@ TEST_F(ChatTest, AnUnreachableProviderIsAnErrorReplyToo)
     controller.sendMessage("Anyone there?");
     ASSERT_TRUE(waitForAnswer());
     ASSERT_EQ(listed().size(), 2);
-    EXPECT_TRUE(listed()[1].startsWith("assistant: Error: ")) << listed()[1].toStdString();
-    EXPECT_GT(listed()[1].size(), QStringLiteral("assistant: Error: ").size());
+    EXPECT_EQ(listed()[1], QStringLiteral("assistant: Error: OpenAI: The server refused the connection."))
+        << "the provider is named";
 }
 
-TEST_F(ChatTest, WithoutAProviderTheReplySaysHowToGetOne)
+TEST_F(ChatTest, WithoutAProviderNothingIsSentOrStored)
 {
     providers.clear();
     model->openVideo(talk);
+    controller.setInputText(QStringLiteral("Hello?"));
     controller.sendMessage("Hello?");
-    ASSERT_TRUE(waitForAnswer());
-    EXPECT_EQ(listed(), (QStringList{"user: Hello?",
-                                     "assistant: No AI provider available. Download the Local AI model in Settings "
-                                     "or add an API key."}));
+    QTest::qWait(50);
+    EXPECT_FALSE(controller.isThinking());
+    EXPECT_TRUE(listed().isEmpty()) << "the chat's hint says what to do instead";
+    EXPECT_TRUE(stored(talk).isEmpty());
+    EXPECT_EQ(controller.inputText(), QStringLiteral("Hello?")) << "the typed question stays";
     EXPECT_EQ(server.requestCount(), 0);
 }
 

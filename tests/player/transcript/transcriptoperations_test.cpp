@@ -47,6 +47,8 @@ public:
             const QFuture<void> released = m_release.future();
             co_await released;
         }
+        if (downloadFailure)
+            co_return Failure{RecognizerError{RecognizerError::Kind::Download, *downloadFailure}};
         co_return RecognizerCreation(std::shared_ptr<WhisperRecognizer>(recognizer));
     }
 
@@ -62,6 +64,8 @@ public:
     }
 
     std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
+    // Set: every load fails to download with this detail.
+    std::optional<QString> downloadFailure;
     int creations = 0;
     bool held = false;
 
@@ -208,14 +212,14 @@ struct StatusCase {
 TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingular)
 {
     const StatusCase cases[] = {
-        {"import of one", Path::Import, 1, "Importing one.srt...", "1 segments imported"},
+        {"import of one", Path::Import, 1, "Importing one.srt...", "1 segment imported"},
         {"import of three", Path::Import, 3, "Importing three.srt...", "3 segments imported"},
         {"import of nothing", Path::Import, 0, "Importing empty.srt...", "Failed to parse subtitle file"},
-        {"sidecar of one", Path::SidecarFile, 1, "Found subtitle file: side1.srt", "1 segments from side1.srt"},
+        {"sidecar of one", Path::SidecarFile, 1, "Found subtitle file: side1.srt", "1 segment from side1.srt"},
         {"sidecar of two", Path::SidecarFile, 2, "Found subtitle file: side2.srt", "2 segments from side2.srt"},
-        {"captions of one", Path::PublicCaptions, 1, "Looking for public captions…", "1 segments from public captions"},
+        {"captions of one", Path::PublicCaptions, 1, "Looking for public captions…", "1 segment from public captions"},
         {"captions of two", Path::PublicCaptions, 2, "Looking for public captions…", "2 segments from public captions"},
-        {"on-device one", Path::OnDevice, 1, "Loading transcription model...", "1 segments"},
+        {"on-device one", Path::OnDevice, 1, "Loading transcription model...", "1 segment"},
         {"on-device two", Path::OnDevice, 2, "Loading transcription model...", "2 segments"},
         {"on-device nothing", Path::OnDevice, 0, "Loading transcription model...", "Transcription failed"},
     };
@@ -249,12 +253,28 @@ TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingul
         }
         ASSERT_TRUE(waitForStatus(QString::fromUtf8(c.endStatus))) << qPrintable(model->transcriptionStatus());
         drainEvents();
+        // Opening the case's item first clears the previous case's status.
+        while (!statuses.isEmpty() && statuses.first().isEmpty())
+            statuses.removeFirst();
         ASSERT_FALSE(statuses.isEmpty());
         EXPECT_EQ(statuses.first(), QString::fromUtf8(c.startStatus));
         EXPECT_EQ(model->transcriptionStatus(), QString::fromUtf8(c.endStatus));
         EXPECT_EQ(model->transcript().size(), size_t(c.entries));
         EXPECT_EQ(storedTexts(model->currentVideo()->id).size(), qsizetype(c.entries));
     }
+}
+
+TEST_F(TranscriptOperationsTest, AFailedModelLoadKeepsItsCauseInTheEndStatus)
+{
+    scripted->downloadFailure = QStringLiteral("the model hub could not be reached");
+    openClip(QStringLiteral("offline.mp4"));
+    model->transcribe();
+    const QString expected = QStringLiteral("Transcription failed — Model failed: The transcription model could not be "
+                                            "downloaded: the model hub could not be reached");
+    ASSERT_TRUE(waitForStatus(expected)) << qPrintable(model->transcriptionStatus());
+    drainEvents();
+    EXPECT_EQ(model->transcriptionStatus(), expected) << "no later status overwrites the cause";
+    EXPECT_FALSE(model->isTranscriptionBusy());
 }
 
 // ---- subtitle import ----
@@ -292,6 +312,22 @@ TEST_F(TranscriptOperationsTest, BytesThatAreNotUtf8AreReadAsLatin1AndValidUtf8S
         EXPECT_EQ(shownTexts(), QStringList{c.expected});
         EXPECT_EQ(storedTexts(videoId), QStringList{c.expected});
     }
+}
+
+TEST_F(TranscriptOperationsTest, AnotherVideoOpensWithoutThePreviousVideosStatus)
+{
+    openClip(QStringLiteral("apples.mp4"));
+    model->importSubtitleFile(subtitleFile(QStringLiteral("aepfel.srt"), srtText(4)));
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(model->transcriptionStatus(), QStringLiteral("4 segments imported"));
+
+    openClip(QStringLiteral("pears.mp4"));
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+    EXPECT_TRUE(model->transcript().empty());
+
+    openWebVideo(QStringLiteral("nocaptions"));
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+    EXPECT_FALSE(model->youtubeAutoFetchFailed());
 }
 
 TEST_F(TranscriptOperationsTest, ImportingTwiceLeavesOneCopy)

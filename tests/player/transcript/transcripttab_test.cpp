@@ -208,7 +208,7 @@ TEST_F(TranscriptTabTest, TheActionsRowShowsTheFirstCaseThatHolds)
     EXPECT_EQ(row.statusText(), QStringLiteral("Transcription failed")) << "the last status beside Transcribe";
     model->setTranscript({segment("a", 0, 5)});
     EXPECT_EQ(row.content(), Content::Segments);
-    EXPECT_EQ(row.countText(), QStringLiteral("1 segments"));
+    EXPECT_EQ(row.countText(), QStringLiteral("1 segment"));
     model->setIsTranscriptionBusy(true);
     EXPECT_EQ(row.content(), Content::Busy) << "busy wins over segments";
     model->setIsTranscriptionBusy(false);
@@ -257,7 +257,7 @@ TEST_F(TranscriptTabTest, PastedTextIsCountedOnceTypingPausesAndImportNeedsMoreT
         {"", "0 segments detected", false},
         {" \n\t\r\n", "0 segments detected", false},
         {"0:42", "0 segments detected", true},
-        {"Plain words", "1 segments detected", true},
+        {"Plain words", "1 segment detected", true},
         {"0:42 Hello\n0:45 World", "2 segments detected", true},
     };
     for (const auto &c : cases) {
@@ -481,6 +481,28 @@ TEST_F(TranscriptViewsTest, ATranscriptHighlightsTheRowUnderThePositionAndTheRow
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
     ASSERT_FALSE(player->seeks.empty());
     EXPECT_EQ(player->seeks.back(), 24);
+}
+
+TEST_F(TranscriptViewsTest, ARunningTranscriptionShowsItsSpinnerAndNoTranscribeHint)
+{
+    auto view = showPanel();
+    ASSERT_TRUE(view->rootObject());
+    model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("talk.mp4"))));
+    QTest::qWait(20);
+    EXPECT_TRUE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+
+    model->setIsTranscriptionBusy(true);
+    model->setTranscriptionStatus(QStringLiteral("Transcribing — 12% · minute 0 of 1"));
+    QTest::qWait(50);
+    EXPECT_FALSE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+    EXPECT_EQ(named(*view, QStringLiteral("noTranscriptText"))->property("text").toString(),
+              QStringLiteral("Making the transcript…"));
+    QQuickItem *spinner = named(*view, QStringLiteral("transcriptBusy"));
+    ASSERT_TRUE(isShown(spinner));
+    auto *drawn = spinner->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(drawn);
+    EXPECT_GE(drawn->width(), 16) << "room for the whole ring, not one dot";
+    screenshot(*view, QStringLiteral("transcript-busy"));
 }
 
 TEST_F(TranscriptViewsTest, TheThreeEmptyStatesShowTheirTexts)

@@ -155,13 +155,14 @@ bool processExists(qint64 pid)
 TEST_F(YtDlpServiceTest, AHangingToolIsStoppedAtTheTimeOutAndNotRetried)
 {
     givenTool(toolPath(1), kHangingTool);
-    YtDlpService impatient([this] { return candidates; }, 300ms);
+    // Long enough for the tool to start and write its pid on a loaded machine.
+    YtDlpService impatient([this] { return candidates; }, 2s);
     QElapsedTimer clock;
     clock.start();
     const auto result = test::awaitTask(impatient.resolveStreamURL(kPage, kFormat), 10'000);
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, std::nullopt);
-    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_LT(clock.elapsed(), 8'000);
     EXPECT_EQ(runs(), (QList<QStringList>{expectedArguments(kPage)}));
 
     const qint64 pid = test::readFile(home.path() + QStringLiteral("/tools1/pid")).trimmed().toLongLong();

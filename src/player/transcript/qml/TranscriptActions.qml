@@ -30,8 +30,10 @@ RowLayout {
         objectName: "transcriptBusy"
         visible: presenter.content === TranscriptActionsPresenter.Content.Busy
         running: visible
-        Layout.preferredWidth: 16
-        Layout.preferredHeight: 16
+        // The style's padding would leave room for one dot only at this size.
+        padding: 0
+        Layout.preferredWidth: 18
+        Layout.preferredHeight: 18
     }
     Text {
         objectName: "transcriptBusyStatus"
@@ -94,7 +96,7 @@ RowLayout {
             y: menuButton.height
             MenuItem {
                 objectName: "clearTranscriptItem"
-                text: "Clear & re-transcribe"
+                text: "Clear && re-transcribe"
                 palette.windowText: SystemColors.red
                 palette.text: SystemColors.red
                 icon.name: "trash"

@@ -12,6 +12,9 @@ Item {
     id: root
 
     required property int kind
+    // A transcription or import is running: the row above shows its progress, so
+    // no hint asks for one.
+    property bool busy: false
 
     signal chooseSubtitleFile()
     signal chooseDownloadedVideo()
@@ -26,14 +29,17 @@ Item {
 
         Item { Layout.fillHeight: true }
         Text {
+            objectName: "noTranscriptText"
             Layout.alignment: Qt.AlignHCenter
-            text: "No transcript available"
+            text: root.busy ? "Making the transcript…" : "No transcript available"
             textFormat: Text.PlainText
             font: Typography.body
             color: SystemColors.tertiaryLabel
         }
         Text {
+            objectName: "transcribeHint"
             Layout.alignment: Qt.AlignHCenter
+            visible: !root.busy
             text: "Click \"Transcribe\" to generate one"
             textFormat: Text.PlainText
             font: Typography.caption

@@ -66,6 +66,7 @@ Item {
         anchors.fill: parent
         visible: root.isEmpty
         kind: presenter.emptyState
+        busy: root.viewModel.isTranscriptionBusy
         onChooseSubtitleFile: presenter.chooseSubtitleFile()
         onChooseDownloadedVideo: presenter.chooseDownloadedVideo()
         onPasteRequested: root.showPasteSheet = true

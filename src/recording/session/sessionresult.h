@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <vector>
 
 namespace quillora {
@@ -26,14 +25,6 @@ struct SessionResult {
     bool hasAudio = false;
     std::vector<Note> notes;
     std::vector<Capture> captures;
-};
-
-// Opens the meeting-session window, or brings the open one to the front (which
-// keeps the completion it was opened with). The recording area provides it.
-class SessionWindowOpener {
-public:
-    virtual ~SessionWindowOpener() = default;
-    virtual void openSessionWindow(std::function<void(SessionResult)> completion) = 0;
 };
 
 } // namespace quillora

@@ -1,0 +1,1 @@
+quillora_add_bench(bench_livechunker SOURCES livechunker_bench.cpp LIBS quillora_live)

@@ -1,0 +1,1 @@
+quillora_add_bench(bench_liveplayer GUI SOURCES liveplayer_bench.cpp guitimergap.h LIBS quillora_live quillora_testsupport)

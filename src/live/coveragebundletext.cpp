@@ -1,0 +1,130 @@
+#include "live/coveragebundletext.h"
+
+#include "base/datestyle.h"
+#include "base/timelabel.h"
+#include "base/trimming.h"
+#include "export/safefilename.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace quillora::CoverageExporter {
+namespace {
+
+// Whole seconds as decimal text; "0" for a time that is not a number or does not
+// fit an integer, so it is never cast.
+QString wholeSecondsText(double seconds)
+{
+    constexpr double beyondInt64 = 9223372036854775808.0;
+    if (!std::isfinite(seconds))
+        return QStringLiteral("0");
+    const double whole = std::trunc(seconds);
+    if (whole >= beyondInt64 || whole < -beyondInt64)
+        return QStringLiteral("0");
+    return QString::number(static_cast<std::int64_t>(whole));
+}
+
+QString italic(const QString &text) { return u'_' + text + u'_'; }
+
+nlohmann::json coverageJson(const CoverageSession &coverage)
+{
+    nlohmann::json json{{"id", coverage.id.toStdString()},
+                        {"name", coverage.name.toStdString()},
+                        {"startedAt", coverage.startedAt},
+                        {"createdAt", coverage.createdAt}};
+    if (coverage.endedAt)
+        json["endedAt"] = *coverage.endedAt;
+    return json;
+}
+
+} // namespace
+
+QString bundleFolderName(const CoverageSession &coverage)
+{
+    QString name = coverage.name;
+    name.replace(u'/', u'-').replace(u':', u'-').replace(u'\\', u'-');
+    name = trimWhitespaceAndLineBreaks(name);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return coverage.id;
+    return name;
+}
+
+QString sanitizeFileName(const QString &text)
+{
+    QString cleaned = text;
+    for (QChar unsafe : {u'/', u'\\', u':', u'?', u'*', u'"', u'<', u'>', u'|'})
+        cleaned.replace(unsafe, u'_');
+    return trimSpacesAndTabs(cleaned);
+}
+
+QString captureFileName(const LiveCapture &capture)
+{
+    return sanitizeFileName(capture.streamTitle) + u'_' + wholeSecondsText(capture.timestampSeconds)
+           + QStringLiteral("s_") + lastPathComponent(capture.imagePath);
+}
+
+std::vector<QString> transcriptFileNames(const std::vector<LiveSession> &sessions)
+{
+    std::vector<QString> names;
+    QSet<QString> used;
+    for (const LiveSession &session : sessions) {
+        QString stem = sanitizeFileName(session.title);
+        if (stem.isEmpty())
+            stem = session.id;
+        QString name = stem + QStringLiteral(".md");
+        for (int n = 2; used.contains(name); ++n)
+            name = stem + QStringLiteral(" (%1).md").arg(n);
+        used.insert(name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+QString quotesMarkdown(const CoverageSession &coverage, const std::vector<LiveQuote> &quotes, const QLocale &locale)
+{
+    const DateStyle::DateTimeFormat dates(DateStyle::Length::Medium, DateStyle::Length::Medium, locale);
+    QStringList lines{QStringLiteral("# Quotes \u2014 ") + coverage.name, QString()};
+    for (const LiveQuote &quote : quotes) {
+        lines << QStringLiteral("## ") + quote.streamTitle << QStringLiteral("> ") + quote.text << QString()
+              << italic(QStringLiteral("Captured at ") + dates.format(quote.createdAt))
+              << italic(QStringLiteral("Source: ") + quote.sourceURL) << QString() << QStringLiteral("---") << QString();
+    }
+    return lines.join(u'\n');
+}
+
+QString transcriptMarkdown(const LiveSession &session, const std::vector<TranscriptSegment> &segments,
+                           const QLocale &locale)
+{
+    const DateStyle::DateTimeFormat dates(DateStyle::Length::Medium, DateStyle::Length::Medium, locale);
+    QStringList lines{QStringLiteral("# ") + session.title, QString(),
+                      italic(QStringLiteral("Started: ") + dates.format(session.startedAt))};
+    if (session.endedAt)
+        lines << italic(QStringLiteral("Ended: ") + dates.format(*session.endedAt));
+    lines << italic(QStringLiteral("Source: ") + session.sourceURL) << QString();
+    for (const TranscriptSegment &segment : segments) {
+        lines << QStringLiteral("**[") + QString::fromStdString(timeLabel(segment.startSeconds)) + QStringLiteral("]** ")
+                     + segment.text
+              << QString();
+    }
+    return lines.join(u'\n');
+}
+
+std::string metadataJson(const Metadata &metadata)
+{
+    // nlohmann's objects keep their keys sorted.
+    const nlohmann::json json{{"coverage", coverageJson(metadata.coverage)},
+                              {"sessionCount", metadata.sessionCount},
+                              {"quoteCount", metadata.quoteCount},
+                              {"captureCount", metadata.captureCount},
+                              {"alertCount", metadata.alertCount},
+                              {"hasBrief", metadata.hasBrief},
+                              {"exportedAt", metadata.exportedAt}};
+    // Text that is not valid UTF-8 is replaced rather than thrown over.
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace quillora::CoverageExporter

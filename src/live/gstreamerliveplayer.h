@@ -1,0 +1,48 @@
+#pragma once
+
+#include "live/liveplayer.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QVideoSink>
+
+namespace quillora {
+
+// A live stream played through QtMultimedia on the GStreamer backend: one QMediaPlayer,
+// its audio output (created muted, at volume 1.0) and a video sink that keeps the
+// newest frame and forwards each frame to the registered display sink.
+// NOTE: GStreamer stops the pipeline when the GUI thread stalls for about 0.4 s while
+// it plays, so frame conversion and encoding happen on workers (see framepng.h).
+class GStreamerLivePlayer final : public LivePlayer {
+    Q_OBJECT
+
+public:
+    explicit GStreamerLivePlayer(QObject *parent = nullptr);
+
+    void setSource(const QUrl &url) override;
+    bool hasSource() const override;
+    void play() override;
+    void pause() override;
+    void setMuted(bool muted) override;
+    bool isMuted() const override;
+    double currentTimeSeconds() const override;
+    bool hasFrame() const override;
+    QVideoFrame latestFrame() const override;
+    void setDisplaySink(QVideoSink *sink) override;
+    void releaseDisplaySink(QVideoSink *sink) override;
+
+    const QAudioOutput &audioOutput() const { return m_audioOutput; }
+
+private:
+    void takeFrame(const QVideoFrame &frame);
+
+    // The outputs are declared first so the player, which refers to them, goes first.
+    QAudioOutput m_audioOutput;
+    QVideoSink m_frames;
+    QMediaPlayer m_player;
+    QVideoFrame m_latestFrame;
+    QPointer<QVideoSink> m_displaySink;
+};
+
+} // namespace quillora

@@ -1,0 +1,7 @@
+#include "live/livelogging.h"
+
+namespace quillora {
+
+Q_LOGGING_CATEGORY(lcLive, "quillora.live", QtWarningMsg)
+
+} // namespace quillora

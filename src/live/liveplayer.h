@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtQml/qqmlregistration.h>
+
+namespace quillora {
+
+// The player of one live stream, as the live tab and the live monitor drive it: one
+// source at a time, played or paused, muted or heard, with the newest frame at hand for
+// a capture. Its picture goes to the one display sink a view has registered, so a
+// stream is decoded once whichever view shows it. GUI thread only.
+class LivePlayer : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A live player belongs to its live tab.")
+
+public:
+    using QObject::QObject;
+    ~LivePlayer() override = default;
+
+    // Replaces the source; an empty URL clears it. The newest frame goes with the old source.
+    virtual void setSource(const QUrl &url) = 0;
+    virtual bool hasSource() const = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+
+    // Muting leaves the volume at 1.0.
+    virtual void setMuted(bool muted) = 0;
+    virtual bool isMuted() const = 0;
+    // Seconds into the stream as the player counts them.
+    virtual double currentTimeSeconds() const = 0;
+
+    virtual bool hasFrame() const = 0;
+    // The newest frame: a shared handle, no pixels are copied. Invalid before the first frame.
+    virtual QVideoFrame latestFrame() const = 0;
+
+    // The sink frames are forwarded to; the last one registered takes the picture.
+    Q_INVOKABLE virtual void setDisplaySink(QVideoSink *sink) = 0;
+    // Stops forwarding to `sink` when it is the registered one; another is left alone.
+    Q_INVOKABLE virtual void releaseDisplaySink(QVideoSink *sink) = 0;
+
+Q_SIGNALS:
+    // The first frame of the current source has arrived.
+    void firstFrameArrived();
+};
+
+} // namespace quillora

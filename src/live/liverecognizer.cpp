@@ -1,0 +1,19 @@
+#include "live/liverecognizer.h"
+
+#include "transcription/transcriptionservice.h"
+
+namespace quillora {
+
+// Both hand the service's own tasks on, so a tab that goes mid-way leaves nothing
+// of this adapter in use.
+QCoro::Task<> ServiceLiveRecognizer::ensureModelLoaded(QString modelName)
+{
+    return m_service.ensureModelLoaded(std::move(modelName));
+}
+
+QCoro::Task<std::optional<QString>> ServiceLiveRecognizer::transcribeWindow(std::vector<float> samples)
+{
+    return m_service.transcribeSamples(std::move(samples), true);
+}
+
+} // namespace quillora

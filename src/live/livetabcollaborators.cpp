@@ -1,0 +1,27 @@
+#include "live/livetabcollaborators.h"
+
+#include "live/gstreamerliveplayer.h"
+#include "store/appdatabase.h"
+#include "transcription/sources/ytdlpservice.h"
+#include "transcription/transcriptionservice.h"
+
+#include <QDateTime>
+
+namespace quillora {
+
+LiveTabCollaborators LiveTabCollaborators::defaults()
+{
+    return {
+        std::make_shared<YtDlpStreamResolver>(YtDlpService::shared()),
+        std::make_shared<ServiceLiveRecognizer>(TranscriptionService::shared()),
+        RecognitionQueue::shared(),
+        [] { return std::make_unique<GStreamerLivePlayer>(); },
+        [](AudioStreamExtractor::ChunkCallback onChunk) {
+            return std::make_unique<AudioStreamExtractor>(std::move(onChunk));
+        },
+        &AppDatabase::shared(),
+        [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
+    };
+}
+
+} // namespace quillora

@@ -1,0 +1,117 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillora.Recording
+import Quillora.Ui
+
+// Step 1 of the setup page: join the meeting in its own app or the browser, by link
+// or by Zoom or Teams meeting ID. Changing the method keeps what each field holds.
+ColumnLayout {
+    id: root
+
+    required property SessionModel model
+    required property SessionSetupPresenter presenter
+    readonly property bool byLink: root.model.joinMethod === SessionModel.JoinMethod.link
+
+    spacing: 6
+
+    SetupStepHeading {
+        number: 1
+        title: "Join your meeting"
+    }
+    // The segments are in the order of the join methods.
+    SegmentedControl {
+        objectName: "joinMethodControl"
+        labels: ["Link", "Zoom ID", "Teams ID"]
+        currentIndex: root.model.joinMethod
+        onActivated: index => root.model.joinMethod = index
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        visible: root.byLink
+        spacing: 8
+
+        TextField {
+            objectName: "linkField"
+            Layout.fillWidth: true
+            placeholderText: "Paste a Zoom, Teams, Meet or Luma link"
+            text: root.model.link
+            onTextEdited: root.model.link = text
+            onAccepted: root.model.joinViaLink()
+        }
+        Button {
+            objectName: "linkOpenButton"
+            text: "Open"
+            enabled: root.presenter.linkOpenEnabled
+            onClicked: root.model.joinViaLink()
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        visible: !root.byLink
+        spacing: 8
+
+        TextField {
+            objectName: "meetingIDField"
+            Layout.fillWidth: true
+            placeholderText: "Meeting ID"
+            text: root.model.meetingID
+            onTextEdited: root.model.meetingID = text
+        }
+        TextField {
+            objectName: "passcodeField"
+            Layout.preferredWidth: 130
+            placeholderText: "Passcode"
+            text: root.model.passcode
+            onTextEdited: root.model.passcode = text
+        }
+        Button {
+            objectName: "meetingIDOpenButton"
+            text: "Open"
+            enabled: root.presenter.meetingIDOpenEnabled
+            onClicked: root.presenter.joinByID()
+        }
+    }
+    RowLayout {
+        objectName: "teamsLine"
+        visible: !root.byLink && root.presenter.joinLine === SessionSetupPresenter.JoinLine.teams
+        spacing: 8
+
+        Text {
+            text: "On the Teams page, enter:"
+            textFormat: Text.PlainText
+            font: Typography.caption
+            color: ThemeManager.primaryTextColor
+        }
+        LinkButton {
+            objectName: "teamsIDButton"
+            text: root.presenter.teamsIDButtonTitle
+            onClicked: root.presenter.copyTeamsID()
+        }
+        LinkButton {
+            objectName: "teamsPasscodeButton"
+            visible: root.presenter.teamsPasscodeButtonShown
+            text: "Passcode ⧉"
+            onClicked: root.presenter.copyTeamsPasscode()
+        }
+    }
+    Text {
+        objectName: "passcodeCopiedLine"
+        Layout.fillWidth: true
+        visible: !root.byLink && root.presenter.joinLine === SessionSetupPresenter.JoinLine.passcodeCopied
+        text: root.presenter.passcodeCopiedLine
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.caption
+        color: ThemeManager.secondaryTextColor
+    }
+    Text {
+        Layout.fillWidth: true
+        text: RecordingTexts.joinTheUsualWay
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Typography.caption
+        color: ThemeManager.secondaryTextColor
+    }
+}
