@@ -18,7 +18,7 @@ run: build
 	if [ "$$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi; "$(BUILD_DIR)/src/app/quillora"
 
 test: build
-	scripts/with-test-services ctest --test-dir "$(BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 600
+	scripts/test-suite --test-dir "$(BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 600
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails
 # the test that triggered it. Leak checking is off: Qt and the font stack keep one-time
@@ -30,7 +30,7 @@ sanitize: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build "$(SANITIZE_BUILD_DIR)" -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  scripts/with-test-services ctest --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
+	  scripts/test-suite --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
 
 bench: build
 	for b in "$(BUILD_DIR)"/bench/bench_*; do "$$b"; done

@@ -181,7 +181,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     QGuiApplication app(argc, argv); // the slide is drawn with fonts
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

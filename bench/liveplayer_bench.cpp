@@ -119,7 +119,7 @@ void BM_CaptureOfAFullHdFrame(benchmark::State &state)
         clock.start();
         QCoro::Task<std::optional<QByteArray>> capture = renderFramePng(frame);
         guiMs += double(clock.nsecsElapsed()) / 1e6;
-        const auto png = test::awaitTask(std::move(capture));
+        const auto png = test::awaitTaskWithin(std::move(capture));
         totalMs += double(clock.nsecsElapsed()) / 1e6;
         if (!png || !*png)
             state.SkipWithError("the frame gave no PNG");

@@ -7,7 +7,7 @@
 #include "capture/visionprompts.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <array>
 

@@ -13,11 +13,6 @@
 namespace quillora {
 namespace {
 
-HubError diskError(const QString &what, const QString &reason)
-{
-    return HubError{HubError::Kind::Disk, QStringLiteral("%1: %2").arg(what, reason)};
-}
-
 // Every entry of a snapshot folder must lead to its blob; a dangling link means a
 // blob was removed and the revision has to be fetched again.
 bool isWholeSnapshot(const QString &folder)
@@ -59,7 +54,7 @@ Result<void, HubError> HubCacheLayout::install(const HubFile &file, const QStrin
     QFile::remove(blob);
     QFile part(partPath);
     if (!part.rename(blob))
-        return Failure{diskError(file.first, part.errorString())};
+        return Failure{HubError::disk(file.first, part.errorString())};
     return {};
 }
 
@@ -67,7 +62,7 @@ Result<QString, HubError> HubCacheLayout::finish(const QString &commit, const QL
 {
     const QString snapshot = m_folder + QStringLiteral("/snapshots/") + commit;
     if (!QDir().mkpath(snapshot))
-        return Failure{diskError(snapshot, QStringLiteral("the folder could not be created"))};
+        return Failure{HubError::disk(snapshot, QStringLiteral("the folder could not be created"))};
     for (const HubFile &file : files) {
         const QString link = snapshot + QLatin1Char('/') + file.first;
         const QByteArray target = "../../blobs/" + file.second.etag.toLatin1();
@@ -75,14 +70,14 @@ Result<QString, HubError> HubCacheLayout::finish(const QString &commit, const QL
             continue;
         QFile::remove(link);
         if (::symlink(target.constData(), QFile::encodeName(link).constData()) != 0)
-            return Failure{diskError(file.first, QString::fromLocal8Bit(std::strerror(errno)))};
+            return Failure{HubError::disk(file.first, QString::fromLocal8Bit(std::strerror(errno)))};
     }
     if (!m_repository.revisionIsCommit()) {
         const QString refPath = m_folder + QStringLiteral("/refs/") + m_repository.revision();
         QDir().mkpath(QFileInfo(refPath).absolutePath());
         QSaveFile ref(refPath);
         if (!ref.open(QIODevice::WriteOnly) || ref.write(commit.toLatin1()) != commit.size() || !ref.commit())
-            return Failure{diskError(QStringLiteral("refs/") + m_repository.revision(), ref.errorString())};
+            return Failure{HubError::disk(QStringLiteral("refs/") + m_repository.revision(), ref.errorString())};
     }
     return snapshot;
 }

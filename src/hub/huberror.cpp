@@ -27,4 +27,9 @@ QString HubError::description() const
     return detail;
 }
 
+HubError HubError::disk(const QString &what, const QString &reason)
+{
+    return HubError{Kind::Disk, QStringLiteral("%1: %2").arg(what, reason)};
+}
+
 } // namespace quillora

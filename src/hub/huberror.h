@@ -24,6 +24,8 @@ struct HubError {
     QString detail;
 
     QString description() const;
+    // A file or folder that could not be written, with the system's reason.
+    static HubError disk(const QString &what, const QString &reason);
 };
 
 } // namespace quillora

@@ -8,14 +8,6 @@
 #include <nlohmann/json.hpp>
 
 namespace quillora {
-namespace {
-
-HubError diskError(const QString &what, const QString &reason)
-{
-    return HubError{HubError::Kind::Disk, QStringLiteral("%1: %2").arg(what, reason)};
-}
-
-} // namespace
 
 HubFolderLayout::HubFolderLayout(QString folder, HubRepository repository)
     : m_folder(std::move(folder)), m_repository(std::move(repository))
@@ -62,7 +54,7 @@ Result<void, HubError> HubFolderLayout::writeManifest(const Manifest &manifest) 
     QSaveFile file(m_folder + QLatin1Char('/') + QLatin1String(manifestName));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
         || !file.commit())
-        return Failure{diskError(QLatin1String(manifestName), file.errorString())};
+        return Failure{HubError::disk(QLatin1String(manifestName), file.errorString())};
     return {};
 }
 
@@ -100,7 +92,7 @@ Result<void, HubError> HubFolderLayout::install(const HubFile &file, const QStri
     QFile::remove(target);
     QFile part(partPath);
     if (!part.rename(target))
-        return Failure{diskError(file.first, part.errorString())};
+        return Failure{HubError::disk(file.first, part.errorString())};
     manifest.files.insert(file.first, Entry{file.second.etag, file.second.size});
     return writeManifest(manifest);
 }

@@ -34,8 +34,7 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 
 HubError diskError(const QFile &file)
 {
-    return HubError{HubError::Kind::Disk, QStringLiteral("%1: %2").arg(QFileInfo(file.fileName()).fileName(),
-                                                                        file.errorString())};
+    return HubError::disk(QFileInfo(file.fileName()).fileName(), file.errorString());
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <QCoroFuture>
 #include <QImage>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace quillora {
 

@@ -1,10 +1,11 @@
 #include "llm/llmconfig.h"
 
+#include "ml/textfile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace quillora {
 
@@ -15,16 +16,6 @@ using nlohmann::json;
 Failure<LlmError> configError(const std::string &why)
 {
     return Failure{LlmError{LlmError::Kind::InvalidConfig, "The model's config.json " + why + "."}};
-}
-
-std::optional<std::string> readText(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 Result<int, LlmError> positiveInt(const json &object, const char *key)
@@ -220,13 +211,13 @@ Result<LlmConfig, LlmError> parseLlmConfig(const std::string &jsonText)
 Result<LlmConfig, LlmError> loadLlmConfig(const std::string &folder)
 {
     const std::filesystem::path base(folder);
-    const auto text = readText(base / "config.json");
+    const auto text = ml::readTextFile(base / "config.json");
     if (!text)
         return Failure{LlmError{LlmError::Kind::MissingFile, "The model folder " + folder + " has no config.json."}};
     auto config = parseLlmConfig(*text);
     if (!config)
         return config;
-    if (const auto generation = readText(base / "generation_config.json")) {
+    if (const auto generation = ml::readTextFile(base / "generation_config.json")) {
         try {
             const json root = json::parse(*generation);
             if (root.is_object() && root.contains("eos_token_id"))

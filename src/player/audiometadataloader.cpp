@@ -2,7 +2,7 @@
 
 #include "player/audiotags.h"
 
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace quillora {
 

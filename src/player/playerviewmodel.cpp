@@ -15,7 +15,7 @@
 #include "transcription/transcriptionservice.h"
 
 #include <QQmlEngine>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 namespace quillora {
 namespace {
 
-const QString settingsKey = QStringLiteral("transcriptionEngine");
+const QString engineSettingsKey = QStringLiteral("transcriptionEngine");
 
 } // namespace
 
@@ -22,7 +22,7 @@ QString TranscriptionEngine::rawValue() const
 
 TranscriptionEngine TranscriptionEngine::loadSaved()
 {
-    const QVariant stored = QSettings().value(settingsKey);
+    const QVariant stored = QSettings().value(engineSettingsKey);
     const TranscriptionEngine parakeet(Kind::Parakeet);
     if (stored.typeId() == QMetaType::QString && stored.toString() == parakeet.rawValue())
         return parakeet;
@@ -32,8 +32,8 @@ TranscriptionEngine TranscriptionEngine::loadSaved()
 void TranscriptionEngine::migrateSetting()
 {
     QSettings settings;
-    if (!settings.contains(settingsKey))
-        settings.setValue(settingsKey, TranscriptionEngine(Kind::Whisper).rawValue());
+    if (!settings.contains(engineSettingsKey))
+        settings.setValue(engineSettingsKey, TranscriptionEngine(Kind::Whisper).rawValue());
 }
 
 } // namespace quillora

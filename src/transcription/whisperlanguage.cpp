@@ -7,7 +7,7 @@
 namespace quillora {
 namespace {
 
-const QString settingsKey = QStringLiteral("whisperLanguage");
+const QString languageSettingsKey = QStringLiteral("whisperLanguage");
 
 using Json = nlohmann::json;
 
@@ -113,7 +113,7 @@ Result<QByteArray, QString> WhisperLanguage::toJson() const
 
 WhisperLanguage WhisperLanguage::loadSaved()
 {
-    const QVariant stored = QSettings().value(settingsKey);
+    const QVariant stored = QSettings().value(languageSettingsKey);
     if (!stored.isValid())
         return automatic();
     return fromJson(stored.toByteArray()).valueOr(automatic());
@@ -122,7 +122,7 @@ WhisperLanguage WhisperLanguage::loadSaved()
 void WhisperLanguage::save(const WhisperLanguage &language)
 {
     if (auto json = language.toJson())
-        QSettings().setValue(settingsKey, json.value());
+        QSettings().setValue(languageSettingsKey, json.value());
 }
 
 QString WhisperLanguage::id() const

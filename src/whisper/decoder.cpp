@@ -20,7 +20,6 @@ namespace quillora::whisper {
 
 namespace {
 
-constexpr float kNormEps = 1e-5f;
 // The self-attention cache grows by this many positions at a time: a window's
 // text rarely needs the whole capacity.
 constexpr size_t kCacheGrowth = 64;
@@ -187,7 +186,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &w = m_model.decoderLayers[layer];
         const auto &s = w.selfAttention;
-        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kNormEps);
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kLayerNormEpsilon);
         ml::linearOnPool(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
         for (size_t r = 0; r < rows; ++r) {
             const float *projected = m_qkv.data() + r * 3 * d;
@@ -200,14 +199,14 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
                          ml::Accumulate::Yes);
 
         const auto &x = w.crossAttention;
-        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kNormEps);
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kLayerNormEpsilon);
         ml::linearOnPool(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
         crossAttention(layer, rows);
         ml::linearOnPool(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
 
         const auto &m = w.mlp;
-        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kNormEps);
+        ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kLayerNormEpsilon);
         ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
         // A step's few rows take less time to activate than to hand to the pool.
         ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
@@ -221,7 +220,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
     for (size_t i = 0; i < logitRows.size(); ++i)
         std::memcpy(selected.data() + i * d, m_x.data() + logitRows[i] * d, d * sizeof(float));
     ml::layerNorm(selected.data(), selected.data(), logitRows.size(), d, m_model.decoderNormWeight.f32(),
-                  m_model.decoderNormBias.f32(), kNormEps);
+                  m_model.decoderNormBias.f32(), kLayerNormEpsilon);
     m_logits.resize(logitRows.size() * vocab);
     ml::linearOnPool(selected.data(), logitRows.size(), d, embedding, nullptr, m_logits.data(), m_pool);
     return m_logits;

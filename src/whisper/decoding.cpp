@@ -1,5 +1,7 @@
 #include "whisper/decoding.h"
 
+#include "whisper/melfrontend.h"
+
 #include <ml/kernels/softmax.h>
 
 #include <zlib.h>
@@ -16,7 +18,6 @@ namespace {
 
 constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 constexpr double kSecondsPerTimestamp = 0.02;
-constexpr double kSecondsPerFrame = 0.01;
 constexpr size_t kFramesPerTimestamp = 2;
 
 void maskRange(std::span<float> logits, int begin, int end)
@@ -216,7 +217,7 @@ WindowSplit splitWindow(std::span<const int> tokens, const SpecialTokens &specia
         return split;
     }
 
-    double duration = double(windowFrames) * kSecondsPerFrame;
+    double duration = double(windowFrames) * MelFrontEnd::kSecondsPerFrame;
     int lastTimestamp = -1;
     for (size_t i = 0; i < n; ++i)
         if (isTimestamp(i))

@@ -13,12 +13,6 @@
 
 namespace quillora::whisper {
 
-namespace {
-
-constexpr float kNormEps = 1e-5f;
-
-} // namespace
-
 Encoder::Encoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(model), m_pool(pool)
 {
 }
@@ -83,21 +77,21 @@ const std::vector<float> &Encoder::encode(const float *mel, size_t stride, size_
     m_normed.resize(t * d);
     for (const auto &layer : m_model.encoderLayers) {
         const auto &a = layer.selfAttention;
-        ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kNormEps, &m_pool);
+        ml::layerNorm(m_x.data(), m_normed.data(), t, d, a.normWeight.f32(), a.normBias.f32(), kLayerNormEpsilon, &m_pool);
         ml::linearOnPool(m_normed.data(), t, a.qkv, a.qkvBias.f32(), m_qkv.data(), m_pool);
         // The normed input is spent once projected: the attention writes over it.
         attention(m_normed.data(), t);
         ml::linearOnPool(m_normed.data(), t, a.out, a.outBias.f32(), m_x.data(), m_pool, ml::Accumulate::Yes);
 
         const auto &m = layer.mlp;
-        ml::layerNorm(m_x.data(), m_normed.data(), t, d, m.normWeight.f32(), m.normBias.f32(), kNormEps, &m_pool);
+        ml::layerNorm(m_x.data(), m_normed.data(), t, d, m.normWeight.f32(), m.normBias.f32(), kLayerNormEpsilon, &m_pool);
         ml::linearOnPool(m_normed.data(), t, m.fc1, m.fc1Bias.f32(), m_hidden.data(), m_pool,
                          ml::Accumulate::No, ml::Activation::Gelu);
         ml::linearOnPool(m_hidden.data(), t, m.fc2, m.fc2Bias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
     }
     ml::layerNorm(m_x.data(), m_x.data(), t, d, m_model.encoderNormWeight.f32(), m_model.encoderNormBias.f32(),
-                  kNormEps, &m_pool);
+                  kLayerNormEpsilon, &m_pool);
     return m_x;
 }
 

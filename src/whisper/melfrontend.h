@@ -21,6 +21,7 @@ public:
     static constexpr int kBins = kFftSize / 2 + 1;
     static constexpr int kWindowFrames = 3000; // 30 s
     static constexpr int kWindowSamples = kWindowFrames * kHop;
+    static constexpr double kSecondsPerFrame = double(kHop) / kSampleRate; // 10 ms
 
     explicit MelFrontEnd(int melBins);
 

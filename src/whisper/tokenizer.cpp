@@ -1,6 +1,7 @@
 #include "whisper/tokenizer.h"
 
 #include "ml/bytelevel.h"
+#include "ml/textfile.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -39,16 +40,6 @@ std::optional<std::string> textToBytes(std::string_view text)
         i += length;
     }
     return bytes;
-}
-
-std::optional<std::string> readText(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 constexpr int64_t kLargestTokenId = 10'000'000;
@@ -175,13 +166,13 @@ Result<Tokenizer, ml::MlError> Tokenizer::fromVocabAndMerges(const std::string &
 Result<Tokenizer, ml::MlError> Tokenizer::loadFolder(const std::string &folder)
 {
     namespace fs = std::filesystem;
-    if (const auto json = readText(fs::path(folder) / "tokenizer.json"))
+    if (const auto json = ml::readTextFile(fs::path(folder) / "tokenizer.json"))
         return fromTokenizerJson(*json);
-    const auto vocab = readText(fs::path(folder) / "vocab.json");
-    const auto merges = readText(fs::path(folder) / "merges.txt");
+    const auto vocab = ml::readTextFile(fs::path(folder) / "vocab.json");
+    const auto merges = ml::readTextFile(fs::path(folder) / "merges.txt");
     if (!vocab || !merges)
         return Failure{ml::MlError{"The model folder " + folder + " has no tokenizer.json or vocab.json and merges.txt"}};
-    return fromVocabAndMerges(*vocab, *merges, readText(fs::path(folder) / "added_tokens.json").value_or(""));
+    return fromVocabAndMerges(*vocab, *merges, ml::readTextFile(fs::path(folder) / "added_tokens.json").value_or(""));
 }
 
 Result<void, ml::MlError> Tokenizer::finish()

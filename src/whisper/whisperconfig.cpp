@@ -1,24 +1,15 @@
 #include "whisper/whisperconfig.h"
 
+#include "ml/textfile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace quillora::whisper {
 
 namespace {
-
-std::optional<std::string> readText(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::optional<std::vector<int>> intList(const nlohmann::json &json, const char *key)
 {
@@ -90,10 +81,10 @@ Result<WhisperConfig, ml::MlError> WhisperConfig::parse(const std::string &confi
 
 Result<WhisperConfig, ml::MlError> WhisperConfig::loadFolder(const std::string &folder)
 {
-    const auto config = readText(std::filesystem::path(folder) / "config.json");
+    const auto config = ml::readTextFile(std::filesystem::path(folder) / "config.json");
     if (!config)
         return Failure{ml::MlError{"The model folder " + folder + " has no config.json"}};
-    const auto generation = readText(std::filesystem::path(folder) / "generation_config.json");
+    const auto generation = ml::readTextFile(std::filesystem::path(folder) / "generation_config.json");
     return parse(*config, generation.value_or(std::string()));
 }
 

@@ -34,4 +34,7 @@ struct WhisperConfig {
     static Result<WhisperConfig, ml::MlError> parse(const std::string &configJson, const std::string &generationJson);
 };
 
+// The epsilon of every layer norm in Whisper's encoder and decoder.
+constexpr float kLayerNormEpsilon = 1e-5f;
+
 } // namespace quillora::whisper

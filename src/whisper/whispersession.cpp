@@ -11,7 +11,6 @@ namespace quillora::whisper {
 namespace {
 
 constexpr size_t kWindowFrames = MelFrontEnd::kWindowFrames;
-constexpr double kSecondsPerFrame = 0.01;
 constexpr float kMaxTemperature = 1.0f;
 
 struct FrameRange {
@@ -24,7 +23,7 @@ std::vector<FrameRange> clipRanges(const std::vector<float> &clipTimestamps, siz
     if (clipTimestamps.empty())
         return {{0, contentFrames}};
     const auto toFrames = [&](float seconds) {
-        const double frames = std::round(std::max(0.0, double(seconds)) / kSecondsPerFrame);
+        const double frames = std::round(std::max(0.0, double(seconds)) / MelFrontEnd::kSecondsPerFrame);
         return std::min(contentFrames, size_t(frames));
     };
     std::vector<FrameRange> ranges;
@@ -194,7 +193,7 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
     const std::vector<float> mel = m_model->melFrontEnd().compute(samples, m_pool);
     const size_t stride = MelFrontEnd::frameCount(samples.size());
     const size_t contentFrames = samples.size() / MelFrontEnd::kHop;
-    const long clipGuard = long(std::lround(std::max(0.f, options.windowClipTime) / kSecondsPerFrame));
+    const long clipGuard = long(std::lround(std::max(0.f, options.windowClipTime) / MelFrontEnd::kSecondsPerFrame));
 
     const size_t totalWindows = (contentFrames + kWindowFrames - 1) / kWindowFrames;
     size_t reported = 0;
@@ -244,7 +243,7 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
                     break;
             }
 
-            const double offset = double(seek) * kSecondsPerFrame;
+            const double offset = double(seek) * MelFrontEnd::kSecondsPerFrame;
             size_t advance = windowFrames;
             if (!isSilentWindow(result, options)) {
                 const WindowSplit split = splitWindow(result.tokens, s, windowFrames, offset);

@@ -8,6 +8,7 @@
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
 #include "settings/systemsearchindexer.h"
+#include "noopenfilepanel.h"
 
 #include <QDir>
 
@@ -16,10 +17,7 @@
 namespace quillora {
 namespace {
 
-class NoOpenFilePanel final : public OpenFilePanel {
-public:
-    std::optional<QUrl> chooseFile(const QString &, const QStringList &) override { return std::nullopt; }
-};
+using test::NoOpenFilePanel;
 
 // A main window whose export menu writes through fakes, over a player model with a
 // real store.

@@ -8,6 +8,7 @@
 #include "settings/systemsearchindexer.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "noopenfilepanel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,10 +19,7 @@
 namespace quillora {
 namespace {
 
-class NoOpenFilePanel final : public OpenFilePanel {
-public:
-    std::optional<QUrl> chooseFile(const QString &, const QStringList &) override { return std::nullopt; }
-};
+using test::NoOpenFilePanel;
 
 QQuickItem *menuItemAt(QObject *menu, int index)
 {

@@ -8,6 +8,7 @@
 #include "player/playerfixture.h"
 #include "settings/searchableindex.h"
 #include "settings/systemsearchindexer.h"
+#include "noopenfilepanel.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -18,10 +19,7 @@
 namespace quillora {
 namespace {
 
-class NoOpenFilePanel final : public OpenFilePanel {
-public:
-    std::optional<QUrl> chooseFile(const QString &, const QStringList &) override { return std::nullopt; }
-};
+using test::NoOpenFilePanel;
 
 // The meeting-session window as the toolbar opens it: it keeps the completion of
 // its first opening, as the real one does while it stays open.

@@ -5,6 +5,7 @@
 
 #include "dialogdriver.h"
 #include "qstringprinter.h"
+#include "recordingfeedback.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,18 +157,7 @@ TEST_F(ExportSavePanelTest, ScreenshotOfTheTranscriptPanelWithTheFormatListOpen)
 }
 
 // Records what the exports answer, with no dialog of its own.
-class RecordingFeedback : public ExportFeedback {
-public:
-    std::vector<QString> alerts;
-    std::vector<QString> revealed;
-
-    int showAlert(const Alert &alert) override
-    {
-        alerts.push_back(alert.text);
-        return 0;
-    }
-    void revealFile(const QString &path) override { revealed.push_back(path); }
-};
+using test::RecordingFeedback;
 
 ExportSavePanel::Presenter realPanel()
 {

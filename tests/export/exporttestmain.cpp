@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "support/temphome.h"
 
 #include "qstringprinter.h"
+#include "recordingfeedback.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,18 +63,7 @@ public:
     }
 };
 
-class RecordingFeedback : public ExportFeedback {
-public:
-    std::vector<QString> alerts;
-    std::vector<QString> revealed;
-
-    int showAlert(const Alert &alert) override
-    {
-        alerts.push_back(alert.text);
-        return 0;
-    }
-    void revealFile(const QString &path) override { revealed.push_back(path); }
-};
+using test::RecordingFeedback;
 
 // A recording in the recordings folder and a destination folder of the user's.
 class RecordingCopyTest : public test::TempHomeTest {
@@ -160,7 +150,7 @@ TEST_F(RecordingCopyTest, FailedCopyAlertsAndKeepsTheEarlierFile)
         copyTo(destination);
         c.mend();
         ASSERT_EQ(feedback.alerts.size(), 1u);
-        EXPECT_TRUE(feedback.alerts[0].contains(QStringLiteral("“Call.m4a”"))) << feedback.alerts[0].toStdString();
+        EXPECT_TRUE(feedback.alerts[0].text.contains(QStringLiteral("“Call.m4a”"))) << feedback.alerts[0].text.toStdString();
         EXPECT_TRUE(feedback.revealed.empty());
         EXPECT_EQ(test::readFile(destination), QByteArray("an older file"));
         EXPECT_EQ(QDir(destinations).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Call.m4a"});

@@ -13,14 +13,6 @@ struct SlugCase {
     QString stem;
 };
 
-QString repeated(const QString &unit, int times)
-{
-    QString text;
-    for (int i = 0; i < times; ++i)
-        text += unit;
-    return text;
-}
-
 TEST(Slugify, FollowsTheStemRules)
 {
     // "é" written as e + U+0301: two code units, one user-perceived character.
@@ -39,17 +31,17 @@ TEST(Slugify, FollowsTheStemRules)
         {"other scripts keep their letters", QStringLiteral("Kurs Über Äpfel 日本語"), QStringLiteral("Kurs-Über-Äpfel-日本語")},
         {"only dropped, spaces, dashes and dots", QStringLiteral(" (#) - _ . ?"), QStringLiteral("export")},
         {"the empty title", QString(), QStringLiteral("export")},
-        {"200 letters keep 120", repeated(QStringLiteral("a"), 200), repeated(QStringLiteral("a"), 120)},
-        {"the cap counts user-perceived characters", repeated(combined, 10) + repeated(QStringLiteral("a"), 120),
-         repeated(combined, 10) + repeated(QStringLiteral("a"), 110)},
-        {"a cut before a dash is trimmed again", repeated(QStringLiteral("a"), 119) + QStringLiteral("-b"),
-         repeated(QStringLiteral("a"), 119)},
+        {"200 letters keep 120", QStringLiteral("a").repeated(200), QStringLiteral("a").repeated(120)},
+        {"the cap counts user-perceived characters", combined.repeated(10) + QStringLiteral("a").repeated(120),
+         combined.repeated(10) + QStringLiteral("a").repeated(110)},
+        {"a cut before a dash is trimmed again", QStringLiteral("a").repeated(119) + QStringLiteral("-b"),
+         QStringLiteral("a").repeated(119)},
         // File names hold 255 bytes; "<stem>_images" is the longest name made.
-        {"120 CJK characters keep the 82 whose 246 bytes fit", repeated(QStringLiteral("日"), 120),
-         repeated(QStringLiteral("日"), 82)},
+        {"120 CJK characters keep the 82 whose 246 bytes fit", QStringLiteral("日").repeated(120),
+         QStringLiteral("日").repeated(82)},
         {"a character too long in bytes is left out whole",
-         QStringLiteral("ab\u0301c") + repeated(QStringLiteral("\u0301"), 200), QStringLiteral("ab\u0301")},
-        {"one letter with 200 marks", QStringLiteral("a") + repeated(QStringLiteral("\u0301"), 200),
+         QStringLiteral("ab\u0301c") + QStringLiteral("\u0301").repeated(200), QStringLiteral("ab\u0301")},
+        {"one letter with 200 marks", QStringLiteral("a") + QStringLiteral("\u0301").repeated(200),
          QStringLiteral("export")},
         {"control characters are dropped",
          QStringLiteral("Talk") + QChar(u'\0') + QStringLiteral("Part\u0001\u007f\u009f 2"), QStringLiteral("TalkPart-2")},

@@ -41,14 +41,6 @@ std::vector<TranscriptSegment> contiguous(const QStringList &texts)
     return segments;
 }
 
-QString repeated(const QString &unit, int times)
-{
-    QString text;
-    for (int i = 0; i < times; ++i)
-        text += unit;
-    return text;
-}
-
 TEST(TranscriptText, ParagraphGrouping)
 {
     // "é" as e + U+0301: one user-perceived character of two code units.
@@ -86,16 +78,16 @@ TEST(TranscriptText, ParagraphGrouping)
                      QStringLiteral("\"d.\""), QStringLiteral("\"e.\""), QStringLiteral("f")}),
          {{0, QStringLiteral("\"a.\" \"b.\" \"c.\" \"d.\" \"e.\" f")}}},
         {"texts without sentence ends are never split by length",
-         contiguous({repeated(QStringLiteral("a"), 400), repeated(QStringLiteral("b"), 400),
-                     repeated(QStringLiteral("c"), 400)}),
-         {{0, repeated(QStringLiteral("a"), 400) + QLatin1Char(' ') + repeated(QStringLiteral("b"), 400) +
-                  QLatin1Char(' ') + repeated(QStringLiteral("c"), 400)}}},
+         contiguous({QStringLiteral("a").repeated(400), QStringLiteral("b").repeated(400),
+                     QStringLiteral("c").repeated(400)}),
+         {{0, QStringLiteral("a").repeated(400) + QLatin1Char(' ') + QStringLiteral("b").repeated(400) +
+                  QLatin1Char(' ') + QStringLiteral("c").repeated(400)}}},
         {"600 characters at a sentence end stay open",
-         contiguous({repeated(accented, 599) + QLatin1Char('.'), QStringLiteral("Next")}),
-         {{0, repeated(accented, 599) + QStringLiteral(". Next")}}},
+         contiguous({accented.repeated(599) + QLatin1Char('.'), QStringLiteral("Next")}),
+         {{0, accented.repeated(599) + QStringLiteral(". Next")}}},
         {"601 characters at a sentence end close",
-         contiguous({repeated(accented, 300), repeated(accented, 300) + QLatin1Char('.'), QStringLiteral("Next")}),
-         {{0, repeated(accented, 300) + QLatin1Char(' ') + repeated(accented, 300) + QLatin1Char('.')},
+         contiguous({accented.repeated(300), accented.repeated(300) + QLatin1Char('.'), QStringLiteral("Next")}),
+         {{0, accented.repeated(300) + QLatin1Char(' ') + accented.repeated(300) + QLatin1Char('.')},
           {2, QStringLiteral("Next")}}},
         {"no segments", {}, {}},
     };

@@ -3,6 +3,7 @@
 #include "support/temphome.h"
 
 #include "qstringprinter.h"
+#include "recordingfeedback.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,18 +37,7 @@ TEST(VideoExportsTest, DisplayTitleDropsOneKnownMediaExtensionExactly)
 }
 
 // Records what the exports ask of the user and answer.
-class RecordingFeedback : public ExportFeedback {
-public:
-    std::vector<Alert> alerts;
-    std::vector<QString> revealed;
-
-    int showAlert(const Alert &alert) override
-    {
-        alerts.push_back(alert);
-        return 0;
-    }
-    void revealFile(const QString &path) override { revealed.push_back(path); }
-};
+using test::RecordingFeedback;
 
 struct PanelCall {
     QString title;

@@ -21,7 +21,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     quillora::registerGraphPageScheme();

@@ -25,7 +25,7 @@ protected:
 
     std::optional<LiveCapture> capture()
     {
-        const auto done = test::awaitTask(service->captureFrame(tab));
+        const auto done = test::awaitTaskWithin(service->captureFrame(tab));
         EXPECT_TRUE(done.has_value()) << "the capture did not finish";
         return done.value_or(std::nullopt);
     }
@@ -47,8 +47,8 @@ TEST_F(LiveMonitorFramesTest, AFrameBecomesAPngNamedByItsRowInsideLiveCaptures)
     clockSeconds = tab->sessionStartedAt() - 10;
     QCoro::Task<std::optional<LiveCapture>> first = service->captureFrame(tab);
     QCoro::Task<std::optional<LiveCapture>> second = service->captureFrame(tab);
-    const auto firstDone = test::awaitTask(std::move(first));
-    const auto secondDone = test::awaitTask(std::move(second));
+    const auto firstDone = test::awaitTaskWithin(std::move(first));
+    const auto secondDone = test::awaitTaskWithin(std::move(second));
     ASSERT_TRUE(firstDone && *firstDone && secondDone && *secondDone);
     const LiveCapture a = **firstDone, b = **secondDone;
 

@@ -100,7 +100,7 @@ protected:
     {
         player->deliverFrame(pictureFrame(color));
         clockSeconds = tab->sessionStartedAt() + streamSeconds;
-        const auto made = test::awaitTask(service->captureFrame(tab));
+        const auto made = test::awaitTaskWithin(service->captureFrame(tab));
         EXPECT_TRUE(made && *made) << "no capture";
         return made && *made ? **made : LiveCapture{};
     }

@@ -34,7 +34,7 @@ protected:
 
     static std::optional<QImage> capture(const QVideoFrame &frame)
     {
-        const std::optional<std::optional<QByteArray>> png = test::awaitTask(renderFramePng(frame));
+        const std::optional<std::optional<QByteArray>> png = test::awaitTaskWithin(renderFramePng(frame));
         if (!png || !*png)
             return std::nullopt;
         QImage image;
@@ -72,7 +72,7 @@ TEST_F(LivePlayerTest, ANewPlayerIsMutedAtFullVolumeAndUnmutingKeepsTheVolume)
 TEST_F(LivePlayerTest, NoFrameYetGivesNoPicture)
 {
     EXPECT_FALSE(player.hasFrame());
-    const auto png = test::awaitTask(renderFramePng(player.latestFrame()));
+    const auto png = test::awaitTaskWithin(renderFramePng(player.latestFrame()));
     ASSERT_TRUE(png) << "the capture did not finish";
     EXPECT_EQ(*png, std::nullopt);
 }

@@ -21,6 +21,10 @@
 
 namespace quillora::test {
 
+// A watch page of the video service and a stream's own address, as a user pastes them.
+inline const QString kWatchPage = QStringLiteral("https://video.example/watch?v=abcdefghijk");
+inline const QString kDirect = QStringLiteral("https://cdn.example/live/index.m3u8");
+
 // A promise a fake keeps until the test lets its caller go on.
 class Gate {
 public:
@@ -163,7 +167,7 @@ protected:
     // Runs start() to its end (it does not end while the resolver holds).
     static bool started(LiveTab &tab, int timeoutMs = 10'000)
     {
-        return awaitTask(
+        return awaitTaskWithin(
                    [](LiveTab &t) -> QCoro::Task<bool> {
                        QCoro::Task<> starting = t.start();
                        co_await starting;

@@ -13,8 +13,8 @@ using Overlay = LiveTabPresenter::Overlay;
 using LatestLine = LiveTabPresenter::LatestLine;
 using Tint = LiveTabPresenter::Tint;
 
-const QString kWatchPage = QStringLiteral("https://video.example/watch?v=abcdefghijk");
-const QString kDirect = QStringLiteral("https://cdn.example/live/index.m3u8");
+using test::kWatchPage;
+using test::kDirect;
 
 // Delayed calls on a clock the test moves: each runs once its time has come, while its
 // context lives, as a single-shot timer's would.

@@ -6,8 +6,8 @@ namespace {
 using test::FakeStreamResolver;
 using test::LiveTabTest;
 
-const QString kWatchPage = QStringLiteral("https://video.example/watch?v=abcdefghijk");
-const QString kDirect = QStringLiteral("https://cdn.example/live/index.m3u8");
+using test::kWatchPage;
+using test::kDirect;
 const QString kVideoFormat =
     QStringLiteral("best[protocol^=m3u8][acodec!=none][vcodec!=none]/best[acodec!=none][vcodec!=none]/best");
 const QString kAudioFormat = QStringLiteral("bestaudio[protocol^=m3u8]");
@@ -131,7 +131,7 @@ TEST_F(LiveTabTest, AStopWhileResolvingStartsNothingAfterwards)
 
     tab->stop();
     resolver->release();
-    ASSERT_TRUE(test::awaitTask(
+    ASSERT_TRUE(test::awaitTaskWithin(
                     [](QCoro::Task<> running) -> QCoro::Task<bool> {
                         co_await running;
                         co_return true;

@@ -10,7 +10,7 @@
 namespace quillora {
 namespace {
 
-const QString kWatchPage = QStringLiteral("https://video.example/watch?v=abcdefghijk");
+using test::kWatchPage;
 
 // Tiles and thumbnails in a window of their own, over live tabs on fakes or on the
 // loopback stream.

@@ -1,4 +1,5 @@
 #include "isaparam.h"
+#include "randomvalues.h"
 
 #include <ml/kernels/activation.h>
 #include <ml/kernels/gemm.h>
@@ -15,16 +16,6 @@
 
 namespace quillora::test {
 namespace {
-
-std::vector<float> randomValues(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::normal_distribution<float> normal(0.f, 1.f);
-    std::vector<float> v(n);
-    for (float &x : v)
-        x = normal(random);
-    return v;
-}
 
 class PoolGemmTest : public EveryIsa {};
 

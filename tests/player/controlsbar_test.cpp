@@ -8,7 +8,7 @@ namespace {
 
 using test::PlayerTest;
 
-QString idOf(const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
+using test::idOf;
 
 TEST(ControlsBarRules, RatesReadAsTheMenuWritesThem)
 {

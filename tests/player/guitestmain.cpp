@@ -23,7 +23,7 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 #ifdef QUILLORA_TEST_WEB_ENGINE

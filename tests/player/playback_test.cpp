@@ -7,10 +7,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::PlayerTest;
 
-QString idOf(const QString &path)
-{
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
+using test::idOf;
 
 TEST(WebPlayerScripts, WriteTheShortestNumberThatReadsBackWithAPointOnWholeNumbers)
 {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -148,5 +149,8 @@ protected:
     // The capture service the next makeModel() hands its model; none by default.
     std::unique_ptr<FrameCaptureService> nextCaptureService;
 };
+
+// The id the library gives a local file: its file URL, fully encoded.
+inline QString idOf(const QString &path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
 
 } // namespace quillora::test

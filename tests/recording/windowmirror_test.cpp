@@ -21,7 +21,7 @@ using test::FakeSource;
 using test::SourceRecord;
 using test::frameOf;
 
-using State = WindowMirror::State;
+using MirrorState = WindowMirror::State;
 
 // ---- the size of a stream -----------------------------------------------------------
 
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(WindowMirrorTest, StartsIdleWithAFullHdStreamSize)
 {
-    EXPECT_EQ(mirror->state(), State::idle);
+    EXPECT_EQ(mirror->state(), MirrorState::idle);
     EXPECT_EQ(mirror->streamSize(), QSize(1920, 1080));
     EXPECT_TRUE(mirror->surface().isNull());
     EXPECT_FALSE(mirror->snapshot());
@@ -102,7 +102,7 @@ TEST_F(WindowMirrorTest, APickedWindowIsMirroredWithTheStreamsSettings)
     EXPECT_EQ(settings.minimumFrameInterval, std::chrono::nanoseconds(1'000'000'000 / 15));
     EXPECT_EQ(settings.queueDepth, 5);
     EXPECT_FALSE(settings.showsCursor);
-    EXPECT_EQ(mirror->state(), State::mirroring);
+    EXPECT_EQ(mirror->state(), MirrorState::mirroring);
     EXPECT_EQ(mirror->streamSize(), QSize(1920, 1080));
 }
 
@@ -114,14 +114,14 @@ TEST_F(WindowMirrorTest, ACancelEndsPickingFromIdleOrFromAFailure)
             mirror->pickWindow();
             picker->fail(QStringLiteral("The picker broke."));
             drainPosts();
-            ASSERT_EQ(mirror->state(), State::failed);
+            ASSERT_EQ(mirror->state(), MirrorState::failed);
             EXPECT_EQ(mirror->failureText(), QStringLiteral("The picker broke."));
         }
         mirror->pickWindow();
-        EXPECT_EQ(mirror->state(), State::picking);
+        EXPECT_EQ(mirror->state(), MirrorState::picking);
         picker->cancel();
         drainPosts();
-        EXPECT_EQ(mirror->state(), State::idle);
+        EXPECT_EQ(mirror->state(), MirrorState::idle);
         EXPECT_TRUE(mirror->failureText().isEmpty());
     }
 }
@@ -133,14 +133,14 @@ TEST_F(WindowMirrorTest, PickingAgainKeepsTheStreamUntilAWindowIsPickedAndACance
 
     // WHEN the picker is shown again and cancelled
     mirror->pickWindow();
-    EXPECT_EQ(mirror->state(), State::picking);
+    EXPECT_EQ(mirror->state(), MirrorState::picking);
     deliver(*sources[0], frameOf(Qt::green, QSize(800, 600)));
     EXPECT_EQ(mirror->surface().pixelColor(0, 0), QColor(Qt::green)) << "still delivering while picking";
     picker->cancel();
     drainPosts();
 
     // THEN the first stream runs on, and is shown
-    EXPECT_EQ(mirror->state(), State::idle);
+    EXPECT_EQ(mirror->state(), MirrorState::idle);
     EXPECT_FALSE(sources[0]->stopped);
     deliver(*sources[0], frameOf(Qt::blue, QSize(800, 600)));
     EXPECT_EQ(mirror->surface().pixelColor(0, 0), QColor(Qt::blue));
@@ -173,7 +173,7 @@ TEST_F(WindowMirrorTest, AStreamThatCannotStartFailsWithWhyAndKeepsTheEarlierOne
     nextStartFailure = QStringLiteral("the window has closed");
     pickThrough(2, QSize(640, 480));
 
-    EXPECT_EQ(mirror->state(), State::failed);
+    EXPECT_EQ(mirror->state(), MirrorState::failed);
     EXPECT_EQ(mirror->failureText(), QStringLiteral("Couldn't show that window: the window has closed"));
     EXPECT_FALSE(sources[0]->destroyed) << "the earlier source stays referenced";
     EXPECT_TRUE(sources[1]->destroyed);
@@ -229,7 +229,7 @@ TEST_F(WindowMirrorTest, StopEndsEverythingAndAFrameAfterItChangesNothing)
     mirror->stop();
     drainPosts();
 
-    EXPECT_EQ(mirror->state(), State::idle);
+    EXPECT_EQ(mirror->state(), MirrorState::idle);
     EXPECT_TRUE(sources[0]->stopped);
     EXPECT_FALSE(picker->isShown());
     EXPECT_TRUE(mirror->surface().isNull());
@@ -243,7 +243,7 @@ TEST_F(WindowMirrorTest, StopEndsEverythingAndAFrameAfterItChangesNothing)
 
     // AND a second stop is harmless
     mirror->stop();
-    EXPECT_EQ(mirror->state(), State::idle);
+    EXPECT_EQ(mirror->state(), MirrorState::idle);
 }
 
 TEST_F(WindowMirrorTest, AnAnswerAfterTheMirrorIsGoneDoesNothing)
@@ -266,7 +266,7 @@ TEST(WindowMirrorOnX11, WithoutAnX11SessionPickingFailsWithWhy)
     mirror.pickWindow();
     drainPosts();
 
-    EXPECT_EQ(mirror.state(), State::failed);
+    EXPECT_EQ(mirror.state(), MirrorState::failed);
     EXPECT_TRUE(mirror.failureText().startsWith(QStringLiteral("Quillora can't show other windows")));
 }
 
@@ -284,7 +284,7 @@ TEST(WindowMirrorOnX11, MirrorsAnotherProgramsWindowIntoTheViewTheSnapshotAndThe
     ASSERT_TRUE(mirror.pickerModel() && mirror.pickerModel()->isShown());
     ASSERT_EQ(mirror.pickerModel()->rowCount(), 1);
     mirror.pickerModel()->pick(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.state() == State::mirroring; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.state() == MirrorState::mirroring; }));
     ASSERT_TRUE(mirror.videoWriter().startRecording(movie, mirror.streamSize().width(), mirror.streamSize().height()));
 
     // THEN its frames are shown, kept and recorded, at the stream's size

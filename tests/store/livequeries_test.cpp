@@ -1,9 +1,9 @@
 #include "storefixture.h"
 
+#include <sqlite3.h>
+
 namespace quillora {
 namespace {
-
-constexpr int foreignKeyFailure = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
 
 class LiveQueriesTest : public test::StoreTest {
 protected:
@@ -103,9 +103,9 @@ TEST_F(LiveQueriesTest, PerStreamRowsComeInTheirOrdersAndNeedTheirSession)
 
     auto orphanQuote = db->insertLiveQuote(quote("q9", "no-session", 1));
     ASSERT_FALSE(orphanQuote.ok());
-    EXPECT_EQ(orphanQuote.error().sqliteCode, foreignKeyFailure);
-    EXPECT_EQ(db->insertLiveAlert(alert("a9", "no-session", 1, 1)).error().sqliteCode, foreignKeyFailure);
-    EXPECT_EQ(db->insertLiveCapture(capture("k9", "no-session", 1)).error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(orphanQuote.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
+    EXPECT_EQ(db->insertLiveAlert(alert("a9", "no-session", 1, 1)).error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
+    EXPECT_EQ(db->insertLiveCapture(capture("k9", "no-session", 1)).error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
 
     EXPECT_EQ(*db->deleteLiveQuote("q1"), 1);
     EXPECT_EQ(*db->deleteLiveQuote("q1"), 0);
@@ -150,7 +150,7 @@ TEST_F(LiveQueriesTest, DeletingACoverageRemovesItsBriefsAndKeepsItsStreams)
     auto briefs = *db->fetchCoverageBriefs("c1");
     EXPECT_EQ(ids(briefs), (std::vector<QString>{"b2", "b1"}));
     EXPECT_EQ(briefs[1].bodyMarkdown, "# Old, revised");
-    EXPECT_EQ(db->saveCoverageBrief({"b3", "no-coverage", "x", "p", 1}).error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(db->saveCoverageBrief({"b3", "no-coverage", "x", "p", 1}).error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
 
     EXPECT_EQ(*db->deleteCoverageSession("c1"), 1);
     EXPECT_EQ(*db->deleteCoverageSession("c1"), 0);
@@ -215,7 +215,7 @@ TEST_F(LiveQueriesTest, LiveAndVideoSegmentsAreKeptApartAndAListIsStillAllOrNoth
 
     auto failed = db->insertTranscriptSegments({{"l-b", "s1", 1, 2, "kept?", 1}, {"x", "nowhere", 0, 1, "", 1}});
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(failed.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
     EXPECT_EQ(count("SELECT COUNT(*) FROM live_transcript_segments"), 1);
 }
 

@@ -1,9 +1,9 @@
 #include "storefixture.h"
 
+#include <sqlite3.h>
+
 namespace quillora {
 namespace {
-
-constexpr int foreignKeyFailure = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
 
 class PlaylistQueriesTest : public test::StoreTest {
 protected:
@@ -113,10 +113,10 @@ TEST_F(PlaylistQueriesTest, AppendingAnUnknownVideoOrToAnUnknownPlaylistAddsNoth
 {
     auto unknownVideo = db->addVideoToPlaylist("p", "missing");
     ASSERT_FALSE(unknownVideo.ok());
-    EXPECT_EQ(unknownVideo.error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(unknownVideo.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
     auto unknownPlaylist = db->addVideoToPlaylist("missing", "a");
     ASSERT_FALSE(unknownPlaylist.ok());
-    EXPECT_EQ(unknownPlaylist.error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(unknownPlaylist.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
     EXPECT_EQ(count("SELECT COUNT(*) FROM playlist_items"), 0);
 }
 

@@ -3,10 +3,10 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 namespace quillora {
 namespace {
-
-constexpr int foreignKeyFailure = 787; // SQLITE_CONSTRAINT_FOREIGNKEY
 
 class VideoQueriesTest : public test::StoreTest {
 protected:
@@ -98,7 +98,7 @@ TEST_F(VideoQueriesTest, NotesComeInTimeOrderAndEqualTimesKeepTheirInsertionOrde
 
     auto orphan = db->insertNote(note("x", "no-such-video", 1));
     ASSERT_FALSE(orphan.ok());
-    EXPECT_EQ(orphan.error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(orphan.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
     EXPECT_EQ(count("SELECT COUNT(*) FROM notes WHERE id = 'x'"), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(VideoQueriesTest, SegmentListsAreStoredWholeOrNotAtAll)
     EXPECT_TRUE(db->insertTranscriptSegments({}).ok());
     auto orphan = db->insertTranscriptSegments({segment("s9", "no-such-video", 0)});
     ASSERT_FALSE(orphan.ok());
-    EXPECT_EQ(orphan.error().sqliteCode, foreignKeyFailure);
+    EXPECT_EQ(orphan.error().sqliteCode, SQLITE_CONSTRAINT_FOREIGNKEY);
 }
 
 TEST_F(VideoQueriesTest, TranscriptIsReadInStartOrderAndClearedPerVideo)

@@ -12,7 +12,7 @@
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

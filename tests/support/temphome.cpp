@@ -27,8 +27,29 @@ TempHome::TempHome()
 
 TempHome::~TempHome() { QSettings().clear(); }
 
-void enterProcessHome(const QTemporaryDir &processHome)
+namespace {
+
+// CTest gives a test that asks for a display one slot of that resource, as
+// CTEST_RESOURCE_GROUP_0_DISPLAY="id:N,slots:1"; scripts/with-test-services runs an X
+// server per slot and lists them, space-separated, in QUILLORA_TEST_DISPLAYS. Windows
+// on different servers never take each other's focus. Without either, DISPLAY stays.
+void enterSlotDisplay()
 {
+    const QByteArray slot = qgetenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+    const QList<QByteArray> displays = qgetenv("QUILLORA_TEST_DISPLAYS").split(' ');
+    if (!slot.startsWith("id:"))
+        return;
+    bool isNumber = false;
+    const qsizetype id = slot.mid(3, slot.indexOf(',') - 3).toLongLong(&isNumber);
+    if (isNumber && id >= 0 && id < displays.size() && !displays[id].isEmpty())
+        qputenv("DISPLAY", displays[id]);
+}
+
+} // namespace
+
+void enterTestProcess(const QTemporaryDir &processHome)
+{
+    enterSlotDisplay();
     qputenv("HOME", QFile::encodeName(processHome.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(processHome.path() + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(processHome.path() + QStringLiteral("/config")));

@@ -34,8 +34,9 @@ protected:
 
 // The set-up every test main does before its application object: HOME and the XDG
 // folders point into `processHome`, and the application has its own name, so no
-// test binary touches the real home.
-void enterProcessHome(const QTemporaryDir &processHome);
+// test binary touches the real home; DISPLAY is the X server of the display slot
+// CTest gave the test, so display tests can run side by side.
+void enterTestProcess(const QTemporaryDir &processHome);
 
 // Writes `bytes` to `path`, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);

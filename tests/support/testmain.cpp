@@ -11,7 +11,7 @@
 int main(int argc, char **argv)
 {
     QTemporaryDir processHome;
-    quillora::test::enterProcessHome(processHome);
+    quillora::test::enterTestProcess(processHome);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

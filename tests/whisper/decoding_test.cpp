@@ -1,4 +1,5 @@
 #include "tinywhispermodel.h"
+#include "tokenids.h"
 
 #include <whisper/decoding.h>
 
@@ -13,7 +14,6 @@ namespace {
 using namespace whisper;
 
 constexpr int kVocab = 51865;
-constexpr int kTs = 50364; // <|0.00|> in the small/medium layout
 constexpr int kText = 500;
 const float kInf = std::numeric_limits<float>::infinity();
 

@@ -1,5 +1,6 @@
 #include "referenceoracle.h"
 #include "tinywhispermodel.h"
+#include "tokenids.h"
 
 #include <whisper/whispermodel.h>
 #include <whisper/whispersession.h>
@@ -22,8 +23,6 @@ namespace quillora::test {
 namespace {
 
 using namespace whisper;
-
-constexpr int kSot = 50258, kEnglish = 50259, kTranscribe = 50359, kTs = 50364;
 
 std::vector<float> randomMelWindow(int mels, unsigned seed)
 {

@@ -1,6 +1,7 @@
 #include "ml/kernels/attention.h"
 
 #include "ml/kernels/geluvec.h"
+#include "ml/kernels/lanemask.h"
 #include "ml/kernels/vectorexp.h"
 #include "ml/threadpool.h"
 
@@ -144,11 +145,6 @@ __attribute__((target("avx2,fma"))) void valuesAvx2(const Task &t, const float *
 
 // The same two products sixteen lanes wide. Masks cover the last keys and the
 // last columns, so no scalar tail remains.
-__attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
-{
-    return count >= 16 ? __mmask16(0xffff) : __mmask16((1u << count) - 1);
-}
-
 // scores[r, j…j+count) = scale · q[r] · k[j…] for R rows and count ≤ 32 keys.
 // Every loop over rows is unrolled whole: otherwise GCC keeps the accumulators
 // on the stack and stores them back on every step of d.

@@ -1,5 +1,6 @@
 #include "ml/kernels/gemm.h"
 
+#include "ml/kernels/isa.h"
 #include "ml/threadpool.h"
 
 #include <cblas.h>
@@ -139,18 +140,11 @@ __attribute__((target("avx2,fma,f16c"))) void gemvRowsAvx2(const float *x, size_
     }
 }
 
-bool hasAvx2()
-{
-    static const bool supported =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return supported;
-}
-
 void gemv(const float *x, size_t m, size_t k, const TensorView &w, const float *bias, float *out, ThreadPool &pool,
           Accumulate accumulate)
 {
     const size_t n = size_t(w.dim(0));
-    const auto rows = hasAvx2() ? gemvRowsAvx2 : gemvRowsScalar;
+    const auto rows = cpuHas(Isa::Avx2) ? gemvRowsAvx2 : gemvRowsScalar;
     // Rows are handed out in blocks sized so each thread streams a contiguous
     // stretch of the weight matrix.
     pool.parallelFor(n, 16, [&](size_t begin, size_t end) {

@@ -3,6 +3,7 @@
 #include "ml/dtype.h"
 #include "ml/kernels/activation.h"
 #include "ml/kernels/geluvec.h"
+#include "ml/kernels/lanemask.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -94,11 +95,6 @@ __attribute__((target("avx2,f16c"))) void widenPanels(const TensorView &w, size_
         for (size_t i = 0; i < run; i += 8)
             _mm256_storeu_ps(dst + i, load8(w, from + i));
     }
-}
-
-__attribute__((target("avx512f"))) inline __mmask16 firstLanes(size_t count)
-{
-    return count >= 16 ? __mmask16(0xffff) : __mmask16((1u << count) - 1);
 }
 
 struct TileOutput {

@@ -1,19 +1,13 @@
 #include "ml/kernels/vectorops.h"
 
 #include "ml/dtype.h"
+#include "ml/kernels/isa.h"
 
 #include <immintrin.h>
 
 namespace quillora::ml {
 
 namespace {
-
-bool hasAvx2()
-{
-    static const bool supported =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return supported;
-}
 
 __attribute__((target("avx2,fma,f16c"))) float sum8(__m256 v)
 {
@@ -84,7 +78,7 @@ __attribute__((target("avx2,fma,f16c"))) void axpyHalfAvx2(float alpha, const ui
 
 float dot(const float *a, const float *b, size_t n)
 {
-    if (hasAvx2())
+    if (cpuHas(Isa::Avx2))
         return dotAvx2(a, b, n);
     float s = 0;
     for (size_t i = 0; i < n; ++i)
@@ -94,7 +88,7 @@ float dot(const float *a, const float *b, size_t n)
 
 float dot(const float *a, const uint16_t *halfB, size_t n)
 {
-    if (hasAvx2())
+    if (cpuHas(Isa::Avx2))
         return dotHalfAvx2(a, halfB, n);
     float s = 0;
     for (size_t i = 0; i < n; ++i)
@@ -104,7 +98,7 @@ float dot(const float *a, const uint16_t *halfB, size_t n)
 
 void axpy(float alpha, const float *x, float *y, size_t n)
 {
-    if (hasAvx2()) {
+    if (cpuHas(Isa::Avx2)) {
         axpyAvx2(alpha, x, y, n);
         return;
     }
@@ -114,7 +108,7 @@ void axpy(float alpha, const float *x, float *y, size_t n)
 
 void axpy(float alpha, const uint16_t *halfX, float *y, size_t n)
 {
-    if (hasAvx2()) {
+    if (cpuHas(Isa::Avx2)) {
         axpyHalfAvx2(alpha, halfX, y, n);
         return;
     }

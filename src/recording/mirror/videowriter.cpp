@@ -4,7 +4,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace quillora {
 namespace {

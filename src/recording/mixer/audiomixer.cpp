@@ -4,7 +4,7 @@
 #include "recording/mixer/trackmix.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace quillora::AudioMixer {
 

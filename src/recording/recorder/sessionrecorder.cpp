@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QUuid>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <sys/stat.h>
 

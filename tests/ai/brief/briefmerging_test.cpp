@@ -1,6 +1,7 @@
 #include "ai/brief/briefmerging.h"
 #include "ai/brief/briefprompts.h"
 #include "ai/brief/synthesisoutput.h"
+#include "ai/briefclaim.h"
 #include "ai/providers/jsonreply.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,8 @@
 namespace quillora {
 namespace {
 
-BriefClaim claim(QString text, QString type = QStringLiteral("factual"), std::optional<double> at = std::nullopt)
-{
-    return BriefClaim{std::move(text), std::move(type), at};
-}
+using test::claim;
+
 BriefEntity entity(QString name, QString type = QStringLiteral("company"),
                    std::optional<QString> context = std::nullopt)
 {

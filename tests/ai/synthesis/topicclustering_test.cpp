@@ -1,4 +1,5 @@
 #include "ai/synthesis/topicclustering.h"
+#include "ai/briefclaim.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 namespace quillora {
 namespace {
 
+using test::claim;
+
 Brief brief(const QString &videoId, std::vector<BriefClaim> claims)
 {
     Brief made;
@@ -15,12 +18,6 @@ Brief brief(const QString &videoId, std::vector<BriefClaim> claims)
     made.videoId = videoId;
     made.keyClaims = std::move(claims);
     return made;
-}
-
-BriefClaim claim(const QString &text, const QString &type = QStringLiteral("factual"),
-                 std::optional<double> timestampSeconds = std::nullopt)
-{
-    return BriefClaim{text, type, timestampSeconds};
 }
 
 Video video(const QString &id, const QString &title)

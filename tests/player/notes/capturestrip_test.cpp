@@ -8,9 +8,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 
 namespace quillora {
 namespace {

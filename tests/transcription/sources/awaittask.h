@@ -14,7 +14,7 @@ namespace quillora::test {
 // has not finished within `timeoutMs`. Unlike QCoro::waitFor it takes results without
 // a default constructor, such as Result.
 template <typename T>
-std::optional<T> awaitTask(QCoro::Task<T> task, int timeoutMs = 20'000)
+std::optional<T> awaitTaskWithin(QCoro::Task<T> task, int timeoutMs = 20'000)
 {
     std::optional<T> result;
     QEventLoop loop;

@@ -53,7 +53,7 @@ protected:
 
     Result<QList<SubtitleCue>, CaptionFetchFailure> fetch(const QString &id = QStringLiteral("abc"))
     {
-        return test::awaitTask(YouTubeCaptionFetcher::fetchCaptionCues(network, id)).value();
+        return test::awaitTaskWithin(YouTubeCaptionFetcher::fetchCaptionCues(network, id)).value();
     }
 
     test::LocalHttpServer server;
@@ -74,7 +74,7 @@ TEST_F(YouTubeCaptionFetcherTest, ManualNonEnglishTrackBeatsAutomaticEnglish)
 TEST_F(YouTubeCaptionFetcherTest, SegmentsBelongToTheLibraryRecord)
 {
     const auto segments =
-        test::awaitTask(YouTubeCaptionFetcher::fetchCaptions(network, QStringLiteral("abc"), QStringLiteral("youtube:abc")))
+        test::awaitTaskWithin(YouTubeCaptionFetcher::fetchCaptions(network, QStringLiteral("abc"), QStringLiteral("youtube:abc")))
             .value();
     ASSERT_TRUE(segments.ok()) << segments.error().message.toStdString();
     ASSERT_EQ(segments->size(), 2u);
@@ -87,7 +87,7 @@ TEST_F(YouTubeCaptionFetcherTest, SegmentsBelongToTheLibraryRecord)
 
     server.setReply(QStringLiteral("/watch"), HttpResponse::notFound());
     const auto failed =
-        test::awaitTask(YouTubeCaptionFetcher::fetchCaptions(network, QStringLiteral("abc"), QStringLiteral("youtube:abc")))
+        test::awaitTaskWithin(YouTubeCaptionFetcher::fetchCaptions(network, QStringLiteral("abc"), QStringLiteral("youtube:abc")))
             .value();
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().error, CaptionFetchError::WatchPageFailed);

@@ -98,7 +98,7 @@ protected:
     std::optional<Playlist> import(const QString &id = QStringLiteral("PLlinalg"))
     {
         auto s = service();
-        return test::awaitTask(s.importPlaylist(id)).value();
+        return test::awaitTaskWithin(s.importPlaylist(id)).value();
     }
 
     std::vector<Playlist> playlists() { return database->fetchAllPlaylists().valueOr({}); }

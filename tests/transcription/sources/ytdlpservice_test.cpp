@@ -59,7 +59,7 @@ protected:
 
     std::optional<QString> resolve(const QString &address = kPage)
     {
-        return test::awaitTask(service.resolveStreamURL(address, kFormat)).value();
+        return test::awaitTaskWithin(service.resolveStreamURL(address, kFormat)).value();
     }
 
     QStringList candidates{toolPath(1), toolPath(2)};
@@ -120,7 +120,7 @@ TEST_F(YtDlpServiceTest, AChildFillingStandardErrorDoesNotStall)
     // A megabyte is far more than a pipe holds, and it comes before the answer.
     givenTool(toolPath(1), "head -c 1048576 /dev/zero | tr '\\0' e >&2\n"
                            "echo https://media.example/after-noise; exit 0");
-    const auto result = test::awaitTask(service.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat), 10'000);
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, QStringLiteral("https://media.example/after-noise"));
 }
@@ -128,7 +128,7 @@ TEST_F(YtDlpServiceTest, AChildFillingStandardErrorDoesNotStall)
 TEST_F(YtDlpServiceTest, ALargeOutputIsReadWhileTheChildRuns)
 {
     givenTool(toolPath(1), "echo https://media.example/first; head -c 2097152 /dev/zero | tr '\\0' o; echo; exit 0");
-    const auto result = test::awaitTask(service.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat), 10'000);
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, QStringLiteral("https://media.example/first"));
 }
@@ -159,7 +159,7 @@ TEST_F(YtDlpServiceTest, AHangingToolIsStoppedAtTheTimeOutAndNotRetried)
     YtDlpService impatient([this] { return candidates; }, 2s);
     QElapsedTimer clock;
     clock.start();
-    const auto result = test::awaitTask(impatient.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(impatient.resolveStreamURL(kPage, kFormat), 10'000);
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, std::nullopt);
     EXPECT_LT(clock.elapsed(), 8'000);
@@ -183,12 +183,12 @@ TEST_F(YtDlpServiceTest, StoppingEndsARunningChildAndStartsNoOther)
     ASSERT_GT(pid, 0) << "the tool did not start";
 
     service.stopRunningTools();
-    const auto result = test::awaitTask(std::move(pending), 10'000);
+    const auto result = test::awaitTaskWithin(std::move(pending), 10'000);
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, std::nullopt);
     EXPECT_FALSE(processExists(pid)) << "the child outlived the stop";
     EXPECT_EQ(runs(), (QList<QStringList>{expectedArguments(kPage)}));
-    EXPECT_EQ(test::awaitTask(service.resolveStreamURL(kPage, kFormat)).value(), std::nullopt);
+    EXPECT_EQ(test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat)).value(), std::nullopt);
     EXPECT_EQ(runs().size(), 1);
 }
 
