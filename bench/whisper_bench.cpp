@@ -1,9 +1,12 @@
 // Speed and memory of the Whisper engine at the small model's real dimensions
 // (random weights, matrices held as F16), each figure next to this machine's
-// own floor, measured beside every timed run under the same load: OpenBLAS
-// sgemm throughput for the encoder, read bandwidth for a decoder step, the
-// weight size for peak memory, and a PyTorch encoder when it is installed.
-// Figures are medians over the runs.
+// own floor, measured beside every timed run under the same load: the peak
+// FMA rate of the widest vector unit for the encoder, a streaming read for a
+// decoder step, the weight size for peak memory, and a PyTorch encoder when it
+// is installed. Each figure names the instruction set it ran on. Figures are
+// medians over the runs.
+#include "machinefloors.h"
+
 #include <whisper/melfrontend.h>
 #include <whisper/whispermodel.h>
 #include <whisper/whispersession.h>
@@ -15,13 +18,13 @@
 #include <ml/threadpool.h>
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +190,7 @@ struct World {
     size_t fileWeightBytes = 0;
     std::unique_ptr<ml::ThreadPool> pool;
     std::shared_ptr<const whisper::WhisperModel> model;
+    std::vector<float> audio; // one 30 s window
     std::vector<float> mel;
     double rssBeforeLoad = 0;
 
@@ -202,7 +206,7 @@ struct World {
             std::abort();
         }
         model = loaded.value();
-        std::vector<float> audio(whisper::MelFrontEnd::kWindowSamples);
+        audio.resize(whisper::MelFrontEnd::kWindowSamples);
         for (size_t i = 0; i < audio.size(); ++i)
             audio[i] = 0.1f * std::sin(float(i) * 0.05f) * std::sin(float(i) * 0.0007f);
         mel = model->melFrontEnd().compute(audio, *pool);
@@ -233,9 +237,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// OpenBLAS sgemm throughput at the encoder's MLP shape, measured now: the
-// floor is taken beside each timed run, so both see the same load.
-double gemmFlopsNow()
+// OpenBLAS sgemm throughput at the encoder's MLP shape, measured now, for the
+// products compared with it. OpenBLAS runs the kernel of OPENBLAS_CORETYPE
+// (which test environments pin to Haswell), so it is no floor.
+double openBlasFlopsNow()
 {
     const size_t m = 1500, k = 768, n = 3072;
     static std::vector<float> a(m * k, 0.5f), b(n * k, 0.25f), c(m * n);
@@ -248,39 +253,16 @@ double gemmFlopsNow()
 }
 
 // OpenBLAS's threads spin, yielding, for a while after each call (about 0.1 s);
-// a kernel timed right after one shares the cores with them, and on a busy
-// machine that costs it more than the cores' share. The engine makes no BLAS
-// call before its own loops, so what is timed beside a floor waits for them to sleep.
+// a kernel timed right after one shares the cores with them. The engine makes
+// no BLAS call, so what is timed beside OpenBLAS waits for them to sleep.
 void letBlasThreadsSleep()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-// Read bandwidth over 1 GiB (far beyond every cache) on the engine's own pool, measured now.
-double readBandwidthNow()
+std::string openBlasLabel()
 {
-    const size_t n = size_t(1) << 28;
-    static std::vector<float> data(n, 1.f);
-    ml::ThreadPool &pool = *world().pool;
-    std::vector<double> partial(pool.size() * 4 + 1);
-    const auto sum = [&] {
-        std::atomic<size_t> slot{0};
-        pool.parallelFor(n, 1 << 20, [&](size_t begin, size_t end) {
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            for (size_t i = begin; i + 4 <= end; i += 4) {
-                s0 += data[i], s1 += data[i + 1], s2 += data[i + 2], s3 += data[i + 3];
-            }
-            partial[slot++ % partial.size()] += s0 + s1 + s2 + s3;
-        });
-    };
-    sum();
-    const int rounds = 2;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        sum();
-    const double seconds = secondsSince(start);
-    benchmark::DoNotOptimize(partial.data());
-    return double(n) * 4.0 * rounds / seconds;
+    return std::string("OpenBLAS ") + openblas_get_corename() + " kernel";
 }
 
 // A plain PyTorch CPU encoder of the same shapes and thread count, when
@@ -306,36 +288,46 @@ double encoderFlops()
     return perLayer * kLayers + convs;
 }
 
+// The front end of one 30 s window, then its encoder right after it, as a
+// transcription runs them: whatever the front end leaves running shares the
+// encoder's cores. The encoder's time includes the cross-attention keys and
+// values every decoder layer takes from it.
 void BM_EncoderWindow(benchmark::State &state)
 {
     World &w = world();
     whisper::WhisperSession session(w.model, *w.pool);
     const size_t stride = w.mel.size() / kMels;
     session.encodeWindow(w.mel.data(), stride, 0);
-    std::vector<double> seconds, floors, shares;
+    std::vector<double> seconds, melSeconds, floors, shares;
     for (auto _ : state) {
-        const double floor = gemmFlopsNow();
-        letBlasThreadsSleep();
+        const double floor = bench::peakFmaFlops(*w.pool);
         const auto start = std::chrono::steady_clock::now();
-        const auto &out = session.encodeWindow(w.mel.data(), stride, 0);
+        const std::vector<float> mel = w.model->melFrontEnd().compute(w.audio, *w.pool);
+        const auto encoderStart = std::chrono::steady_clock::now();
+        const auto &out = session.encodeWindow(mel.data(), mel.size() / kMels, 0);
         benchmark::DoNotOptimize(out.data());
-        const double elapsed = secondsSince(start);
+        const double elapsed = secondsSince(encoderStart);
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);
+        melSeconds.push_back(std::chrono::duration<double>(encoderStart - start).count());
         floors.push_back(floor);
         shares.push_back(encoderFlops() / elapsed / floor);
     }
     state.counters["GFLOP_per_window"] = encoderFlops() / 1e9;
     state.counters["median_s"] = median(seconds);
+    state.counters["median_mel_s"] = median(melSeconds);
     state.counters["median_floor_GFLOP_per_s"] = median(floors) / 1e9;
     state.counters["median_share_of_floor"] = median(shares);
+    state.counters["threads"] = double(w.pool->size());
+    std::string label = std::string("encoder and floor on ") + ml::isaName(ml::widestIsa());
     const double torch = torchEncoderSeconds(w.pool->size());
     if (torch > 0) {
         state.counters["torch_median_s"] = torch;
         state.counters["speedup_over_torch"] = torch / median(seconds);
     } else {
-        state.SetLabel("PyTorch encoder: skipped (python3-torch not installed)");
+        label += "; PyTorch encoder: skipped (python3-torch not installed)";
     }
+    state.SetLabel(label);
 }
 
 // Weight bytes one decoder step reads: every decoder matrix except the cross
@@ -368,7 +360,7 @@ void BM_DecoderStep(benchmark::State &state)
     const double bytes = decoderBytesPerToken(*w.model, steps / 2);
     std::vector<double> rates, bounds, shares, bandwidths;
     for (auto _ : state) {
-        const double bandwidth = readBandwidthNow();
+        const double bandwidth = bench::streamingReadBytesPerSecond(*w.pool);
         decoder.reset();
         decoder.forward(prompt, std::span(&last, 1));
         int token = 50364;
@@ -391,6 +383,8 @@ void BM_DecoderStep(benchmark::State &state)
     state.counters["median_read_GB_per_s"] = median(bandwidths) / 1e9;
     state.counters["MB_per_token"] = bytes / 1e6;
     state.counters["weights"] = w.model->tokenEmbedding.dtype() == ml::DType::F16 ? 16 : 32;
+    state.counters["threads"] = double(w.pool->size());
+    state.SetLabel(std::string("decoder and read on ") + ml::isaName(ml::widestIsa()));
 }
 
 void BM_PeakMemory(benchmark::State &state)
@@ -417,8 +411,9 @@ void BM_PeakMemory(benchmark::State &state)
 // has, with the weights in its panel order as the encoder holds them (and, for
 // the widest tile, row-major too: `_plain`), and through OpenBLAS (`linear`,
 // then GELU: the form without our kernels), in turn within each iteration, so
-// all of them see the same load. GFLOP/s are medians; the F32 sgemm floor is
-// fc1 without widening or epilogue (fc2 has as many FLOPs). The first argument is the
+// all of them see the same load. GFLOP/s are medians; the floor is the peak FMA
+// rate of the widest vector unit, and OpenBLAS's F32 sgemm of fc1 without
+// widening or epilogue (fc2 has as many FLOPs) is shown beside. The first argument is the
 // pool's thread count (0: every core); OpenBLAS takes its own from
 // OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1. The
 // second is the product: 0 fc1 (1500 × 768 → 3072, then GELU), 1 fc2
@@ -465,10 +460,11 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     };
     for (const Kernel &kernel : kernels)
         run(kernel);
-    std::vector<double> floors;
+    std::vector<double> floors, sgemm;
     size_t first = 0; // each iteration starts with the next kernel: none always runs first after the pause
     for (auto _ : state) {
         letBlasThreadsSleep();
+        floors.push_back(bench::peakFmaFlops(pool));
         for (size_t i = 0; i < kernels.size(); ++i) {
             Kernel &kernel = kernels[(first + i) % kernels.size()];
             const auto start = std::chrono::steady_clock::now();
@@ -476,12 +472,14 @@ void BM_EncoderMlpProduct(benchmark::State &state)
             kernel.flops.push_back(flop / secondsSince(start));
         }
         ++first;
-        floors.push_back(gemmFlopsNow());
+        sgemm.push_back(openBlasFlopsNow());
     }
     for (const Kernel &kernel : kernels)
         state.counters[kernel.counter] = median(kernel.flops) / 1e9;
-    state.counters["sgemm_f32_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["fma_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["sgemm_f32_GFLOP_per_s"] = median(sgemm) / 1e9;
     state.counters["threads"] = double(pool.size());
+    state.SetLabel(std::string("floor on ") + ml::isaName(ml::widestIsa()) + "; " + openBlasLabel());
 }
 
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
