@@ -6,6 +6,7 @@
 // compute-bound and reported in tokens/s. Peak resident memory is reported
 // against 1.3 × the weight bytes + the KV cache. bench/localllm_peer.py runs
 // this beside a peer engine when one is built.
+#include "engineoptions.h"
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
@@ -37,7 +38,7 @@ using namespace quillora;
 
 constexpr int kHidden = 2048, kInner = 8192, kLayers = 16, kHeads = 32, kKvHeads = 8, kHeadDim = 64;
 constexpr int kVocab = 128256, kGroup = 64;
-size_t modelThreads = 0; // every core
+bench::EngineOptions options;
 
 // Writes one safetensors file tensor by tensor, so the bench never holds the
 // weights in memory (they would count against the peak it reports).
@@ -189,7 +190,7 @@ struct Fixture {
         // Start the peak-memory count here: the kernel's record of this
         // process's peak should begin with the load.
         std::ofstream("/proc/self/clear_refs") << "5";
-        auto loaded = LocalModel::load(folder, {}, modelThreads);
+        auto loaded = LocalModel::load(folder, {}, options.threads);
         if (!loaded) {
             std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
             std::abort();
@@ -252,6 +253,16 @@ Fixture &fixture()
     return instance;
 }
 
+// The kernels the figures ran on (--isa limits them).
+std::string kernelLabel()
+{
+    const Int8Kernel decode = availableInt8Kernels().back();
+    const auto &prompt = availablePromptKernels();
+    return std::string("decode ") +
+           (decode == Int8Kernel::AvxVnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
+           ", prompt " + (prompt.empty() ? "one input at a time" : prompt.back() == PromptKernel::Amx ? "AMX" : "AVX-512 VNNI");
+}
+
 void BM_Decode(benchmark::State &state)
 {
     auto &f = fixture();
@@ -293,6 +304,7 @@ void BM_Decode(benchmark::State &state)
     state.counters["of_bound"] = tokensPerSecond / bound;
     state.counters["read_GB_per_s"] = median(bandwidths);
     state.counters["MB_per_token"] = f.bytesPerToken / 1e6;
+    state.SetLabel(kernelLabel());
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
@@ -313,6 +325,7 @@ void runPrefill(benchmark::State &state, size_t length)
     }
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()) * double(prompt.size()), benchmark::Counter::kIsRate);
+    state.SetLabel(kernelLabel());
 }
 
 void BM_Prefill512(benchmark::State &state)
@@ -383,20 +396,10 @@ BENCHMARK(BM_PeakMemory)->Iterations(1);
 
 } // namespace
 
-// --threads=N runs the model on N threads instead of every core (a busy or
-// shared machine decodes faster on fewer).
 int main(int argc, char **argv)
 {
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--threads=", 0) == 0)
-            modelThreads = std::stoul(argument.substr(10));
-        else
-            rest.push_back(argv[i]);
-    }
-    int count = int(rest.size());
-    benchmark::Initialize(&count, rest.data());
+    options = bench::takeEngineOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 // decoder step, the weight size for peak memory, and a PyTorch encoder when it
 // is installed. Each figure names the instruction set it ran on. Figures are
 // medians over the runs.
+#include "engineoptions.h"
 #include "machinefloors.h"
 
 #include <whisper/melfrontend.h>
@@ -41,6 +42,7 @@ using namespace quillora;
 namespace fs = std::filesystem;
 
 constexpr int kD = 768, kLayers = 12, kFfn = 3072, kMels = 80, kVocab = 51865, kSources = 1500, kTargets = 448;
+bench::EngineOptions options;
 
 struct TensorSpec {
     std::string name;
@@ -198,7 +200,7 @@ struct World {
     {
         folder = fs::temp_directory_path() / ("quillora-bench-whisper-" + std::to_string(::getpid()));
         fileWeightBytes = writeSmallModel(folder);
-        pool = std::make_unique<ml::ThreadPool>();
+        pool = std::make_unique<ml::ThreadPool>(options.threads);
         rssBeforeLoad = peakRssBytes();
         auto loaded = whisper::WhisperModel::loadFolder(folder.string());
         if (!loaded) {
@@ -414,8 +416,7 @@ void BM_PeakMemory(benchmark::State &state)
 // all of them see the same load. GFLOP/s are medians; the floor is the peak FMA
 // rate of the widest vector unit, and OpenBLAS's F32 sgemm of fc1 without
 // widening or epilogue (fc2 has as many FLOPs) is shown beside. The first argument is the
-// pool's thread count (0: every core); OpenBLAS takes its own from
-// OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1. The
+// pool's thread count (0: every core, or --threads, which OpenBLAS takes too). The
 // second is the product: 0 fc1 (1500 × 768 → 3072, then GELU), 1 fc2
 // (1500 × 3072 → 768).
 void BM_EncoderMlpProduct(benchmark::State &state)
@@ -423,7 +424,7 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     const bool fc1 = state.range(1) == 0;
     const size_t m = kSources, k = fc1 ? kD : kFfn, n = fc1 ? kFfn : kD;
     const ml::Activation activation = fc1 ? ml::Activation::Gelu : ml::Activation::None;
-    ml::ThreadPool pool(size_t(state.range(0)));
+    ml::ThreadPool pool(state.range(0) == 0 ? options.threads : size_t(state.range(0)));
     ml::Tensor wide(ml::DType::F32, {int64_t(n), int64_t(k)});
     for (size_t i = 0; i < n * k; ++i)
         wide.f32()[i] = 0.03f * std::sin(float(i) * 0.37f);
@@ -489,4 +490,11 @@ BENCHMARK(BM_EncoderMlpProduct)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(9)->U
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    options = bench::takeEngineOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

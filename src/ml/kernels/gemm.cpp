@@ -1,5 +1,7 @@
 #include "ml/kernels/gemm.h"
 
+#include "ml/kernels/isa.h"
+
 #include "ml/threadpool.h"
 
 #include <cblas.h>
@@ -141,9 +143,7 @@ __attribute__((target("avx2,fma,f16c"))) void gemvRowsAvx2(const float *x, size_
 
 bool hasAvx2()
 {
-    static const bool supported =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return supported;
+    return cpuHas(Isa::Avx2);
 }
 
 void gemv(const float *x, size_t m, size_t k, const TensorView &w, const float *bias, float *out, ThreadPool &pool,

@@ -1,6 +1,7 @@
 #include "ml/kernels/vectorops.h"
 
 #include "ml/dtype.h"
+#include "ml/kernels/isa.h"
 
 #include <immintrin.h>
 
@@ -10,9 +11,7 @@ namespace {
 
 bool hasAvx2()
 {
-    static const bool supported =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
-    return supported;
+    return cpuHas(Isa::Avx2);
 }
 
 __attribute__((target("avx2,fma,f16c"))) float sum8(__m256 v)
