@@ -4,8 +4,16 @@
 // over those same mapped bytes, measured beside every timed token, divided by
 // the bytes per token (target: a median of at least 60 % of it). Prefill is
 // compute-bound and reported in tokens/s. Peak resident memory is reported
-// against 1.3 × the weight bytes + the KV cache. bench/localllm_peer.py runs
-// this beside a peer engine when one is built.
+// against 1.3 × the weight bytes + the KV cache.
+//
+// With QUILLORA_PEER_LLAMA_CPP naming a build of llama.cpp, the same weights
+// also run there (converted to Q4_0 without loss): generation of 128 tokens and
+// a 512-token prompt, ours and theirs in turn, each pair's ratio printed with
+// the load average, the medians of the ratios the figures; and the peak memory
+// of its runs beside ours. Run with --threads=N for the peer's thread counts
+// and --isa=avx2 beside a build for AVX2 only.
+#include "engineoptions.h"
+#include "llamapeer.h"
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
@@ -20,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -37,7 +46,7 @@ using namespace quillora;
 
 constexpr int kHidden = 2048, kInner = 8192, kLayers = 16, kHeads = 32, kKvHeads = 8, kHeadDim = 64;
 constexpr int kVocab = 128256, kGroup = 64;
-size_t modelThreads = 0; // every core
+bench::EngineOptions options;
 
 // Writes one safetensors file tensor by tensor, so the bench never holds the
 // weights in memory (they would count against the peak it reports).
@@ -73,12 +82,15 @@ public:
         const uint64_t length = text.size();
         out.write(reinterpret_cast<const char *>(&length), 8);
         out << text;
-        std::mt19937_64 random(1);
+        std::mt19937_64 codes(1);
         std::vector<uint8_t> block(1 << 20);
         for (const auto &s : m_specs) {
+            // A module's scales and its biases draw the same values.
+            const std::string module = s.name.substr(0, s.name.rfind('.'));
+            std::mt19937_64 groups(std::hash<std::string>{}(module));
             for (size_t done = 0; done < s.bytes; done += block.size()) {
                 const size_t n = std::min(block.size(), s.bytes - done);
-                fill(s, block.data(), n, random);
+                fill(s, block.data(), n, s.dtype == "U32" ? codes : groups);
                 out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(n));
             }
         }
@@ -88,20 +100,27 @@ private:
     static void fill(const Spec &s, uint8_t *data, size_t n, std::mt19937_64 &random)
     {
         if (s.dtype == "U32") {
+            // Codes even around the 8 that the bias below makes zero (a random
+            // 0 becomes 8): codes 0 … 15 would lean to one side, which adds one
+            // direction to every hidden state, and every prompt would then give
+            // nearly the same logits.
             for (size_t i = 0; i + 8 <= n; i += 8) {
-                const uint64_t bits = random();
-                std::memcpy(data + i, &bits, 8);
+                uint64_t word = 0;
+                for (uint64_t bits = random(), nibble = 0; nibble < 16; ++nibble, bits >>= 4)
+                    word |= ((bits & 0xf) ? bits & 0xf : 8) << (4 * nibble);
+                std::memcpy(data + i, &word, 8);
             }
             return;
         }
-        // Half-precision scales, biases and norms of a plausible size.
+        // Half-precision scales of a plausible size and norms of 1. Each group's
+        // bias is −8 × its scale (exact in F16), so w = scale · (q − 8): groups
+        // centred on zero, as trained weights are, which Q4_0 holds exactly.
         const bool norm = s.name.find("norm") != std::string::npos;
+        const bool bias = s.name.find(".biases") != std::string::npos;
         std::uniform_real_distribution<float> value(0.002f, 0.01f);
         for (size_t i = 0; i + 2 <= n; i += 2) {
-            float v = norm ? 1.0f : value(random);
-            if (s.name.find(".biases") != std::string::npos)
-                v *= -7.5f;
-            const uint16_t h = ml::floatToHalf(v);
+            const float scale = ml::halfToFloat(ml::floatToHalf(value(random)));
+            const uint16_t h = ml::floatToHalf(norm ? 1.0f : bias ? -8.0f * scale : scale);
             std::memcpy(data + i, &h, 2);
         }
     }
@@ -189,7 +208,7 @@ struct Fixture {
         // Start the peak-memory count here: the kernel's record of this
         // process's peak should begin with the load.
         std::ofstream("/proc/self/clear_refs") << "5";
-        auto loaded = LocalModel::load(folder, {}, modelThreads);
+        auto loaded = LocalModel::load(folder, {}, options.threads);
         if (!loaded) {
             std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
             std::abort();
@@ -198,7 +217,19 @@ struct Fixture {
         mapWeights();
         bytesPerToken = double(model->transformer().weightBytes());
     }
-    ~Fixture() { fs::remove_all(folder); }
+    ~Fixture()
+    {
+        m_peer.reset();
+        fs::remove_all(folder);
+    }
+
+    // llama.cpp on these weights, converted on first use.
+    bench::LlamaCppPeer &peer()
+    {
+        if (!m_peer)
+            m_peer = std::make_unique<bench::LlamaCppPeer>(folder);
+        return *m_peer;
+    }
 
     // The model's own mapped weight bytes, read on every core: the fastest a
     // decoder that reads each byte once per token could go. The same mapping,
@@ -238,6 +269,9 @@ struct Fixture {
     size_t spanBytes = 0;
     double bytesPerToken = 0;
     size_t longestCache = 0;
+
+private:
+    std::unique_ptr<bench::LlamaCppPeer> m_peer;
 };
 
 double median(std::vector<double> values)
@@ -250,6 +284,16 @@ Fixture &fixture()
 {
     static Fixture instance;
     return instance;
+}
+
+// The kernels the figures ran on (--isa limits them).
+std::string kernelLabel()
+{
+    const Int8Kernel decode = availableInt8Kernels().back();
+    const auto &prompt = availablePromptKernels();
+    return std::string("decode ") +
+           (decode == Int8Kernel::AvxVnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
+           ", prompt " + (prompt.empty() ? "one input at a time" : prompt.back() == PromptKernel::Amx ? "AMX" : "AVX-512 VNNI");
 }
 
 void BM_Decode(benchmark::State &state)
@@ -293,6 +337,7 @@ void BM_Decode(benchmark::State &state)
     state.counters["of_bound"] = tokensPerSecond / bound;
     state.counters["read_GB_per_s"] = median(bandwidths);
     state.counters["MB_per_token"] = f.bytesPerToken / 1e6;
+    state.SetLabel(kernelLabel());
 }
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
@@ -313,6 +358,7 @@ void runPrefill(benchmark::State &state, size_t length)
     }
     state.counters["tokens_per_s"] =
         benchmark::Counter(double(state.iterations()) * double(prompt.size()), benchmark::Counter::kIsRate);
+    state.SetLabel(kernelLabel());
 }
 
 void BM_Prefill512(benchmark::State &state)
@@ -365,8 +411,173 @@ void BM_PromptKernel(benchmark::State &state)
 }
 BENCHMARK(BM_PromptKernel)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
+std::string formatted(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The median of the pairs' ratios as a counter, or why there are none, in the label.
+void reportPeer(benchmark::State &state, bench::LlamaCppPeer &peer, const std::vector<double> &ratios)
+{
+    std::string label = kernelLabel();
+    if (!peer.usable()) {
+        label += "; " + peer.skipLabel();
+    } else if (ratios.empty()) {
+        label += "; peer: failed (see above)";
+    } else {
+        state.counters["median_speedup_over_peer"] = median(ratios);
+        state.counters["pairs"] = double(ratios.size());
+        label += "; beside " + peer.label();
+    }
+    state.SetLabel(label);
+}
+
+size_t poolThreads()
+{
+    return fixture().model->pool().size();
+}
+
+// Our logits after `prompt` (each character one byte token) at the vocabulary
+// entries the peer shows: 0, 1, 2 and the last three.
+std::vector<float> shownLogits(const std::string &prompt)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    KvCache cache = t.makeCache();
+    ForwardBuffers buffers;
+    std::vector<float> logits(t.vocabularyRows());
+    const std::vector<int> tokens(prompt.begin(), prompt.end());
+    t.forward(tokens, cache, logits.data(), buffers, f.model->pool());
+    const size_t last = logits.size() - 1;
+    return {logits[0], logits[1], logits[2], logits[last - 2], logits[last - 1], logits[last]};
+}
+
+// The same prompts on both engines: on the same weights the logits agree up to
+// the peer's 8-bit activations, much closer than the prompts' logits differ
+// from each other (which shows the layers, not only the output table, agree).
+void BM_SameWeightsBesidePeer(benchmark::State &state)
+{
+    bench::LlamaCppPeer &peer = fixture().peer();
+    // Byte tokens (ids = bytes) in both vocabularies: no merge joins these letters.
+    const std::vector<std::string> prompts = {"QXZ", "JKV BMP", "WQ"};
+    double largestGap = 0, largestSpread = 0;
+    std::string label;
+    for (auto _ : state) {
+        std::vector<std::vector<float>> ours;
+        for (const auto &prompt : prompts) {
+            ours.push_back(shownLogits(prompt));
+            label += (label.empty() ? "" : "; ") + prompt + ":";
+            for (float v : ours.back())
+                label += " " + formatted("%.3f", v);
+            for (size_t i = 0; i < ours.back().size(); ++i)
+                largestSpread = std::max(largestSpread, double(std::fabs(ours.back()[i] - ours.front()[i])));
+            if (!peer.usable())
+                continue;
+            const std::vector<float> theirs = peer.shownLogits(prompt, poolThreads());
+            if (theirs.size() != ours.back().size()) {
+                state.SkipWithError("the peer showed no logits");
+                return;
+            }
+            label += " / peer";
+            for (size_t i = 0; i < theirs.size(); ++i) {
+                label += " " + formatted("%.3f", theirs[i]);
+                largestGap = std::max(largestGap, double(std::fabs(theirs[i] - ours.back()[i])));
+            }
+        }
+    }
+    state.counters["largest_logit_difference_between_prompts"] = largestSpread;
+    if (peer.usable()) {
+        state.counters["largest_logit_difference_from_peer"] = largestGap;
+        label += " (" + peer.label() + ")";
+    } else {
+        label += "; " + peer.skipLabel();
+    }
+    state.SetLabel(label);
+}
+BENCHMARK(BM_SameWeightsBesidePeer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 128 tokens generated one at a time from an empty cache, as llama-bench's
+// tg128 times them, beside one such run of the peer each.
+void BM_GenerateBesidePeer(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    bench::LlamaCppPeer &peer = f.peer();
+    constexpr size_t kGenerated = 128;
+    ForwardBuffers buffers;
+    std::vector<float> logits(t.vocabularyRows());
+    std::vector<double> rates, shares, ratios;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double bandwidth = f.readBandwidth();
+        state.ResumeTiming();
+        KvCache cache = t.makeCache();
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kGenerated; ++i) {
+            const int step[] = {int(i * 7 % 250)};
+            t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        }
+        rates.push_back(double(kGenerated) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        shares.push_back(rates.back() / (bandwidth * 1e9 / f.bytesPerToken));
+        f.longestCache = std::max(f.longestCache, cache.length());
+        if (!peer.usable())
+            continue;
+        state.PauseTiming();
+        if (const auto theirs = peer.generationTokensPerSecond(poolThreads(), kGenerated)) {
+            ratios.push_back(rates.back() / *theirs);
+            bench::reportPair("generation", ratios.size(), formatted("%.1f tokens/s", rates.back()),
+                              formatted("%.1f tokens/s", *theirs), ratios.back());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["median_tokens_per_s"] = median(rates);
+    state.counters["median_of_bound"] = median(shares);
+    state.counters["threads"] = double(poolThreads());
+    reportPeer(state, peer, ratios);
+}
+BENCHMARK(BM_GenerateBesidePeer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 512-token prompt from an empty cache, as llama-bench's pp512, beside one
+// such run of the peer each.
+void BM_PrefillBesidePeer(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    bench::LlamaCppPeer &peer = f.peer();
+    constexpr size_t kPrompt = 512;
+    std::vector<int> prompt(kPrompt);
+    for (size_t i = 0; i < prompt.size(); ++i)
+        prompt[i] = int(i * 13 % 250);
+    ForwardBuffers buffers;
+    std::vector<float> logits(t.vocabularyRows());
+    std::vector<double> rates, ratios;
+    for (auto _ : state) {
+        KvCache cache = t.makeCache();
+        const auto start = std::chrono::steady_clock::now();
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        rates.push_back(double(kPrompt) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        f.longestCache = std::max(f.longestCache, cache.length());
+        if (!peer.usable())
+            continue;
+        state.PauseTiming();
+        if (const auto theirs = peer.promptTokensPerSecond(poolThreads(), kPrompt)) {
+            ratios.push_back(rates.back() / *theirs);
+            bench::reportPair("prefill", ratios.size(), formatted("%.0f tokens/s", rates.back()),
+                              formatted("%.0f tokens/s", *theirs), ratios.back());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["median_tokens_per_s"] = median(rates);
+    state.counters["threads"] = double(poolThreads());
+    reportPeer(state, peer, ratios);
+}
+BENCHMARK(BM_PrefillBesidePeer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Runs last: the peak over the load, the prefill and the decoding above, against
-// 1.3 × the weight file plus the largest KV cache those runs held.
+// 1.3 × the weight file plus the largest KV cache those runs held, and against
+// the largest resident set of the peer's runs.
 void BM_PeakMemory(benchmark::State &state)
 {
     auto &f = fixture();
@@ -378,25 +589,19 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["budget_MB"] = 1.3 * weights + kv;
     state.counters["weights_MB"] = weights;
     state.counters["kv_MB"] = kv;
+    if (const double peer = f.peer().peakResidentBytes(); peer > 0) {
+        state.counters["peer_peak_MB"] = peer / 1e6;
+        state.counters["peak_over_peer"] = double(residentPeakKiB()) * 1024 / peer;
+    }
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1);
 
 } // namespace
 
-// --threads=N runs the model on N threads instead of every core (a busy or
-// shared machine decodes faster on fewer).
 int main(int argc, char **argv)
 {
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--threads=", 0) == 0)
-            modelThreads = std::stoul(argument.substr(10));
-        else
-            rest.push_back(argv[i]);
-    }
-    int count = int(rest.size());
-    benchmark::Initialize(&count, rest.data());
+    options = bench::takeEngineOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,23 @@
 // Speed and memory of the Whisper engine at the small model's real dimensions
 // (random weights, matrices held as F16), each figure next to this machine's
-// own floor, measured beside every timed run under the same load: OpenBLAS
-// sgemm throughput for the encoder, read bandwidth for a decoder step, the
-// weight size for peak memory, and a PyTorch encoder when it is installed.
-// Figures are medians over the runs.
+// own floor, measured beside every timed run under the same load: the peak
+// FMA rate of the widest vector unit for the encoder, a streaming read for a
+// decoder step, the weight size for peak memory, and a PyTorch encoder when it
+// is installed. Each figure names the instruction set it ran on. Figures are
+// medians over the runs.
+//
+// With QUILLORA_PEER_WHISPER_CPP naming a build of whisper.cpp, the encoder, the
+// decoder and a whole transcription also run there on the same weights, ours
+// and theirs in turn: each pair's ratio is printed with the load average, and
+// the medians of the ratios are the figures. Run with --threads=N for the
+// peer's thread counts and --isa=avx2 beside a build for AVX2 only.
+#include "engineoptions.h"
+#include "machinefloors.h"
+#include "whisperpeer.h"
+
+#include <transcription/mediadecoder.h>
+
+#include <ml/kernels/softmax.h>
 #include <whisper/melfrontend.h>
 #include <whisper/whispermodel.h>
 #include <whisper/whispersession.h>
@@ -15,13 +29,13 @@
 #include <ml/threadpool.h>
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +52,19 @@ using namespace quillora;
 namespace fs = std::filesystem;
 
 constexpr int kD = 768, kLayers = 12, kFfn = 3072, kMels = 80, kVocab = 51865, kSources = 1500, kTargets = 448;
+bench::EngineOptions options;
 
 struct TensorSpec {
     std::string name;
     std::vector<int64_t> shape;
     float scale;
     float offset;
+    // Values from this index on are scaled by `laterScale` instead (-1: none).
+    int64_t laterFrom = -1;
+    float laterScale = 0.f;
 };
+
+constexpr int kFirstSpecialToken = 50257;
 
 std::vector<TensorSpec> smallModelTensors()
 {
@@ -80,7 +100,14 @@ std::vector<TensorSpec> smallModelTensors()
         mlp(p);
     }
     norm("model.encoder.layer_norm");
-    t.push_back({"model.decoder.embed_tokens.weight", {kVocab, kD}, 0.5f, 0.f});
+    // Text rows large next to what the layers add: each text token's own row
+    // dominates its next logits, so greedy decoding repeats one text token and
+    // every window runs to its longest on both engines alike (the same work
+    // however near ties fall). The control, language and timestamp rows are
+    // small, so the first step's language probabilities come from the layers,
+    // the encoder's output among them: the peer check compares those.
+    t.push_back({"model.decoder.embed_tokens.weight", {kVocab, kD}, 0.5f, 0.f, int64_t(kFirstSpecialToken) * kD,
+                 0.05f});
     t.push_back({"model.decoder.embed_positions.weight", {kTargets, kD}, 0.02f, 0.f});
     for (int l = 0; l < kLayers; ++l) {
         const std::string p = "model.decoder.layers." + std::to_string(l) + ".";
@@ -116,11 +143,13 @@ size_t writeSmallModel(const fs::path &folder)
     std::vector<float> chunk;
     for (const auto &t : tensors) {
         size_t count = size_t(std::accumulate(t.shape.begin(), t.shape.end(), int64_t(1), std::multiplies<>()));
+        int64_t index = 0;
         while (count > 0) {
             chunk.resize(std::min<size_t>(count, 1 << 20));
             for (float &v : chunk) {
                 state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-                v = t.offset + t.scale * (float(state) / 2147483648.f - 1.f) * 1.7f;
+                const float scale = t.laterFrom >= 0 && index++ >= t.laterFrom ? t.laterScale : t.scale;
+                v = t.offset + scale * (float(state) / 2147483648.f - 1.f) * 1.7f;
             }
             out.write(reinterpret_cast<const char *>(chunk.data()), long(chunk.size() * 4));
             count -= chunk.size();
@@ -151,10 +180,10 @@ size_t writeSmallModel(const fs::path &folder)
         }
         vocab[s] = b;
     }
-    for (int id = 256; id < 50257; ++id)
+    for (int id = 256; id < kFirstSpecialToken; ++id)
         vocab["t" + std::to_string(id)] = id;
     nlohmann::json added = nlohmann::json::array();
-    int id = 50257;
+    int id = kFirstSpecialToken;
     const auto add = [&](const std::string &s) { added.push_back({{"id", id++}, {"content", s}, {"special", true}}); };
     add("<|endoftext|>");
     add("<|startoftranscript|>");
@@ -182,11 +211,47 @@ double peakRssBytes()
     return double(usage.ru_maxrss) * 1024.0;
 }
 
+// Speech-like sound at 16 kHz: two gliding tones that rise and fall like
+// syllables over a little noise, the same every run.
+std::vector<float> syntheticAudio(size_t samples)
+{
+    std::vector<float> audio(samples);
+    uint32_t state = 99;
+    for (size_t i = 0; i < samples; ++i) {
+        const double t = double(i) / whisper::MelFrontEnd::kSampleRate;
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        const double syllable = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
+        const double voice = std::sin(2 * M_PI * (180 + 40 * std::sin(0.7 * t)) * t) +
+                             0.5 * std::sin(2 * M_PI * (900 + 300 * std::sin(0.3 * t)) * t);
+        audio[i] = float(0.2 * syllable * voice + 0.01 * (double(state) / 4294967296.0 - 0.5));
+    }
+    return audio;
+}
+
+// 16-bit mono PCM at 16 kHz, the form whisper-cli reads.
+void writeWav(const fs::path &path, const std::vector<float> &audio)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
+    const uint32_t bytes = uint32_t(audio.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16), u16(1), u16(1), u32(whisper::MelFrontEnd::kSampleRate), u32(whisper::MelFrontEnd::kSampleRate * 2);
+    u16(2), u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (float v : audio)
+        u16(uint16_t(int16_t(std::lrint(std::clamp(v, -1.f, 1.f) * 32767.f))));
+}
+
 struct World {
     fs::path folder;
     size_t fileWeightBytes = 0;
     std::unique_ptr<ml::ThreadPool> pool;
     std::shared_ptr<const whisper::WhisperModel> model;
+    std::vector<float> audio; // one 30 s window
     std::vector<float> mel;
     double rssBeforeLoad = 0;
 
@@ -194,7 +259,7 @@ struct World {
     {
         folder = fs::temp_directory_path() / ("quillora-bench-whisper-" + std::to_string(::getpid()));
         fileWeightBytes = writeSmallModel(folder);
-        pool = std::make_unique<ml::ThreadPool>();
+        pool = std::make_unique<ml::ThreadPool>(options.threads);
         rssBeforeLoad = peakRssBytes();
         auto loaded = whisper::WhisperModel::loadFolder(folder.string());
         if (!loaded) {
@@ -202,10 +267,16 @@ struct World {
             std::abort();
         }
         model = loaded.value();
-        std::vector<float> audio(whisper::MelFrontEnd::kWindowSamples);
-        for (size_t i = 0; i < audio.size(); ++i)
-            audio[i] = 0.1f * std::sin(float(i) * 0.05f) * std::sin(float(i) * 0.0007f);
+        audio = syntheticAudio(whisper::MelFrontEnd::kWindowSamples);
         mel = model->melFrontEnd().compute(audio, *pool);
+    }
+
+    // whisper.cpp on these weights, converted on first use.
+    bench::WhisperCppPeer &peer()
+    {
+        if (!m_peer)
+            m_peer = std::make_unique<bench::WhisperCppPeer>(folder.string());
+        return *m_peer;
     }
     ~World()
     {
@@ -213,6 +284,9 @@ struct World {
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
+
+private:
+    std::unique_ptr<bench::WhisperCppPeer> m_peer;
 };
 
 World &world()
@@ -233,9 +307,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// OpenBLAS sgemm throughput at the encoder's MLP shape, measured now: the
-// floor is taken beside each timed run, so both see the same load.
-double gemmFlopsNow()
+// OpenBLAS sgemm throughput at the encoder's MLP shape, measured now, for the
+// products compared with it. OpenBLAS runs the kernel of OPENBLAS_CORETYPE
+// (which test environments pin to Haswell), so it is no floor.
+double openBlasFlopsNow()
 {
     const size_t m = 1500, k = 768, n = 3072;
     static std::vector<float> a(m * k, 0.5f), b(n * k, 0.25f), c(m * n);
@@ -248,39 +323,16 @@ double gemmFlopsNow()
 }
 
 // OpenBLAS's threads spin, yielding, for a while after each call (about 0.1 s);
-// a kernel timed right after one shares the cores with them, and on a busy
-// machine that costs it more than the cores' share. The engine makes no BLAS
-// call before its own loops, so what is timed beside a floor waits for them to sleep.
+// a kernel timed right after one shares the cores with them. The engine makes
+// no BLAS call, so what is timed beside OpenBLAS waits for them to sleep.
 void letBlasThreadsSleep()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
-// Read bandwidth over 1 GiB (far beyond every cache) on the engine's own pool, measured now.
-double readBandwidthNow()
+std::string openBlasLabel()
 {
-    const size_t n = size_t(1) << 28;
-    static std::vector<float> data(n, 1.f);
-    ml::ThreadPool &pool = *world().pool;
-    std::vector<double> partial(pool.size() * 4 + 1);
-    const auto sum = [&] {
-        std::atomic<size_t> slot{0};
-        pool.parallelFor(n, 1 << 20, [&](size_t begin, size_t end) {
-            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            for (size_t i = begin; i + 4 <= end; i += 4) {
-                s0 += data[i], s1 += data[i + 1], s2 += data[i + 2], s3 += data[i + 3];
-            }
-            partial[slot++ % partial.size()] += s0 + s1 + s2 + s3;
-        });
-    };
-    sum();
-    const int rounds = 2;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        sum();
-    const double seconds = secondsSince(start);
-    benchmark::DoNotOptimize(partial.data());
-    return double(n) * 4.0 * rounds / seconds;
+    return std::string("OpenBLAS ") + openblas_get_corename() + " kernel";
 }
 
 // A plain PyTorch CPU encoder of the same shapes and thread count, when
@@ -298,6 +350,28 @@ double torchEncoderSeconds(size_t threads)
     return read && status == 0 ? std::atof(line) : 0.0;
 }
 
+std::string formatted(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The median of the pairs' ratios as a counter, or the reason there are none as a label.
+void reportPeer(benchmark::State &state, bench::WhisperCppPeer &peer, const char *counter,
+                const std::vector<double> &ratios, std::string &label)
+{
+    if (!peer.usable()) {
+        label += "; " + peer.skipLabel();
+    } else if (ratios.empty()) {
+        label += "; peer: failed (see above)";
+    } else {
+        state.counters[counter] = median(ratios);
+        state.counters["pairs"] = double(ratios.size());
+        label += "; beside " + peer.label();
+    }
+}
+
 double encoderFlops()
 {
     const double t = kSources, d = kD;
@@ -306,36 +380,57 @@ double encoderFlops()
     return perLayer * kLayers + convs;
 }
 
+// The front end of one 30 s window, then its encoder right after it, as a
+// transcription runs them: whatever the front end leaves running shares the
+// encoder's cores. The encoder's time includes the cross-attention keys and
+// values every decoder layer takes from it.
 void BM_EncoderWindow(benchmark::State &state)
 {
     World &w = world();
     whisper::WhisperSession session(w.model, *w.pool);
     const size_t stride = w.mel.size() / kMels;
     session.encodeWindow(w.mel.data(), stride, 0);
-    std::vector<double> seconds, floors, shares;
+    bench::WhisperCppPeer &peer = w.peer();
+    std::vector<double> seconds, melSeconds, floors, shares, ratios;
     for (auto _ : state) {
-        const double floor = gemmFlopsNow();
-        letBlasThreadsSleep();
+        const double floor = bench::peakFmaFlops(*w.pool);
         const auto start = std::chrono::steady_clock::now();
-        const auto &out = session.encodeWindow(w.mel.data(), stride, 0);
+        const std::vector<float> mel = w.model->melFrontEnd().compute(w.audio, *w.pool);
+        const auto encoderStart = std::chrono::steady_clock::now();
+        const auto &out = session.encodeWindow(mel.data(), mel.size() / kMels, 0);
         benchmark::DoNotOptimize(out.data());
-        const double elapsed = secondsSince(start);
+        const double elapsed = secondsSince(encoderStart);
         state.SetIterationTime(elapsed);
         seconds.push_back(elapsed);
+        melSeconds.push_back(std::chrono::duration<double>(encoderStart - start).count());
         floors.push_back(floor);
         shares.push_back(encoderFlops() / elapsed / floor);
+        if (!peer.usable())
+            continue;
+        state.PauseTiming();
+        if (const auto theirs = peer.bench(w.pool->size())) {
+            ratios.push_back(theirs->encodeSeconds / elapsed);
+            bench::reportPair("encoder", ratios.size(), formatted("%.3f s", elapsed),
+                              formatted("%.3f s", theirs->encodeSeconds), ratios.back());
+        }
+        state.ResumeTiming();
     }
     state.counters["GFLOP_per_window"] = encoderFlops() / 1e9;
     state.counters["median_s"] = median(seconds);
+    state.counters["median_mel_s"] = median(melSeconds);
     state.counters["median_floor_GFLOP_per_s"] = median(floors) / 1e9;
     state.counters["median_share_of_floor"] = median(shares);
+    state.counters["threads"] = double(w.pool->size());
+    std::string label = std::string("encoder and floor on ") + ml::isaName(ml::widestIsa());
     const double torch = torchEncoderSeconds(w.pool->size());
     if (torch > 0) {
         state.counters["torch_median_s"] = torch;
         state.counters["speedup_over_torch"] = torch / median(seconds);
     } else {
-        state.SetLabel("PyTorch encoder: skipped (python3-torch not installed)");
+        label += "; PyTorch encoder: skipped (python3-torch not installed)";
     }
+    reportPeer(state, peer, "median_speedup_over_peer", ratios, label);
+    state.SetLabel(label);
 }
 
 // Weight bytes one decoder step reads: every decoder matrix except the cross
@@ -356,27 +451,27 @@ double decoderBytesPerToken(const whisper::WhisperModel &model, size_t context)
     return bytes;
 }
 
+// One-token steps at positions 0 … 255 after one encoded window, the steps
+// whisper-bench times.
 void BM_DecoderStep(benchmark::State &state)
 {
     World &w = world();
     whisper::WhisperSession session(w.model, *w.pool);
     session.encodeWindow(w.mel.data(), w.mel.size() / kMels, 0);
     whisper::Decoder &decoder = session.decoder();
-    const std::vector<int> prompt = {50258, 50259, 50359};
-    const size_t last = 2, zero = 0;
-    const size_t steps = 64;
+    const size_t zero = 0;
+    const size_t steps = 256;
     const double bytes = decoderBytesPerToken(*w.model, steps / 2);
-    std::vector<double> rates, bounds, shares, bandwidths;
+    bench::WhisperCppPeer &peer = w.peer();
+    std::vector<double> rates, bounds, shares, bandwidths, ratios;
     for (auto _ : state) {
-        const double bandwidth = readBandwidthNow();
+        const double bandwidth = bench::streamingReadBytesPerSecond(*w.pool);
         decoder.reset();
-        decoder.forward(prompt, std::span(&last, 1));
-        int token = 50364;
+        const int token = 0;
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < steps; ++i) {
             const auto &logits = decoder.forward(std::span(&token, 1), std::span(&zero, 1));
             benchmark::DoNotOptimize(logits.data());
-            token = 300 + int(i);
         }
         const double elapsed = secondsSince(start);
         state.SetIterationTime(elapsed);
@@ -384,6 +479,15 @@ void BM_DecoderStep(benchmark::State &state)
         bounds.push_back(bandwidth / bytes);
         shares.push_back(rates.back() / bounds.back());
         bandwidths.push_back(bandwidth);
+        if (!peer.usable())
+            continue;
+        state.PauseTiming();
+        if (const auto theirs = peer.bench(w.pool->size())) {
+            ratios.push_back(rates.back() / theirs->decodeTokensPerSecond);
+            bench::reportPair("decoder", ratios.size(), formatted("%.1f tokens/s", rates.back()),
+                              formatted("%.1f tokens/s", theirs->decodeTokensPerSecond), ratios.back());
+        }
+        state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
     state.counters["median_bound_tokens_per_s"] = median(bounds);
@@ -391,6 +495,143 @@ void BM_DecoderStep(benchmark::State &state)
     state.counters["median_read_GB_per_s"] = median(bandwidths) / 1e9;
     state.counters["MB_per_token"] = bytes / 1e6;
     state.counters["weights"] = w.model->tokenEmbedding.dtype() == ml::DType::F16 ? 16 : 32;
+    state.counters["threads"] = double(w.pool->size());
+    std::string label = std::string("decoder and read on ") + ml::isaName(ml::widestIsa());
+    reportPeer(state, peer, "median_speedup_over_peer", ratios, label);
+    state.SetLabel(label);
+}
+
+// Greedy decoding with timestamps, as whisper-cli runs it in WhisperCppPeer.
+whisper::DecodingOptions greedyWithTimestamps()
+{
+    whisper::DecodingOptions options;
+    options.language = "en";
+    options.temperatureFallbackCount = 0;
+    options.maxInitialTimestamp = 1.0f;
+    options.suppressBlank = true;
+    options.skipSpecialTokens = true;
+    options.sampleLength = 220; // whisper.cpp's longest window (half its text context, less 4)
+    return options;
+}
+
+std::string joinedText(const whisper::TranscriptionOutput &output)
+{
+    std::string text;
+    for (const auto &segment : output.segments)
+        text += segment.text;
+    return text;
+}
+
+// Both engines detect the language of the same 30 s window: the front end, the
+// encoder, the cross-attention keys and values and one decoder step all go into
+// that probability, so on the same weights the two agree to F16 rounding. As
+// whisper.cpp does, the softmax runs over 100 tokens after
+// <|startoftranscript|> (one past the small model's 99 languages).
+void BM_SameWeightsBesidePeer(benchmark::State &state)
+{
+    World &w = world();
+    bench::WhisperCppPeer &peer = w.peer();
+    whisper::WhisperSession session(w.model, *w.pool);
+    const fs::path wav = w.folder / "window.wav";
+    writeWav(wav, w.audio);
+    constexpr size_t kPeerLanguages = 100;
+    double ours = 0, theirs = 0;
+    size_t ourLanguage = 0;
+    std::string theirLanguage;
+    for (auto _ : state) {
+        // Read back as the peer reads it: the WAV's 16-bit samples.
+        const auto samples = MediaDecoder::decodeAll(QString::fromStdString(wav.string()));
+        if (!samples) {
+            state.SkipWithError("our decoder could not read the window's WAV");
+            return;
+        }
+        const std::vector<float> mel = w.model->melFrontEnd().compute(*samples, *w.pool);
+        session.encodeWindow(mel.data(), mel.size() / kMels, 0);
+        whisper::Decoder &decoder = session.decoder();
+        decoder.reset();
+        const int sot = w.model->tokenizer().special().startOfTranscript;
+        const size_t row = 0;
+        const auto &logits = decoder.forward(std::span(&sot, 1), std::span(&row, 1));
+        std::vector<float> languages(logits.begin() + sot + 1, logits.begin() + sot + 1 + kPeerLanguages);
+        ml::softmaxRows(languages.data(), 1, languages.size());
+        ourLanguage = size_t(std::max_element(languages.begin(), languages.end()) - languages.begin());
+        ours = languages[ourLanguage];
+        if (!peer.usable())
+            continue;
+        if (const auto detected = peer.detectLanguage(wav.string(), w.pool->size())) {
+            theirs = detected->probability;
+            theirLanguage = detected->code;
+        }
+    }
+    state.counters["our_probability"] = ours;
+    std::string label = "ours: language " + std::to_string(ourLanguage);
+    if (peer.usable()) {
+        state.counters["peer_probability"] = theirs;
+        state.counters["relative_difference"] = std::fabs(ours - theirs) / theirs;
+        label += ", peer: " + theirLanguage + " (" + peer.label() + ")";
+    } else {
+        label += "; " + peer.skipLabel();
+    }
+    state.SetLabel(label);
+}
+
+// Ten minutes of audio from a WAV file to timed segments, as the application
+// runs a transcription (decode, mel, encoder, greedy decoding with
+// timestamps), beside whisper-cli on the same file, model and threads.
+void BM_TranscribeFileBesidePeer(benchmark::State &state)
+{
+    World &w = world();
+    bench::WhisperCppPeer &peer = w.peer();
+    constexpr size_t kSeconds = 600;
+    const fs::path wav = w.folder / "ten-minutes.wav";
+    writeWav(wav, syntheticAudio(kSeconds * whisper::MelFrontEnd::kSampleRate));
+    whisper::WhisperSession session(w.model, *w.pool);
+    std::vector<double> seconds, shares;
+    double segments = 0, chars = 0, peerSteps = 0, peerChars = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto samples = MediaDecoder::decodeAll(QString::fromStdString(wav.string()));
+        if (!samples) {
+            state.SkipWithError("our decoder could not read the WAV");
+            break;
+        }
+        const auto output = session.transcribe(*samples, greedyWithTimestamps());
+        const double elapsed = secondsSince(start);
+        state.SetIterationTime(elapsed);
+        seconds.push_back(elapsed);
+        if (output) {
+            segments = double(output->segments.size());
+            chars = double(joinedText(*output).size());
+        }
+        if (!peer.usable())
+            continue;
+        state.PauseTiming();
+        if (const auto theirs = peer.transcribe(wav.string(), w.pool->size(), "en")) {
+            shares.push_back(elapsed / theirs->seconds);
+            peerSteps = theirs->decodeSteps;
+            peerChars = double(theirs->text.size());
+            bench::reportPair("transcription", shares.size(), formatted("%.1f s", elapsed),
+                              formatted("%.1f s", theirs->seconds), theirs->seconds / elapsed);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["median_s"] = median(seconds);
+    state.counters["realtime_factor"] = median(seconds) / double(kSeconds);
+    state.counters["segments"] = segments;
+    state.counters["text_chars"] = chars;
+    state.counters["threads"] = double(w.pool->size());
+    std::string label = std::string("on ") + ml::isaName(ml::widestIsa());
+    if (!shares.empty()) {
+        // The target is stated as our time over theirs.
+        state.counters["median_time_over_peer"] = median(shares);
+        state.counters["peer_decoder_steps"] = peerSteps;
+        state.counters["peer_text_chars"] = peerChars;
+        state.counters["pairs"] = double(shares.size());
+        label += "; beside " + peer.label();
+    } else {
+        label += "; " + (peer.usable() ? std::string("peer: failed (see above)") : peer.skipLabel());
+    }
+    state.SetLabel(label);
 }
 
 void BM_PeakMemory(benchmark::State &state)
@@ -417,10 +658,10 @@ void BM_PeakMemory(benchmark::State &state)
 // has, with the weights in its panel order as the encoder holds them (and, for
 // the widest tile, row-major too: `_plain`), and through OpenBLAS (`linear`,
 // then GELU: the form without our kernels), in turn within each iteration, so
-// all of them see the same load. GFLOP/s are medians; the F32 sgemm floor is
-// fc1 without widening or epilogue (fc2 has as many FLOPs). The first argument is the
-// pool's thread count (0: every core); OpenBLAS takes its own from
-// OPENBLAS_NUM_THREADS, so run the one-thread case with that set to 1. The
+// all of them see the same load. GFLOP/s are medians; the floor is the peak FMA
+// rate of the widest vector unit, and OpenBLAS's F32 sgemm of fc1 without
+// widening or epilogue (fc2 has as many FLOPs) is shown beside. The first argument is the
+// pool's thread count (0: every core, or --threads, which OpenBLAS takes too). The
 // second is the product: 0 fc1 (1500 × 768 → 3072, then GELU), 1 fc2
 // (1500 × 3072 → 768).
 void BM_EncoderMlpProduct(benchmark::State &state)
@@ -428,7 +669,7 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     const bool fc1 = state.range(1) == 0;
     const size_t m = kSources, k = fc1 ? kD : kFfn, n = fc1 ? kFfn : kD;
     const ml::Activation activation = fc1 ? ml::Activation::Gelu : ml::Activation::None;
-    ml::ThreadPool pool(size_t(state.range(0)));
+    ml::ThreadPool pool(state.range(0) == 0 ? options.threads : size_t(state.range(0)));
     ml::Tensor wide(ml::DType::F32, {int64_t(n), int64_t(k)});
     for (size_t i = 0; i < n * k; ++i)
         wide.f32()[i] = 0.03f * std::sin(float(i) * 0.37f);
@@ -465,10 +706,11 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     };
     for (const Kernel &kernel : kernels)
         run(kernel);
-    std::vector<double> floors;
+    std::vector<double> floors, sgemm;
     size_t first = 0; // each iteration starts with the next kernel: none always runs first after the pause
     for (auto _ : state) {
         letBlasThreadsSleep();
+        floors.push_back(bench::peakFmaFlops(pool));
         for (size_t i = 0; i < kernels.size(); ++i) {
             Kernel &kernel = kernels[(first + i) % kernels.size()];
             const auto start = std::chrono::steady_clock::now();
@@ -476,19 +718,30 @@ void BM_EncoderMlpProduct(benchmark::State &state)
             kernel.flops.push_back(flop / secondsSince(start));
         }
         ++first;
-        floors.push_back(gemmFlopsNow());
+        sgemm.push_back(openBlasFlopsNow());
     }
     for (const Kernel &kernel : kernels)
         state.counters[kernel.counter] = median(kernel.flops) / 1e9;
-    state.counters["sgemm_f32_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["fma_floor_GFLOP_per_s"] = median(floors) / 1e9;
+    state.counters["sgemm_f32_GFLOP_per_s"] = median(sgemm) / 1e9;
     state.counters["threads"] = double(pool.size());
+    state.SetLabel(std::string("floor on ") + ml::isaName(ml::widestIsa()) + "; " + openBlasLabel());
 }
 
 BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncoderWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecoderStep)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncoderMlpProduct)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameWeightsBesidePeer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranscribeFileBesidePeer)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    options = bench::takeEngineOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "llm/amxpromptkernel.h"
 
 #include <ml/dtype.h>
+#include <ml/kernels/isa.h>
 
 #include <algorithm>
 #include <cpuid.h>
@@ -250,7 +251,7 @@ tileProduct(const TileRows &w, size_t first, const InterleavedActivations &x, si
 bool usable()
 {
     static const bool granted = cpuHasAmxInt8() && syscall(SYS_arch_prctl, kRequestPermission, kTileDataFeature) == 0;
-    return granted;
+    return granted && ml::cpuHas(ml::Isa::Avx512);
 }
 
 namespace {

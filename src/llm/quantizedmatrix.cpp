@@ -2,6 +2,8 @@
 
 #include "llm/amxpromptkernel.h"
 
+#include <ml/kernels/isa.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -525,9 +527,9 @@ bool supportsInt8(const QuantizedMatrix &matrix)
 std::vector<Int8Kernel> availableInt8Kernels()
 {
     std::vector<Int8Kernel> kernels{Int8Kernel::Scalar};
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c")) {
+    if (ml::cpuHas(ml::Isa::Avx2)) {
         kernels.push_back(Int8Kernel::Avx2);
-        if (__builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
+        if (ml::cpuHas(ml::Isa::Avx512) && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
             kernels.push_back(Int8Kernel::AvxVnni);
     }
     return kernels;

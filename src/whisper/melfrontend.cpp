@@ -1,6 +1,7 @@
 #include "whisper/melfrontend.h"
 
-#include <ml/kernels/gemm.h>
+#include <ml/kernels/poolgemm.h>
+#include <ml/tensor.h>
 #include <ml/threadpool.h>
 
 #include <algorithm>
@@ -58,14 +59,19 @@ MelFrontEnd::MelFrontEnd(int melBins) : m_melBins(melBins)
     for (int n = 0; n < kFftSize; ++n)
         m_window[size_t(n)] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * n / kFftSize));
     // A 400-point DFT as one matrix: an FFT would need mixed radix for 2⁴·5²,
-    // and sgemm over a block of frames is faster than that anyway.
-    m_dftBasis.resize(size_t(2 * kBins) * kFftSize);
+    // and a product over a block of frames is faster than that anyway.
+    ml::Tensor basis(ml::DType::F32, {2 * kBins, kFftSize});
+    float *b = basis.f32();
     for (int k = 0; k < kBins; ++k)
         for (int n = 0; n < kFftSize; ++n) {
             const double angle = 2.0 * M_PI * double((size_t(k) * size_t(n)) % kFftSize) / kFftSize;
-            m_dftBasis[size_t(k) * kFftSize + size_t(n)] = float(std::cos(angle) * m_window[size_t(n)]);
-            m_dftBasis[size_t(kBins + k) * kFftSize + size_t(n)] = float(-std::sin(angle) * m_window[size_t(n)]);
+            b[size_t(k) * kFftSize + size_t(n)] = float(std::cos(angle) * m_window[size_t(n)]);
+            b[size_t(kBins + k) * kFftSize + size_t(n)] = float(-std::sin(angle) * m_window[size_t(n)]);
         }
+    m_dftBasis = ml::PoolWeights(std::move(basis));
+    ml::Tensor filterBank(ml::DType::F32, {melBins, kBins});
+    std::copy(m_filters.begin(), m_filters.end(), filterBank.f32());
+    m_filterBank = ml::PoolWeights(std::move(filterBank));
 }
 
 std::vector<float> MelFrontEnd::compute(std::span<const float> samples, ml::ThreadPool &pool) const
@@ -90,26 +96,32 @@ std::vector<float> MelFrontEnd::compute(std::span<const float> samples, ml::Thre
     std::vector<float> spectrum(kBlockFrames * 2 * kBins);
     std::vector<float> power(kBlockFrames * kBins);
     std::vector<float> mel(kBlockFrames * size_t(m_melBins));
+    constexpr size_t kFramesPerTask = 64;
     for (size_t first = 0; first < frames; first += kBlockFrames) {
         const size_t count = std::min(kBlockFrames, frames - first);
-        for (size_t f = 0; f < count; ++f) {
-            const long start = long((first + f) * kHop) - half;
-            for (long n = 0; n < kFftSize; ++n)
-                framesBlock[f * kFftSize + size_t(n)] = sampleAt(start + n);
-        }
-        ml::sgemm(false, true, count, 2 * kBins, kFftSize, 1.f, framesBlock.data(), kFftSize, m_dftBasis.data(),
-                  kFftSize, 0.f, spectrum.data(), 2 * kBins);
-        for (size_t f = 0; f < count; ++f)
-            for (int b = 0; b < kBins; ++b) {
-                const float re = spectrum[f * 2 * kBins + size_t(b)];
-                const float im = spectrum[f * 2 * kBins + size_t(kBins + b)];
-                power[f * kBins + size_t(b)] = re * re + im * im;
+        pool.parallelFor(count, kFramesPerTask, [&](size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) {
+                const long start = long((first + f) * kHop) - half;
+                for (long n = 0; n < kFftSize; ++n)
+                    framesBlock[f * kFftSize + size_t(n)] = sampleAt(start + n);
             }
-        ml::sgemm(false, true, count, size_t(m_melBins), kBins, 1.f, power.data(), kBins, m_filters.data(), kBins,
-                  0.f, mel.data(), size_t(m_melBins));
-        for (size_t f = 0; f < count; ++f)
-            for (int m = 0; m < m_melBins; ++m)
-                logMel[size_t(m) * frames + first + f] = std::log10(std::max(mel[f * size_t(m_melBins) + size_t(m)], 1e-10f));
+        });
+        ml::linearOnPool(framesBlock.data(), count, m_dftBasis, nullptr, spectrum.data(), pool);
+        pool.parallelFor(count, kFramesPerTask, [&](size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f)
+                for (int b = 0; b < kBins; ++b) {
+                    const float re = spectrum[f * 2 * kBins + size_t(b)];
+                    const float im = spectrum[f * 2 * kBins + size_t(kBins + b)];
+                    power[f * kBins + size_t(b)] = re * re + im * im;
+                }
+        });
+        ml::linearOnPool(power.data(), count, m_filterBank, nullptr, mel.data(), pool);
+        pool.parallelFor(count, kFramesPerTask, [&](size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f)
+                for (int m = 0; m < m_melBins; ++m)
+                    logMel[size_t(m) * frames + first + f] =
+                        std::log10(std::max(mel[f * size_t(m_melBins) + size_t(m)], 1e-10f));
+        });
     }
     const float maxValue = *std::max_element(logMel.begin(), logMel.end());
     const float floor = maxValue - 8.f;

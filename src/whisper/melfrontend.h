@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ml/kernels/poolgemm.h>
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -12,7 +14,9 @@ namespace quillora::whisper {
 
 // Whisper's log-mel spectrogram: 25 ms periodic-Hann frames every 10 ms over the
 // reflect-padded signal, power spectrum, Slaney mel filterbank (computed here,
-// not loaded), log10 clamped to 8 below the maximum, then (x + 4) / 4.
+// not loaded), log10 clamped to 8 below the maximum, then (x + 4) / 4. The
+// transform and the filterbank are products on the engine's own pool, so the
+// front end leaves no BLAS threads spinning on the cores the encoder needs next.
 class MelFrontEnd {
 public:
     static constexpr int kSampleRate = 16000;
@@ -44,7 +48,8 @@ private:
     int m_melBins;
     std::vector<float> m_filters;
     std::vector<float> m_window;
-    std::vector<float> m_dftBasis; // [2·kBins × kFftSize]: cos rows then sin rows
+    ml::PoolWeights m_dftBasis;   // [2·kBins × kFftSize]: cos rows then sin rows, windowed
+    ml::PoolWeights m_filterBank; // m_filters for the pool's product
 };
 
 } // namespace quillora::whisper

@@ -1,4 +1,5 @@
 #include <llm/quantizedmatrix.h>
+#include <ml/kernels/isa.h>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,16 @@ TEST(QuantizedMatrix, activationsRoundToWithinHalfASixteenBitStep)
             EXPECT_GE(qx.high[i], -127);
         }
     }
+}
+
+TEST(QuantizedMatrix, aLimitToAvx2LeavesOnlyTheAvx2Kernels)
+{
+    const ml::Isa widest = ml::widestIsa();
+    const bool avx2 = ml::cpuHas(ml::Isa::Avx2);
+    ml::limitIsa(ml::Isa::Avx2);
+    const auto kernels = availableInt8Kernels();
+    ml::limitIsa(widest);
+    EXPECT_EQ(kernels.back(), avx2 ? Int8Kernel::Avx2 : Int8Kernel::Scalar);
 }
 
 TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)

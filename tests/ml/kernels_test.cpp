@@ -24,6 +24,22 @@ ml::Tensor weightOf(const std::vector<float> &values, int64_t n, int64_t k, ml::
     return ml::Tensor::convertedFrom(wide.view(), dtype);
 }
 
+TEST(KernelsTest, LimitingTheInstructionSetsHidesTheWiderOnesUntilLifted)
+{
+    const ml::Isa widest = ml::widestIsa();
+    for (const ml::Isa limit : {ml::Isa::Avx2, ml::Isa::Generic}) {
+        SCOPED_TRACE(ml::isaName(limit));
+        ml::limitIsa(limit);
+        EXPECT_FALSE(ml::cpuHas(ml::Isa::Avx512));
+        EXPECT_EQ(ml::cpuHas(ml::Isa::Avx2), limit == ml::Isa::Avx2 && widest != ml::Isa::Generic);
+        EXPECT_LE(int(ml::widestIsa()), int(limit));
+        EXPECT_TRUE(ml::cpuHas(ml::Isa::Generic));
+    }
+    // Limiting to what was widest lifts the limit (whatever limit the run began with).
+    ml::limitIsa(widest);
+    EXPECT_EQ(ml::widestIsa(), widest);
+}
+
 TEST(KernelsTest, LinearMatchesTheReferenceOnOddSizesForEveryPath)
 {
     ml::ThreadPool pool(4);

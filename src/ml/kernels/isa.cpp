@@ -1,8 +1,14 @@
 #include "ml/kernels/isa.h"
 
+#include <atomic>
+
 namespace quillora::ml {
 
-bool cpuHas(Isa isa)
+namespace {
+
+std::atomic<Isa> g_limit{Isa::Avx512};
+
+bool detected(Isa isa)
 {
     static const bool avx2 =
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
@@ -17,10 +23,16 @@ bool cpuHas(Isa isa)
     }
 }
 
+} // namespace
+
+bool cpuHas(Isa isa)
+{
+    return int(isa) <= int(g_limit.load(std::memory_order_relaxed)) && detected(isa);
+}
+
 Isa widestIsa()
 {
-    static const Isa widest = cpuHas(Isa::Avx512) ? Isa::Avx512 : cpuHas(Isa::Avx2) ? Isa::Avx2 : Isa::Generic;
-    return widest;
+    return cpuHas(Isa::Avx512) ? Isa::Avx512 : cpuHas(Isa::Avx2) ? Isa::Avx2 : Isa::Generic;
 }
 
 const char *isaName(Isa isa)
@@ -33,6 +45,11 @@ const char *isaName(Isa isa)
     default:
         return "generic";
     }
+}
+
+void limitIsa(Isa widest)
+{
+    g_limit.store(widest, std::memory_order_relaxed);
 }
 
 } // namespace quillora::ml

@@ -15,4 +15,10 @@ bool cpuHas(Isa isa);
 Isa widestIsa();
 const char *isaName(Isa isa);
 
+// Hides every set wider than `widest` from cpuHas and widestIsa, and so from
+// every kernel choice (the language model's VNNI and AMX kernels included), for
+// the rest of the process. For tests and benches that run a narrower machine's
+// paths on this one; call it before the first kernel runs. Production never does.
+void limitIsa(Isa widest);
+
 } // namespace quillora::ml

@@ -1,6 +1,7 @@
 #include "ml/kernels/vectorexp.h"
 
 #include "ml/kernels/exp8.h"
+#include "ml/kernels/isa.h"
 
 #include <immintrin.h>
 
@@ -12,8 +13,7 @@ namespace {
 
 bool hasAvx2Fma()
 {
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return supported;
+    return cpuHas(Isa::Avx2);
 }
 
 __attribute__((target("avx2,fma"))) float expShiftedSumAvx2(float *x, size_t n, float shift)

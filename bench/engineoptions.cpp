@@ -1,0 +1,35 @@
+#include "engineoptions.h"
+
+#include <cblas.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace quillora::bench {
+
+EngineOptions takeEngineOptions(int &argc, char **argv)
+{
+    EngineOptions options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--threads=", 0) == 0) {
+            options.threads = std::stoul(argument.substr(10));
+            if (options.threads > 0)
+                openblas_set_num_threads(int(options.threads));
+        } else if (argument == "--isa=avx2" || argument == "--isa=generic") {
+            ml::limitIsa(argument == "--isa=avx2" ? ml::Isa::Avx2 : ml::Isa::Generic);
+        } else if (argument.rfind("--isa=", 0) == 0) {
+            std::fprintf(stderr, "--isa takes avx2 or generic, not %s\n", argument.substr(6).c_str());
+            std::exit(2);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    options.isa = ml::widestIsa();
+    return options;
+}
+
+} // namespace quillora::bench

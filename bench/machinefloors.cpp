@@ -1,0 +1,182 @@
+#include "machinefloors.h"
+
+#include <ml/threadpool.h>
+
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+namespace quillora::bench {
+
+namespace {
+
+// Twelve independent chains: more than an FMA's latency times the units that
+// issue it (4 cycles × 2), so the loop runs at the units' rate.
+constexpr int kChains = 12;
+constexpr size_t kFmaRounds = size_t(1) << 21;
+
+__attribute__((target("avx512f"))) double fmaRounds512(size_t rounds)
+{
+    __m512 acc[kChains];
+    for (int i = 0; i < kChains; ++i)
+        acc[i] = _mm512_set1_ps(float(i));
+    const __m512 a = _mm512_set1_ps(0.999f), b = _mm512_set1_ps(1e-3f);
+    for (size_t r = 0; r < rounds; ++r) {
+#pragma GCC unroll 12
+        for (int i = 0; i < kChains; ++i)
+            acc[i] = _mm512_fmadd_ps(acc[i], a, b);
+    }
+    for (int i = 1; i < kChains; ++i)
+        acc[0] = _mm512_add_ps(acc[0], acc[i]);
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, acc[0]);
+    double sum = 0;
+    for (float v : lanes)
+        sum += v;
+    return sum;
+}
+
+__attribute__((target("avx2,fma"))) double fmaRounds256(size_t rounds)
+{
+    __m256 acc[kChains];
+    for (int i = 0; i < kChains; ++i)
+        acc[i] = _mm256_set1_ps(float(i));
+    const __m256 a = _mm256_set1_ps(0.999f), b = _mm256_set1_ps(1e-3f);
+    for (size_t r = 0; r < rounds; ++r) {
+#pragma GCC unroll 12
+        for (int i = 0; i < kChains; ++i)
+            acc[i] = _mm256_fmadd_ps(acc[i], a, b);
+    }
+    alignas(32) float lanes[8];
+    for (int i = 1; i < kChains; ++i)
+        acc[0] = _mm256_add_ps(acc[0], acc[i]);
+    _mm256_store_ps(lanes, acc[0]);
+    double sum = 0;
+    for (float v : lanes)
+        sum += v;
+    return sum;
+}
+
+double fmaRoundsScalar(size_t rounds)
+{
+    float acc[kChains];
+    for (int i = 0; i < kChains; ++i)
+        acc[i] = float(i);
+    for (size_t r = 0; r < rounds; ++r)
+        for (int i = 0; i < kChains; ++i)
+            acc[i] = acc[i] * 0.999f + 1e-3f;
+    double sum = 0;
+    for (float v : acc)
+        sum += v;
+    return sum;
+}
+
+int lanes(ml::Isa isa)
+{
+    return isa == ml::Isa::Avx512 ? 16 : isa == ml::Isa::Avx2 ? 8 : 1;
+}
+
+__attribute__((target("avx512f"))) uint64_t readSum512(const uint64_t *data, size_t words)
+{
+    __m512i a = _mm512_setzero_si512(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 32 <= words; i += 32) {
+        a = _mm512_add_epi64(a, _mm512_loadu_si512(data + i));
+        b = _mm512_add_epi64(b, _mm512_loadu_si512(data + i + 8));
+        c = _mm512_add_epi64(c, _mm512_loadu_si512(data + i + 16));
+        d = _mm512_add_epi64(d, _mm512_loadu_si512(data + i + 24));
+    }
+    alignas(64) uint64_t lanes[8];
+    _mm512_store_si512(lanes, _mm512_add_epi64(_mm512_add_epi64(a, b), _mm512_add_epi64(c, d)));
+    uint64_t sum = 0;
+    for (uint64_t v : lanes)
+        sum += v;
+    for (; i < words; ++i)
+        sum += data[i];
+    return sum;
+}
+
+__attribute__((target("avx2"))) uint64_t readSum256(const uint64_t *data, size_t words)
+{
+    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    size_t i = 0;
+    for (; i + 16 <= words; i += 16) {
+        a = _mm256_add_epi64(a, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i)));
+        b = _mm256_add_epi64(b, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 4)));
+        c = _mm256_add_epi64(c, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 8)));
+        d = _mm256_add_epi64(d, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 12)));
+    }
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes),
+                       _mm256_add_epi64(_mm256_add_epi64(a, b), _mm256_add_epi64(c, d)));
+    uint64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; i < words; ++i)
+        sum += data[i];
+    return sum;
+}
+
+uint64_t readSumScalar(const uint64_t *data, size_t words)
+{
+    uint64_t a = 0, b = 0;
+    size_t i = 0;
+    for (; i + 2 <= words; i += 2)
+        a += data[i], b += data[i + 1];
+    return a + b + (i < words ? data[i] : 0);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa)
+{
+    const auto rounds = isa == ml::Isa::Avx512 ? fmaRounds512 : isa == ml::Isa::Avx2 ? fmaRounds256 : fmaRoundsScalar;
+    std::atomic<double> sink{0};
+    const auto run = [&] {
+        pool.forEachTask(pool.size(), [&](size_t) { sink = sink + rounds(kFmaRounds); });
+    };
+    run(); // clocks up, threads awake
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const double seconds = secondsSince(start);
+    benchmark::DoNotOptimize(sink.load());
+    return 2.0 * kChains * lanes(isa) * double(kFmaRounds) * double(pool.size()) / seconds;
+}
+
+double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa)
+{
+    constexpr size_t kWords = (size_t(1) << 30) / sizeof(uint64_t);
+    constexpr size_t kWordsPerTask = (size_t(1) << 20) / sizeof(uint64_t);
+    static const std::vector<uint64_t> data(kWords, 1);
+    const auto sum = isa == ml::Isa::Avx512 ? readSum512 : isa == ml::Isa::Avx2 ? readSum256 : readSumScalar;
+    std::atomic<uint64_t> sink{0};
+    const auto pass = [&] {
+        pool.parallelFor(kWords / kWordsPerTask, 1, [&](size_t begin, size_t end) {
+            sink += sum(data.data() + begin * kWordsPerTask, (end - begin) * kWordsPerTask);
+        });
+    };
+    pass();
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    const double seconds = secondsSince(start);
+    benchmark::DoNotOptimize(sink.load());
+    return double(kWords * sizeof(uint64_t)) / seconds;
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string oneMinute;
+    return file >> oneMinute ? oneMinute : std::string("?");
+}
+
+} // namespace quillora::bench

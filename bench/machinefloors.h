@@ -1,0 +1,29 @@
+#pragma once
+
+#include <ml/kernels/isa.h>
+
+#include <string>
+
+namespace quillora::ml {
+class ThreadPool;
+}
+
+namespace quillora::bench {
+
+// The most this machine can do right now, measured beside every timed run so
+// both see the same load, on the threads of the pool the engine runs on.
+
+// Single-precision FLOP/s of independent fused multiply-adds in registers, at
+// the widest vector width `isa` has (AVX-512: 16 lanes, AVX2: 8, generic: the
+// compiler's scalar code): the ceiling of any float product on this machine.
+double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
+
+// Bytes/s of a streaming read of 1 GiB (far beyond the last-level cache) with
+// the widest loads `isa` has: the ceiling of any kernel that reads its
+// weights once per step.
+double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
+
+// The 1-minute load average, as /proc/loadavg gives it ("?" if unreadable).
+std::string loadAverage();
+
+} // namespace quillora::bench
