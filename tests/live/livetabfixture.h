@@ -190,15 +190,19 @@ protected:
     }
 
     // A stand-in for ffmpeg that logs its arguments, one per line, and then sleeps.
+    // NOTE: the log is written aside and renamed into place: the shell creates a file
+    // it redirects to before printf fills it, and a test that saw it then read nothing.
     void givenFakeFfmpeg()
     {
         const QString path = home.path() + QStringLiteral("/bin/ffmpeg");
-        writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + ffmpegLog().toUtf8() + "'\nexec sleep 30\n");
+        const QByteArray log = ffmpegLog().toUtf8();
+        writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + ".part' && mv '" + log + ".part' '" + log +
+                            "'\nexec sleep 30\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ffmpegCandidates = {path};
     }
     QString ffmpegLog() const { return home.path() + QStringLiteral("/ffmpeg-arguments.log"); }
-    // The address the stand-in ffmpeg was given (argument 9), once it has run.
+    // The address the stand-in ffmpeg was given (argument 9), once its log is in place.
     QString ffmpegAddress() const
     {
         if (!QTest::qWaitFor([&] { return QFile::exists(ffmpegLog()); }, 5'000))
