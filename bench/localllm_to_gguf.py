@@ -35,11 +35,11 @@ def read_safetensors(path):
     body = 8 + length
     types = {"F32": "<f4", "F16": "<f2", "U32": "<u4"}
     tensors = {}
-    for name, spec in header.items():
+    for name, entry in header.items():
         if name == "__metadata__":
             continue
-        begin, end = spec["data_offsets"]
-        tensors[name] = data[body + begin:body + end].view(types[spec["dtype"]]).reshape(spec["shape"])
+        begin, end = entry["data_offsets"]
+        tensors[name] = data[body + begin:body + end].view(types[entry["dtype"]]).reshape(entry["shape"])
     return tensors
 
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quillora {
 namespace {
 
@@ -64,8 +66,24 @@ protected:
         }
         return out;
     }
-    // The colour animation of the selection border runs 0.3 s.
-    static void waitForTheAnimation() { QTest::qWait(400); }
+    // The colour animation of the selection border runs 0.3 s; a loaded machine draws
+    // its frames late, so after that the borders are watched until they hold still.
+    void waitForTheAnimation()
+    {
+        QTest::qWait(400);
+        const auto borders = [&] {
+            QList<QRgb> all;
+            for (const char *theme : {"Standard", "Glass", "Midnight", "Ocean"})
+                all.append(borderOf(theme).rgba());
+            return all;
+        };
+        QList<QRgb> before = borders();
+        QTest::qWaitFor([&] {
+            QTest::qWait(50);
+            const QList<QRgb> now = borders();
+            return std::exchange(before, now) == now;
+        }, 5'000);
+    }
     QStringList storedSubjects() { return QSettings().value(QStringLiteral("enabledSubjects")).toStringList(); }
 };
 
