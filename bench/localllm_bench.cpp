@@ -14,6 +14,7 @@
 // and --isa=avx2 beside a build for AVX2 only.
 #include "engineoptions.h"
 #include "llamapeer.h"
+#include "machinefloors.h"
 #include "llm/tinymodel.h"
 
 #include <llm/localmodel.h>
@@ -34,8 +35,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include <immintrin.h>
 
 #include <unistd.h>
 
@@ -170,27 +169,6 @@ std::string writeModel()
     return folder.string();
 }
 
-// Sums 64-bit words with four 256-bit accumulators, so the loop is limited by
-// memory rather than by the adds.
-__attribute__((target("avx2"))) uint64_t readSum(const uint64_t *data, size_t words)
-{
-    __m256i a = _mm256_setzero_si256(), b = a, c = a, d = a;
-    size_t i = 0;
-    for (; i + 16 <= words; i += 16) {
-        a = _mm256_add_epi64(a, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i)));
-        b = _mm256_add_epi64(b, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 4)));
-        c = _mm256_add_epi64(c, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 8)));
-        d = _mm256_add_epi64(d, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i + 12)));
-    }
-    alignas(32) uint64_t lanes[4];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes),
-                       _mm256_add_epi64(_mm256_add_epi64(a, b), _mm256_add_epi64(c, d)));
-    uint64_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    for (; i < words; ++i)
-        sum += data[i];
-    return sum;
-}
-
 long residentPeakKiB()
 {
     std::ifstream status("/proc/self/status");
@@ -254,7 +232,7 @@ struct Fixture {
             for (size_t task = begin; task < end; ++task) {
                 const auto &[data, words] = spans[task / 64];
                 const size_t part = task % 64, from = words * part / 64, to = words * (part + 1) / 64;
-                sum += readSum(data + from, to - from);
+                sum += bench::sumWords(data + from, to - from);
             }
             sink += sum;
         });

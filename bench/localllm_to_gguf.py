@@ -25,22 +25,10 @@ import numpy as np
 
 import gguf
 
+from safetensorsfile import read_safetensors
+
 GROUP, BLOCK = 64, 32
 
-
-def read_safetensors(path):
-    data = np.memmap(path, dtype=np.uint8, mode="r")
-    length = int(np.frombuffer(data[:8].tobytes(), dtype="<u8")[0])
-    header = json.loads(data[8:8 + length].tobytes())
-    body = 8 + length
-    types = {"F32": "<f4", "F16": "<f2", "U32": "<u4"}
-    tensors = {}
-    for name, entry in header.items():
-        if name == "__metadata__":
-            continue
-        begin, end = entry["data_offsets"]
-        tensors[name] = data[body + begin:body + end].view(types[entry["dtype"]]).reshape(entry["shape"])
-    return tensors
 
 
 def q4_0_rows(words, scales, biases):

@@ -130,6 +130,13 @@ uint64_t readSumScalar(const uint64_t *data, size_t words)
     return a + b + (i < words ? data[i] : 0);
 }
 
+using WordSum = uint64_t (*)(const uint64_t *, size_t);
+
+WordSum wordSum(ml::Isa isa)
+{
+    return isa == ml::Isa::Avx512 ? readSum512 : isa == ml::Isa::Avx2 ? readSum256 : readSumScalar;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -157,7 +164,7 @@ double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa)
     constexpr size_t kWords = (size_t(1) << 30) / sizeof(uint64_t);
     constexpr size_t kWordsPerTask = (size_t(1) << 20) / sizeof(uint64_t);
     static const std::vector<uint64_t> data(kWords, 1);
-    const auto sum = isa == ml::Isa::Avx512 ? readSum512 : isa == ml::Isa::Avx2 ? readSum256 : readSumScalar;
+    const WordSum sum = wordSum(isa);
     std::atomic<uint64_t> sink{0};
     const auto pass = [&] {
         pool.parallelFor(kWords / kWordsPerTask, 1, [&](size_t begin, size_t end) {
@@ -171,6 +178,8 @@ double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa)
     benchmark::DoNotOptimize(sink.load());
     return double(kWords * sizeof(uint64_t)) / seconds;
 }
+
+uint64_t sumWords(const uint64_t *data, size_t words, ml::Isa isa) { return wordSum(isa)(data, words); }
 
 std::string loadAverage()
 {

@@ -2,6 +2,8 @@
 
 #include <ml/kernels/isa.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quillora::ml {
@@ -22,6 +24,10 @@ double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
 // the widest loads `isa` has: the ceiling of any kernel that reads its
 // weights once per step.
 double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
+
+// The sum of `words` 64-bit words read with the widest loads `isa` has: the
+// streaming read's kernel, for a bench that reads memory of its own.
+uint64_t sumWords(const uint64_t *data, size_t words, ml::Isa isa = ml::widestIsa());
 
 // The 1-minute load average, as /proc/loadavg gives it ("?" if unreadable).
 std::string loadAverage();

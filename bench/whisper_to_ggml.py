@@ -18,6 +18,8 @@ from pathlib import Path
 
 import numpy as np
 
+from safetensorsfile import read_safetensors
+
 MAGIC = 0x67676D6C  # "ggml"
 SAMPLE_RATE, FFT_SIZE = 16000, 400
 
@@ -48,21 +50,6 @@ TOP_LEVEL = {
 }
 KEPT_F32 = {"encoder.positional_embedding", "decoder.positional_embedding"}
 
-
-def read_safetensors(path):
-    """Each tensor as a read-only numpy view of the mapped file."""
-    data = np.memmap(path, dtype=np.uint8, mode="r")
-    length = int(np.frombuffer(data[:8].tobytes(), dtype="<u8")[0])
-    header = json.loads(data[8:8 + length].tobytes())
-    body = 8 + length
-    types = {"F32": "<f4", "F16": "<f2"}
-    tensors = {}
-    for name, entry in header.items():
-        if name == "__metadata__":
-            continue
-        begin, end = entry["data_offsets"]
-        tensors[name] = data[body + begin:body + end].view(types[entry["dtype"]]).reshape(entry["shape"])
-    return tensors
 
 
 def ggml_name(name):
