@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -171,8 +172,12 @@ void X11WindowFrameSource::run()
         // Counted from when the tick really began, so a late one is not made up for
         // and frames stay at least the interval apart.
         next = Clock::now() + m_interval;
-        if (std::optional<MirrorFrame> frame = captureFrame())
+        if (std::optional<MirrorFrame> frame = captureFrame()) {
+            // A frame carries the moment its pixels were read, which comes a varying
+            // while into the tick: the next one is read a whole interval after it.
+            next = std::max(next, Clock::time_point(std::chrono::nanoseconds(frame->captureTime)) + m_interval);
             m_onFrame(*frame);
+        }
         lock.lock();
     }
 }
