@@ -32,7 +32,11 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/test-suite --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
 
-bench: build
+# The benchmark programs stay in the build folder's configuration from then on.
+bench: deps
+	cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORA_BENCHMARKS=ON \
+	  $(if $(DEBUG_INFO),-DQUILLORA_DEBUG_INFO=$(DEBUG_INFO))
+	cmake --build "$(BUILD_DIR)" -j $(JOBS)
 	for b in "$(BUILD_DIR)"/bench/bench_*; do "$$b"; done
 
 build: configure

@@ -10,13 +10,14 @@ foreach(language C CXX)
   set(CMAKE_${language}_FLAGS_RELWITHDEBINFO "-O2 ${QUILLORA_DEBUG_INFO} -DNDEBUG")
 endforeach()
 
-# Unity builds: each target compiles its sources eight to a file, so the Qt, standard
-# library and GoogleTest headers are parsed, and their templates made, once for eight
-# sources: about half of every target's compile time. A name of a file's own (in an
-# anonymous namespace) is therefore unique within its target. -DCMAKE_UNITY_BUILD=OFF
-# compiles one source at a time, as a tool that reads single files may want.
+# Unity builds: each target compiles its sources sixteen to a file, so the Qt, standard
+# library and GoogleTest headers are parsed, and their templates made, once for sixteen
+# sources (measured: eight to a file took half the time of one, sixteen a quarter less
+# again). A name of a file's own (in an anonymous namespace) is therefore unique within
+# its target. -DCMAKE_UNITY_BUILD=OFF compiles one source at a time, as a tool that
+# reads single files may want.
 set(CMAKE_UNITY_BUILD ON CACHE BOOL "Compile each target's sources several to a file")
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "How many sources a unity file holds")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "How many sources a unity file holds")
 
 # LLVM's linker (scripts/deps installs it): it links a test binary in a third of
 # the CPU time GNU ld takes, and in less than mold takes.

@@ -12,7 +12,6 @@ namespace quillora {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using test::findVisual;
 
 // The Notes tab of a video with a slide capture "board" at 12 s, which has an
 // annotation and recognised text.
@@ -29,12 +28,12 @@ protected:
     QQuickItem *row(const QString &id = u"capture-board"_s) { return named(id); }
     QQuickItem *inRow(const QString &name, const QString &id = u"capture-board"_s)
     {
-        QQuickItem *found = findVisual(row(id), name);
+        QQuickItem *found = test::findInVisualTree(row(id), name);
         EXPECT_TRUE(found) << name.toStdString();
         return found;
     }
     bool editing() { return inRow(u"captureRow"_s)->property("isEditing").toBool(); }
-    QQuickItem *field(const char *name) { return findVisual(inRow(QString::fromUtf8(name)), u"textArea"_s); }
+    QQuickItem *field(const char *name) { return test::findInVisualTree(inRow(QString::fromUtf8(name)), u"textArea"_s); }
     QString fieldText(const char *name) { return inRow(QString::fromUtf8(name))->property("text").toString(); }
     void click(QQuickItem *item) { QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(item)); }
     QPoint onPicture() { return inRow(u"captureImage"_s)->mapToScene(QPointF(30, 30)).toPoint(); }
@@ -80,7 +79,7 @@ protected:
     }
     static QQuickItem *inSheet(QQuickWindow *window, const QString &name)
     {
-        QQuickItem *found = window ? findVisual(window->contentItem(), name) : nullptr;
+        QQuickItem *found = window ? test::findInVisualTree(window->contentItem(), name) : nullptr;
         EXPECT_TRUE(found) << name.toStdString();
         return found;
     }
@@ -104,7 +103,7 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
              QQuickItem *edit = nullptr;
              ASSERT_TRUE(QTest::qWaitFor(
                  [&] {
-                     edit = findVisual(quickWindow().contentItem(), u"editMenuItem"_s);
+                     edit = test::findInVisualTree(quickWindow().contentItem(), u"editMenuItem"_s);
                      return edit && edit->isVisible() && edit->height() > 0;
                  },
                  2000));
@@ -197,7 +196,7 @@ TEST_F(CaptureEditViewTest, AnEditSurvivesItsDelegateScrollingAwayAndBack)
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.isNull(); }, 2000)) << "the row's delegate was destroyed";
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findVisual(quickWindow().contentItem(), u"capture-board"_s); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(quickWindow().contentItem(), u"capture-board"_s); }, 2000));
     QTest::qWait(100);
     EXPECT_TRUE(editing());
     EXPECT_EQ(fieldText("annotationField"), u"$$x^2 + y^2 = r^2$$ edited"_s);

@@ -21,13 +21,6 @@ namespace {
 
 using test::NoOpenFilePanel;
 
-QQuickItem *menuItemAt(QObject *menu, int index)
-{
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
-    return item;
-}
-
 // The toolbar alone in a window, over a controller whose exports are fakes.
 class ExportMenuViewTest : public test::PlayerTest {
 protected:
@@ -115,7 +108,7 @@ TEST_F(ExportMenuViewTest, TheMenuOffersTheEntriesOfAVideoWithATranscriptAndNoCh
     ASSERT_EQ(menu->property("count").toInt(), int(expected.size()));
     for (int i = 0; i < int(expected.size()); ++i) {
         SCOPED_TRACE(i);
-        QQuickItem *item = menuItemAt(menu, i);
+        QQuickItem *item = test::menuItemAt(menu, i);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->property("text"), expected[i].text);
         EXPECT_EQ(item->isEnabled(), expected[i].enabled);
@@ -125,7 +118,7 @@ TEST_F(ExportMenuViewTest, TheMenuOffersTheEntriesOfAVideoWithATranscriptAndNoCh
     test::saveScreenshot(quickWindow(), QStringLiteral("toolbar-export-menu"));
 
     // The Transcript entry asks for its file.
-    QQuickItem *transcript = menuItemAt(menu, 4);
+    QQuickItem *transcript = test::menuItemAt(menu, 4);
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, Qt::KeyboardModifiers(),
                       transcript->mapToScene(QPointF(transcript->width() / 2, transcript->height() / 2)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.panelCalls.empty(); }, 2000));
@@ -167,7 +160,7 @@ TEST_F(ExportMenuViewTest, CtrlEWorksWithTheMenuNeverOpenedAndEntriesAskOnceTheM
         SCOPED_TRACE(entry);
         QMetaObject::invokeMethod(named("exportButton"), "clicked");
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
-        QQuickItem *item = menuItemAt(menu, entry);
+        QQuickItem *item = test::menuItemAt(menu, entry);
         const size_t before = menuOpenWhenAsked.size();
         QTest::mouseClick(&quickWindow(), Qt::LeftButton, Qt::KeyboardModifiers(),
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -183,7 +176,7 @@ TEST_F(ExportMenuViewTest, TheMenuIsAsWideAsItsWidestEntryAndItsKeys)
     QMetaObject::invokeMethod(named("exportButton"), "clicked");
     auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
-    QQuickItem *markdown = menuItemAt(menu, 0);
+    QQuickItem *markdown = test::menuItemAt(menu, 0);
     ASSERT_TRUE(markdown);
     QTest::qWait(100);
     EXPECT_GE(markdown->width(), markdown->implicitWidth()) << "no entry is squeezed";

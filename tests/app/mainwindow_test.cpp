@@ -55,24 +55,6 @@ QObject *menuAt(QObject *bar, int index)
     return menu;
 }
 
-// The pages of the sheets are delegates: found through the visual tree.
-QQuickItem *findInVisualTree(QQuickItem *item, const QString &name)
-{
-    if (!item || item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findInVisualTree(child, name))
-            return found;
-    return nullptr;
-}
-
-QQuickItem *menuItemAt(QObject *menu, int index)
-{
-    QQuickItem *item = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
-    return item;
-}
-
 // The main window as start-up and Main.qml make it, in a fresh home.
 class MainWindowTest : public test::TempHomeTest {
 protected:
@@ -111,7 +93,7 @@ protected:
     QQuickItem *findItem(QObject *menu, const QString &text)
     {
         for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem *item = menuItemAt(menu, i);
+            QQuickItem *item = test::menuItemAt(menu, i);
             if (item && item->property("text").toString() == text)
                 return item;
         }
@@ -179,8 +161,8 @@ TEST_F(MainWindowTest, MenusHoldTheApplicationFileAndEditCommands)
     // The Edit menu's order, separators included.
     QObject *edit = findMenu(QStringLiteral("Edit"));
     EXPECT_EQ(edit->property("count").toInt(), 9);
-    EXPECT_EQ(menuItemAt(edit, 2)->property("text"), QVariant()) << "a separator after Redo";
-    EXPECT_EQ(menuItemAt(edit, 7)->property("text"), QVariant()) << "a separator before Select All";
+    EXPECT_EQ(test::menuItemAt(edit, 2)->property("text"), QVariant()) << "a separator after Redo";
+    EXPECT_EQ(test::menuItemAt(edit, 7)->property("text"), QVariant()) << "a separator before Select All";
 }
 
 TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMenusClosed)
@@ -193,7 +175,7 @@ TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMen
         QMetaObject::invokeMethod(menu, "open");
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
         for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem *item = menuItemAt(menu, i);
+            QQuickItem *item = test::menuItemAt(menu, i);
             ASSERT_TRUE(item);
             EXPECT_GE(item->width(), item->implicitWidth()) << item->property("text").toString().toStdString();
         }
@@ -309,19 +291,6 @@ TEST_F(MainWindowTest, SettingsOpenFromTheirItemAndOutliveTheMainWindow)
     EXPECT_EQ(code, 0) << "closing the last window ends the application";
 }
 
-// The items below `root` in the visual tree: delegates of repeaters and loaders are
-// no QObject children of their view.
-QQuickItem *findInTree(QQuickItem *root, const QString &name)
-{
-    if (!root || root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findInTree(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
 {
     launch();
@@ -332,27 +301,27 @@ TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
     ASSERT_TRUE(settings);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     EXPECT_EQ(settings->minimumSize(), QSize(520, 500));
-    QPointer<QQuickItem> firstPage = findInTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
+    QPointer<QQuickItem> firstPage = test::findInVisualTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
                                          ->property("item")
                                          .value<QQuickItem *>();
     ASSERT_TRUE(firstPage);
-    QQuickItem *field = findInTree(findInTree(firstPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+    QQuickItem *field = test::findInVisualTree(test::findInVisualTree(firstPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
     ASSERT_TRUE(field);
     field->setProperty("text", QStringLiteral("sk-typed-not-saved"));
 
     // The page's close button closes the window; the next showing makes a new page.
-    QQuickItem *close = findInTree(firstPage, QStringLiteral("settingsCloseButton"));
+    QQuickItem *close = test::findInVisualTree(firstPage, QStringLiteral("settingsCloseButton"));
     QMetaObject::invokeMethod(close, "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, 2000));
     QMetaObject::invokeMethod(openSettings, "trigger");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     EXPECT_EQ(settingsWindow(), settings) << "the window itself is kept";
-    QQuickItem *secondPage = findInTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
+    QQuickItem *secondPage = test::findInVisualTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
                                  ->property("item")
                                  .value<QQuickItem *>();
     ASSERT_TRUE(secondPage);
     EXPECT_NE(secondPage, firstPage.data()) << "a new page";
-    QQuickItem *newField = findInTree(findInTree(secondPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+    QQuickItem *newField = test::findInVisualTree(test::findInVisualTree(secondPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
     EXPECT_EQ(newField->property("text").toString(), QString());
     const bool released = QTest::qWaitFor([&] { return firstPage.isNull(); }, 2000);
     settings->close();
@@ -466,13 +435,13 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         QMetaObject::invokeMethod(named("settingsButton"), "clicked");
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
         auto *contentItem = sheet->property("contentItem").value<QQuickItem *>();
-        QQuickItem *field = findInTree(findInTree(contentItem, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
+        QQuickItem *field = test::findInVisualTree(test::findInVisualTree(contentItem, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
         ASSERT_TRUE(field);
         EXPECT_EQ(field->property("text").toString(), QString()) << "a fresh page";
         if (opening == 0) {
-            firstPage = findInTree(contentItem, QStringLiteral("settingsView"));
+            firstPage = test::findInVisualTree(contentItem, QStringLiteral("settingsView"));
             field->setProperty("text", QStringLiteral("sk-typed-not-saved"));
-            QQuickItem *toggle = findInTree(contentItem, QStringLiteral("globalShortcutsSwitch"));
+            QQuickItem *toggle = test::findInVisualTree(contentItem, QStringLiteral("globalShortcutsSwitch"));
             ASSERT_TRUE(toggle);
             QTest::mouseClick(&mainWindow(), Qt::LeftButton, {},
                               toggle->mapToScene(toggle->boundingRect().center()).toPoint());
@@ -481,7 +450,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
             QTest::qWait(100);
             test::saveScreenshot(mainWindow(), QStringLiteral("main-window-settings-sheet"));
         }
-        QMetaObject::invokeMethod(findInTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
+        QMetaObject::invokeMethod(test::findInVisualTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, 2000));
     }
     if (!firstPage.isNull())
@@ -782,7 +751,7 @@ TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
     auto *graphArea = graphSheet->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QQuickItem *drawing = findInVisualTree(graphArea, QStringLiteral("graphWebView"));
+            QQuickItem *drawing = test::findInVisualTree(graphArea, QStringLiteral("graphWebView"));
             return drawing && drawing->property("loadProgress").toInt() == 100;
         },
         15000));
@@ -797,7 +766,7 @@ TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
     ASSERT_TRUE(QTest::qWaitFor([&] { return synthesisSheet->property("opened").toBool(); }, 2000));
     QTest::qWait(200);
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-synthesis-sheet"));
-    QQuickItem *close = findInVisualTree(synthesisSheet->property("contentItem").value<QQuickItem *>(),
+    QQuickItem *close = test::findInVisualTree(synthesisSheet->property("contentItem").value<QQuickItem *>(),
                                          QStringLiteral("synthesisCloseButton"));
     ASSERT_TRUE(close);
     const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));

@@ -6,7 +6,6 @@
 namespace quillora {
 namespace {
 
-using test::findVisual;
 using test::NotesTabTest;
 
 TEST_F(NotesTabTest, WithNoVideoTheEmptyStateShowsOneLineAndTheInputIsDisabled)
@@ -91,15 +90,15 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
     QQuickItem *board = named(QStringLiteral("capture-board"));
     EXPECT_LT(intro->y(), proof->y());
     EXPECT_LT(proof->y(), board->y()) << "the note before the capture of the same second";
-    auto *proofRow = findVisual(proof, QStringLiteral("noteRow"));
-    EXPECT_EQ(findVisual(proof, QStringLiteral("timeButton"))->property("text").toString(),
+    auto *proofRow = test::findInVisualTree(proof, QStringLiteral("noteRow"));
+    EXPECT_EQ(test::findInVisualTree(proof, QStringLiteral("timeButton"))->property("text").toString(),
               QStringLiteral("[1:15]"));
 
     // A click on the time seeks; a double click on the text edits and does not seek.
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {},
-                      centreOf(findVisual(intro, QStringLiteral("timeButton"))));
+                      centreOf(test::findInVisualTree(intro, QStringLiteral("timeButton"))));
     EXPECT_EQ(player->seeks, (std::vector<double>{5}));
-    QQuickItem *proofBody = findVisual(proof, QStringLiteral("noteBody"));
+    QQuickItem *proofBody = test::findInVisualTree(proof, QStringLiteral("noteBody"));
     QTest::mouseDClick(&quickWindow(), Qt::LeftButton, {}, centreOf(proofBody));
     ASSERT_TRUE(QTest::qWaitFor([&] { return proofRow->property("isEditing").toBool(); }, 1000));
     QTest::qWait(600);
@@ -112,21 +111,21 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
     EXPECT_TRUE(proofRow->property("isEditing").toBool());
 
     // The pointer over the first row shows its icons.
-    QTest::mouseMove(&quickWindow(), centreOf(findVisual(intro, QStringLiteral("noteBody"))));
-    auto *introRow = findVisual(intro, QStringLiteral("noteRow"));
+    QTest::mouseMove(&quickWindow(), centreOf(test::findInVisualTree(intro, QStringLiteral("noteBody"))));
+    auto *introRow = test::findInVisualTree(intro, QStringLiteral("noteRow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
-    EXPECT_TRUE(findVisual(intro, QStringLiteral("hoverIcons"))->isVisible());
-    EXPECT_FALSE(findVisual(proof, QStringLiteral("hoverIcons"))->isVisible());
+    EXPECT_TRUE(test::findInVisualTree(intro, QStringLiteral("hoverIcons"))->isVisible());
+    EXPECT_FALSE(test::findInVisualTree(proof, QStringLiteral("hoverIcons"))->isVisible());
     QTest::qWait(100);
     test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-list-hover-and-edit"));
 
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {},
-                      centreOf(findVisual(proof, QStringLiteral("saveEditButton"))));
+                      centreOf(test::findInVisualTree(proof, QStringLiteral("saveEditButton"))));
     EXPECT_FALSE(proofRow->property("isEditing").toBool());
     EXPECT_EQ(model->notes()[1].body, QStringLiteral("The proof uses induction (edited)"));
 
-    QTest::mouseMove(&quickWindow(), centreOf(findVisual(intro, QStringLiteral("noteBody"))));
-    QQuickItem *trash = findVisual(intro, QStringLiteral("deleteNoteIcon"));
+    QTest::mouseMove(&quickWindow(), centreOf(test::findInVisualTree(intro, QStringLiteral("noteBody"))));
+    QQuickItem *trash = test::findInVisualTree(intro, QStringLiteral("deleteNoteIcon"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(trash));
     EXPECT_EQ(model->notes().size(), 2u);
@@ -164,15 +163,15 @@ TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognis
         SCOPED_TRACE(row.id);
         QQuickItem *entry = named(QStringLiteral("capture-") + QString::fromUtf8(row.id));
         ASSERT_TRUE(entry);
-        EXPECT_EQ(findVisual(entry, QStringLiteral("captureImage"))->isVisible(), row.hasImage);
-        EXPECT_EQ(findVisual(entry, QStringLiteral("annotationBlock"))->isVisible(), row.badge != nullptr);
-        EXPECT_FALSE(findVisual(entry, QStringLiteral("ocrBlock"))->isVisible());
+        EXPECT_EQ(test::findInVisualTree(entry, QStringLiteral("captureImage"))->isVisible(), row.hasImage);
+        EXPECT_EQ(test::findInVisualTree(entry, QStringLiteral("annotationBlock"))->isVisible(), row.badge != nullptr);
+        EXPECT_FALSE(test::findInVisualTree(entry, QStringLiteral("ocrBlock"))->isVisible());
         if (!row.badge)
             continue;
-        EXPECT_EQ(findVisual(entry, QStringLiteral("annotationBadgeLabel"))->property("text").toString(),
+        EXPECT_EQ(test::findInVisualTree(entry, QStringLiteral("annotationBadgeLabel"))->property("text").toString(),
                   QString::fromUtf8(row.badge));
         QStringList shown;
-        for (QQuickItem *child : findVisual(entry, QStringLiteral("annotationBlock"))->childItems().first()->childItems()) {
+        for (QQuickItem *child : test::findInVisualTree(entry, QStringLiteral("annotationBlock"))->childItems().first()->childItems()) {
             if (child->objectName() == u"annotationLine")
                 shown.append(child->property("text").toString());
         }
@@ -184,9 +183,9 @@ TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognis
 
     // A plain capture is its header and picture; the time and the picture both seek.
     QQuickItem *plain = named(QStringLiteral("capture-plain"));
-    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(findVisual(plain, QStringLiteral("captureTimeLabel"))));
+    QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(test::findInVisualTree(plain, QStringLiteral("captureTimeLabel"))));
     EXPECT_EQ(player->seeks, (std::vector<double>{3}));
-    QQuickItem *picture = findVisual(plain, QStringLiteral("captureImage"));
+    QQuickItem *picture = test::findInVisualTree(plain, QStringLiteral("captureImage"));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, picture->mapToScene(QPointF(30, 30)).toPoint());
     EXPECT_EQ(player->seeks.size(), 1u) << "the click waits out the double-click interval";
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, 2000));
@@ -212,27 +211,27 @@ TEST_F(NotesTabTest, ACaptureWithOnlyRecognisedTextShowsItsPreviewAndOpensItsFul
     QTest::qWait(150);
 
     QQuickItem *row = named(QStringLiteral("capture-ocr"));
-    EXPECT_FALSE(findVisual(row, QStringLiteral("annotationBlock"))->isVisible());
-    EXPECT_EQ(findVisual(row, QStringLiteral("ocrPreview"))->property("text").toString(),
+    EXPECT_FALSE(test::findInVisualTree(row, QStringLiteral("annotationBlock"))->isVisible());
+    EXPECT_EQ(test::findInVisualTree(row, QStringLiteral("ocrPreview"))->property("text").toString(),
               QStringLiteral("Thermodynamics and the second law \u00B7 Entropy never decreases in isolation"));
-    QQuickItem *toggle = findVisual(row, QStringLiteral("fullTextToggle"));
+    QQuickItem *toggle = test::findInVisualTree(row, QStringLiteral("fullTextToggle"));
     EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Show all text (%1 words)").arg(2 + 5 + 5 + 5 + 8 + 60));
-    EXPECT_FALSE(findVisual(row, QStringLiteral("fullTextArea"))->isVisible());
+    EXPECT_FALSE(test::findInVisualTree(row, QStringLiteral("fullTextArea"))->isVisible());
 
     QQuickItem *noise = named(QStringLiteral("capture-noise"));
-    EXPECT_FALSE(findVisual(noise, QStringLiteral("annotationBlock"))->isVisible()) ;
-    EXPECT_TRUE(findVisual(noise, QStringLiteral("ocrBlock"))->isVisible());
-    EXPECT_EQ(findVisual(noise, QStringLiteral("fullTextToggle"))->property("text").toString(),
+    EXPECT_FALSE(test::findInVisualTree(noise, QStringLiteral("annotationBlock"))->isVisible()) ;
+    EXPECT_TRUE(test::findInVisualTree(noise, QStringLiteral("ocrBlock"))->isVisible());
+    EXPECT_EQ(test::findInVisualTree(noise, QStringLiteral("fullTextToggle"))->property("text").toString(),
               QStringLiteral("Show all text (4 words)"));
-    EXPECT_FALSE(findVisual(noise, QStringLiteral("ocrPreview"))->isVisible());
+    EXPECT_FALSE(test::findInVisualTree(noise, QStringLiteral("ocrPreview"))->isVisible());
 
     test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-row-ocr-preview"));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(toggle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findVisual(row, QStringLiteral("fullTextArea"))->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(row, QStringLiteral("fullTextArea"))->isVisible(); }, 1000));
     EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Hide text"));
-    QQuickItem *area = findVisual(row, QStringLiteral("fullTextArea"));
+    QQuickItem *area = test::findInVisualTree(row, QStringLiteral("fullTextArea"));
     EXPECT_EQ(area->height(), 160) << "a long text scrolls inside its area";
-    EXPECT_EQ(findVisual(row, QStringLiteral("ocrFullText"))->property("text").toString(), ocr);
+    EXPECT_EQ(test::findInVisualTree(row, QStringLiteral("ocrFullText"))->property("text").toString(), ocr);
     QTest::qWait(100);
     test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-row-ocr-full-text"));
 }

@@ -15,19 +15,6 @@
 
 namespace quillora::test {
 
-// The item named `name` in the visual tree under `root`: a list's rows have no
-// object parent to find them by.
-inline QQuickItem *findVisual(QQuickItem *root, const QString &name)
-{
-    if (!root || root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findVisual(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The Notes tab in a window as wide as the side panel, over a window controller
 // with the key handler installed and a player model with fake players.
 class NotesTabTest : public PlayerTest {
@@ -79,7 +66,7 @@ Window {
     QQuickWindow &quickWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
     QQuickItem *named(const QString &name)
     {
-        auto *found = findVisual(quickWindow().contentItem(), name);
+        auto *found = findInVisualTree(quickWindow().contentItem(), name);
         EXPECT_TRUE(found) << name.toStdString();
         return found;
     }

@@ -116,16 +116,10 @@ TEST(LibraryImportPickerModelTest, CancelFinishesOnceWithNothing)
 
 // ---- the command, with answering dialogs over a real other library ----------------------
 
-void exec(Connection &db, std::string_view sql)
-{
-    auto done = db.execute(sql, {});
-    ASSERT_TRUE(done.ok()) << qPrintable(done.error().message) << " in " << sql;
-}
-
 // Writes every step the user sees into one log, answering alerts with `button`.
-class LoggingFeedback : public ExportFeedback {
+class AnsweringFeedback : public ExportFeedback {
 public:
-    explicit LoggingFeedback(QStringList &log) : m_log(log) {}
+    explicit AnsweringFeedback(QStringList &log) : m_log(log) {}
     int showAlert(const Alert &alert) override
     {
         m_log << (alert.style == Alert::Style::warning ? QStringLiteral("warning: ") : QStringLiteral("alert: "))
@@ -207,7 +201,7 @@ protected:
     std::optional<QString> folder = picked();
     std::optional<QSet<QString>> chosen;
     bool copyWhileRelaunching = false;
-    LoggingFeedback feedback{log};
+    AnsweringFeedback feedback{log};
     LibraryImportCommand command{*lib.db, feedback, interaction()};
 };
 

@@ -45,12 +45,6 @@ void makeOtherLibrary(const QString &dataFolder, const std::function<void(Connec
     }
 }
 
-void exec(Connection &db, std::string_view sql, const SqlArguments &values = {})
-{
-    auto done = db.execute(sql, values);
-    ASSERT_TRUE(done.ok()) << qPrintable(done.error().message) << " in " << sql;
-}
-
 QByteArray sha256(const QString &path)
 {
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);

@@ -34,16 +34,6 @@ std::vector<SourceVideo> otherVideos()
     };
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QQuickWindow *pickerWindow()
 {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
@@ -74,7 +64,7 @@ void whenPickerOpens(const std::function<void(QQuickWindow *)> &act)
 
 void click(QQuickWindow *window, const char *name)
 {
-    QQuickItem *target = findItem(window->contentItem(), QString::fromUtf8(name));
+    QQuickItem *target = findInVisualTree(window->contentItem(), QString::fromUtf8(name));
     ASSERT_TRUE(target) << name;
     QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(QPointF(12, target->height() / 2)).toPoint());
 }
@@ -91,15 +81,15 @@ TEST_F(LibraryImportPickerTest, ThePickerGivesTheChosenVideosOnImport)
         EXPECT_EQ(window->modality(), Qt::ApplicationModal);
         EXPECT_EQ(window->size(), QSize(560, 520));
         EXPECT_FALSE(window->flags() & Qt::WindowCloseButtonHint);
-        QQuickItem *button = findItem(window->contentItem(), QStringLiteral("confirmButton"));
+        QQuickItem *button = findInVisualTree(window->contentItem(), QStringLiteral("confirmButton"));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->property("text").toString(), QStringLiteral("Import 3 Videos"));
-        QQuickItem *details = findItem(window->contentItem(), QStringLiteral("rowDetails"));
+        QQuickItem *details = findInVisualTree(window->contentItem(), QStringLiteral("rowDetails"));
         ASSERT_TRUE(details);
         EXPECT_EQ(details->property("text").toString(), QStringLiteral("YouTube · 3 notes · transcript · Mar 4, 2025"));
         click(window, "videoCheckBox1");
         EXPECT_EQ(button->property("text").toString(), QStringLiteral("Import 2 Videos"));
-        EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("selectAllBox"))->property("checked").toBool());
+        EXPECT_FALSE(findInVisualTree(window->contentItem(), QStringLiteral("selectAllBox"))->property("checked").toBool());
         QTest::qWait(200);
         saveScreenshot(*window, QStringLiteral("library-import-picker"));
         QTest::keyClick(window, Qt::Key_Return);

@@ -12,6 +12,13 @@
 
 namespace quillora::test {
 
+// Runs one statement on a connection of a library being made; fails the test on error.
+inline void exec(Connection &db, std::string_view sql, const SqlArguments &values = {})
+{
+    auto done = db.execute(sql, values);
+    ASSERT_TRUE(done.ok()) << qPrintable(done.error().message) << " in " << sql;
+}
+
 // A library in a fresh home: its real migrated database in the application folder,
 // where the pack code finds its captures and recordings folders.
 struct Library {

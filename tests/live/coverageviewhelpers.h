@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qmltesting.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -8,24 +10,9 @@
 
 namespace quillora::test {
 
-// The first item below `root` with that objectName, searched in the visual tree:
-// delegates of repeaters and lists, and open popups, are not QObject children of
-// the item that shows them.
-inline QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 inline QQuickItem *itemIn(QQuickWindow &window, const char *name)
 {
-    QQuickItem *found = findItem(window.contentItem(), QString::fromLatin1(name));
+    QQuickItem *found = findInVisualTree(window.contentItem(), QString::fromLatin1(name));
     EXPECT_TRUE(found) << name;
     return found;
 }

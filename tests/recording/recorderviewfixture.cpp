@@ -3,22 +3,8 @@
 #include <QTest>
 
 namespace quillora::test {
-namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-QQuickItem *itemNamed(QQuickWindow &window, const QString &name) { return findItem(window.contentItem(), name); }
+QQuickItem *itemNamed(QQuickWindow &window, const QString &name) { return findInVisualTree(window.contentItem(), name); }
 
 bool isShown(QQuickWindow &window, const QString &name)
 {

@@ -17,18 +17,6 @@ Q_IMPORT_QML_PLUGIN(Quillora_UiPlugin)
 namespace quillora::test {
 namespace {
 
-// The first item of that name in the visual tree below `root`, delegates included.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // The picker dialog on the suite's X server, over the real list of its windows: two
 // helper windows of other processes, as a meeting and a document would be.
 class WindowPickerDialogTest : public ::testing::Test {
@@ -49,13 +37,13 @@ protected:
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) const { return findInVisualTree(window->contentItem(), name); }
     // The row showing `title`, found through its title label.
     QQuickItem *rowTitled(const QString &title) const
     {
         for (int row = 0; row < picker.rowCount(); ++row) {
             QQuickItem *candidate = item(QStringLiteral("windowRow%1").arg(row));
-            if (candidate && findItem(candidate, QStringLiteral("windowTitle"))->property("text") == title)
+            if (candidate && findInVisualTree(candidate, QStringLiteral("windowTitle"))->property("text") == title)
                 return candidate;
         }
         return nullptr;
@@ -82,7 +70,7 @@ TEST_F(WindowPickerDialogTest, ListsOtherProgramsWindowsAndPicksTheOneClicked)
     QQuickItem *meetingRow = rowTitled(QStringLiteral("Weekly sync — Zoom Meeting"));
     QQuickItem *documentRow = rowTitled(QStringLiteral("Lecture 4 notes.pdf — Document Viewer"));
     ASSERT_TRUE(meetingRow && documentRow);
-    EXPECT_EQ(findItem(meetingRow, QStringLiteral("windowApplication"))->property("text"),
+    EXPECT_EQ(findInVisualTree(meetingRow, QStringLiteral("windowApplication"))->property("text"),
               QStringLiteral("QuilloraTestWindow"));
     EXPECT_FALSE(item(QStringLiteral("noWindowsNote"))->isVisible());
     QTest::qWait(200);

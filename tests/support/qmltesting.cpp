@@ -87,4 +87,22 @@ bool showAndWait(QQuickWindow &window)
     return !frames.isEmpty() || frames.wait(5000);
 }
 
+QQuickItem *findInVisualTree(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findInVisualTree(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *menuItemAt(QObject *menu, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+}
+
 } // namespace quillora::test

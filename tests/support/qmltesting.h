@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace quillora::test {
@@ -42,5 +43,13 @@ T *findInScene(QObject *root, const QString &name)
 {
     return qobject_cast<T *>(findInScene(root, name));
 }
+
+// The first item with that objectName in the visual tree below `root` (itself
+// included), depth first: delegates of repeaters, lists and loaders, and open
+// popups, are no QObject children of the item that shows them. Null for a null root.
+QQuickItem *findInVisualTree(QQuickItem *root, const QString &name);
+
+// Item `index` of a Menu.
+QQuickItem *menuItemAt(QObject *menu, int index);
 
 } // namespace quillora::test

@@ -5,8 +5,7 @@
 namespace quillora {
 namespace {
 
-constexpr std::uint32_t bufferFrames = 4096;
-constexpr std::chrono::milliseconds serverDeadline{3000};
+constexpr std::uint32_t micFragmentFrames = 4096;
 
 const QString selectStage = QStringLiteral("select microphone");
 
@@ -26,7 +25,7 @@ Failure<CaptureStartError> noInput(const char *why)
 } // namespace
 
 MicCapture::MicCapture(CaptureFileWriterFactory writerFactory)
-    : m_stream("quillora.capture.mic", serverDeadline, std::move(writerFactory))
+    : m_stream("quillora.capture.mic", RecordStream::serverDeadline, std::move(writerFactory))
 {
 }
 
@@ -78,7 +77,7 @@ Result<void, CaptureStartError> MicCapture::startSteps(const QString &filePath, 
         return Failure{CaptureStartError(opened.error())};
     }
     const RecordStream::Stages stages{selectStage, selectStage, selectStage};
-    if (auto recording = m_stream.record(source.name, source.channelMap, bufferFrames, stages); !recording)
+    if (auto recording = m_stream.record(source.name, source.channelMap, micFragmentFrames, stages); !recording)
         return selectFailed(recording.error().code);
     return {};
 }

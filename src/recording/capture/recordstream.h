@@ -46,6 +46,9 @@ public:
         QString start;   // the stream failing before it runs
     };
 
+    // How long a capture waits for each answer of the sound server.
+    static constexpr std::chrono::milliseconds serverDeadline{3000};
+
     RecordStream(const char *threadName, std::chrono::milliseconds deadline, CaptureFileWriterFactory writerFactory);
     ~RecordStream();
     RecordStream(const RecordStream &) = delete;

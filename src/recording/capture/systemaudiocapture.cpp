@@ -7,7 +7,6 @@ namespace {
 
 // About 20 ms of sound arrives at a time.
 constexpr int fragmentMilliseconds = 20;
-constexpr std::chrono::milliseconds serverDeadline{3000};
 
 // A failed step, logged with the server's own code. An access refusal is raised as
 // 'nope' at any step, so it reads as a blocked recording.
@@ -26,7 +25,7 @@ constexpr int noOutput = -1;
 } // namespace
 
 SystemAudioCapture::SystemAudioCapture(CaptureFileWriterFactory writerFactory)
-    : m_stream("quillora.capture.system", serverDeadline, std::move(writerFactory))
+    : m_stream("quillora.capture.system", RecordStream::serverDeadline, std::move(writerFactory))
 {
 }
 

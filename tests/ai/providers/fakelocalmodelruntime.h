@@ -2,6 +2,8 @@
 
 #include "ai/providers/localmodelruntime.h"
 
+#include <QString>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -9,6 +11,11 @@
 #include <vector>
 
 namespace quillora::test {
+
+// The hub ids of the three local models, as the runtime is asked for them.
+inline const QString kFast = QStringLiteral("mlx-community/Llama-3.2-1B-Instruct-4bit");
+inline const QString kBalanced = QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit");
+inline const QString kQuality = QStringLiteral("mlx-community/Qwen2.5-7B-Instruct-4bit");
 
 // A local model runtime that answers instantly with a text naming the model, the
 // instructions and the message (or with a text the test sets), and that a test

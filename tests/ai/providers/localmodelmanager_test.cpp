@@ -15,8 +15,8 @@ namespace {
 
 using test::FakeLocalModelRuntime;
 
-const QString kBalanced = QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit");
-const QString kQuality = QStringLiteral("mlx-community/Qwen2.5-7B-Instruct-4bit");
+using test::kBalanced;
+using test::kQuality;
 
 // A manager over a local provider set to the Balanced model, with a fake runtime.
 class LocalModelManagerTest : public test::TempHomeTest {

@@ -15,8 +15,8 @@ namespace {
 
 using test::FakeLocalModelRuntime;
 
-const QString kBalanced = QStringLiteral("mlx-community/Llama-3.2-3B-Instruct-4bit");
-const QString kFast = QStringLiteral("mlx-community/Llama-3.2-1B-Instruct-4bit");
+using test::kBalanced;
+using test::kFast;
 
 // A local provider over a fake runtime that answers at once unless held.
 class LocalModelProviderTest : public ::testing::Test {
