@@ -17,6 +17,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -47,9 +48,7 @@ std::optional<QUrl> fileFromArguments(const QStringList &arguments)
     return quillora::AppEvents::localFileFromArgument(arguments.at(1));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runQuillora(int argc, char *argv[])
 {
     if (!hasDisplay()) {
         std::fprintf(stderr, "Quillora needs a graphical desktop, and none was found (DISPLAY and WAYLAND_DISPLAY "
@@ -124,4 +123,18 @@ int main(int argc, char *argv[])
     instance.reset();
     quillora.relaunch().launchIfRequested();
     return exitCode;
+}
+
+} // namespace
+
+// The process ends once main's own objects are gone, without the libraries' teardown
+// after main: Qt Multimedia closes its sound-server connection there without that
+// connection's lock while its thread still runs, and PulseAudio now and then aborts
+// the process over it, after everything was saved.
+int main(int argc, char *argv[])
+{
+    const int exitCode = runQuillora(argc, argv);
+    // _Exit writes out no stdio buffers.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

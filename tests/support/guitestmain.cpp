@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processexit.h"
 #include "support/temphome.h"
+
+namespace {
 
 // The main of a test binary that draws (fonts, QPainter text) or shows views: the
 // same process set-up as testmain.cpp, with a QGuiApplication on the offscreen
 // platform unless the environment names another. A binary lists this file among
 // its sources, and the linker then leaves the support library's main out.
-int main(int argc, char **argv)
+int runTests(int argc, char **argv)
 {
     QTemporaryDir processHome;
     quillora::test::enterTestProcess(processHome);
@@ -18,4 +21,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quillora::test::exitTestProcess(runTests(argc, argv));
 }

@@ -4,15 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processexit.h"
 #include "support/temphome.h"
+
+namespace {
 
 // Every test binary runs with a Qt application object and, until a test sets up
 // its own TempHome, a throw-away home of its own.
-int main(int argc, char **argv)
+int runTests(int argc, char **argv)
 {
     QTemporaryDir processHome;
     quillora::test::enterTestProcess(processHome);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quillora::test::exitTestProcess(runTests(argc, argv));
 }

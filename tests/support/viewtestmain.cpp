@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processexit.h"
 #include "support/temphome.h"
+
+namespace {
 
 // Every view test binary runs with a QApplication in a throw-away home, in the style
 // and with the alpha buffer the application itself uses, on the X server when
 // there is one (screenshots of video need it) and offscreen otherwise.
-int main(int argc, char **argv)
+int runTests(int argc, char **argv)
 {
     QTemporaryDir processHome;
     quillora::test::enterTestProcess(processHome);
@@ -21,4 +24,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    quillora::test::exitTestProcess(runTests(argc, argv));
 }
