@@ -207,9 +207,8 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
 
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kLayerNormEpsilon);
-        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        // A step's few rows take less time to activate than to hand to the pool.
-        ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool,
+                         ml::Accumulate::No, ml::Activation::Gelu);
         ml::linearOnPool(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
     }
