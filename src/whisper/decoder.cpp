@@ -6,7 +6,6 @@
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
 #include <ml/kernels/poolgemm.h>
-#include <ml/kernels/vectorexp.h>
 #include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
 
@@ -28,12 +27,10 @@ constexpr size_t kCacheGrowth = 64;
 
 Decoder::Decoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(model), m_pool(pool)
 {
-    const auto &c = model.config();
-    const size_t layers = size_t(c.decoderLayers), d = size_t(c.dModel);
+    const size_t layers = size_t(model.config().decoderLayers);
     m_selfKeys.resize(layers);
     m_selfValues.resize(layers);
-    m_crossKeys.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
-    m_crossValues.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
+    m_cross.resize(layers);
 }
 
 size_t Decoder::capacity() const
@@ -45,14 +42,13 @@ void Decoder::setEncoderOutput(const float *encoded, size_t sources)
 {
     const auto &c = m_model.config();
     const size_t t = std::min(sources, size_t(c.maxSourcePositions)), d = size_t(c.dModel);
-    m_sources = t;
-    m_projected.resize(t * d);
+    const size_t heads = size_t(c.decoderHeads);
+    m_projected.resize(t * 2 * d);
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &a = m_model.decoderLayers[layer].crossAttention;
-        ml::linearOnPool(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
-        ml::floatToHalf(m_projected.data(), m_crossKeys[layer].data(), t * d);
-        ml::linearOnPool(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
-        ml::floatToHalf(m_projected.data(), m_crossValues[layer].data(), t * d);
+        // [t, d] · [2d, d]ᵀ → [t, 2d]: keys, then values
+        ml::linearOnPool(encoded, t, a.kv, a.kvBias.f32(), m_projected.data(), m_pool);
+        m_cross[layer].assign(m_projected.data(), m_projected.data() + d, 2 * d, t, heads, d / heads, m_pool);
     }
     m_length = 0;
 }
@@ -99,54 +95,8 @@ void Decoder::selfAttention(size_t layer, size_t rows)
 void Decoder::crossAttention(size_t layer, size_t rows)
 {
     const auto &c = m_model.config();
-    const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
-    const size_t sources = m_sources;
-    const float scale = 1.f / std::sqrt(float(hd));
-    const uint16_t *keys = m_crossKeys[layer].data();
-    const uint16_t *values = m_crossValues[layer].data();
-    // One parallel region: each task takes a block of encoder positions for
-    // every row and head (whole contiguous key and value rows, an even load for
-    // any head count) and leaves a partial softmax: its block's maximum score,
-    // its sum of exponentials and its exponential-weighted sum of values.
-    constexpr size_t kBlock = 64;
-    const size_t blocks = (sources + kBlock - 1) / kBlock, parts = rows * heads;
-    m_crossPartial.resize(blocks * parts * (hd + 2));
-    m_pool.forEachTask(blocks, [&](size_t b) {
-        const size_t first = b * kBlock, count = std::min(kBlock, sources - first);
-        float scores[kBlock];
-        for (size_t part = 0; part < parts; ++part) {
-            const size_t r = part / heads, h = part % heads;
-            const float *q = m_q.data() + r * d + h * hd;
-            float maxScore = -std::numeric_limits<float>::infinity();
-            for (size_t j = 0; j < count; ++j) {
-                scores[j] = ml::dot(q, keys + (first + j) * d + h * hd, hd) * scale;
-                maxScore = std::max(maxScore, scores[j]);
-            }
-            float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
-            partial[0] = maxScore;
-            partial[1] = ml::expShiftedSum(scores, count, maxScore);
-            std::fill(partial + 2, partial + 2 + hd, 0.f);
-            for (size_t j = 0; j < count; ++j)
-                ml::axpy(scores[j], values + (first + j) * d + h * hd, partial + 2, hd);
-        }
-    });
-    for (size_t part = 0; part < parts; ++part) {
-        float maxScore = -std::numeric_limits<float>::infinity();
-        for (size_t b = 0; b < blocks; ++b)
-            maxScore = std::max(maxScore, m_crossPartial[(b * parts + part) * (hd + 2)]);
-        float *out = m_attended.data() + (part / heads) * d + (part % heads) * hd;
-        std::fill(out, out + hd, 0.f);
-        float sum = 0;
-        for (size_t b = 0; b < blocks; ++b) {
-            const float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
-            const float weight = std::exp(partial[0] - maxScore);
-            sum += weight * partial[1];
-            ml::axpy(weight, partial + 2, out, hd);
-        }
-        const float inverse = 1.f / sum;
-        for (size_t i = 0; i < hd; ++i)
-            out[i] *= inverse;
-    }
+    const size_t d = size_t(c.dModel), hd = d / size_t(c.decoderHeads);
+    m_cross[layer].attend(m_q.data(), rows, d, 1.f / std::sqrt(float(hd)), m_attended.data(), d, m_pool);
 }
 
 const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::span<const size_t> logitRows)

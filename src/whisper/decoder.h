@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ml/kernels/crossattention.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,9 +16,10 @@ namespace quillora::whisper {
 class WhisperModel;
 
 // The text decoder of one session. Self-attention keys and values are cached
-// per layer and grow by one row per token (their buffers by a block of rows); the cross-attention keys and values
-// are computed once per window from the encoder output (stored as F16, since a
-// decoder step reads all of them) and reused by every step until the next window.
+// per layer and grow by one row per token (their buffers by a block of rows);
+// the cross-attention keys and values are projected once per window from the
+// encoder output into a cache per layer (F16, in the order a step reads them)
+// and reused by every step until the next window.
 class Decoder {
 public:
     Decoder(const WhisperModel &model, ml::ThreadPool &pool);
@@ -41,10 +44,8 @@ private:
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
     size_t m_length = 0;
-    size_t m_sources = 0;
-    std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [≤ capacity × d] per layer
-    std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
-    std::vector<float> m_crossPartial; // per position block, row and head: max, sum, weighted values
+    std::vector<std::vector<float>> m_selfKeys, m_selfValues; // [≤ capacity × d] per layer
+    std::vector<ml::CrossAttentionCache> m_cross;            // per layer
     std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;
 };
 
