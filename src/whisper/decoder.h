@@ -1,6 +1,6 @@
 #pragma once
 
-#include <ml/kernels/crossattention.h>
+#include <ml/kernels/keyvaluecache.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,10 @@ namespace quillora::whisper {
 
 class WhisperModel;
 
-// The text decoder of one session. Self-attention keys and values are cached
-// per layer and grow by one row per token (their buffers by a block of rows);
-// the cross-attention keys and values are projected once per window from the
-// encoder output into a cache per layer (F16, in the order a step reads them)
+// The text decoder of one session. Each layer caches its keys and values
+// (F16, in the order a step reads them): the self-attention ones grow by one
+// position per token (their buffers by a block of positions); the
+// cross-attention ones are projected once per window from the encoder output
 // and reused by every step until the next window.
 class Decoder {
 public:
@@ -28,7 +28,7 @@ public:
     // values; a window shorter than 30 s may have fewer than the model's 1500 sources.
     void setEncoderOutput(const float *encoded, size_t sources);
     // Forgets the tokens decoded so far; the cross keys and values stay.
-    void reset() { m_length = 0; }
+    void reset();
     size_t length() const { return m_length; }
     size_t capacity() const;
 
@@ -38,14 +38,12 @@ public:
     const std::vector<float> &forward(std::span<const int> tokens, std::span<const size_t> logitRows);
 
 private:
-    void selfAttention(size_t layer, size_t rows);
-    void crossAttention(size_t layer, size_t rows);
+    float attentionScale() const;
 
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
     size_t m_length = 0;
-    std::vector<std::vector<float>> m_selfKeys, m_selfValues; // [≤ capacity × d] per layer
-    std::vector<ml::CrossAttentionCache> m_cross;            // per layer
+    std::vector<ml::KeyValueCache> m_self, m_cross; // per layer
     std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;
 };
 
