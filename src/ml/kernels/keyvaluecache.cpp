@@ -325,8 +325,8 @@ void runChunk(const Chunk<T> &c, size_t rows, Isa isa)
                 partial[1] = 0.f;
                 continue;
             }
-            partial[0] = *std::max_element(row, row + visible);
-            partial[1] = expShiftedSum(row, visible, partial[0]);
+            partial[0] = maxValue(row, visible, isa);
+            partial[1] = expShiftedSum(row, visible, partial[0], isa);
         }
         chunkValues(c, r0, count, scores.data(), stride, isa);
     }

@@ -16,21 +16,6 @@ namespace quillora::ml {
 
 namespace {
 
-// The masked forms with every lane set, where GCC 12's plain ones warn of an undefined operand.
-__attribute__((target("avx512f"))) float max512(const float *x, size_t n)
-{
-    __m512 m = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        m = _mm512_mask_max_ps(m, 0xffff, m, _mm512_loadu_ps(x + i));
-    alignas(64) float lanes[16];
-    _mm512_store_ps(lanes, m);
-    float result = *std::max_element(lanes, lanes + 16);
-    for (; i < n; ++i)
-        result = std::max(result, x[i]);
-    return result;
-}
-
 // Σ exp(x[i] − shift) over whole vectors from 0, each vector's exponentials
 // widened to double before they are added; `done` is where the vectors ended.
 __attribute__((target("avx512f"))) double expSum512(const float *x, size_t n, float shift, size_t &done)
@@ -75,15 +60,15 @@ void softmaxRows(float *x, size_t rows, size_t cols, ThreadPool *pool)
     auto body = [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             float *row = x + r * cols;
-            float maxValue = -std::numeric_limits<float>::infinity();
+            float largest = -std::numeric_limits<float>::infinity();
             for (size_t i = 0; i < cols; ++i)
-                maxValue = std::max(maxValue, row[i]);
-            if (maxValue == -std::numeric_limits<float>::infinity()) {
+                largest = std::max(largest, row[i]);
+            if (largest == -std::numeric_limits<float>::infinity()) {
                 for (size_t i = 0; i < cols; ++i)
                     row[i] = 0.f;
                 continue;
             }
-            const float inverse = 1.f / expShiftedSum(row, cols, maxValue);
+            const float inverse = 1.f / expShiftedSum(row, cols, largest);
             for (size_t i = 0; i < cols; ++i)
                 row[i] *= inverse;
         }
@@ -98,18 +83,18 @@ double logSumExp(const float *x, size_t n, Isa isa)
 {
     if (n == 0)
         return -std::numeric_limits<double>::infinity();
-    const float maxValue = isa == Isa::Avx512 ? max512(x, n) : *std::max_element(x, x + n);
-    if (maxValue == -std::numeric_limits<float>::infinity())
+    const float largest = maxValue(x, n, isa);
+    if (largest == -std::numeric_limits<float>::infinity())
         return -std::numeric_limits<double>::infinity();
     double sum = 0;
     size_t i = 0;
     if (isa == Isa::Avx512)
-        sum = expSum512(x, n, maxValue, i);
+        sum = expSum512(x, n, largest, i);
     else if (isa == Isa::Avx2)
-        sum = expSum256(x, n, maxValue, i);
+        sum = expSum256(x, n, largest, i);
     for (; i < n; ++i)
-        sum += std::exp(x[i] - maxValue);
-    return double(maxValue) + std::log(sum);
+        sum += std::exp(x[i] - largest);
+    return double(largest) + std::log(sum);
 }
 
 void logSoftmax(const float *x, float *out, size_t n)
