@@ -10,7 +10,8 @@
 // decoder and a whole transcription also run there on the same weights, ours
 // and theirs in turn: each pair's ratio is printed with the load average, and
 // the medians of the ratios are the figures. Run with --threads=N for the
-// peer's thread counts and --isa=avx2 beside a build for AVX2 only.
+// peer's thread counts, --isa=avx2 beside a build for AVX2 only, and
+// --pairs=N for N pairs of each figure.
 #include "engineoptions.h"
 #include "machinefloors.h"
 #include "whisperpeer.h"
@@ -728,18 +729,54 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     state.SetLabel(std::string("floor on ") + ml::isaName(ml::widestIsa()) + "; " + openBlasLabel());
 }
 
-BENCHMARK(BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncoderWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecoderStep)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncoderMlpProduct)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SameWeightsBesidePeer)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TranscribeFileBesidePeer)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// --pairs=N sets the ours-then-theirs pairs of each figure beside the peer
+// (default 5, the transcription 3), so a long comparison can run a pair at a time.
+size_t takePairs(int &argc, char **argv)
+{
+    size_t pairs = 0;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--pairs=", 0) == 0)
+            pairs = std::stoul(argument.substr(8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return pairs;
+}
+
+void registerBenchmarks(size_t pairs)
+{
+    const auto orDefault = [&](int64_t fallback) { return pairs > 0 ? int64_t(pairs) : fallback; };
+    benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EncoderWindow", BM_EncoderWindow)
+        ->Iterations(orDefault(5))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DecoderStep", BM_DecoderStep)
+        ->Iterations(orDefault(5))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EncoderMlpProduct", BM_EncoderMlpProduct)
+        ->ArgsProduct({{0, 1}, {0, 1}})
+        ->Iterations(9)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SameWeightsBesidePeer", BM_SameWeightsBesidePeer)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TranscribeFileBesidePeer", BM_TranscribeFileBesidePeer)
+        ->Iterations(orDefault(3))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     options = bench::takeEngineOptions(argc, argv);
+    registerBenchmarks(takePairs(argc, argv));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

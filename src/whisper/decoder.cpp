@@ -6,34 +6,30 @@
 #include <ml/kernels/gemm.h>
 #include <ml/kernels/norm.h>
 #include <ml/kernels/poolgemm.h>
-#include <ml/kernels/vectorexp.h>
-#include <ml/kernels/vectorops.h>
 #include <ml/threadpool.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 namespace quillora::whisper {
 
-namespace {
-
-// The self-attention cache grows by this many positions at a time: a window's
-// text rarely needs the whole capacity.
-constexpr size_t kCacheGrowth = 64;
-
-} // namespace
-
 Decoder::Decoder(const WhisperModel &model, ml::ThreadPool &pool) : m_model(model), m_pool(pool)
 {
-    const auto &c = model.config();
-    const size_t layers = size_t(c.decoderLayers), d = size_t(c.dModel);
-    m_selfKeys.resize(layers);
-    m_selfValues.resize(layers);
-    m_crossKeys.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
-    m_crossValues.assign(layers, std::vector<uint16_t>(size_t(c.maxSourcePositions) * d));
+    // The self-attention keys and values stay F32: a step reads few of them,
+    // and each weighs more in its softmax than one of the window's 1500 positions.
+    m_self.assign(size_t(model.config().decoderLayers), ml::KeyValueCache(ml::DType::F32));
+    m_cross.resize(m_self.size());
+    reset();
+}
+
+void Decoder::reset()
+{
+    const auto &c = m_model.config();
+    m_length = 0;
+    for (auto &cache : m_self)
+        cache.clear(size_t(c.decoderHeads), size_t(c.dModel / c.decoderHeads));
 }
 
 size_t Decoder::capacity() const
@@ -45,108 +41,21 @@ void Decoder::setEncoderOutput(const float *encoded, size_t sources)
 {
     const auto &c = m_model.config();
     const size_t t = std::min(sources, size_t(c.maxSourcePositions)), d = size_t(c.dModel);
-    m_sources = t;
-    m_projected.resize(t * d);
+    const size_t heads = size_t(c.decoderHeads);
+    m_projected.resize(t * 2 * d);
     for (size_t layer = 0; layer < m_model.decoderLayers.size(); ++layer) {
         const auto &a = m_model.decoderLayers[layer].crossAttention;
-        ml::linearOnPool(encoded, t, d, a.k.view(), nullptr, m_projected.data(), m_pool);
-        ml::floatToHalf(m_projected.data(), m_crossKeys[layer].data(), t * d);
-        ml::linearOnPool(encoded, t, d, a.v.view(), a.vBias.f32(), m_projected.data(), m_pool);
-        ml::floatToHalf(m_projected.data(), m_crossValues[layer].data(), t * d);
+        // [t, d] · [2d, d]ᵀ → [t, 2d]: keys, then values
+        ml::linearOnPool(encoded, t, a.kv, a.kvBias.f32(), m_projected.data(), m_pool);
+        m_cross[layer].assign(m_projected.data(), m_projected.data() + d, 2 * d, t, heads, d / heads, m_pool);
     }
     m_length = 0;
 }
 
-void Decoder::selfAttention(size_t layer, size_t rows)
+float Decoder::attentionScale() const
 {
     const auto &c = m_model.config();
-    const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
-    const float scale = 1.f / std::sqrt(float(hd));
-    const float *keys = m_selfKeys[layer].data();
-    const float *values = m_selfValues[layer].data();
-    const size_t start = m_length;
-    const auto attend = [&](size_t task) {
-        const size_t r = task / heads, h = task % heads;
-        const size_t visible = start + r + 1; // causal: the row sees itself and what came before
-        const float *q = m_q.data() + r * d + h * hd;
-        std::vector<float> scores(visible);
-        float maxScore = -std::numeric_limits<float>::infinity();
-        for (size_t j = 0; j < visible; ++j) {
-            scores[j] = ml::dot(q, keys + j * d + h * hd, hd) * scale;
-            maxScore = std::max(maxScore, scores[j]);
-        }
-        float sum = 0;
-        for (float &s : scores) {
-            s = std::exp(s - maxScore);
-            sum += s;
-        }
-        float *out = m_attended.data() + r * d + h * hd;
-        std::fill(out, out + hd, 0.f);
-        for (size_t j = 0; j < visible; ++j)
-            ml::axpy(scores[j] / sum, values + j * d + h * hd, out, hd);
-    };
-    // One new token over a short cache is a few microseconds of work: less than
-    // handing it to the pool costs.
-    constexpr size_t kInlineWork = 1 << 17;
-    if (rows * (start + rows) * d < kInlineWork) {
-        for (size_t task = 0; task < rows * heads; ++task)
-            attend(task);
-    } else {
-        m_pool.forEachTask(rows * heads, attend);
-    }
-}
-
-void Decoder::crossAttention(size_t layer, size_t rows)
-{
-    const auto &c = m_model.config();
-    const size_t d = size_t(c.dModel), heads = size_t(c.decoderHeads), hd = d / heads;
-    const size_t sources = m_sources;
-    const float scale = 1.f / std::sqrt(float(hd));
-    const uint16_t *keys = m_crossKeys[layer].data();
-    const uint16_t *values = m_crossValues[layer].data();
-    // One parallel region: each task takes a block of encoder positions for
-    // every row and head (whole contiguous key and value rows, an even load for
-    // any head count) and leaves a partial softmax: its block's maximum score,
-    // its sum of exponentials and its exponential-weighted sum of values.
-    constexpr size_t kBlock = 64;
-    const size_t blocks = (sources + kBlock - 1) / kBlock, parts = rows * heads;
-    m_crossPartial.resize(blocks * parts * (hd + 2));
-    m_pool.forEachTask(blocks, [&](size_t b) {
-        const size_t first = b * kBlock, count = std::min(kBlock, sources - first);
-        float scores[kBlock];
-        for (size_t part = 0; part < parts; ++part) {
-            const size_t r = part / heads, h = part % heads;
-            const float *q = m_q.data() + r * d + h * hd;
-            float maxScore = -std::numeric_limits<float>::infinity();
-            for (size_t j = 0; j < count; ++j) {
-                scores[j] = ml::dot(q, keys + (first + j) * d + h * hd, hd) * scale;
-                maxScore = std::max(maxScore, scores[j]);
-            }
-            float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
-            partial[0] = maxScore;
-            partial[1] = ml::expShiftedSum(scores, count, maxScore);
-            std::fill(partial + 2, partial + 2 + hd, 0.f);
-            for (size_t j = 0; j < count; ++j)
-                ml::axpy(scores[j], values + (first + j) * d + h * hd, partial + 2, hd);
-        }
-    });
-    for (size_t part = 0; part < parts; ++part) {
-        float maxScore = -std::numeric_limits<float>::infinity();
-        for (size_t b = 0; b < blocks; ++b)
-            maxScore = std::max(maxScore, m_crossPartial[(b * parts + part) * (hd + 2)]);
-        float *out = m_attended.data() + (part / heads) * d + (part % heads) * hd;
-        std::fill(out, out + hd, 0.f);
-        float sum = 0;
-        for (size_t b = 0; b < blocks; ++b) {
-            const float *partial = m_crossPartial.data() + (b * parts + part) * (hd + 2);
-            const float weight = std::exp(partial[0] - maxScore);
-            sum += weight * partial[1];
-            ml::axpy(weight, partial + 2, out, hd);
-        }
-        const float inverse = 1.f / sum;
-        for (size_t i = 0; i < hd; ++i)
-            out[i] *= inverse;
-    }
+    return 1.f / std::sqrt(float(c.dModel / c.decoderHeads));
 }
 
 const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::span<const size_t> logitRows)
@@ -171,13 +80,7 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
             m_x[r * d + i] += positions[(m_length + r) * d + i];
     }
 
-    const size_t cached = std::min(capacity(), (m_length + rows + kCacheGrowth - 1) / kCacheGrowth * kCacheGrowth);
-    for (size_t layer = 0; layer < m_selfKeys.size(); ++layer)
-        if (m_selfKeys[layer].size() < cached * d) {
-            m_selfKeys[layer].resize(cached * d);
-            m_selfValues[layer].resize(cached * d);
-        }
-
+    const float scale = attentionScale();
     m_normed.resize(rows * d);
     m_q.resize(rows * d);
     m_qkv.resize(rows * 3 * d);
@@ -187,29 +90,24 @@ const std::vector<float> &Decoder::forward(std::span<const int> tokens, std::spa
         const auto &w = m_model.decoderLayers[layer];
         const auto &s = w.selfAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, s.normWeight.f32(), s.normBias.f32(), kLayerNormEpsilon);
+        // [rows, d] · [3d, d]ᵀ → [rows, 3d]: queries, keys, values
         ml::linearOnPool(m_normed.data(), rows, d, s.qkv.view(), s.qkvBias.f32(), m_qkv.data(), m_pool);
-        for (size_t r = 0; r < rows; ++r) {
-            const float *projected = m_qkv.data() + r * 3 * d;
-            std::memcpy(m_q.data() + r * d, projected, d * sizeof(float));
-            std::memcpy(m_selfKeys[layer].data() + (m_length + r) * d, projected + d, d * sizeof(float));
-            std::memcpy(m_selfValues[layer].data() + (m_length + r) * d, projected + 2 * d, d * sizeof(float));
-        }
-        selfAttention(layer, rows);
+        m_self[layer].append(m_qkv.data() + d, m_qkv.data() + 2 * d, 3 * d, rows);
+        m_self[layer].attend({m_qkv.data(), rows, 3 * d, scale, true, m_length}, m_attended.data(), d, m_pool);
         ml::linearOnPool(m_attended.data(), rows, d, s.out.view(), s.outBias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
 
         const auto &x = w.crossAttention;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, x.normWeight.f32(), x.normBias.f32(), kLayerNormEpsilon);
         ml::linearOnPool(m_normed.data(), rows, d, x.q.view(), x.qBias.f32(), m_q.data(), m_pool);
-        crossAttention(layer, rows);
+        m_cross[layer].attend({m_q.data(), rows, d, scale}, m_attended.data(), d, m_pool);
         ml::linearOnPool(m_attended.data(), rows, d, x.out.view(), x.outBias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
 
         const auto &m = w.mlp;
         ml::layerNorm(m_x.data(), m_normed.data(), rows, d, m.normWeight.f32(), m.normBias.f32(), kLayerNormEpsilon);
-        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool);
-        // A step's few rows take less time to activate than to hand to the pool.
-        ml::gelu(m_hidden.data(), rows * ffn, rows <= ml::kGemvMaxRows ? nullptr : &m_pool);
+        ml::linearOnPool(m_normed.data(), rows, d, m.fc1.view(), m.fc1Bias.f32(), m_hidden.data(), m_pool,
+                         ml::Accumulate::No, ml::Activation::Gelu);
         ml::linearOnPool(m_hidden.data(), rows, ffn, m.fc2.view(), m.fc2Bias.f32(), m_x.data(), m_pool,
                          ml::Accumulate::Yes);
     }

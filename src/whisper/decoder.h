@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ml/kernels/keyvaluecache.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,10 +15,11 @@ namespace quillora::whisper {
 
 class WhisperModel;
 
-// The text decoder of one session. Self-attention keys and values are cached
-// per layer and grow by one row per token (their buffers by a block of rows); the cross-attention keys and values
-// are computed once per window from the encoder output (stored as F16, since a
-// decoder step reads all of them) and reused by every step until the next window.
+// The text decoder of one session. Each layer caches its keys and values
+// (F16, in the order a step reads them): the self-attention ones grow by one
+// position per token (their buffers by a block of positions); the
+// cross-attention ones are projected once per window from the encoder output
+// and reused by every step until the next window.
 class Decoder {
 public:
     Decoder(const WhisperModel &model, ml::ThreadPool &pool);
@@ -25,7 +28,7 @@ public:
     // values; a window shorter than 30 s may have fewer than the model's 1500 sources.
     void setEncoderOutput(const float *encoded, size_t sources);
     // Forgets the tokens decoded so far; the cross keys and values stay.
-    void reset() { m_length = 0; }
+    void reset();
     size_t length() const { return m_length; }
     size_t capacity() const;
 
@@ -35,16 +38,12 @@ public:
     const std::vector<float> &forward(std::span<const int> tokens, std::span<const size_t> logitRows);
 
 private:
-    void selfAttention(size_t layer, size_t rows);
-    void crossAttention(size_t layer, size_t rows);
+    float attentionScale() const;
 
     const WhisperModel &m_model;
     ml::ThreadPool &m_pool;
     size_t m_length = 0;
-    size_t m_sources = 0;
-    std::vector<std::vector<float>> m_selfKeys, m_selfValues;      // [≤ capacity × d] per layer
-    std::vector<std::vector<uint16_t>> m_crossKeys, m_crossValues; // [sources × d] per layer, F16
-    std::vector<float> m_crossPartial; // per position block, row and head: max, sum, weighted values
+    std::vector<ml::KeyValueCache> m_self, m_cross; // per layer
     std::vector<float> m_x, m_normed, m_qkv, m_q, m_attended, m_hidden, m_logits, m_projected;
 };
 

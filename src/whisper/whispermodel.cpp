@@ -77,43 +77,91 @@ private:
     std::optional<ml::MlError> m_error;
 };
 
-void stackSelfProjections(AttentionWeights &a, int64_t d)
-{
-    const ml::DType type = a.q.dtype();
-    a.qkv = ml::Tensor(type, {3 * d, d});
-    const size_t block = a.q.byteSize();
-    char *out = static_cast<char *>(a.qkv.data());
-    int part = 0;
-    for (ml::Tensor *source : {&a.q, &a.k, &a.v}) {
-        const ml::Tensor same = source->dtype() == type ? ml::Tensor() : ml::Tensor::convertedFrom(source->view(), type);
-        std::memcpy(out + size_t(part++) * block, (same.empty() ? *source : same).data(), block);
-        *source = ml::Tensor();
-    }
-    a.qkvBias = ml::Tensor(ml::DType::F32, {3 * d});
-    float *bias = a.qkvBias.f32();
-    std::memcpy(bias, a.qBias.f32(), size_t(d) * sizeof(float));
-    std::fill(bias + d, bias + 2 * d, 0.f);
-    std::memcpy(bias + 2 * d, a.vBias.f32(), size_t(d) * sizeof(float));
-    a.qBias = ml::Tensor();
-    a.vBias = ml::Tensor();
-}
+// An attention block's tensors as the file holds them.
+struct Projections {
+    ml::Tensor q, k, v, out;
+    ml::Tensor qBias, vBias, outBias; // k has no bias
+    ml::Tensor normWeight, normBias;
+};
 
-AttentionWeights readAttention(WeightReader &reader, Stack stack, int layer, bool cross, int64_t d)
+Projections readProjections(WeightReader &reader, Stack stack, int layer, bool cross, int64_t d)
 {
     using L = LayerTensor;
     const auto name = [&](L tensor) { return tensorName(stack, layer, tensor); };
+    Projections p;
+    p.q = reader.matrix(name(cross ? L::CrossQWeight : L::SelfQWeight), {d, d});
+    p.qBias = reader.vector(name(cross ? L::CrossQBias : L::SelfQBias), {d});
+    p.k = reader.matrix(name(cross ? L::CrossKWeight : L::SelfKWeight), {d, d});
+    p.v = reader.matrix(name(cross ? L::CrossVWeight : L::SelfVWeight), {d, d});
+    p.vBias = reader.vector(name(cross ? L::CrossVBias : L::SelfVBias), {d});
+    p.out = reader.matrix(name(cross ? L::CrossOutWeight : L::SelfOutWeight), {d, d});
+    p.outBias = reader.vector(name(cross ? L::CrossOutBias : L::SelfOutBias), {d});
+    p.normWeight = reader.vector(name(cross ? L::CrossNormWeight : L::SelfNormWeight), {d});
+    p.normBias = reader.vector(name(cross ? L::CrossNormBias : L::SelfNormBias), {d});
+    return p;
+}
+
+// [d, d] matrices stacked into one [parts·d, d] in the first one's type; each
+// source is released as it is copied.
+ml::Tensor stacked(std::initializer_list<ml::Tensor *> parts, int64_t d)
+{
+    const ml::DType type = (*parts.begin())->dtype();
+    ml::Tensor all(type, {int64_t(parts.size()) * d, d});
+    const size_t block = size_t(d) * size_t(d) * ml::dtypeSize(type);
+    char *out = static_cast<char *>(all.data());
+    for (ml::Tensor *source : parts) {
+        const ml::Tensor same = source->dtype() == type ? ml::Tensor() : ml::Tensor::convertedFrom(source->view(), type);
+        std::memcpy(out, (same.empty() ? *source : same).data(), block);
+        out += block;
+        *source = ml::Tensor();
+    }
+    return all;
+}
+
+// Bias vectors of [d] side by side; a null one (k's) is zero.
+ml::Tensor stackedBias(std::initializer_list<const ml::Tensor *> parts, int64_t d)
+{
+    ml::Tensor all(ml::DType::F32, {int64_t(parts.size()) * d});
+    float *out = all.f32();
+    for (const ml::Tensor *source : parts) {
+        if (source)
+            std::memcpy(out, source->f32(), size_t(d) * sizeof(float));
+        else
+            std::fill(out, out + d, 0.f);
+        out += d;
+    }
+    return all;
+}
+
+AttentionWeights readSelfAttention(WeightReader &reader, Stack stack, int layer, int64_t d)
+{
+    Projections p = readProjections(reader, stack, layer, false, d);
+    if (reader.failed())
+        return {};
     AttentionWeights a;
-    a.q = reader.matrix(name(cross ? L::CrossQWeight : L::SelfQWeight), {d, d});
-    a.qBias = reader.vector(name(cross ? L::CrossQBias : L::SelfQBias), {d});
-    a.k = reader.matrix(name(cross ? L::CrossKWeight : L::SelfKWeight), {d, d});
-    a.v = reader.matrix(name(cross ? L::CrossVWeight : L::SelfVWeight), {d, d});
-    a.vBias = reader.vector(name(cross ? L::CrossVBias : L::SelfVBias), {d});
-    a.out = reader.matrix(name(cross ? L::CrossOutWeight : L::SelfOutWeight), {d, d});
-    a.outBias = reader.vector(name(cross ? L::CrossOutBias : L::SelfOutBias), {d});
-    a.normWeight = reader.vector(name(cross ? L::CrossNormWeight : L::SelfNormWeight), {d});
-    a.normBias = reader.vector(name(cross ? L::CrossNormBias : L::SelfNormBias), {d});
-    if (!cross && !reader.failed())
-        stackSelfProjections(a, d);
+    a.qkvBias = stackedBias({&p.qBias, nullptr, &p.vBias}, d);
+    a.qkv = stacked({&p.q, &p.k, &p.v}, d);
+    a.out = std::move(p.out);
+    a.outBias = std::move(p.outBias);
+    a.normWeight = std::move(p.normWeight);
+    a.normBias = std::move(p.normBias);
+    return a;
+}
+
+CrossAttentionWeights readCrossAttention(WeightReader &reader, int layer, int64_t d)
+{
+    Projections p = readProjections(reader, Stack::Decoder, layer, true, d);
+    if (reader.failed())
+        return {};
+    CrossAttentionWeights a;
+    a.q = std::move(p.q);
+    a.qBias = std::move(p.qBias);
+    a.kvBias = stackedBias({nullptr, &p.vBias}, d);
+    a.kv = ml::PoolWeights(stacked({&p.k, &p.v}, d));
+    a.out = std::move(p.out);
+    a.outBias = std::move(p.outBias);
+    a.normWeight = std::move(p.normWeight);
+    a.normBias = std::move(p.normBias);
     return a;
 }
 
@@ -157,9 +205,14 @@ size_t bytesOf(const EncoderMlpWeights &m)
 
 size_t bytesOf(const AttentionWeights &a)
 {
-    return a.qkv.byteSize() + a.qkvBias.byteSize() + a.q.byteSize() + a.k.byteSize() + a.v.byteSize() +
-           a.out.byteSize() + a.qBias.byteSize() + a.vBias.byteSize() + a.outBias.byteSize() +
+    return a.qkv.byteSize() + a.qkvBias.byteSize() + a.out.byteSize() + a.outBias.byteSize() +
            a.normWeight.byteSize() + a.normBias.byteSize();
+}
+
+size_t bytesOf(const CrossAttentionWeights &a)
+{
+    return a.q.byteSize() + a.qBias.byteSize() + a.kv.byteSize() + a.kvBias.byteSize() + a.out.byteSize() +
+           a.outBias.byteSize() + a.normWeight.byteSize() + a.normBias.byteSize();
 }
 
 size_t bytesOf(const MlpWeights &m)
@@ -207,7 +260,7 @@ Result<std::shared_ptr<const WhisperModel>, ml::MlError> WhisperModel::loadFolde
     model->encoderPositions = reader.vector(tensorName(ModelTensor::EncoderPositions), {cfg.maxSourcePositions, d});
     for (int layer = 0; layer < cfg.encoderLayers && !reader.failed(); ++layer) {
         EncoderLayerWeights w;
-        w.selfAttention = forPool(readAttention(reader, Stack::Encoder, layer, false, d));
+        w.selfAttention = forPool(readSelfAttention(reader, Stack::Encoder, layer, d));
         w.mlp = forPool(readMlp(reader, Stack::Encoder, layer, d, cfg.encoderFfn));
         model->encoderLayers.push_back(std::move(w));
     }
@@ -217,8 +270,8 @@ Result<std::shared_ptr<const WhisperModel>, ml::MlError> WhisperModel::loadFolde
     model->decoderPositions = reader.vector(tensorName(ModelTensor::DecoderPositions), {cfg.maxTargetPositions, d});
     for (int layer = 0; layer < cfg.decoderLayers && !reader.failed(); ++layer) {
         DecoderLayerWeights w;
-        w.selfAttention = readAttention(reader, Stack::Decoder, layer, false, d);
-        w.crossAttention = readAttention(reader, Stack::Decoder, layer, true, d);
+        w.selfAttention = readSelfAttention(reader, Stack::Decoder, layer, d);
+        w.crossAttention = readCrossAttention(reader, layer, d);
         w.mlp = readMlp(reader, Stack::Decoder, layer, d, cfg.decoderFfn);
         model->decoderLayers.push_back(std::move(w));
     }

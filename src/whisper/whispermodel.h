@@ -16,13 +16,21 @@
 
 namespace quillora::whisper {
 
+// The decoder's self-attention keeps its three input projections stacked as
+// one [3d, d] matrix (q, k, v rows; k's bias zero), so one product serves all three.
 struct AttentionWeights {
-    // Self-attention keeps its three input projections stacked as one [3d, d]
-    // matrix (q, k, v rows; k's bias zero), so one product serves all three.
     ml::Tensor qkv, qkvBias;
-    // Cross-attention keeps them apart: keys and values come from the encoder once per window.
-    ml::Tensor q, k, v;               // [d, d]
-    ml::Tensor qBias, vBias;          // [d], F32
+    ml::Tensor out, outBias;
+    ml::Tensor normWeight, normBias;  // the pre-attention layer norm
+};
+
+// Cross-attention: a step's queries, and the keys and values projected from
+// the encoder output once per window, 1500 rows at a time, so those two are
+// held stacked for ml::linearOnPool ([2d, d], k's bias zero).
+struct CrossAttentionWeights {
+    ml::Tensor q, qBias;              // [d, d], [d]
+    ml::PoolWeights kv;
+    ml::Tensor kvBias;                // [2d], F32
     ml::Tensor out, outBias;
     ml::Tensor normWeight, normBias;  // the pre-attention layer norm
 };
@@ -54,7 +62,7 @@ struct EncoderLayerWeights {
 
 struct DecoderLayerWeights {
     AttentionWeights selfAttention;
-    AttentionWeights crossAttention;
+    CrossAttentionWeights crossAttention;
     MlpWeights mlp;
 };
 

@@ -128,6 +128,42 @@ TEST_P(GeluTest, FollowsTheErfFormAcrossTheRangeAndEveryTailLength)
 
 QUILLORA_INSTANTIATE_FOR_EVERY_ISA(GeluTest);
 
+class LogSumExpTest : public EveryIsa {};
+
+TEST_P(LogSumExpTest, MatchesDoubleSumsOnOddSizesWithMaskedEntries)
+{
+    struct Case {
+        size_t n;
+        float spread;     // standard deviation of the values
+        size_t maskEvery; // every maskEvery-th value is −inf (0: none)
+    };
+    // Sizes end mid-vector for eight and sixteen lanes; a vocabulary's row
+    // with a large spread (a peaked distribution) and with masked tokens.
+    const Case cases[] = {{1, 1.f, 0},    {15, 3.f, 0},   {16, 1.f, 2},  {17, 10.f, 3},
+                          {1501, 5.f, 0}, {51865, 8.f, 7}, {33, 80.f, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + " values");
+        auto x = randomValues(c.n, 6);
+        for (size_t i = 0; i < c.n; ++i) {
+            x[i] *= c.spread;
+            if (c.maskEvery && i % c.maskEvery == 1)
+                x[i] = -INFINITY;
+        }
+        double maxValue = -INFINITY;
+        for (float v : x)
+            maxValue = std::max(maxValue, double(v));
+        double sum = 0;
+        for (float v : x)
+            sum += std::exp(double(v) - maxValue);
+        EXPECT_NEAR(ml::logSumExp(x.data(), c.n, GetParam()), maxValue + std::log(sum), 1e-6);
+    }
+    const std::vector<float> masked(20, -INFINITY);
+    EXPECT_EQ(ml::logSumExp(masked.data(), masked.size(), GetParam()), -INFINITY);
+    EXPECT_EQ(ml::logSumExp(masked.data(), 0, GetParam()), -INFINITY);
+}
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(LogSumExpTest);
+
 TEST(KernelsTest, GeluSoftmaxAndVectorOps)
 {
     std::vector<float> g = {-3.f, -1.f, 0.f, 1.f, 3.f};

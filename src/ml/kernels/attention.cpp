@@ -254,51 +254,6 @@ __attribute__((target("avx512f"))) void valuesAvx512(const Task &t, const float 
     }
 }
 
-__attribute__((target("avx512f"))) float maxAvx512(const float *x, size_t n)
-{
-    __m512 m = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
-    size_t i = 0;
-    // The masked form throughout: GCC 12's plain _mm512_max_ps warns of an undefined operand.
-    for (; i + 16 <= n; i += 16)
-        m = _mm512_mask_max_ps(m, 0xffff, m, _mm512_loadu_ps(x + i));
-    if (i < n) {
-        const __mmask16 tail = firstLanes(n - i);
-        m = _mm512_mask_max_ps(m, tail, m, _mm512_maskz_loadu_ps(tail, x + i));
-    }
-    alignas(64) float lanes[16];
-    _mm512_store_ps(lanes, m);
-    return *std::max_element(lanes, lanes + 16);
-}
-
-// expShiftedSum sixteen lanes wide, with a masked tail.
-__attribute__((target("avx512f"))) float expShiftedSumAvx512(float *x, size_t n, float shift)
-{
-    const __m512 s = _mm512_set1_ps(shift);
-    __m512 acc0 = _mm512_setzero_ps(), acc1 = _mm512_setzero_ps();
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m512 e0 = exp16(_mm512_sub_ps(_mm512_loadu_ps(x + i), s));
-        const __m512 e1 = exp16(_mm512_sub_ps(_mm512_loadu_ps(x + i + 16), s));
-        _mm512_storeu_ps(x + i, e0);
-        _mm512_storeu_ps(x + i + 16, e1);
-        acc0 = _mm512_add_ps(acc0, e0);
-        acc1 = _mm512_add_ps(acc1, e1);
-    }
-    for (; i < n; i += 16) {
-        const __mmask16 lanes = firstLanes(n - i);
-        const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, x + i), s));
-        _mm512_mask_storeu_ps(x + i, lanes, e);
-        acc0 = _mm512_mask_add_ps(acc0, lanes, acc0, e);
-    }
-    // Through memory: GCC 12's _mm512_reduce_add_ps warns of an undefined operand.
-    alignas(64) float lanes[16];
-    _mm512_store_ps(lanes, _mm512_add_ps(acc0, acc1));
-    float sum = 0;
-    for (float lane : lanes)
-        sum += lane;
-    return sum;
-}
-
 // Exponentiates each row of scores in place, max-subtracted, and leaves the
 // reciprocal of its sum: the values' sums are scaled once at the end.
 // Keys a row does not see (up to the block's last row's) weigh 0.
@@ -308,14 +263,14 @@ void softmaxWithoutScaling(const Task &t, float *scores, float *inverse, Isa isa
         float *row = scores + r * t.input->keyRows;
         const size_t keys = t.input->visibleKeys(t.firstRow + r);
         std::fill(row + keys, row + t.keys, 0.f);
-        const float maxValue = isa == Isa::Avx512 ? maxAvx512(row, keys) : *std::max_element(row, row + keys);
-        if (maxValue == -std::numeric_limits<float>::infinity()) {
+        const float largest = maxValue(row, keys, isa);
+        if (largest == -std::numeric_limits<float>::infinity()) {
             std::fill(row, row + keys, 0.f);
             inverse[r] = 0.f;
             continue;
         }
-        inverse[r] = 1.f / (isa == Isa::Avx512 ? expShiftedSumAvx512(row, keys, maxValue)
-                                               : expShiftedSum(row, keys, maxValue));
+        inverse[r] = 1.f / (isa == Isa::Avx512 ? expShiftedSum(row, keys, largest, isa)
+                                               : expShiftedSum(row, keys, largest));
     }
 }
 

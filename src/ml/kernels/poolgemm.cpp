@@ -4,6 +4,7 @@
 #include "ml/kernels/activation.h"
 #include "ml/kernels/geluvec.h"
 #include "ml/kernels/lanemask.h"
+#include "ml/kernels/poolgemv.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -321,7 +322,11 @@ void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, 
     const size_t n = size_t(weight.dim(0));
     if (m == 0 || n == 0)
         return;
-    if (isa == Isa::Generic || k == 0 || m <= kGemvMaxRows) {
+    if (isa != Isa::Generic && k > 0 && m <= kGemvMaxRows) {
+        gemvOnPool(x, m, k, weight, bias, out, pool, accumulate, activation, isa);
+        return;
+    }
+    if (isa == Isa::Generic || k == 0) {
         linear(x, m, k, weight, bias, out, pool, accumulate);
         if (activation == Activation::Gelu)
             gelu(out, m * n, &pool, isa);

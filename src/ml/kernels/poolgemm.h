@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ml/kernels/activation.h"
 #include "ml/kernels/gemm.h"
 #include "ml/kernels/isa.h"
 #include "ml/tensor.h"
@@ -10,8 +11,6 @@ namespace quillora::ml {
 
 class ThreadPool;
 
-enum class Activation { None, Gelu };
-
 // The product of `linear`, out[m, n] (= or +=) x[m, k] · weightᵀ + bias[n],
 // then the activation on the result, computed in tiles on our pool's threads
 // instead of OpenBLAS's. For callers that interleave large products with loops
@@ -21,8 +20,8 @@ enum class Activation { None, Gelu };
 // and activation are applied while a tile is still in registers.
 // Micro-tiles come in AVX-512 (12 rows × 32 columns) and AVX2 + FMA (6 × 16);
 // `isa` picks one, and must be one the CPU has (tests pass each in turn).
-// Isa::Generic, and a few rows with any kernel, take `linear` (OpenBLAS, or its
-// GEMV on the pool) followed by the activation.
+// A few rows (m ≤ kGemvMaxRows) take `gemvOnPool`; Isa::Generic takes
+// `linear` (OpenBLAS, or its GEMV on the pool) followed by the activation.
 void linearOnPool(const float *x, size_t m, size_t k, const TensorView &weight, const float *bias, float *out,
                   ThreadPool &pool, Accumulate accumulate = Accumulate::No, Activation activation = Activation::None,
                   Isa isa = widestIsa());
