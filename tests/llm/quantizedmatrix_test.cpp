@@ -257,6 +257,56 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
     }
 }
 
+TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
+{
+    // GIVEN rows whose length ends in each way the kernels step through it: a
+    // lone 64 (a half run), whole 512-bit steps of 16 groups, steps with runs
+    // left over, and a half run after them; groups of 64, 128 and 256; inputs
+    // of mixed scales and inputs all at the largest rounded magnitude, where
+    // a 16-bit intermediate sum would overflow first
+    struct Case {
+        const char *name;
+        size_t cols;
+        int groupSize;
+        ml::DType type;
+    };
+    const Case cases[] = {
+        {"one group of 64", 64, 64, ml::DType::F16},
+        {"a run and a half", 192, 64, ml::DType::BF16},
+        {"one step of sixteen groups", 1024, 64, ml::DType::F16},
+        {"one step and a half run", 1088, 64, ml::DType::BF16},
+        {"two steps and one run left over", 2176, 64, ml::DType::F16},
+        {"three steps and four runs left over", 3584, 64, ml::DType::BF16},
+        {"groups of 128", 2176, 128, ml::DType::F16},
+        {"groups of 256 with runs left over", 1280, 256, ml::DType::BF16},
+    };
+    std::mt19937 random(17);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(11, c.cols, c.groupSize, 4, c.type, random);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<float> mixed(c.cols), extreme(c.cols);
+        for (size_t i = 0; i < c.cols; ++i) {
+            mixed[i] = normal(random) * (1.0f + float(random() % 100));
+            extreme[i] = i % 3 == 0 ? 2.5f : -2.5f;
+        }
+        for (const auto *x : {&mixed, &extreme}) {
+            QuantizedActivations qx;
+            qx.quantize(x->data(), c.cols, c.groupSize);
+            std::vector<float> expected(11);
+            matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 11);
+            // THEN each kernel's result equals the scalar one bit for bit
+            for (const Int8Kernel kernel : availableInt8Kernels()) {
+                SCOPED_TRACE(int(kernel));
+                std::vector<float> y(11);
+                matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 11);
+                for (size_t r = 0; r < 11; ++r)
+                    EXPECT_EQ(y[r], expected[r]) << "row " << r;
+            }
+        }
+    }
+}
+
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
     // GIVEN chunks of inputs in whole and partial blocks (eight inputs for the
@@ -285,7 +335,7 @@ TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
     };
     std::mt19937 random(13);
     for (const PromptKernel kernel : availablePromptKernels()) {
-        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : "Vnni");
+        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);
