@@ -271,7 +271,7 @@ __attribute__((target("avx2"))) void runInColumnOrder(const int8_t *even, const 
 
 } // namespace
 
-void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations &out, size_t block)
+void interleaveBlock(const QuantizedActivations *blockInputs, InterleavedActivations &out, size_t block)
 {
     constexpr size_t kRun = 64, kWordsPerRun = kRun / 4;
     const size_t groupSize = size_t(out.groupSize), planeWords = groupSize / 4 * kLanes;
@@ -280,7 +280,7 @@ void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations 
     float *sums = out.sums.data() + block * out.groups() * kLanes;
     for (size_t lane = 0; lane < kLanes; ++lane) {
         const size_t input = block * kLanes + lane;
-        const QuantizedActivations *x = input < out.count ? &inputs[input] : nullptr;
+        const QuantizedActivations *x = input < out.count ? &blockInputs[lane] : nullptr;
         for (size_t g = 0; g < out.groups(); ++g) {
             int32_t *high = words + 2 * g * planeWords, *low = high + planeWords;
             for (size_t run = 0; run < groupSize / kRun; ++run) {

@@ -256,13 +256,29 @@ __attribute__((target(QUILLORA_TARGET_VNNI))) void sliceDotsVnni(const uint8_t *
         dots[2 * runs] = total(sliceDotAvx2(codes + runs * 64, x, sliceInputs(x, 2 * runs)));
 }
 
+// The scales and biases are streams of their own beside the codes: each row
+// asks for those of the row its codes' prefetch has reached.
+void prefetchFactors(const QuantizedMatrix &matrix, size_t row)
+{
+    const size_t bytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
+    const auto *scales = static_cast<const char *>(matrix.scales) + row * bytes;
+    const auto *biases = static_cast<const char *>(matrix.biases) + row * bytes;
+    for (size_t at = 0; at < bytes; at += 64) {
+        _mm_prefetch(scales + at, _MM_HINT_T0);
+        _mm_prefetch(biases + at, _MM_HINT_T0);
+    }
+}
+
 template <void (*SliceDots)(const uint8_t *, const QuantizedActivations &, int32_t *),
           float (*Combine)(const QuantizedMatrix &, size_t, const QuantizedActivations &, const int32_t *)>
 void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin, size_t rowEnd)
 {
     int32_t *dots = rowDots(matrix.cols);
     const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice;
+    const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
     for (size_t r = rowBegin; r < rowEnd; ++r) {
+        if (r + ahead < matrix.rows)
+            prefetchFactors(matrix, r + ahead);
         SliceDots(rowCodes(matrix, r), x, dots);
         groupsFromSlices(dots, matrix.groupsPerRow(), slicesPerGroup);
         y[r] = Combine(matrix, r, x, dots);

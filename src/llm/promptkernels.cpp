@@ -332,6 +332,31 @@ void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations 
     }
 }
 
+void quantizeBlock(const float *x, size_t stride, InterleavedActivations &out, size_t block)
+{
+    const size_t lanes = out.lanes(), groups = out.groups(), groupSize = size_t(out.groupSize);
+    int32_t *words = out.words.data() + block * (out.cols / 2) * lanes;
+    float *steps = out.steps.data() + block * groups * lanes;
+    float *sums = out.sums.data() + block * groups * lanes;
+    thread_local std::vector<int32_t> rounded;
+    rounded.resize(groupSize);
+    for (size_t lane = 0; lane < lanes; ++lane) {
+        const size_t input = block * lanes + lane;
+        for (size_t g = 0; g < groups; ++g) {
+            float &step = steps[g * lanes + lane], &sum = sums[g * lanes + lane];
+            if (input < out.count) {
+                step = roundGroup(x + input * stride + g * groupSize, groupSize, rounded.data(), sum);
+            } else {
+                std::fill(rounded.begin(), rounded.end(), 0);
+                step = sum = 0.0f;
+            }
+            int32_t *pairs = words + g * groupSize / 2 * lanes + lane;
+            for (size_t p = 0; p < groupSize / 2; ++p)
+                pairs[p * lanes] = int32_t(uint32_t(uint16_t(rounded[2 * p])) | uint32_t(uint16_t(rounded[2 * p + 1])) << 16);
+        }
+    }
+}
+
 void matMulRows(const QuantizedMatrix &matrix, const InterleavedActivations &x, float *y, size_t yStride,
                 size_t rowBegin, size_t rowEnd)
 {

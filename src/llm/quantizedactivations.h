@@ -40,4 +40,9 @@ struct QuantizedActivations {
     static constexpr size_t kRun = 128;
 };
 
+// One group of `count` inputs (a multiple of 8) rounded as QuantizedActivations
+// rounds them: each to the nearest multiple of the returned step, max|x| / 32639,
+// written to `rounded` as that multiple; `sum` gets step · Σ rounded.
+float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum);
+
 } // namespace quillora

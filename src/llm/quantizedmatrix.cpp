@@ -173,9 +173,21 @@ void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSize
 void InterleavedActivations::interleaveBlock(const QuantizedActivations *inputs, size_t block)
 {
     if (kernel == PromptKernel::Amx)
-        amx::interleaveBlock(inputs, *this, block);
+        amx::interleaveBlock(inputs + block * lanes(), *this, block);
     else
         prompt::interleaveBlock(inputs, *this, block);
+}
+
+void InterleavedActivations::quantizeBlock(const float *x, size_t stride, size_t block)
+{
+    if (kernel != PromptKernel::Amx) {
+        prompt::quantizeBlock(x, stride, *this, block);
+        return;
+    }
+    thread_local std::vector<QuantizedActivations> inputs(amx::kLanes);
+    for (size_t lane = 0; lane < lanes() && block * lanes() + lane < count; ++lane)
+        inputs[lane].quantize(x + (block * lanes() + lane) * stride, cols, groupSize);
+    amx::interleaveBlock(inputs.data(), *this, block);
 }
 
 bool usesInterleavedInputs(size_t count)

@@ -80,6 +80,9 @@ struct InterleavedActivations {
     void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel);
     // Block `block` from inputs[lanes() · block ...]; blocks can fill in parallel.
     void interleaveBlock(const QuantizedActivations *inputs, size_t block);
+    // The same straight from the float inputs x[i · stride ...], rounded as
+    // QuantizedActivations::quantize rounds them.
+    void quantizeBlock(const float *x, size_t stride, size_t block);
 };
 
 // Whether matMulRowsInt8 reads interleaved inputs for a chunk of `count`.
