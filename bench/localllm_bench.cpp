@@ -270,8 +270,12 @@ std::string kernelLabel()
     const Int8Kernel decode = availableInt8Kernels().back();
     const auto &prompt = availablePromptKernels();
     return std::string("decode ") +
-           (decode == Int8Kernel::AvxVnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
-           ", prompt " + (prompt.empty() ? "one input at a time" : prompt.back() == PromptKernel::Amx ? "AMX" : "AVX-512 VNNI");
+           (decode == Int8Kernel::Avx512Vnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
+           ", prompt " +
+           (prompt.empty()                         ? "one input at a time"
+            : prompt.back() == PromptKernel::Amx  ? "AMX"
+            : prompt.back() == PromptKernel::Vnni ? "AVX-512 VNNI"
+                                                  : "AVX2");
 }
 
 void BM_Decode(benchmark::State &state)
@@ -352,18 +356,24 @@ void BM_Prefill32(benchmark::State &state)
 }
 BENCHMARK(BM_Prefill32)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// The prompt kernel on the calling thread alone: a 2048 × 2048 4-bit matrix
-// times a chunk of inputs (64, or a whole 512-token prompt), in tasks of 32 rows
-// as a prompt's product hands them out.
-void BM_PromptKernel(benchmark::State &state)
+// A random 4-bit matrix [rows, cols] in groups of 64 with its storage.
+struct BenchMatrix {
+    BenchMatrix(size_t rows, size_t cols)
+        : words(rows * cols / 8), scales(rows * cols / 64, 0x2c00), biases(scales.size(), 0xac00)
+    {
+        std::mt19937 random(5);
+        for (auto &word : words)
+            word = uint32_t(random());
+        matrix = QuantizedMatrix{words.data(), scales.data(), biases.data(), ml::DType::F16, rows, cols, 64, 4};
+    }
+    std::vector<uint32_t> words;
+    std::vector<uint16_t> scales, biases; // ±1/16 in F16
+    QuantizedMatrix matrix;
+};
+
+std::vector<QuantizedActivations> benchInputs(size_t count, size_t cols)
 {
-    const size_t rows = 2048, cols = 2048, count = size_t(state.range(0)), rowsPerTask = 32;
-    std::mt19937 random(5);
-    std::vector<uint32_t> words(rows * cols / 8);
-    for (auto &word : words)
-        word = uint32_t(random());
-    std::vector<uint16_t> scales(rows * cols / 64, 0x2c00), biases(rows * cols / 64, 0xac00); // ±1/16 in F16
-    const QuantizedMatrix matrix{words.data(), scales.data(), biases.data(), ml::DType::F16, rows, cols, 64, 4};
+    std::mt19937 random(6);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     std::vector<QuantizedActivations> inputs(count);
     std::vector<float> x(cols);
@@ -372,6 +382,17 @@ void BM_PromptKernel(benchmark::State &state)
             v = normal(random);
         input.quantize(x.data(), cols, 64);
     }
+    return inputs;
+}
+
+// The prompt kernel on the calling thread alone: a 2048-row 4-bit matrix of
+// 2048 columns (q, o) or 8192 (down) times a chunk of inputs (64, or a whole
+// 512-token prompt), in tasks of 32 rows as a prompt's product hands them out.
+void BM_PromptKernel(benchmark::State &state)
+{
+    const size_t rows = 2048, count = size_t(state.range(0)), cols = size_t(state.range(1)), rowsPerTask = 32;
+    const BenchMatrix w(rows, cols);
+    const auto inputs = benchInputs(count, cols);
     InterleavedActivations interleaved;
     if (usesInterleavedInputs(count)) {
         interleaved.resize(count, cols, 64);
@@ -381,13 +402,53 @@ void BM_PromptKernel(benchmark::State &state)
     std::vector<float> y(count * rows);
     for (auto _ : state) {
         for (size_t r = 0; r < rows; r += rowsPerTask)
-            matMulRowsInt8(matrix, inputs.data(), interleaved, count, y.data(), rows, r, r + rowsPerTask);
+            matMulRowsInt8(w.matrix, inputs.data(), interleaved, count, y.data(), rows, r, r + rowsPerTask);
         benchmark::DoNotOptimize(y.data());
     }
     state.counters["GMAC_per_s"] = benchmark::Counter(double(state.iterations()) * double(rows * cols * count) / 1e9,
                                                       benchmark::Counter::kIsRate);
+    state.SetLabel(kernelLabel());
 }
-BENCHMARK(BM_PromptKernel)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PromptKernel)
+    ->Args({64, 2048})
+    ->Args({512, 2048})
+    ->Args({512, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->UseRealTime();
+
+// The decode kernel on the calling thread alone over a matrix four times the
+// size of the last-level cache, against the read of the same bytes by the
+// machine floors' word sum, the two in turn: one core's share of the bandwidth.
+void BM_DecodeKernel(benchmark::State &state)
+{
+    const size_t rows = 65536, cols = 2048;
+    const BenchMatrix w(rows, cols);
+    const auto inputs = benchInputs(1, cols);
+    std::vector<float> y(rows);
+    const size_t bytes = w.matrix.byteSize();
+    std::vector<double> ratios;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        matVecRowsInt8(w.matrix, inputs[0], y.data(), 0, rows);
+        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(y.data());
+        state.PauseTiming();
+        const auto readStart = std::chrono::steady_clock::now();
+        uint64_t sum = bench::sumWords(reinterpret_cast<const uint64_t *>(w.words.data()), w.words.size() / 2);
+        sum += bench::sumWords(reinterpret_cast<const uint64_t *>(w.scales.data()), w.scales.size() / 4);
+        sum += bench::sumWords(reinterpret_cast<const uint64_t *>(w.biases.data()), w.biases.size() / 4);
+        benchmark::DoNotOptimize(sum);
+        ratios.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count() / ours);
+        state.ResumeTiming();
+        seconds += ours;
+    }
+    state.counters["GB_per_s"] = double(bytes) * double(state.iterations()) / seconds / 1e9;
+    state.counters["median_of_read"] = median(ratios);
+    state.SetLabel(kernelLabel());
+}
+BENCHMARK(BM_DecodeKernel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string formatted(const char *format, double value)
 {
@@ -489,6 +550,9 @@ void BM_GenerateBesidePeer(benchmark::State &state)
     std::vector<double> rates, shares, ratios;
     for (auto _ : state) {
         state.PauseTiming();
+        // The first read after the peer's run finds our pages cold (measured:
+        // 3 against 80 GB/s), so one pass warms them before the measured one.
+        f.readBandwidth();
         const double bandwidth = f.readBandwidth();
         state.ResumeTiming();
         KvCache cache = t.makeCache();

@@ -163,8 +163,8 @@ addGroup(const int32_t (&planes)[2][kTileRows][kLanes], const float *scales, siz
 
 // 16 weight rows (from `first` of `w`) × the 16 inputs of block `block` into
 // out[row][input]. Each group's dot per plane comes from the tiles (codes are
-// unsigned, inputs signed: dpbusd), then the float steps of matVecInt8Vnni in
-// its order per input: lane l takes the groups g ≡ l (mod 8) in order, one
+// unsigned, inputs signed: dpbusd), then the one-input kernels' float steps in
+// their order per input (llm/int8rowkernels.h): lane l takes the groups g ≡ l (mod 8) in order, one
 // accumulator the dots times scale · step, a second bias · Σx, each by one
 // fused multiply-add, and the lanes' totals are summed in horizontalSum's
 // order. Groups alternate between two pairs of dot tiles, so the tiles work on
@@ -256,22 +256,22 @@ bool usable()
 
 namespace {
 
-// One run of 64 inputs of one plane in column order, as 16 words of four
-// columns each: the plane holds a run's even columns, then its odd ones, so
-// interleaving the two halves byte by byte restores the order.
-__attribute__((target("avx2"))) void runInColumnOrder(const int8_t *run, uint32_t (&words)[16])
+// 64 inputs of one plane in column order, as 16 words of four columns each,
+// from the plane's 32 even columns and its 32 odd ones (see
+// QuantizedActivations): interleaving the two byte by byte restores the order.
+__attribute__((target("avx2"))) void runInColumnOrder(const int8_t *even, const int8_t *odd, uint32_t (&words)[16])
 {
     for (size_t half = 0; half < 2; ++half) {
-        const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 16 * half));
-        const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i *>(run + 32 + 16 * half));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half), _mm_unpacklo_epi8(even, odd));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half + 4), _mm_unpackhi_epi8(even, odd));
+        const __m128i evens = _mm_loadu_si128(reinterpret_cast<const __m128i *>(even + 16 * half));
+        const __m128i odds = _mm_loadu_si128(reinterpret_cast<const __m128i *>(odd + 16 * half));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half), _mm_unpacklo_epi8(evens, odds));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + 8 * half + 4), _mm_unpackhi_epi8(evens, odds));
     }
 }
 
 } // namespace
 
-void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations &out, size_t block)
+void interleaveBlock(const QuantizedActivations *blockInputs, InterleavedActivations &out, size_t block)
 {
     constexpr size_t kRun = 64, kWordsPerRun = kRun / 4;
     const size_t groupSize = size_t(out.groupSize), planeWords = groupSize / 4 * kLanes;
@@ -280,15 +280,16 @@ void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations 
     float *sums = out.sums.data() + block * out.groups() * kLanes;
     for (size_t lane = 0; lane < kLanes; ++lane) {
         const size_t input = block * kLanes + lane;
-        const QuantizedActivations *x = input < out.count ? &inputs[input] : nullptr;
+        const QuantizedActivations *x = input < out.count ? &blockInputs[lane] : nullptr;
         for (size_t g = 0; g < out.groups(); ++g) {
             int32_t *high = words + 2 * g * planeWords, *low = high + planeWords;
             for (size_t run = 0; run < groupSize / kRun; ++run) {
                 uint32_t highWords[kWordsPerRun] = {}, lowWords[kWordsPerRun] = {};
                 if (x) {
-                    const size_t at = g * groupSize + run * kRun;
-                    runInColumnOrder(x->high.data() + at, highWords);
-                    runInColumnOrder(x->low.data() + at, lowWords);
+                    const size_t column = g * groupSize + run * kRun;
+                    const size_t even = x->slot(column), odd = x->slot(column + 1);
+                    runInColumnOrder(x->high.data() + even, x->high.data() + odd, highWords);
+                    runInColumnOrder(x->low.data() + even, x->low.data() + odd, lowWords);
                 }
                 for (size_t k = 0; k < kWordsPerRun; ++k) {
                     high[(run * kWordsPerRun + k) * kLanes + lane] = int32_t(highWords[k]);

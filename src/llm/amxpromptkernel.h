@@ -15,10 +15,11 @@ constexpr size_t kLanes = 16;
 // (asked once per process).
 bool usable();
 
-// Block `block` (inputs[16 · block ...]) of `out`, laid out for the tiles: per
+// Block `block` of `out` from its own inputs (blockInputs[lane], the lanes
+// below out.count), laid out for the tiles: per
 // group, the high plane then the low plane, each as groupSize / 4 rows of 16
 // inputs × 4 bytes of consecutive columns, the form a tile's second operand takes.
-void interleaveBlock(const QuantizedActivations *inputs, InterleavedActivations &out, size_t block);
+void interleaveBlock(const QuantizedActivations *blockInputs, InterleavedActivations &out, size_t block);
 
 // matMulRowsInt8 over inputs laid out by interleaveBlock.
 void matMulRows(const QuantizedMatrix &matrix, const InterleavedActivations &x, float *y, size_t yStride,

@@ -25,6 +25,15 @@ constexpr size_t kPromptRowsPerTask = 32;
 void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::ThreadPool &pool,
                     LinearScratch &scratch)
 {
+    // A chunk for the prompt kernels goes straight to their layout.
+    if (usesInterleavedInputs(m)) {
+        scratch.interleaved.resize(m, cols, groupSize);
+        pool.parallelFor(scratch.interleaved.blocks(), 1, [&](size_t begin, size_t end) {
+            for (size_t block = begin; block < end; ++block)
+                scratch.interleaved.quantizeBlock(x, cols, block);
+        });
+        return;
+    }
     auto &inputs = scratch.inputs;
     if (inputs.size() < m)
         inputs.resize(m);
@@ -35,13 +44,6 @@ void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::Th
     pool.parallelFor(m, 4, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             inputs[i].quantize(x + i * cols, cols, groupSize);
-    });
-    if (!usesInterleavedInputs(m))
-        return;
-    scratch.interleaved.resize(m, cols, groupSize);
-    pool.parallelFor(scratch.interleaved.blocks(), 1, [&](size_t begin, size_t end) {
-        for (size_t block = begin; block < end; ++block)
-            scratch.interleaved.interleaveBlock(inputs.data(), block);
     });
 }
 

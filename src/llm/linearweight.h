@@ -22,8 +22,8 @@ enum class DecodeKernel { Int8Activations, Float };
 
 // Reusable buffers for products, so a token step allocates nothing.
 struct LinearScratch {
-    std::vector<QuantizedActivations> inputs; // each input row rounded for the integer kernels
-    InterleavedActivations interleaved;       // the same rows eight abreast for the prompt kernel
+    std::vector<QuantizedActivations> inputs; // each input row rounded for the one-input kernels
+    InterleavedActivations interleaved;       // or a whole chunk rounded for the prompt kernels
     std::vector<float> weights;               // one block of dequantised rows for the float prompt path
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/cachelinevector.h"
+#include "llm/quantizedactivations.h"
 
 #include <ml/dtype.h>
 
@@ -36,28 +37,6 @@ struct QuantizedMatrix {
 void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out);
 void dequantizeRows(const QuantizedMatrix &matrix, size_t rowBegin, size_t rowEnd, float *out);
 
-// x [cols] rounded to 16 bits per quantisation group and split into two int8
-// planes, x ≈ step · (256 · high + low), so the products keep the integer
-// multiply-adds of 8-bit inputs (one pass per plane over the same loaded codes)
-// while the rounding error drops 256-fold: 8 bits alone moved a model's logits
-// by 2-3 % of their range. Within each run of 64 inputs both planes hold the
-// even elements first, then the odd ones (the low and high nibbles of a byte),
-// so the 4-bit codes multiply them without unpacking. Each group keeps its step
-// and step · Σ(rounded inputs), which the affine bias multiplies.
-struct QuantizedActivations {
-    std::vector<int8_t> high;
-    std::vector<int8_t> low;
-    std::vector<float> steps;
-    std::vector<float> sums;
-    int groupSize = 64;
-
-    void quantize(const float *x, size_t cols, int groupSize);
-    // Where input c sits in `high` and `low`: runs of 64, even columns first.
-    static constexpr size_t slot(size_t c) { return c / 64 * 64 + c % 2 * 32 + c % 64 / 2; }
-    // Input c as the products see it: step · (256 · high + low).
-    float rounded(size_t c) const;
-};
-
 // y[r] = Σ_c w[r, c] · x[c] over rows [rowBegin, rowEnd), the weights expanded
 // group by group and never stored.
 void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t rowBegin, size_t rowEnd);
@@ -71,20 +50,21 @@ void matVecRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations &x
 bool supportsInt8(const QuantizedMatrix &matrix);
 
 // The kernels for a chunk of inputs this CPU can run, slowest first; prompt
-// products use the last. Vnni: 16-bit multiply-adds on 256-bit registers, eight
-// inputs abreast. Amx: int8 tiles, sixteen inputs abreast, where the CPU has
-// them and Linux lets this process use them.
-enum class PromptKernel { Vnni, Amx };
+// products use the last. Avx2: 16-bit multiply-adds on 256-bit registers,
+// eight inputs abreast. Vnni: the same in one instruction on 512-bit
+// registers, sixteen inputs abreast. Amx: int8 tiles, sixteen inputs abreast,
+// where the CPU has them and Linux lets this process use them.
+enum class PromptKernel { Avx2, Vnni, Amx };
 const std::vector<PromptKernel> &availablePromptKernels();
 
 // A chunk of rounded inputs laid out for a prompt kernel, `lanes()` inputs side
-// by side per block. Vnni: one vector holds the same two columns of eight inputs
-// (x[2p] | x[2p + 1] << 16 per 32-bit lane), so one broadcast pair of codes
-// multiplies them all. Amx: per group, each plane as 4 bytes of consecutive
-// columns per input, the form of a tile's second operand. Lanes past `count`
-// hold zeros.
+// by side per block. Avx2 and Vnni: one vector holds the same two columns of a
+// block's inputs (x[2p] | x[2p + 1] << 16 per 32-bit lane), so one broadcast
+// pair of codes multiplies them all. Amx: per group, each plane as 4 bytes of
+// consecutive columns per input, the form of a tile's second operand. Lanes
+// past `count` hold zeros.
 struct InterleavedActivations {
-    PromptKernel kernel = PromptKernel::Vnni;
+    PromptKernel kernel = PromptKernel::Avx2;
     CacheLineVector<int32_t> words; // [block][cols / 2][lane]
     CacheLineVector<float> steps;   // [block][group][lane]
     CacheLineVector<float> sums;    // [block][group][lane]
@@ -92,7 +72,7 @@ struct InterleavedActivations {
     size_t cols = 0;
     int groupSize = 64;
 
-    size_t lanes() const { return kernel == PromptKernel::Amx ? 16 : 8; }
+    size_t lanes() const { return kernel == PromptKernel::Avx2 ? 8 : 16; }
     size_t blocks() const { return (count + lanes() - 1) / lanes(); }
     size_t groups() const { return cols / size_t(groupSize); }
     // For the fastest prompt kernel, or for `kernel`.
@@ -100,6 +80,9 @@ struct InterleavedActivations {
     void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel);
     // Block `block` from inputs[lanes() · block ...]; blocks can fill in parallel.
     void interleaveBlock(const QuantizedActivations *inputs, size_t block);
+    // The same straight from the float inputs x[i · stride ...], rounded as
+    // QuantizedActivations::quantize rounds them.
+    void quantizeBlock(const float *x, size_t stride, size_t block);
 };
 
 // Whether matMulRowsInt8 reads interleaved inputs for a chunk of `count`.
@@ -119,8 +102,9 @@ void matMulRowsInt8(const QuantizedMatrix &matrix, const QuantizedActivations *i
 void matMulRowsInt8(PromptKernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations *inputs,
                     size_t count, float *y, size_t yStride, size_t rowBegin, size_t rowEnd);
 
-// The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the last.
-enum class Int8Kernel { Scalar, Avx2, AvxVnni };
+// The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the
+// last. All of them, and every prompt kernel, give the same bits.
+enum class Int8Kernel { Scalar, Avx2, Avx512Vnni };
 std::vector<Int8Kernel> availableInt8Kernels();
 void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y,
                     size_t rowBegin, size_t rowEnd);

@@ -217,6 +217,74 @@ TEST(QuantizedMatrix, activationsRoundToWithinHalfASixteenBitStep)
     }
 }
 
+TEST(QuantizedMatrix, activationsRoundAlikeWithAndWithoutVectorInstructions)
+{
+    // GIVEN a group whose largest input is 32639, so the step is exactly 1 and
+    // the inputs k + 0.5 sit on ties, which round to the even neighbour; a group
+    // of huge magnitudes; and a group of ordinary values
+    std::vector<float> x(192);
+    for (size_t i = 0; i < 64; ++i)
+        x[i] = i == 0 ? 32639.0f : float(int(i) - 32) + 0.5f;
+    for (size_t i = 64; i < 128; ++i)
+        x[i] = i % 2 ? -1e30f : 1e30f * 0.99999f;
+    std::mt19937 random(19);
+    std::normal_distribution<float> normal(0.0f, 3.0f);
+    for (size_t i = 128; i < 192; ++i)
+        x[i] = normal(random);
+    QuantizedActivations vector, generic;
+    vector.quantize(x.data(), x.size(), 64);
+    // WHEN the same inputs are rounded with every vector instruction set hidden
+    const ml::Isa widest = ml::widestIsa();
+    ml::limitIsa(ml::Isa::Generic);
+    generic.quantize(x.data(), x.size(), 64);
+    ml::limitIsa(widest);
+    // THEN both give the same planes, steps and sums, and the ties went to even
+    for (size_t g = 0; g < 3; ++g) {
+        EXPECT_EQ(vector.steps[g], generic.steps[g]) << g;
+        EXPECT_EQ(vector.sums[g], generic.sums[g]) << g;
+    }
+    for (size_t c = 0; c < x.size(); ++c)
+        ASSERT_EQ(vector.rounded(c), generic.rounded(c)) << c;
+    EXPECT_EQ(vector.steps[0], 1.0f);
+    EXPECT_EQ(vector.rounded(1), -30.0f); // -30.5
+    EXPECT_EQ(vector.rounded(2), -30.0f); // -29.5
+    EXPECT_EQ(vector.rounded(32), 0.0f);  // 0.5
+    EXPECT_EQ(vector.rounded(33), 2.0f);  // 1.5
+}
+
+TEST(QuantizedMatrix, quantizingStraightIntoABlockMatchesRoundingThenInterleaving)
+{
+    // GIVEN a chunk of inputs that fills one block and part of another, in
+    // groups of 64 and 128, on rows that end in a half run
+    std::mt19937 random(23);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    for (const int groupSize : {64, 128}) {
+        SCOPED_TRACE(groupSize);
+        const size_t cols = groupSize == 64 ? 320 : 384, count = 21;
+        std::vector<float> x(count * cols);
+        for (auto &v : x)
+            v = normal(random) * (1.0f + float(random() % 50));
+        std::vector<QuantizedActivations> inputs(count);
+        for (size_t i = 0; i < count; ++i)
+            inputs[i].quantize(x.data() + i * cols, cols, groupSize);
+        for (const PromptKernel kernel : availablePromptKernels()) {
+            SCOPED_TRACE(int(kernel));
+            InterleavedActivations interleaved, straight;
+            interleaved.resize(count, cols, groupSize, kernel);
+            straight.resize(count, cols, groupSize, kernel);
+            // WHEN each block is filled both ways
+            for (size_t block = 0; block < interleaved.blocks(); ++block) {
+                interleaved.interleaveBlock(inputs.data(), block);
+                straight.quantizeBlock(x.data(), cols, block);
+            }
+            // THEN every word and factor agrees
+            EXPECT_TRUE(std::equal(straight.words.begin(), straight.words.end(), interleaved.words.begin()));
+            EXPECT_TRUE(std::equal(straight.steps.begin(), straight.steps.end(), interleaved.steps.begin()));
+            EXPECT_TRUE(std::equal(straight.sums.begin(), straight.sums.end(), interleaved.sums.begin()));
+        }
+    }
+}
+
 TEST(QuantizedMatrix, aLimitToAvx2LeavesOnlyTheAvx2Kernels)
 {
     const ml::Isa widest = ml::widestIsa();
@@ -257,6 +325,56 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
     }
 }
 
+TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
+{
+    // GIVEN rows whose length ends in each way the kernels step through it: a
+    // lone 64 (a half run), whole 512-bit steps of 16 groups, steps with runs
+    // left over, and a half run after them; groups of 64, 128 and 256; inputs
+    // of mixed scales and inputs all at the largest rounded magnitude, where
+    // a 16-bit intermediate sum would overflow first
+    struct Case {
+        const char *name;
+        size_t cols;
+        int groupSize;
+        ml::DType type;
+    };
+    const Case cases[] = {
+        {"one group of 64", 64, 64, ml::DType::F16},
+        {"a run and a half", 192, 64, ml::DType::BF16},
+        {"one step of sixteen groups", 1024, 64, ml::DType::F16},
+        {"one step and a half run", 1088, 64, ml::DType::BF16},
+        {"two steps and one run left over", 2176, 64, ml::DType::F16},
+        {"three steps and four runs left over", 3584, 64, ml::DType::BF16},
+        {"groups of 128", 2176, 128, ml::DType::F16},
+        {"groups of 256 with runs left over", 1280, 256, ml::DType::BF16},
+    };
+    std::mt19937 random(17);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(11, c.cols, c.groupSize, 4, c.type, random);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<float> mixed(c.cols), extreme(c.cols);
+        for (size_t i = 0; i < c.cols; ++i) {
+            mixed[i] = normal(random) * (1.0f + float(random() % 100));
+            extreme[i] = i % 3 == 0 ? 2.5f : -2.5f;
+        }
+        for (const auto *x : {&mixed, &extreme}) {
+            QuantizedActivations qx;
+            qx.quantize(x->data(), c.cols, c.groupSize);
+            std::vector<float> expected(11);
+            matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 11);
+            // THEN each kernel's result equals the scalar one bit for bit
+            for (const Int8Kernel kernel : availableInt8Kernels()) {
+                SCOPED_TRACE(int(kernel));
+                std::vector<float> y(11);
+                matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 11);
+                for (size_t r = 0; r < 11; ++r)
+                    EXPECT_EQ(y[r], expected[r]) << "row " << r;
+            }
+        }
+    }
+}
+
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
     // GIVEN chunks of inputs in whole and partial blocks (eight inputs for the
@@ -285,7 +403,7 @@ TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
     };
     std::mt19937 random(13);
     for (const PromptKernel kernel : availablePromptKernels()) {
-        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : "Vnni");
+        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);

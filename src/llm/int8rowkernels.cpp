@@ -1,0 +1,321 @@
+#include "llm/int8rowkernels.h"
+
+#include "llm/kerneltargets.h"
+
+#include <cmath>
+#include <immintrin.h>
+#include <vector>
+
+// GCC 12's AVX-512 headers trip this warning on their own placeholder values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace quillora::int8 {
+
+namespace {
+
+// Columns per 32 bytes of codes: half a run of the activations' layout.
+constexpr size_t kSlice = 64;
+constexpr size_t kRun = QuantizedActivations::kRun;
+// How far ahead of the codes being multiplied the kernels prefetch.
+constexpr size_t kPrefetchBytes = 2048;
+
+const uint8_t *rowCodes(const QuantizedMatrix &matrix, size_t row)
+{
+    return reinterpret_cast<const uint8_t *>(matrix.words + row * matrix.wordsPerRow());
+}
+
+// Where slice s (columns [64 s, 64 s + 64)) keeps its even and its odd columns in each plane.
+struct SliceInputs {
+    size_t even, odd;
+};
+
+SliceInputs sliceInputs(const QuantizedActivations &x, size_t s)
+{
+    return {x.slot(s * kSlice), x.slot(s * kSlice + 1)};
+}
+
+// One row's slice dots summed into group dots, in place: a group of k slices
+// reads slices [g·k, g·k + k) ≥ g, so no group overwrites one still to be read.
+void groupsFromSlices(int32_t *dots, size_t groups, size_t slicesPerGroup)
+{
+    if (slicesPerGroup == 1)
+        return;
+    for (size_t g = 0; g < groups; ++g) {
+        int32_t total = 0;
+        for (size_t k = 0; k < slicesPerGroup; ++k)
+            total += dots[g * slicesPerGroup + k];
+        dots[g] = total;
+    }
+}
+
+// Room for one row's slice dots, per thread.
+int32_t *rowDots(size_t cols)
+{
+    thread_local std::vector<int32_t> dots;
+    if (dots.size() < cols / kSlice)
+        dots.resize(cols / kSlice);
+    return dots.data();
+}
+
+int32_t inputAt(const int8_t *high, const int8_t *low, size_t at)
+{
+    return 256 * int32_t(high[at]) + int32_t(low[at]);
+}
+
+float combineScalar(const QuantizedMatrix &matrix, size_t row, const QuantizedActivations &x, const int32_t *dots)
+{
+    float products[kFloatLanes] = {}, biases[kFloatLanes] = {};
+    for (size_t g = 0; g < matrix.groupsPerRow(); ++g) {
+        const size_t lane = g % kFloatLanes;
+        const float scaled = matrix.scale(row, g) * x.steps[g];
+        products[lane] = std::fma(float(dots[g]), scaled, products[lane]);
+        biases[lane] = std::fma(matrix.bias(row, g), x.sums[g], biases[lane]);
+    }
+    float v[kFloatLanes];
+    for (size_t l = 0; l < kFloatLanes; ++l)
+        v[l] = products[l] + biases[l];
+    return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256 widen8Values(const void *values, ml::DType type,
+                                                                         size_t index)
+{
+    const auto *halves = static_cast<const uint16_t *>(values) + index;
+    if (type == ml::DType::F16)
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves)));
+    if (type == ml::DType::BF16)
+        return _mm256_castsi256_ps(
+            _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves))), 16));
+    return _mm256_loadu_ps(static_cast<const float *>(values) + index);
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline float horizontalSum(__m256 v)
+{
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+// The fixed float steps, eight groups per vector: lane k holds group g + k.
+__attribute__((target(QUILLORA_TARGET_AVX2))) float combineVector(const QuantizedMatrix &matrix, size_t row,
+                                                           const QuantizedActivations &x, const int32_t *dots)
+{
+    const size_t groups = matrix.groupsPerRow(), index = row * groups;
+    __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
+    size_t g = 0;
+    for (; g + kFloatLanes <= groups; g += kFloatLanes) {
+        const __m256 scaled = _mm256_mul_ps(widen8Values(matrix.scales, matrix.scaleType, index + g),
+                                            _mm256_loadu_ps(x.steps.data() + g));
+        products = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(dots + g))),
+                                   scaled, products);
+        biases = _mm256_fmadd_ps(widen8Values(matrix.biases, matrix.scaleType, index + g),
+                                 _mm256_loadu_ps(x.sums.data() + g), biases);
+    }
+    if (g < groups) {
+        // The last groups in the first lanes; the others add 0 · 0.
+        alignas(32) float dot[kFloatLanes] = {}, scaled[kFloatLanes] = {}, bias[kFloatLanes] = {},
+                          sum[kFloatLanes] = {};
+        for (size_t k = 0; g + k < groups; ++k) {
+            dot[k] = float(dots[g + k]);
+            scaled[k] = matrix.scale(row, g + k) * x.steps[g + k];
+            bias[k] = matrix.bias(row, g + k);
+            sum[k] = x.sums[g + k];
+        }
+        products = _mm256_fmadd_ps(_mm256_load_ps(dot), _mm256_load_ps(scaled), products);
+        biases = _mm256_fmadd_ps(_mm256_load_ps(bias), _mm256_load_ps(sum), biases);
+    }
+    return horizontalSum(_mm256_add_ps(products, biases));
+}
+
+// Decoding waits on the loads of packed codes (measured: twice the single-thread
+// rate with this): each step asks for its own amount of codes 2 KiB ahead.
+inline void prefetchCodes(const uint8_t *codes, size_t lines)
+{
+    for (size_t line = 0; line < lines; ++line)
+        _mm_prefetch(reinterpret_cast<const char *>(codes + kPrefetchBytes + line * 64), _MM_HINT_T0);
+}
+
+// Codes ≤ 15 and |x| ≤ 128: each 16-bit pair sum stays below 2 · 2 · 15 · 128.
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i planeDotAvx2(__m256i low, __m256i high, const int8_t *even,
+                                                                  const int8_t *odd)
+{
+    const __m256i pairs =
+        _mm256_add_epi16(_mm256_maddubs_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(even))),
+                         _mm256_maddubs_epi16(high, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(odd))));
+    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+}
+
+// Eight lanes whose sum is the exact dot of one slice: its 32 bytes of codes
+// with the 16-bit inputs, high · 256 + low (each lane at most 8 · 15 · 32639).
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i sliceDotAvx2(const uint8_t *codes,
+                                                                  const QuantizedActivations &x, SliceInputs at)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
+    const __m256i low = _mm256_and_si256(packed, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), nibble);
+    const __m256i highDot = planeDotAvx2(low, high, x.high.data() + at.even, x.high.data() + at.odd);
+    const __m256i lowDot = planeDotAvx2(low, high, x.low.data() + at.even, x.low.data() + at.odd);
+    return _mm256_add_epi32(_mm256_slli_epi32(highDot, 8), lowDot);
+}
+
+// The totals of eight slices' dot vectors, slice k in lane k (exact).
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i totals8(const __m256i (&dots)[8])
+{
+    const __m256i low = _mm256_hadd_epi32(_mm256_hadd_epi32(dots[0], dots[1]), _mm256_hadd_epi32(dots[2], dots[3]));
+    const __m256i high = _mm256_hadd_epi32(_mm256_hadd_epi32(dots[4], dots[5]), _mm256_hadd_epi32(dots[6], dots[7]));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(low, high, 0x20), _mm256_permute2x128_si256(low, high, 0x31));
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline int32_t total(__m256i v)
+{
+    __m128i half = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(1, 0, 3, 2)));
+    half = _mm_add_epi32(half, _mm_shuffle_epi32(half, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(half);
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) void sliceDotsAvx2(const uint8_t *codes, const QuantizedActivations &x,
+                                                          int32_t *dots)
+{
+    const size_t slices = x.cols / kSlice, inFullRuns = x.cols / kRun * 2;
+    size_t s = 0;
+    for (; s + 8 <= inFullRuns; s += 8) {
+        prefetchCodes(codes + s * 32, 4);
+        __m256i slice[8];
+        #pragma GCC unroll 8
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t even = (s + k) / 2 * kRun + (k % 2) * 32;
+            slice[k] = sliceDotAvx2(codes + (s + k) * 32, x, {even, even + kRun / 2});
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots + s), totals8(slice));
+    }
+    for (; s < slices; ++s)
+        dots[s] = total(sliceDotAvx2(codes + s * 32, x, sliceInputs(x, s)));
+}
+
+// 64 bytes of codes (a run of 128 columns) times both planes: lanes 0-7 sum to
+// the first slice's dot, lanes 8-15 to the second's.
+__attribute__((target(QUILLORA_TARGET_VNNI), always_inline)) inline __m512i runDotVnni(const uint8_t *codes,
+                                                                               const int8_t *high, const int8_t *low)
+{
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i packed = _mm512_loadu_si512(codes);
+    const __m512i even = _mm512_and_si512(packed, nibble);
+    const __m512i odd = _mm512_and_si512(_mm512_srli_epi16(packed, 4), nibble);
+    __m512i highDot = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, _mm512_load_si512(high));
+    highDot = _mm512_dpbusd_epi32(highDot, odd, _mm512_load_si512(high + kRun / 2));
+    __m512i lowDot = _mm512_dpbusd_epi32(_mm512_setzero_si512(), even, _mm512_load_si512(low));
+    lowDot = _mm512_dpbusd_epi32(lowDot, odd, _mm512_load_si512(low + kRun / 2));
+    return _mm512_add_epi32(_mm512_slli_epi32(highDot, 8), lowDot);
+}
+
+// The dots of the 16 slices of eight runs (those past `runs` zero), slice k in lane k.
+__attribute__((target(QUILLORA_TARGET_VNNI), always_inline)) inline __m512i
+sixteenSliceDots(const uint8_t *codes, const int8_t *high, const int8_t *low, size_t runs)
+{
+    __m512i d[8];
+    #pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k)
+        d[k] = k < runs ? runDotVnni(codes + k * 64, high + k * kRun, low + k * kRun) : _mm512_setzero_si512();
+    // Each 128-bit chunk of d[k] is four lanes of one slice: chunks 0-1 slice
+    // 2k, chunks 2-3 slice 2k + 1. Two rounds of unpacking sum each chunk's
+    // lanes (f[i] chunk c: the sums of chunk c of d[4i] … d[4i + 3]); the third
+    // joins the chunks of a slice.
+    __m512i e[4], f[2];
+    #pragma GCC unroll 4
+    for (size_t j = 0; j < 4; ++j)
+        e[j] = _mm512_add_epi32(_mm512_unpacklo_epi32(d[2 * j], d[2 * j + 1]),
+                                _mm512_unpackhi_epi32(d[2 * j], d[2 * j + 1]));
+    #pragma GCC unroll 2
+    for (size_t i = 0; i < 2; ++i)
+        f[i] = _mm512_add_epi32(_mm512_unpacklo_epi64(e[2 * i], e[2 * i + 1]),
+                                _mm512_unpackhi_epi64(e[2 * i], e[2 * i + 1]));
+    const __m512i t = _mm512_add_epi32(_mm512_shuffle_i32x4(f[0], f[1], _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm512_shuffle_i32x4(f[0], f[1], _MM_SHUFFLE(3, 1, 3, 1)));
+    // t holds slices 0 2 4 6 1 3 5 7 8 10 12 14 9 11 13 15.
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15), t);
+}
+
+__attribute__((target(QUILLORA_TARGET_VNNI))) void sliceDotsVnni(const uint8_t *codes, const QuantizedActivations &x,
+                                                          int32_t *dots)
+{
+    const size_t runs = x.cols / kRun;
+    const int8_t *high = x.high.data(), *low = x.low.data();
+    size_t run = 0;
+    for (; run + 8 <= runs; run += 8) {
+        prefetchCodes(codes + run * 64, 8);
+        _mm512_storeu_si512(dots + 2 * run, sixteenSliceDots(codes + run * 64, high + run * kRun, low + run * kRun, 8));
+    }
+    if (run < runs) {
+        const __m512i last = sixteenSliceDots(codes + run * 64, high + run * kRun, low + run * kRun, runs - run);
+        _mm512_mask_storeu_epi32(dots + 2 * run, __mmask16((1u << (2 * (runs - run))) - 1), last);
+    }
+    if (x.cols % kRun != 0)
+        dots[2 * runs] = total(sliceDotAvx2(codes + runs * 64, x, sliceInputs(x, 2 * runs)));
+}
+
+// The scales and biases are streams of their own beside the codes: each row
+// asks for those of the row its codes' prefetch has reached.
+void prefetchFactors(const QuantizedMatrix &matrix, size_t row)
+{
+    const size_t bytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
+    const auto *scales = static_cast<const char *>(matrix.scales) + row * bytes;
+    const auto *biases = static_cast<const char *>(matrix.biases) + row * bytes;
+    for (size_t at = 0; at < bytes; at += 64) {
+        _mm_prefetch(scales + at, _MM_HINT_T0);
+        _mm_prefetch(biases + at, _MM_HINT_T0);
+    }
+}
+
+template <void (*SliceDots)(const uint8_t *, const QuantizedActivations &, int32_t *),
+          float (*Combine)(const QuantizedMatrix &, size_t, const QuantizedActivations &, const int32_t *)>
+void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin, size_t rowEnd)
+{
+    int32_t *dots = rowDots(matrix.cols);
+    const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice;
+    const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        if (r + ahead < matrix.rows)
+            prefetchFactors(matrix, r + ahead);
+        SliceDots(rowCodes(matrix, r), x, dots);
+        groupsFromSlices(dots, matrix.groupsPerRow(), slicesPerGroup);
+        y[r] = Combine(matrix, r, x, dots);
+    }
+}
+
+void sliceDotsScalar(const uint8_t *codes, const QuantizedActivations &x, int32_t *dots)
+{
+    for (size_t s = 0; s < x.cols / kSlice; ++s) {
+        const SliceInputs at = sliceInputs(x, s);
+        const uint8_t *bytes = codes + s * 32;
+        int32_t dot = 0;
+        for (size_t b = 0; b < 32; ++b)
+            dot += (bytes[b] & 0x0f) * inputAt(x.high.data(), x.low.data(), at.even + b) +
+                   (bytes[b] >> 4) * inputAt(x.high.data(), x.low.data(), at.odd + b);
+        dots[s] = dot;
+    }
+}
+
+} // namespace
+
+void rowsScalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                size_t rowEnd)
+{
+    rows<sliceDotsScalar, combineScalar>(matrix, x, y, rowBegin, rowEnd);
+}
+
+void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+              size_t rowEnd)
+{
+    rows<sliceDotsAvx2, combineVector>(matrix, x, y, rowBegin, rowEnd);
+}
+
+void rowsVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+              size_t rowEnd)
+{
+    rows<sliceDotsVnni, combineVector>(matrix, x, y, rowBegin, rowEnd);
+}
+
+} // namespace quillora::int8
