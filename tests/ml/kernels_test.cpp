@@ -92,6 +92,47 @@ TEST(KernelsTest, LayerNormHasZeroMeanUnitVarianceThenAffine)
     EXPECT_NEAR(out[7], 1.f, 1e-6);
 }
 
+class LayerNormTest : public EveryIsa {};
+
+TEST_P(LayerNormTest, MatchesDoubleStatisticsOnOddWidthsWithAndWithoutBeta)
+{
+    ml::ThreadPool pool(3);
+    // Widths end mid-vector for eight and sixteen lanes; rows offset from zero
+    // and of small spread, where a float sum would lose the variance.
+    for (const size_t dim : {size_t(1), size_t(7), size_t(17), size_t(33), size_t(768), size_t(1283)})
+        for (const bool withBeta : {true, false}) {
+            SCOPED_TRACE(std::to_string(dim) + (withBeta ? " wide, with beta" : " wide"));
+            const size_t rows = 5;
+            auto x = randomValues(rows * dim, 7);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = 100.f + 0.01f * x[i] * float(1 + i / dim);
+            const auto gamma = randomValues(dim, 8), beta = randomValues(dim, 9);
+            std::vector<float> out(x.size());
+            ml::layerNorm(x.data(), out.data(), rows, dim, gamma.data(), withBeta ? beta.data() : nullptr, 1e-5f,
+                          &pool, GetParam());
+            for (size_t r = 0; r < rows; ++r) {
+                double mean = 0, var = 0;
+                for (size_t i = 0; i < dim; ++i)
+                    mean += x[r * dim + i];
+                mean /= double(dim);
+                for (size_t i = 0; i < dim; ++i)
+                    var += (x[r * dim + i] - mean) * (x[r * dim + i] - mean);
+                const double scale = 1.0 / std::sqrt(var / double(dim) + 1e-5);
+                for (size_t i = 0; i < dim; ++i) {
+                    const double expected =
+                        (x[r * dim + i] - mean) * scale * gamma[i] + (withBeta ? beta[i] : 0.0);
+                    // The mean is subtracted as a float: its rounding near 100, up to
+                    // 4e-6, in units of the row's spread.
+                    const double spread = 0.01 * double(r + 1);
+                    ASSERT_NEAR(out[r * dim + i], expected, 6e-6 / spread * std::abs(gamma[i]) + 1e-5)
+                        << "row " << r << " column " << i;
+                }
+            }
+        }
+}
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(LayerNormTest);
+
 class GeluTest : public EveryIsa {};
 
 TEST_P(GeluTest, FollowsTheErfFormAcrossTheRangeAndEveryTailLength)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ml/kernels/isa.h"
+
 #include <cstddef>
 
 namespace quillora::ml {
@@ -7,10 +9,11 @@ namespace quillora::ml {
 class ThreadPool;
 
 // out[r] = (x[r] − mean) / sqrt(var + eps) · gamma + beta for each of `rows`
-// rows of `dim` values; statistics in double. out may equal x. With a pool the
-// rows are split across its threads.
+// rows of `dim` values; statistics in double (vector lanes of double where
+// `isa` has them, which the CPU must). out may equal x. With a pool the rows
+// are split across its threads.
 void layerNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, const float *beta, float eps,
-               ThreadPool *pool = nullptr);
+               ThreadPool *pool = nullptr, Isa isa = widestIsa());
 
 // out[r] = x[r] / sqrt(mean(x²) + eps) · gamma.
 void rmsNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, float eps,
