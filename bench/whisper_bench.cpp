@@ -502,6 +502,75 @@ void BM_DecoderStep(benchmark::State &state)
     state.SetLabel(label);
 }
 
+// What the hub's F32 checkpoint costs a decoder step when its matrices are
+// kept as stored rather than narrowed to F16 at load (the engine's default):
+// the 256 steps of BM_DecoderStep on each copy of the weights in turn, and the
+// largest difference between their logits at every 32nd step, beside the
+// logits' own largest magnitude (the F16 copy's encoder output differs too).
+void BM_DecoderStepStoredF32(benchmark::State &state)
+{
+    World &w = world();
+    auto loaded = whisper::WhisperModel::loadFolder(w.folder.string(), whisper::MatrixPrecision::Stored);
+    if (!loaded) {
+        state.SkipWithError("the F32 copy did not load");
+        return;
+    }
+    const std::shared_ptr<const whisper::WhisperModel> stored = loaded.value();
+    struct Copy {
+        std::unique_ptr<whisper::WhisperSession> session;
+        double bytes;
+        std::vector<double> rates, shares;
+    };
+    constexpr size_t kSteps = 256, kCompareEvery = 32;
+    Copy copies[] = {
+        {std::make_unique<whisper::WhisperSession>(w.model, *w.pool), decoderBytesPerToken(*w.model, kSteps / 2), {}, {}},
+        {std::make_unique<whisper::WhisperSession>(stored, *w.pool), decoderBytesPerToken(*stored, kSteps / 2), {}, {}}};
+    for (Copy &copy : copies)
+        copy.session->encodeWindow(w.mel.data(), w.mel.size() / kMels, 0);
+    std::vector<std::vector<float>> halfLogits(kSteps / kCompareEvery);
+    double difference = 0, magnitude = 0;
+    for (auto _ : state) {
+        const double bandwidth = bench::streamingReadBytesPerSecond(*w.pool);
+        for (size_t c = 0; c < 2; ++c) {
+            whisper::Decoder &decoder = copies[c].session->decoder();
+            decoder.reset();
+            const int token = 0;
+            const size_t zero = 0;
+            auto start = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < kSteps; ++i) {
+                const auto &logits = decoder.forward(std::span(&token, 1), std::span(&zero, 1));
+                if (i % kCompareEvery != 0)
+                    continue;
+                // Outside the figure's time: a copy of the F16 logits, or the comparison with them.
+                const auto aside = std::chrono::steady_clock::now();
+                std::vector<float> &half = halfLogits[i / kCompareEvery];
+                if (c == 0) {
+                    half.assign(logits.begin(), logits.end());
+                } else {
+                    for (size_t v = 0; v < logits.size(); ++v) {
+                        difference = std::max(difference, double(std::fabs(logits[v] - half[v])));
+                        magnitude = std::max(magnitude, double(std::fabs(half[v])));
+                    }
+                }
+                start += std::chrono::steady_clock::now() - aside;
+            }
+            copies[c].rates.push_back(double(kSteps) / secondsSince(start));
+            copies[c].shares.push_back(copies[c].rates.back() * copies[c].bytes / bandwidth);
+        }
+        state.SetIterationTime(double(kSteps) / copies[1].rates.back());
+    }
+    state.counters["f16_tokens_per_s"] = median(copies[0].rates);
+    state.counters["f32_tokens_per_s"] = median(copies[1].rates);
+    state.counters["f32_over_f16"] = median(copies[1].rates) / median(copies[0].rates);
+    state.counters["f16_share_of_bound"] = median(copies[0].shares);
+    state.counters["f32_share_of_bound"] = median(copies[1].shares);
+    state.counters["f32_MB_per_token"] = copies[1].bytes / 1e6;
+    state.counters["max_logit_difference"] = difference;
+    state.counters["max_logit_magnitude"] = magnitude;
+    state.counters["threads"] = double(w.pool->size());
+    state.SetLabel(std::string("decoder and read on ") + ml::isaName(ml::widestIsa()));
+}
+
 // Greedy decoding with timestamps, as whisper-cli runs it in WhisperCppPeer.
 whisper::DecodingOptions greedyWithTimestamps()
 {
@@ -756,6 +825,10 @@ void registerBenchmarks(size_t pairs)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DecoderStep", BM_DecoderStep)
         ->Iterations(orDefault(5))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DecoderStepStoredF32", BM_DecoderStepStoredF32)
+        ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_EncoderMlpProduct", BM_EncoderMlpProduct)
