@@ -209,42 +209,36 @@ struct Fixture {
         return *m_peer;
     }
 
-    // The model's own mapped weight bytes, read on every core: the fastest a
-    // decoder that reads each byte once per token could go. The same mapping,
-    // so the passes add nothing to the resident peak.
+    // The model's own packed weights (the arena decoding streams from), read
+    // on every core: the fastest a decoder that reads each byte once per token
+    // could go. The same memory, so the passes add nothing to the resident peak.
     void mapWeights()
     {
-        const auto &weights = model->transformer().weights();
-        for (const auto &name : weights.names()) {
-            const auto v = weights.find(name);
-            spans.emplace_back(static_cast<const uint64_t *>(v->data), v->byteSize() / 8);
-            spanBytes += v->byteSize() / 8 * 8;
-        }
+        const WeightArena &arena = model->transformer().packedWeights();
+        weightWords = reinterpret_cast<const uint64_t *>(arena.data());
+        wordCount = arena.size() / 8;
     }
 
-    // One pass over the mapped weights on the model's own pool; GB/s.
+    // One pass over the packed weights on the model's own pool, in 64 parts per
+    // thread; GB/s.
     double readBandwidth()
     {
         std::atomic<uint64_t> sink{0};
+        const size_t parts = model->pool().size() * 64;
         const auto start = std::chrono::steady_clock::now();
-        model->pool().parallelFor(spans.size() * 64, 1, [&](size_t begin, size_t end) {
-            uint64_t sum = 0;
-            for (size_t task = begin; task < end; ++task) {
-                const auto &[data, words] = spans[task / 64];
-                const size_t part = task % 64, from = words * part / 64, to = words * (part + 1) / 64;
-                sum += bench::sumWords(data + from, to - from);
-            }
-            sink += sum;
+        model->pool().parallelFor(parts, 1, [&](size_t begin, size_t end) {
+            const size_t from = wordCount * begin / parts, to = wordCount * end / parts;
+            sink += bench::sumWords(weightWords + from, to - from);
         });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(sink.load());
-        return double(spanBytes) / seconds / 1e9;
+        return double(wordCount * 8) / seconds / 1e9;
     }
 
     std::string folder;
     std::shared_ptr<LocalModel> model;
-    std::vector<std::pair<const uint64_t *, size_t>> spans;
-    size_t spanBytes = 0;
+    const uint64_t *weightWords = nullptr;
+    size_t wordCount = 0;
     double bytesPerToken = 0;
     size_t longestCache = 0;
 

@@ -77,8 +77,14 @@ public:
     // own pool at any number of rows).
     bool runsInt8(DecodeKernel kernel) const;
 
-private:
+    // The packed matrix of a quantised module; null for a float one.
+    const QuantizedMatrix *quantized() const { return m_quantized ? &m_matrix : nullptr; }
+
+    // Whether products of this and `other` with `kernel` share one rounding of
+    // their input and one parallel loop in applyAll and applyGated.
     bool sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const;
+
+private:
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 
     bool m_quantized = false;

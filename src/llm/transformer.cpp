@@ -105,6 +105,26 @@ Result<LinearWeight, LlmError> linear(const ml::SafetensorsArchive &archive, con
     return LinearWeight(matrix);
 }
 
+// A quantised module's packed tensors moved from the file's mapping into
+// `arena`: the mapped pages are released, so resident memory holds them once.
+Result<LinearWeight, LlmError> intoArena(LinearWeight weight, const std::string &path,
+                                         const ml::SafetensorsArchive &archive, WeightArena &arena)
+{
+    const QuantizedMatrix *mapped = weight.quantized();
+    if (!mapped)
+        return weight;
+    QuantizedMatrix matrix = *mapped;
+    const size_t factorBytes = matrix.rows * matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
+    matrix.words = static_cast<const uint32_t *>(arena.add(matrix.words, matrix.rows * matrix.wordsPerRow() * 4));
+    matrix.scales = arena.add(matrix.scales, factorBytes);
+    matrix.biases = arena.add(matrix.biases, factorBytes);
+    if (!matrix.words || !matrix.scales || !matrix.biases)
+        return weightError("there is no memory left for the tensors of " + path);
+    for (const char *part : {".weight", ".scales", ".biases"})
+        archive.releasePages(path + part);
+    return LinearWeight(matrix);
+}
+
 void addBias(float *rows, size_t count, const std::vector<float> &bias)
 {
     if (bias.empty())
@@ -167,14 +187,23 @@ Result<Transformer, LlmError> Transformer::load(const LlmConfig &config, ml::Saf
     const size_t kvWidth = size_t(config.kvHeads) * size_t(config.headDim);
     const size_t vocab = size_t(config.vocabSize);
 
-    auto embedding = linear(a, config, modulePath(ModelTensor::Embedding), vocab, hidden);
+    // Every tensor on a cache line of its own fits in the files' bytes plus a line per tensor.
+    model.m_arena = std::make_shared<WeightArena>(a.totalBytes() + a.names().size() * WeightArena::kAlignment);
+    const auto module = [&](const std::string &path, size_t rows, size_t cols) -> Result<LinearWeight, LlmError> {
+        auto weight = linear(a, config, path, rows, cols);
+        if (!weight)
+            return Failure{weight.error()};
+        return intoArena(std::move(*weight), path, a, *model.m_arena);
+    };
+
+    auto embedding = module(modulePath(ModelTensor::Embedding), vocab, hidden);
     if (!embedding)
         return Failure{embedding.error()};
     model.m_embedding = *embedding;
     if (config.tieWordEmbeddings) {
         model.m_outputHead = model.m_embedding;
     } else {
-        auto head = linear(a, config, modulePath(ModelTensor::OutputHead), vocab, hidden);
+        auto head = module(modulePath(ModelTensor::OutputHead), vocab, hidden);
         if (!head)
             return Failure{head.error()};
         model.m_outputHead = *head;
@@ -215,7 +244,7 @@ Result<Transformer, LlmError> Transformer::load(const LlmConfig &config, ml::Saf
         };
         for (const auto &projection : projections) {
             const std::string path = modulePath(projection.tensor, l);
-            auto weight = linear(a, config, path, projection.rows, projection.cols);
+            auto weight = module(path, projection.rows, projection.cols);
             if (!weight)
                 return Failure{weight.error()};
             *projection.target = *weight;
@@ -281,38 +310,45 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
 {
     const size_t heads = size_t(m_config.heads);
     const size_t headDim = size_t(m_config.headDim);
-    const size_t group = heads / size_t(m_config.kvHeads);
-    const size_t kvWidth = cache.width();
-    const float scale = 1.0f / std::sqrt(float(headDim));
-    const float *keys = cache.keys(layer);
-    const float *values = cache.values(layer);
     if (count >= kBlockedAttentionRows) {
         const size_t queryWidth = heads * headDim;
-        ml::AttentionInput input{buffers.query.data(), keys, values, queryWidth, kvWidth, kvWidth,
-                                 count, start + count, heads, headDim, scale};
-        input.queryHeadsPerKeyHead = group;
+        ml::AttentionInput input{buffers.query.data(), cache.keys(layer), cache.values(layer), queryWidth,
+                                 cache.width(), cache.width(), count, start + count, heads, headDim,
+                                 1.0f / std::sqrt(float(headDim))};
+        input.queryHeadsPerKeyHead = heads / size_t(m_config.kvHeads);
         input.causal = true;
         input.causalStart = start;
         buffers.promptAttention.run(input, buffers.attention.data(), queryWidth, pool);
         return;
     }
-    // Each parallel loop is a barrier every worker must reach, so short contexts
-    // take several heads per chunk: about 16 k multiply-adds each.
-    const size_t grain = std::max<size_t>(1, (size_t(1) << 14) / ((start + count) * headDim));
-    pool.parallelFor(count * heads, grain, [&](size_t begin, size_t end) {
-        // Grown once per thread to the longest context, never per token.
-        thread_local std::vector<float> scores;
-        scores.resize(std::max(scores.size(), start + count));
-        for (size_t task = begin; task < end; ++task) {
-            const size_t row = task / heads;
-            const size_t head = task % heads;
-            const size_t kvOffset = (head / group) * headDim;
+    pool.parallelFor(size_t(m_config.kvHeads), 1, [&](size_t begin, size_t end) {
+        for (size_t keyHead = begin; keyHead < end; ++keyHead)
+            attendKeyHead(layer, keyHead, count, start, cache, buffers);
+    });
+}
+
+// The query heads of one key head, row by row, each over the positions it sees.
+void Transformer::attendKeyHead(size_t layer, size_t keyHead, size_t count, size_t start, const KvCache &cache,
+                                ForwardBuffers &buffers) const
+{
+    const size_t heads = size_t(m_config.heads);
+    const size_t headDim = size_t(m_config.headDim);
+    const size_t group = heads / size_t(m_config.kvHeads);
+    const size_t kvWidth = cache.width();
+    const float scale = 1.0f / std::sqrt(float(headDim));
+    const float *keys = cache.keys(layer) + keyHead * headDim;
+    const float *values = cache.values(layer) + keyHead * headDim;
+    // Grown once per thread to the longest context, never per token.
+    thread_local std::vector<float> scores;
+    scores.resize(std::max(scores.size(), start + count));
+    for (size_t row = 0; row < count; ++row) {
+        // Causal: position start + row sees itself and everything before it.
+        const size_t visible = start + row + 1;
+        for (size_t head = keyHead * group; head < (keyHead + 1) * group; ++head) {
             const float *q = buffers.query.data() + row * heads * headDim + head * headDim;
-            // Causal: position start + row sees itself and everything before it.
-            const size_t visible = start + row + 1;
             float largest = -INFINITY;
             for (size_t p = 0; p < visible; ++p) {
-                scores[p] = ml::dot(q, keys + p * kvWidth + kvOffset, headDim) * scale;
+                scores[p] = ml::dot(q, keys + p * kvWidth, headDim) * scale;
                 largest = std::max(largest, scores[p]);
             }
             float total = 0.0f;
@@ -323,9 +359,9 @@ void Transformer::attend(size_t layer, size_t count, size_t start, const KvCache
             float *out = buffers.attention.data() + row * heads * headDim + head * headDim;
             std::fill(out, out + headDim, 0.0f);
             for (size_t p = 0; p < visible; ++p)
-                ml::axpy(scores[p] / total, values + p * kvWidth + kvOffset, out, headDim);
+                ml::axpy(scores[p] / total, values + p * kvWidth, out, headDim);
         }
-    });
+    }
 }
 
 void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *logits, ForwardBuffers &buffers,
@@ -339,7 +375,11 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
     const size_t inner = size_t(m_config.intermediateSize);
     const size_t headDim = size_t(m_config.headDim);
     const size_t kvWidth = cache.width();
+    const size_t kvHeads = size_t(m_config.kvHeads);
+    const size_t group = size_t(m_config.heads) / kvHeads;
     const size_t start = cache.length();
+    if (buffers.pendingRows.size() != kvHeads)
+        buffers.pendingRows = std::vector<std::atomic<size_t>>(kvHeads);
     // A step is dozens of short parallel loops on our own pool: its workers stay
     // awake between them. Float products of more than four rows run BLAS, whose
     // own threads must not find ours spinning.
@@ -376,6 +416,12 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         const Projected projected[] = {{buffers.query.data(), layer.queryBias, true},
                                        {keys, layer.keyBias, true},
                                        {values, layer.valueBias, false}};
+        // A few rows attend key head by key head inside the projections' loop,
+        // on the thread that finished the head's last rows: one barrier fewer.
+        const bool attendInLoop = n < kBlockedAttentionRows && layer.query.sharesInputsWith(layer.key, kernel) &&
+                                  layer.query.sharesInputsWith(layer.value, kernel);
+        for (size_t keyHead = 0; keyHead < kvHeads; ++keyHead)
+            buffers.pendingRows[keyHead].store((group + 2) * headDim, std::memory_order_relaxed);
         LinearWeight::applyAll(
             {{&layer.query, buffers.query.data()}, {&layer.key, keys}, {&layer.value, values}}, buffers.normed.data(),
             n, pool, buffers.linear, kernel, headDim, [&](size_t output, size_t begin, size_t end) {
@@ -389,8 +435,17 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
                         rotateHead(row + head, headDim / 2, buffers.ropeCos.data() + t * headDim / 2,
                                    buffers.ropeSin.data() + t * headDim / 2);
                 }
+                if (!attendInLoop)
+                    return;
+                // The release of each thread's rows, acquired by the one that finishes the head.
+                for (size_t head = begin / headDim; head < end / headDim; ++head) {
+                    const size_t keyHead = output == 0 ? head / group : head;
+                    if (buffers.pendingRows[keyHead].fetch_sub(headDim, std::memory_order_acq_rel) == headDim)
+                        attendKeyHead(l, keyHead, n, start, cache, buffers);
+                }
             });
-        attend(l, n, start, cache, buffers, pool);
+        if (!attendInLoop)
+            attend(l, n, start, cache, buffers, pool);
         layer.output.apply(buffers.attention.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
         addBias(buffers.projected.data(), n, layer.outputBias);
         addInto(x, buffers.projected.data(), n * hidden);

@@ -4,11 +4,14 @@
 #include "llm/linearweight.h"
 #include "llm/llmconfig.h"
 #include "llm/llmerror.h"
+#include "llm/weightarena.h"
 
 #include <base/result.h>
 #include <ml/kernels/attention.h>
 #include <ml/safetensors.h>
 
+#include <atomic>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,12 +27,16 @@ struct ForwardBuffers {
     std::vector<float> ropeCos, ropeSin; // [tokens, headDim / 2] for this step's positions
     LinearScratch linear;
     ml::BlockedAttention promptAttention; // its copies of each head's keys and values
+    // Per key head, the rows of its query, key and value heads not yet projected
+    // in this layer: the thread that projects the last one runs its attention.
+    std::vector<std::atomic<size_t>> pendingRows;
 };
 
 // The decoder-only transformer shared by Llama 3 and Qwen 2: pre-norm blocks of
 // grouped-query attention with RoPE and a SwiGLU MLP. Holds the weight files
-// (mapped, never copied) and views into them; immutable after load, so several
-// sessions may run on one instance, each with its own cache and buffers.
+// (mapped) with views into them, and its quantised modules copied into a
+// WeightArena; immutable after load, so several sessions may run on one
+// instance, each with its own cache and buffers.
 class Transformer {
 public:
     static Result<Transformer, LlmError> load(const LlmConfig &config, ml::SafetensorsArchive archive);
@@ -39,8 +46,10 @@ public:
     // Bytes of every weight one decoding step reads (the embedding counts once).
     size_t weightBytes() const;
     KvCache makeCache() const;
-    // The mapped weight files the model reads.
+    // The mapped weight files the model was loaded from.
     const ml::SafetensorsArchive &weights() const { return m_archive; }
+    // The copies of every quantised module's packed tensors that decoding reads.
+    const WeightArena &packedWeights() const { return *m_arena; }
 
     // Runs `tokens` at positions cache.length() onward, appends their keys and
     // values to `cache`, and writes the next-token logits of the last one to
@@ -58,10 +67,13 @@ private:
 
     void attend(size_t layer, size_t count, size_t start, const KvCache &cache, ForwardBuffers &buffers,
                 ml::ThreadPool &pool) const;
+    void attendKeyHead(size_t layer, size_t keyHead, size_t count, size_t start, const KvCache &cache,
+                       ForwardBuffers &buffers) const;
     void ropeTable(size_t count, size_t start, ForwardBuffers &buffers) const;
 
     LlmConfig m_config;
     ml::SafetensorsArchive m_archive;
+    std::shared_ptr<WeightArena> m_arena;
     LinearWeight m_embedding;
     LinearWeight m_outputHead; // the embedding again when tied
     std::vector<float> m_finalNorm;
