@@ -1,5 +1,6 @@
 #include "ml/kernels/norm.h"
 
+#include "ml/kernels/doublelanes.h"
 #include "ml/threadpool.h"
 
 #include <immintrin.h>
@@ -19,36 +20,15 @@ void forRows(size_t rows, ThreadPool *pool, const std::function<void(size_t, siz
 }
 
 // The statistics' sums over whole vectors from 0, each float widened to a
-// double lane; `done` is where the vectors ended. Masked forms with every lane
-// set, where GCC 12's plain ones warn of an undefined operand.
-__attribute__((target("avx512f"))) inline __m512d lowHalf(__m512 v)
-{
-    return _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 0)));
-}
-
-__attribute__((target("avx512f"))) inline __m512d highHalf(__m512 v)
-{
-    return _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 1)));
-}
-
-__attribute__((target("avx512f"))) inline double laneSum(__m512d v)
-{
-    alignas(64) double lanes[8];
-    _mm512_store_pd(lanes, v);
-    double sum = 0;
-    for (double lane : lanes)
-        sum += lane;
-    return sum;
-}
-
+// double lane; `done` is where the vectors ended.
 __attribute__((target("avx512f"))) double sum512(const float *x, size_t n, size_t &done)
 {
     __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512 v = _mm512_loadu_ps(x + i);
-        acc0 = _mm512_add_pd(acc0, lowHalf(v));
-        acc1 = _mm512_add_pd(acc1, highHalf(v));
+        acc0 = _mm512_add_pd(acc0, lowHalfAsDouble(v));
+        acc1 = _mm512_add_pd(acc1, highHalfAsDouble(v));
     }
     done = i;
     return laneSum(_mm512_add_pd(acc0, acc1));
@@ -61,7 +41,7 @@ __attribute__((target("avx512f"))) double squaredDeviations512(const float *x, s
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512 v = _mm512_loadu_ps(x + i);
-        const __m512d d0 = _mm512_sub_pd(lowHalf(v), m), d1 = _mm512_sub_pd(highHalf(v), m);
+        const __m512d d0 = _mm512_sub_pd(lowHalfAsDouble(v), m), d1 = _mm512_sub_pd(highHalfAsDouble(v), m);
         acc0 = _mm512_add_pd(acc0, _mm512_mul_pd(d0, d0));
         acc1 = _mm512_add_pd(acc1, _mm512_mul_pd(d1, d1));
     }
@@ -84,21 +64,14 @@ __attribute__((target("avx512f"))) void affine512(const float *x, size_t n, floa
     done = i;
 }
 
-__attribute__((target("avx2,fma"))) inline double laneSum(__m256d v)
-{
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, v);
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
-}
-
 __attribute__((target("avx2,fma"))) double sum256(const float *x, size_t n, size_t &done)
 {
     __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 v = _mm256_loadu_ps(x + i);
-        acc0 = _mm256_add_pd(acc0, _mm256_cvtps_pd(_mm256_castps256_ps128(v)));
-        acc1 = _mm256_add_pd(acc1, _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+        acc0 = _mm256_add_pd(acc0, lowHalfAsDouble(v));
+        acc1 = _mm256_add_pd(acc1, highHalfAsDouble(v));
     }
     done = i;
     return laneSum(_mm256_add_pd(acc0, acc1));
@@ -111,8 +84,8 @@ __attribute__((target("avx2,fma"))) double squaredDeviations256(const float *x, 
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 v = _mm256_loadu_ps(x + i);
-        const __m256d d0 = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), m);
-        const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), m);
+        const __m256d d0 = _mm256_sub_pd(lowHalfAsDouble(v), m);
+        const __m256d d1 = _mm256_sub_pd(highHalfAsDouble(v), m);
         acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(d0, d0));
         acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(d1, d1));
     }

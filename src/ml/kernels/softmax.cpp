@@ -1,5 +1,6 @@
 #include "ml/kernels/softmax.h"
 
+#include "ml/kernels/doublelanes.h"
 #include "ml/kernels/exp8.h"
 #include "ml/kernels/geluvec.h"
 #include "ml/kernels/vectorexp.h"
@@ -24,17 +25,12 @@ __attribute__((target("avx512f"))) double expSum512(const float *x, size_t n, fl
     __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m512d e = _mm512_castps_pd(exp16(_mm512_sub_ps(_mm512_loadu_ps(x + i), s)));
-        acc0 = _mm512_add_pd(acc0, _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, e, 0))));
-        acc1 = _mm512_add_pd(acc1, _mm512_maskz_cvtps_pd(0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, e, 1))));
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_loadu_ps(x + i), s));
+        acc0 = _mm512_add_pd(acc0, lowHalfAsDouble(e));
+        acc1 = _mm512_add_pd(acc1, highHalfAsDouble(e));
     }
     done = i;
-    alignas(64) double lanes[8];
-    _mm512_store_pd(lanes, _mm512_add_pd(acc0, acc1));
-    double sum = 0;
-    for (double lane : lanes)
-        sum += lane;
-    return sum;
+    return laneSum(_mm512_add_pd(acc0, acc1));
 }
 
 __attribute__((target("avx2,fma"))) double expSum256(const float *x, size_t n, float shift, size_t &done)
@@ -44,13 +40,11 @@ __attribute__((target("avx2,fma"))) double expSum256(const float *x, size_t n, f
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(x + i), s));
-        acc0 = _mm256_add_pd(acc0, _mm256_cvtps_pd(_mm256_castps256_ps128(e)));
-        acc1 = _mm256_add_pd(acc1, _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)));
+        acc0 = _mm256_add_pd(acc0, lowHalfAsDouble(e));
+        acc1 = _mm256_add_pd(acc1, highHalfAsDouble(e));
     }
     done = i;
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, _mm256_add_pd(acc0, acc1));
-    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    return laneSum(_mm256_add_pd(acc0, acc1));
 }
 
 } // namespace
