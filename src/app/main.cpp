@@ -3,6 +3,7 @@
 #include "app/quilloraapp.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "base/processexit.h"
 #include "export/temporaryfolders.h"
 #include "graphpages/graphpagescheme.h"
 
@@ -17,7 +18,6 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -127,14 +127,7 @@ int runQuillora(int argc, char *argv[])
 
 } // namespace
 
-// The process ends once main's own objects are gone, without the libraries' teardown
-// after main: Qt Multimedia closes its sound-server connection there without that
-// connection's lock while its thread still runs, and PulseAudio now and then aborts
-// the process over it, after everything was saved.
 int main(int argc, char *argv[])
 {
-    const int exitCode = runQuillora(argc, argv);
-    // _Exit writes out no stdio buffers.
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
+    quillora::exitWithoutLibraryTeardown(runQuillora(argc, argv));
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/processexit.h"
+#include "base/processexit.h"
 #include "support/temphome.h"
 
 namespace {
@@ -27,5 +27,5 @@ int runTests(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    quillora::test::exitTestProcess(runTests(argc, argv));
+    quillora::exitWithoutLibraryTeardown(runTests(argc, argv));
 }
