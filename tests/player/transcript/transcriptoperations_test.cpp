@@ -4,9 +4,11 @@
 #include "support/localhttpserver.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -345,11 +347,23 @@ TEST_F(TranscriptOperationsTest, ImportingTwiceLeavesOneCopy)
 TEST_F(TranscriptOperationsTest, TheFileIsReadAfterTheCallReturnsNotOnTheGuiThread)
 {
     const QString videoId = openClip(QStringLiteral("lecture.mp4"));
+    // Every thread of the pool the reading runs on is held until the call has returned:
+    // a reading that finished first would complete the import inside the call.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore holding, released;
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            holding.release();
+            released.acquire();
+        });
+    holding.acquire(threads);
 
     model->importSubtitleFile(subtitleFile(QStringLiteral("talk.srt"), srtText(2)));
 
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Importing talk.srt..."));
     EXPECT_TRUE(model->isTranscriptionBusy());
+    released.release(threads);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("2 segments imported"));
     EXPECT_EQ(storedTexts(videoId), (QStringList{"Line 1", "Line 2"}));
