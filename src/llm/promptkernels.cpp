@@ -6,6 +6,8 @@
 #include <ml/dtype.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <immintrin.h>
 #include <vector>
 
@@ -21,10 +23,6 @@ namespace quillora::prompt {
 namespace {
 
 using int8::kFloatLanes;
-
-// A pass's inputs (all its blocks, interleaved) should stay in L2 while every
-// row of a task runs over them.
-constexpr size_t kPassBytes = size_t(512) << 10;
 
 // The weight rows of one prompt task in the kernels' form: each byte of codes
 // (two columns) as a pair of 16-bit values, and the groups' factors as floats.
@@ -125,7 +123,11 @@ struct VnniLanes {
     {
         return _mm512_dpwssd_epi32(acc, code, input);
     }
-    __attribute__((target(QUILLORA_TARGET_VNNI))) static Float toFloat(Int v) { return _mm512_cvtepi32_ps(v); }
+    __attribute__((target(QUILLORA_TARGET_VNNI))) static Float toFloat(Int v)
+    {
+        // The masked form: GCC 12's plain one warns of an undefined operand.
+        return _mm512_maskz_cvtepi32_ps(0xffff, v);
+    }
     __attribute__((target(QUILLORA_TARGET_VNNI))) static Float zeroFloat() { return _mm512_setzero_ps(); }
     __attribute__((target(QUILLORA_TARGET_VNNI))) static Float loadFloat(const float *p)
     {
@@ -151,152 +153,204 @@ struct VnniLanes {
     }
 };
 
-// `Rows` weight rows times `Blocks` blocks of inputs. Per pair of columns each
-// input vector is loaded once for all rows and each broadcast pair of codes
-// once for all blocks; a group's dot is exact in 32 bits (codes ≤ 15, |x| ≤
-// 32639) before the float steps, which follow the one-input kernels' order
-// with lane l of the float vectors being input l.
+// One group of columns for `Rows` weight rows times `Blocks` blocks of inputs.
+// Per pair of columns each input vector is loaded once for all rows and each
+// broadcast pair of codes once for all blocks; a group's dot is exact in 32
+// bits (codes ≤ 15, |x| ≤ 32639). Its float step is the one-input kernels':
+// lane (g mod 8) of each (row, input) gets dot · (scale · step) added by one
+// fused multiply-add, lane l of the float vectors being input l. `sums` is
+// the lane's first value of the tile's first row; rows lie `rowStride` floats
+// apart, blocks kLanes. The first group of a lane starts it from zero.
 template <typename V, size_t Rows, size_t Blocks>
-inline void tile(const UnpackedRows &w, size_t first, const InterleavedActivations &x,
-                                                size_t block, float *y, size_t yStride, size_t row)
+inline void groupTile(const UnpackedRows &w, size_t first, const InterleavedActivations &x, size_t block, size_t g,
+                      float *sums, size_t rowStride)
 {
     constexpr size_t kLanes = V::kLanes;
     const size_t groups = w.groups;
     const size_t pairsPerGroup = size_t(x.groupSize) / 2;
     const size_t blockStride = w.pairsPerRow * kLanes;
     const size_t factorStride = groups * kLanes;
-    alignas(64) float products[Rows][Blocks][kFloatLanes][kLanes] = {};
-    for (size_t g = 0; g < groups; ++g) {
-        typename V::Int dot[Rows][Blocks];
-        #pragma GCC unroll 8
-        for (size_t r = 0; r < Rows; ++r)
-            #pragma GCC unroll 8
-            for (size_t b = 0; b < Blocks; ++b)
-                dot[r][b] = V::zero();
-        const int32_t *inputs = x.words.data() + block * blockStride + g * pairsPerGroup * kLanes;
-        const int32_t *codes = w.pairs.data() + first * w.pairsPerRow + g * pairsPerGroup;
-        for (size_t p = 0; p < pairsPerGroup; ++p) {
-            typename V::Int input[Blocks];
-            #pragma GCC unroll 8
-            for (size_t b = 0; b < Blocks; ++b)
-                input[b] = V::load(inputs + b * blockStride + p * kLanes);
-            #pragma GCC unroll 8
-            for (size_t r = 0; r < Rows; ++r) {
-                const typename V::Int code = V::broadcast(codes[r * w.pairsPerRow + p]);
-                #pragma GCC unroll 8
-                for (size_t b = 0; b < Blocks; ++b)
-                    dot[r][b] = V::multiplyAdd(dot[r][b], code, input[b]);
-            }
-            // Pins each accumulator to one register: without this GCC 12 copies
-            // all of them between registers every step (measured: 45 against 63 GMAC/s).
-            #pragma GCC unroll 8
-            for (size_t r = 0; r < Rows; ++r)
-                #pragma GCC unroll 8
-                for (size_t b = 0; b < Blocks; ++b)
-                    asm("" : "+v"(dot[r][b]));
-        }
-        const size_t lane = g % kFloatLanes;
-        #pragma GCC unroll 8
-        for (size_t r = 0; r < Rows; ++r)
-            #pragma GCC unroll 8
-            for (size_t b = 0; b < Blocks; ++b) {
-                const typename V::Float scaled = V::multiply(
-                    V::splat(w.scales[(first + r) * groups + g]),
-                    V::loadUnaligned(x.steps.data() + (block + b) * factorStride + g * kLanes));
-                float *product = products[r][b][lane];
-                V::store(product, V::fusedMultiplyAdd(V::toFloat(dot[r][b]), scaled, V::loadFloat(product)));
-            }
-    }
-    // The bias terms lane by lane, each lane's accumulators in registers.
-    for (size_t lane = 0; lane < kFloatLanes; ++lane) {
-        typename V::Float bias[Rows][Blocks];
-        #pragma GCC unroll 8
-        for (size_t r = 0; r < Rows; ++r)
-            #pragma GCC unroll 8
-            for (size_t b = 0; b < Blocks; ++b)
-                bias[r][b] = V::zeroFloat();
-        for (size_t g = lane; g < groups; g += kFloatLanes)
-            #pragma GCC unroll 8
-            for (size_t r = 0; r < Rows; ++r)
-                #pragma GCC unroll 8
-                for (size_t b = 0; b < Blocks; ++b)
-                    bias[r][b] = V::fusedMultiplyAdd(
-                        V::splat(w.biases[(first + r) * groups + g]),
-                        V::loadUnaligned(x.sums.data() + (block + b) * factorStride + g * kLanes), bias[r][b]);
-        #pragma GCC unroll 8
-        for (size_t r = 0; r < Rows; ++r)
-            #pragma GCC unroll 8
-            for (size_t b = 0; b < Blocks; ++b)
-                V::store(products[r][b][lane], V::add(V::loadFloat(products[r][b][lane]), bias[r][b]));
-    }
+    typename V::Int dot[Rows][Blocks];
+    #pragma GCC unroll 8
     for (size_t r = 0; r < Rows; ++r)
+        #pragma GCC unroll 8
+        for (size_t b = 0; b < Blocks; ++b)
+            dot[r][b] = V::zero();
+    const int32_t *inputs = x.words.data() + block * blockStride + g * pairsPerGroup * kLanes;
+    const int32_t *codes = w.pairs.data() + first * w.pairsPerRow + g * pairsPerGroup;
+    for (size_t p = 0; p < pairsPerGroup; ++p) {
+        typename V::Int input[Blocks];
+        #pragma GCC unroll 8
+        for (size_t b = 0; b < Blocks; ++b)
+            input[b] = V::load(inputs + b * blockStride + p * kLanes);
+        #pragma GCC unroll 8
+        for (size_t r = 0; r < Rows; ++r) {
+            const typename V::Int code = V::broadcast(codes[r * w.pairsPerRow + p]);
+            #pragma GCC unroll 8
+            for (size_t b = 0; b < Blocks; ++b)
+                dot[r][b] = V::multiplyAdd(dot[r][b], code, input[b]);
+        }
+        // Pins each accumulator to one register: without this GCC 12 copies
+        // all of them between registers every step (measured: 45 against 63 GMAC/s).
+        #pragma GCC unroll 8
+        for (size_t r = 0; r < Rows; ++r)
+            #pragma GCC unroll 8
+            for (size_t b = 0; b < Blocks; ++b)
+                asm("" : "+v"(dot[r][b]));
+    }
+    const bool firstOfLane = g < kFloatLanes;
+    #pragma GCC unroll 8
+    for (size_t r = 0; r < Rows; ++r) {
+        const typename V::Float scale = V::splat(w.scales[(first + r) * groups + g]);
+        #pragma GCC unroll 8
         for (size_t b = 0; b < Blocks; ++b) {
+            const typename V::Float scaled =
+                V::multiply(scale, V::loadUnaligned(x.steps.data() + (block + b) * factorStride + g * kLanes));
+            float *sum = sums + r * rowStride + b * kLanes;
+            V::store(sum, V::fusedMultiplyAdd(V::toFloat(dot[r][b]), scaled,
+                                              firstOfLane ? V::zeroFloat() : V::loadFloat(sum)));
+        }
+    }
+}
+
+// A task's rows go through the tiles this many at a time: the chunk's lane
+// sums for one column of blocks stay in L1 beside one group of the column's
+// inputs and of the chunk's codes, which every tile of the chunk reads again.
+constexpr size_t kChunkRows = 32;
+
+// The bias terms, lane by lane in group order, added to the lanes' products;
+// the lanes summed in the one-input kernels' order; and each input's results
+// for the chunk's rows written side by side into its row of y.
+template <typename V>
+inline void finishColumn(const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x,
+                         size_t block, size_t blocks, const float *sums, size_t laneStride, size_t rowStride,
+                         float *y, size_t yStride, size_t row)
+{
+    constexpr size_t kLanes = V::kLanes;
+    const size_t groups = w.groups;
+    alignas(64) float out[kChunkRows][kLanes];
+    for (size_t b = 0; b < blocks; ++b) {
+        const float *inputSums = x.sums.data() + (block + b) * groups * kLanes;
+        for (size_t r = 0; r < rowCount; ++r) {
+            const float *biases = w.biases.data() + (first + r) * groups;
+            // Eight chains of fused multiply-adds side by side, one per lane.
             typename V::Float v[kFloatLanes];
-            for (size_t l = 0; l < kFloatLanes; ++l)
-                v[l] = V::loadFloat(products[r][b][l]);
+            #pragma GCC unroll 8
+            for (size_t lane = 0; lane < kFloatLanes; ++lane)
+                v[lane] = V::zeroFloat();
+            const float *products = sums + r * rowStride + b * kLanes;
+            if (groups % kFloatLanes == 0) {
+                for (size_t g = 0; g < groups; g += kFloatLanes)
+                    #pragma GCC unroll 8
+                    for (size_t lane = 0; lane < kFloatLanes; ++lane)
+                        v[lane] = V::fusedMultiplyAdd(V::splat(biases[g + lane]),
+                                                      V::loadUnaligned(inputSums + (g + lane) * kLanes), v[lane]);
+                #pragma GCC unroll 8
+                for (size_t lane = 0; lane < kFloatLanes; ++lane)
+                    v[lane] = V::add(V::loadFloat(products + lane * laneStride), v[lane]);
+            } else {
+                for (size_t g = 0; g < groups; ++g)
+                    v[g % kFloatLanes] = V::fusedMultiplyAdd(V::splat(biases[g]), V::loadUnaligned(inputSums + g * kLanes),
+                                                             v[g % kFloatLanes]);
+                for (size_t lane = 0; lane < kFloatLanes && lane < groups; ++lane)
+                    v[lane] = V::add(V::loadFloat(products + lane * laneStride), v[lane]);
+            }
             for (size_t l = 0; l < 4; ++l)
                 v[l] = V::add(v[l], v[l + 4]);
-            alignas(64) float out[kLanes];
-            V::store(out, V::add(V::add(v[0], v[2]), V::add(v[1], v[3])));
-            for (size_t i = 0; i < kLanes; ++i) {
-                const size_t input = (block + b) * kLanes + i;
-                if (input < x.count)
-                    y[input * yStride + row + r] = out[i];
-            }
+            V::store(out[r], V::add(V::add(v[0], v[2]), V::add(v[1], v[3])));
         }
+        for (size_t i = 0; i < kLanes && (block + b) * kLanes + i < x.count; ++i) {
+            float *target = y + ((block + b) * kLanes + i) * yStride + row;
+            for (size_t r = 0; r < rowCount; ++r)
+                target[r] = out[r][i];
+        }
+    }
 }
 
-template <size_t Rows, size_t Blocks>
-__attribute__((target(QUILLORA_TARGET_AVX2), flatten)) void tileAvx2(const UnpackedRows &w, size_t first,
-                                                     const InterleavedActivations &x, size_t block, float *y,
-                                                     size_t yStride, size_t row)
-{
-    tile<Avx2Lanes, Rows, Blocks>(w, first, x, block, y, yStride, row);
-}
-
-template <size_t Rows, size_t Blocks>
-__attribute__((target(QUILLORA_TARGET_VNNI), flatten)) void tileVnni(const UnpackedRows &w, size_t first,
-                                                     const InterleavedActivations &x, size_t block, float *y,
-                                                     size_t yStride, size_t row)
-{
-    tile<VnniLanes, Rows, Blocks>(w, first, x, block, y, yStride, row);
-}
-
-using Tile = void (*)(const UnpackedRows &, size_t, const InterleavedActivations &, size_t, float *, size_t, size_t);
-
-// Each kernel's tiles by [rows - 1][blocks - 1]. AVX2 has 16 vector registers:
-// 3 × 3 dot accumulators, three input vectors, a broadcast code and a product.
-// AVX-512 has 32: 4 × 4 accumulators, four inputs and a code.
-struct Avx2Tiles {
-    static constexpr size_t kRows = 3, kBlocks = 3;
-    static constexpr Tile tiles[kRows][kBlocks] = {{tileAvx2<1, 1>, tileAvx2<1, 2>, tileAvx2<1, 3>},
-                                                   {tileAvx2<2, 1>, tileAvx2<2, 2>, tileAvx2<2, 3>},
-                                                   {tileAvx2<3, 1>, tileAvx2<3, 2>, tileAvx2<3, 3>}};
-};
-struct VnniTiles {
-    static constexpr size_t kRows = 4, kBlocks = 4;
-    static constexpr Tile tiles[kRows][kBlocks] = {
-        {tileVnni<1, 1>, tileVnni<1, 2>, tileVnni<1, 3>, tileVnni<1, 4>},
-        {tileVnni<2, 1>, tileVnni<2, 2>, tileVnni<2, 3>, tileVnni<2, 4>},
-        {tileVnni<3, 1>, tileVnni<3, 2>, tileVnni<3, 3>, tileVnni<3, 4>},
-        {tileVnni<4, 1>, tileVnni<4, 2>, tileVnni<4, 3>, tileVnni<4, 4>}};
+// Each instruction set's tiles and column finish, compiled for it.
+struct Avx2Kernel {
+    using Lanes = Avx2Lanes;
+    template <size_t Rows, size_t Blocks>
+    __attribute__((target(QUILLORA_TARGET_AVX2), flatten)) static void group(const UnpackedRows &w, size_t first,
+                                                                              const InterleavedActivations &x,
+                                                                              size_t block, size_t g, float *sums,
+                                                                              size_t rowStride)
+    {
+        groupTile<Avx2Lanes, Rows, Blocks>(w, first, x, block, g, sums, rowStride);
+    }
+    __attribute__((target(QUILLORA_TARGET_AVX2), flatten)) static void finish(
+        const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x, size_t block,
+        size_t blocks, const float *sums, size_t laneStride, size_t rowStride, float *y, size_t yStride, size_t row)
+    {
+        finishColumn<Avx2Lanes>(w, first, rowCount, x, block, blocks, sums, laneStride, rowStride, y, yStride, row);
+    }
 };
 
+struct VnniKernel {
+    using Lanes = VnniLanes;
+    template <size_t Rows, size_t Blocks>
+    __attribute__((target(QUILLORA_TARGET_VNNI), flatten)) static void group(const UnpackedRows &w, size_t first,
+                                                                              const InterleavedActivations &x,
+                                                                              size_t block, size_t g, float *sums,
+                                                                              size_t rowStride)
+    {
+        groupTile<VnniLanes, Rows, Blocks>(w, first, x, block, g, sums, rowStride);
+    }
+    __attribute__((target(QUILLORA_TARGET_VNNI), flatten)) static void finish(
+        const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x, size_t block,
+        size_t blocks, const float *sums, size_t laneStride, size_t rowStride, float *y, size_t yStride, size_t row)
+    {
+        finishColumn<VnniLanes>(w, first, rowCount, x, block, blocks, sums, laneStride, rowStride, y, yStride, row);
+    }
+};
+
+// A kernel's tiles of at most `Rows` × `Blocks`, the smaller ones for the
+// edges of a chunk, indexed by (rows - 1) · Blocks + blocks - 1.
+template <typename Kernel, size_t Rows, size_t Blocks>
+struct Tiles {
+    static constexpr size_t kRows = Rows, kBlocks = Blocks, kLanes = Kernel::Lanes::kLanes;
+    using Group = void (*)(const UnpackedRows &, size_t, const InterleavedActivations &, size_t, size_t, float *,
+                           size_t);
+
+    template <size_t... I>
+    static constexpr std::array<Group, sizeof...(I)> table(std::index_sequence<I...>)
+    {
+        return {&Kernel::template group<I / Blocks + 1, I % Blocks + 1>...};
+    }
+    static constexpr auto groups = table(std::make_index_sequence<Rows * Blocks>());
+
+    static Group tile(size_t rows, size_t blocks) { return groups[(rows - 1) * Blocks + blocks - 1]; }
+    static constexpr auto finish = &Kernel::finish;
+};
+
+// AVX2 has 16 vector registers: 3 × 3 dot accumulators, three input vectors,
+// a broadcast code and a product. AVX-512 has 32: 4 × 4 accumulators, four
+// inputs and a code.
+using Avx2Tiles = Tiles<Avx2Kernel, 3, 3>;
+using VnniTiles = Tiles<VnniKernel, 4, 4>;
+
+// Chunk by chunk of rows and column by column of blocks, group by group: every
+// tile of a chunk reads the same group of the column's inputs, just read by
+// the tile before it.
 template <typename Table>
-void runTiles(const UnpackedRows &rows, const InterleavedActivations &x, float *y,
-              size_t yStride, size_t rowBegin, size_t rowEnd)
+void runTiles(const UnpackedRows &rows, const InterleavedActivations &x, float *y, size_t yStride, size_t rowBegin,
+              size_t rowEnd)
 {
-    const size_t blocks = x.blocks(), blockBytes = x.cols / 2 * x.lanes() * sizeof(int32_t);
-    const size_t blocksPerPass =
-        std::max(Table::kBlocks, kPassBytes / blockBytes / Table::kBlocks * Table::kBlocks);
-    for (size_t pass = 0; pass < blocks; pass += blocksPerPass) {
-        const size_t passEnd = std::min(blocks, pass + blocksPerPass);
-        for (size_t r = rowBegin; r < rowEnd; r += Table::kRows) {
-            const size_t tileRows = std::min(Table::kRows, rowEnd - r);
-            for (size_t b = pass; b < passEnd; b += Table::kBlocks) {
-                const size_t tileBlocks = std::min(Table::kBlocks, passEnd - b);
-                Table::tiles[tileRows - 1][tileBlocks - 1](rows, r - rowBegin, x, b, y, yStride, r);
+    const size_t rowStride = Table::kBlocks * Table::kLanes, laneStride = kChunkRows * rowStride;
+    thread_local CacheLineVector<float> sums;
+    sums.resize(kFloatLanes * laneStride);
+    for (size_t chunk = rowBegin; chunk < rowEnd; chunk += kChunkRows) {
+        const size_t chunkRows = std::min(kChunkRows, rowEnd - chunk), first = chunk - rowBegin;
+        for (size_t block = 0; block < x.blocks(); block += Table::kBlocks) {
+            const size_t tileBlocks = std::min(Table::kBlocks, x.blocks() - block);
+            for (size_t g = 0; g < rows.groups; ++g) {
+                float *laneSums = sums.data() + g % kFloatLanes * laneStride;
+                for (size_t r = 0; r < chunkRows; r += Table::kRows)
+                    Table::tile(std::min(Table::kRows, chunkRows - r), tileBlocks)(rows, first + r, x, block, g,
+                                                                                  laneSums + r * rowStride, rowStride);
             }
+            Table::finish(rows, first, chunkRows, x, block, tileBlocks, sums.data(), laneStride, rowStride, y,
+                          yStride, chunk);
         }
     }
 }
@@ -360,7 +414,7 @@ void quantizeBlock(const float *x, size_t stride, InterleavedActivations &out, s
 void matMulRows(const QuantizedMatrix &matrix, const InterleavedActivations &x, float *y, size_t yStride,
                 size_t rowBegin, size_t rowEnd)
 {
-    // Unpacked once for every pass: a task's rows stay in L2 beside one pass's inputs.
+    // Unpacked once for every column of blocks, which all read them from L2.
     thread_local UnpackedRows rows;
     unpackRows(matrix, rowBegin, rowEnd - rowBegin, rows);
     if (x.kernel == PromptKernel::Vnni)
