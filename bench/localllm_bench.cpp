@@ -381,7 +381,8 @@ std::vector<QuantizedActivations> benchInputs(size_t count, size_t cols)
 
 // The prompt kernel on the calling thread alone: a 2048-row 4-bit matrix of
 // 2048 columns (q, o) or 8192 (down) times a chunk of inputs (64, or a whole
-// 512-token prompt), in tasks of 32 rows as a prompt's product hands them out.
+// 512-token prompt), in tasks of 32 rows as a prompt's product hands them out;
+// with its median share of the peak rate of 16-bit multiply-adds on this core.
 void BM_PromptKernel(benchmark::State &state)
 {
     const size_t rows = 2048, count = size_t(state.range(0)), cols = size_t(state.range(1)), rowsPerTask = 32;
@@ -394,13 +395,23 @@ void BM_PromptKernel(benchmark::State &state)
             interleaved.interleaveBlock(inputs.data(), block);
     }
     std::vector<float> y(count * rows);
+    // Beside every timed product, untimed, the peak rate of the multiply-add
+    // instruction the kernel runs on: the clock of this moment, not of a quieter one.
+    std::vector<double> shares;
+    const ml::Isa isa = availablePromptKernels().back() == PromptKernel::Avx2 ? ml::Isa::Avx2 : ml::widestIsa();
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (size_t r = 0; r < rows; r += rowsPerTask)
             matMulRowsInt8(w.matrix, inputs.data(), interleaved, count, y.data(), rows, r, r + rowsPerTask);
         benchmark::DoNotOptimize(y.data());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        shares.push_back(double(rows * cols * count) / seconds / bench::peakInt16MultiplyAdds(isa));
+        state.ResumeTiming();
     }
     state.counters["GMAC_per_s"] = benchmark::Counter(double(state.iterations()) * double(rows * cols * count) / 1e9,
                                                       benchmark::Counter::kIsRate);
+    state.counters["of_peak"] = median(shares);
     state.SetLabel(kernelLabel());
 }
 BENCHMARK(BM_PromptKernel)

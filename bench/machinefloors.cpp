@@ -77,6 +77,64 @@ double fmaRoundsScalar(size_t rounds)
     return sum;
 }
 
+// Sixteen-bit multiply-adds into 32 bits, as the language model's prompt
+// kernels do them: one VNNI instruction on AVX-512, a multiply-add of pairs and
+// an add on AVX2. Each chain holds its own operands so no two share a register.
+__attribute__((target("avx512f,avx512vnni"))) int64_t int16Rounds512(size_t rounds)
+{
+    __m512i acc[kChains];
+    for (int i = 0; i < kChains; ++i)
+        acc[i] = _mm512_set1_epi32(i);
+    const __m512i a = _mm512_set1_epi16(3), b = _mm512_set1_epi16(5);
+    for (size_t r = 0; r < rounds; ++r) {
+#pragma GCC unroll 12
+        for (int i = 0; i < kChains; ++i)
+            acc[i] = _mm512_dpwssd_epi32(acc[i], a, b);
+    }
+    for (int i = 1; i < kChains; ++i)
+        acc[0] = _mm512_add_epi32(acc[0], acc[i]);
+    alignas(64) int32_t lanes[16];
+    _mm512_store_si512(lanes, acc[0]);
+    int64_t sum = 0;
+    for (int32_t v : lanes)
+        sum += v;
+    return sum;
+}
+
+// AVX2 in the prompt kernel's own shape, three codes times three inputs into
+// nine sums: the multiply-adds of pairs are independent, only the adds chain.
+// Written out in assembly so that no compiler hoists the loop-invariant
+// multiply-adds or moves the sums through memory.
+__attribute__((target("avx2"))) int64_t int16Rounds256(size_t rounds)
+{
+    __m256i a0 = _mm256_set1_epi32(1), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0;
+    const __m256i c0 = _mm256_set1_epi16(3), c1 = _mm256_set1_epi16(4), c2 = _mm256_set1_epi16(5);
+    const __m256i i0 = _mm256_set1_epi16(6), i1 = _mm256_set1_epi16(7), i2 = _mm256_set1_epi16(8);
+    for (size_t r = 0; r < rounds; ++r)
+        asm volatile("vpmaddwd %[c0], %[i0], %%ymm15\n\tvpaddd %%ymm15, %[a0], %[a0]\n\t"
+                     "vpmaddwd %[c0], %[i1], %%ymm15\n\tvpaddd %%ymm15, %[a1], %[a1]\n\t"
+                     "vpmaddwd %[c0], %[i2], %%ymm15\n\tvpaddd %%ymm15, %[a2], %[a2]\n\t"
+                     "vpmaddwd %[c1], %[i0], %%ymm15\n\tvpaddd %%ymm15, %[a3], %[a3]\n\t"
+                     "vpmaddwd %[c1], %[i1], %%ymm15\n\tvpaddd %%ymm15, %[a4], %[a4]\n\t"
+                     "vpmaddwd %[c1], %[i2], %%ymm15\n\tvpaddd %%ymm15, %[a5], %[a5]\n\t"
+                     "vpmaddwd %[c2], %[i0], %%ymm15\n\tvpaddd %%ymm15, %[a6], %[a6]\n\t"
+                     "vpmaddwd %[c2], %[i1], %%ymm15\n\tvpaddd %%ymm15, %[a7], %[a7]\n\t"
+                     "vpmaddwd %[c2], %[i2], %%ymm15\n\tvpaddd %%ymm15, %[a8], %[a8]"
+                     : [a0] "+x"(a0), [a1] "+x"(a1), [a2] "+x"(a2), [a3] "+x"(a3), [a4] "+x"(a4), [a5] "+x"(a5),
+                       [a6] "+x"(a6), [a7] "+x"(a7), [a8] "+x"(a8)
+                     : [c0] "x"(c0), [c1] "x"(c1), [c2] "x"(c2), [i0] "x"(i0), [i1] "x"(i1), [i2] "x"(i2)
+                     : "xmm15");
+    const __m256i total = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(a0, a1), _mm256_add_epi32(a2, a3)),
+        _mm256_add_epi32(_mm256_add_epi32(a4, a5), _mm256_add_epi32(_mm256_add_epi32(a6, a7), a8)));
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), total);
+    int64_t sum = 0;
+    for (int32_t v : lanes)
+        sum += v;
+    return sum;
+}
+
 int lanes(ml::Isa isa)
 {
     return isa == ml::Isa::Avx512 ? 16 : isa == ml::Isa::Avx2 ? 8 : 1;
@@ -157,6 +215,19 @@ double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa)
     const double seconds = secondsSince(start);
     benchmark::DoNotOptimize(sink.load());
     return 2.0 * kChains * lanes(isa) * double(kFmaRounds) * double(pool.size()) / seconds;
+}
+
+double peakInt16MultiplyAdds(ml::Isa isa)
+{
+    constexpr size_t kRounds = size_t(1) << 16;
+    const bool vnni = isa == ml::Isa::Avx512 && __builtin_cpu_supports("avx512vnni");
+    const auto rounds = vnni ? int16Rounds512 : int16Rounds256;
+    benchmark::DoNotOptimize(rounds(kRounds)); // clocks up
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(rounds(kRounds));
+    const double seconds = secondsSince(start);
+    // Each 32-bit lane takes two products.
+    return 2.0 * (vnni ? kChains * 16 : 9 * 8) * double(kRounds) / seconds;
 }
 
 double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa)

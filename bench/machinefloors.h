@@ -20,6 +20,11 @@ namespace quillora::bench {
 // compiler's scalar code): the ceiling of any float product on this machine.
 double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
 
+// Sixteen-bit integer multiply-adds per second on the calling thread, with the
+// instructions the language model's prompt kernels use at `isa` (AVX-512 with
+// VNNI: one instruction for 32 of them; AVX2: 16 in two): their ceiling.
+double peakInt16MultiplyAdds(ml::Isa isa = ml::widestIsa());
+
 // Bytes/s of a streaming read of 1 GiB (far beyond the last-level cache) with
 // the widest loads `isa` has: the ceiling of any kernel that reads its
 // weights once per step.
