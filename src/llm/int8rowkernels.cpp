@@ -89,6 +89,32 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256 widen8Values(const v
     return _mm256_loadu_ps(static_cast<const float *>(values) + index);
 }
 
+// widen8Values for a scale type known when the kernel is compiled.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline __m256 widen8(const void *values, size_t index)
+{
+    const auto *halves = static_cast<const uint16_t *>(values) + index;
+    if constexpr (T == ml::DType::F16)
+        return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves)));
+    else if constexpr (T == ml::DType::BF16)
+        return _mm256_castsi256_ps(
+            _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(halves))), 16));
+    else
+        return _mm256_loadu_ps(static_cast<const float *>(values) + index);
+}
+
+// One step of the fixed float order over groups g … g + 7 of a row, whose
+// factors start at `factors`: lane k takes group g + k.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline void
+combine8(const QuantizedMatrix &matrix, size_t factors, const QuantizedActivations &x, size_t g, __m256i dots,
+         __m256 &products, __m256 &biases)
+{
+    const __m256 scaled = _mm256_mul_ps(widen8<T>(matrix.scales, factors), _mm256_loadu_ps(x.steps.data() + g));
+    products = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dots), scaled, products);
+    biases = _mm256_fmadd_ps(widen8<T>(matrix.biases, factors), _mm256_loadu_ps(x.sums.data() + g), biases);
+}
+
 __attribute__((target(QUILLORA_TARGET_AVX2))) inline float horizontalSum(__m256 v)
 {
     __m128 half = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
@@ -97,13 +123,16 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) inline float horizontalSum(__m256 
     return _mm_cvtss_f32(half);
 }
 
-// The fixed float steps, eight groups per vector: lane k holds group g + k.
-__attribute__((target(QUILLORA_TARGET_AVX2))) float combineVector(const QuantizedMatrix &matrix, size_t row,
-                                                           const QuantizedActivations &x, const int32_t *dots)
+// The fixed float steps from group `first` on, eight groups per vector (lane
+// k holds group g + k), onto the steps already taken in `products` and
+// `biases`; dots[k] is the dot of group first + k.
+__attribute__((target(QUILLORA_TARGET_AVX2))) float finishCombine(const QuantizedMatrix &matrix, size_t row,
+                                                           const QuantizedActivations &x, const int32_t *dots,
+                                                           size_t first, __m256 products, __m256 biases)
 {
     const size_t groups = matrix.groupsPerRow(), index = row * groups;
-    __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
-    size_t g = 0;
+    dots -= first;
+    size_t g = first;
     for (; g + kFloatLanes <= groups; g += kFloatLanes) {
         const __m256 scaled = _mm256_mul_ps(widen8Values(matrix.scales, matrix.scaleType, index + g),
                                             _mm256_loadu_ps(x.steps.data() + g));
@@ -126,6 +155,12 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) float combineVector(const Quantize
         biases = _mm256_fmadd_ps(_mm256_load_ps(bias), _mm256_load_ps(sum), biases);
     }
     return horizontalSum(_mm256_add_ps(products, biases));
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) float combineVector(const QuantizedMatrix &matrix, size_t row,
+                                                           const QuantizedActivations &x, const int32_t *dots)
+{
+    return finishCombine(matrix, row, x, dots, 0, _mm256_setzero_ps(), _mm256_setzero_ps());
 }
 
 // Decoding waits on the loads of packed codes (measured: twice the single-thread
@@ -285,6 +320,111 @@ void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y
     }
 }
 
+// Groups of 64 are one slice each: the row loops below take each step's dots
+// from registers straight into the float steps, all rows in one call; only
+// the last few groups of a row go through memory.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_AVX2))) void rowsAvx2Groups64(const QuantizedMatrix &matrix,
+                                                             const QuantizedActivations &x, float *y,
+                                                             size_t rowBegin, size_t rowEnd)
+{
+    const size_t slices = x.cols / kSlice, inFullRuns = x.cols / kRun * 2;
+    const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    int32_t tail[kFloatLanes];
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        if (r + ahead < matrix.rows)
+            prefetchFactors(matrix, r + ahead);
+        const uint8_t *codes = rowCodes(matrix, r);
+        __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
+        size_t s = 0;
+        for (; s + 8 <= inFullRuns; s += 8) {
+            prefetchCodes(codes + s * 32, 4);
+            __m256i slice[8];
+            #pragma GCC unroll 8
+            for (size_t k = 0; k < 8; ++k) {
+                const size_t even = (s + k) / 2 * kRun + (k % 2) * 32;
+                slice[k] = sliceDotAvx2(codes + (s + k) * 32, x, {even, even + kRun / 2});
+            }
+            combine8<T>(matrix, r * slices + s, x, s, totals8(slice), products, biases);
+        }
+        if (s == slices) {
+            y[r] = horizontalSum(_mm256_add_ps(products, biases));
+            continue;
+        }
+        for (size_t k = 0; s + k < slices; ++k)
+            tail[k] = total(sliceDotAvx2(codes + (s + k) * 32, x, sliceInputs(x, s + k)));
+        y[r] = finishCombine(matrix, r, x, tail, s, products, biases);
+    }
+}
+
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_VNNI))) void rowsVnniGroups64(const QuantizedMatrix &matrix,
+                                                             const QuantizedActivations &x, float *y,
+                                                             size_t rowBegin, size_t rowEnd)
+{
+    const size_t runs = x.cols / kRun, slices = x.cols / kSlice;
+    const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    const int8_t *high = x.high.data(), *low = x.low.data();
+    int32_t tail[2 * 8 + 1];
+    for (size_t r = rowBegin; r < rowEnd; ++r) {
+        if (r + ahead < matrix.rows)
+            prefetchFactors(matrix, r + ahead);
+        const uint8_t *codes = rowCodes(matrix, r);
+        const size_t factors = r * slices;
+        __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
+        size_t run = 0;
+        for (; run + 8 <= runs; run += 8) {
+            prefetchCodes(codes + run * 64, 8);
+            const __m512i d = sixteenSliceDots(codes + run * 64, high + run * kRun, low + run * kRun, 8);
+            combine8<T>(matrix, factors + 2 * run, x, 2 * run, _mm512_castsi512_si256(d), products, biases);
+            combine8<T>(matrix, factors + 2 * run + 8, x, 2 * run + 8, _mm512_extracti64x4_epi64(d, 1), products,
+                        biases);
+        }
+        if (2 * run == slices) {
+            y[r] = horizontalSum(_mm256_add_ps(products, biases));
+            continue;
+        }
+        if (run < runs) {
+            const __m512i last = sixteenSliceDots(codes + run * 64, high + run * kRun, low + run * kRun, runs - run);
+            _mm512_mask_storeu_epi32(tail, __mmask16((1u << (2 * (runs - run))) - 1), last);
+        }
+        if (x.cols % kRun != 0)
+            tail[2 * (runs - run)] = total(sliceDotAvx2(codes + runs * 64, x, sliceInputs(x, 2 * runs)));
+        y[r] = finishCombine(matrix, r, x, tail, 2 * run, products, biases);
+    }
+}
+
+// `Rows<T>` for the scale type the matrix stores.
+template <template <ml::DType> class Rows>
+void forScaleType(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                  size_t rowEnd)
+{
+    switch (matrix.scaleType) {
+    case ml::DType::F16:
+        return Rows<ml::DType::F16>::run(matrix, x, y, rowBegin, rowEnd);
+    case ml::DType::BF16:
+        return Rows<ml::DType::BF16>::run(matrix, x, y, rowBegin, rowEnd);
+    default:
+        return Rows<ml::DType::F32>::run(matrix, x, y, rowBegin, rowEnd);
+    }
+}
+
+template <ml::DType T>
+struct Avx2Groups64 {
+    static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
+    {
+        rowsAvx2Groups64<T>(m, x, y, begin, end);
+    }
+};
+
+template <ml::DType T>
+struct VnniGroups64 {
+    static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
+    {
+        rowsVnniGroups64<T>(m, x, y, begin, end);
+    }
+};
+
 void sliceDotsScalar(const uint8_t *codes, const QuantizedActivations &x, int32_t *dots)
 {
     for (size_t s = 0; s < x.cols / kSlice; ++s) {
@@ -309,13 +449,19 @@ void rowsScalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, fl
 void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd)
 {
-    rows<sliceDotsAvx2, combineVector>(matrix, x, y, rowBegin, rowEnd);
+    if (size_t(matrix.groupSize) == kSlice)
+        forScaleType<Avx2Groups64>(matrix, x, y, rowBegin, rowEnd);
+    else
+        rows<sliceDotsAvx2, combineVector>(matrix, x, y, rowBegin, rowEnd);
 }
 
 void rowsVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd)
 {
-    rows<sliceDotsVnni, combineVector>(matrix, x, y, rowBegin, rowEnd);
+    if (size_t(matrix.groupSize) == kSlice)
+        forScaleType<VnniGroups64>(matrix, x, y, rowBegin, rowEnd);
+    else
+        rows<sliceDotsVnni, combineVector>(matrix, x, y, rowBegin, rowEnd);
 }
 
 } // namespace quillora::int8
