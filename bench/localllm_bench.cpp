@@ -423,11 +423,13 @@ BENCHMARK(BM_PromptKernel)
     ->UseRealTime();
 
 // The decode kernel on the calling thread alone over a matrix four times the
-// size of the last-level cache, against the read of the same bytes by the
-// machine floors' word sum, the two in turn: one core's share of the bandwidth.
+// size of the last-level cache (65536 rows), against the read of the same
+// bytes by the machine floors' word sum, the two in turn: one core's share of
+// the bandwidth. Over 256 rows, which stay in L2, the same figures are the
+// kernel's own speed with no wait for memory.
 void BM_DecodeKernel(benchmark::State &state)
 {
-    const size_t rows = 65536, cols = 2048;
+    const size_t rows = size_t(state.range(0)), cols = 2048;
     const BenchMatrix w(rows, cols);
     const auto inputs = benchInputs(1, cols);
     std::vector<float> y(rows);
@@ -453,7 +455,7 @@ void BM_DecodeKernel(benchmark::State &state)
     state.counters["median_of_read"] = median(ratios);
     state.SetLabel(kernelLabel());
 }
-BENCHMARK(BM_DecodeKernel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodeKernel)->Arg(65536)->Arg(256)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string formatted(const char *format, double value)
 {
