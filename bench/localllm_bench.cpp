@@ -359,6 +359,15 @@ struct BenchMatrix {
         for (auto &word : words)
             word = uint32_t(random());
         matrix = QuantizedMatrix{words.data(), scales.data(), biases.data(), ml::DType::F16, rows, cols, 64, 4};
+        // Laid out as a model's matrices are once loaded.
+        if (fitsRowBlocks(matrix) && fastestKernelReadsRowBlocks()) {
+            std::vector<uint32_t> blockedWords(words.size());
+            std::vector<uint16_t> blockedScales(scales.size()), blockedBiases(biases.size());
+            matrix = writeRowBlocks(matrix, blockedWords.data(), blockedScales.data(), blockedBiases.data());
+            words.swap(blockedWords);
+            scales.swap(blockedScales);
+            biases.swap(blockedBiases);
+        }
     }
     std::vector<uint32_t> words;
     std::vector<uint16_t> scales, biases; // ±1/16 in F16
@@ -455,7 +464,7 @@ void BM_DecodeKernel(benchmark::State &state)
     state.counters["median_of_read"] = median(ratios);
     state.SetLabel(kernelLabel());
 }
-BENCHMARK(BM_DecodeKernel)->Arg(65536)->Arg(256)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodeKernel)->Arg(65536)->Arg(256)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string formatted(const char *format, double value)
 {

@@ -118,9 +118,11 @@ __attribute__((target("avx2"))) void unpackRows(const QuantizedMatrix &matrix, s
     out.biases.assign(padded * out.groups, 0.0f);
     std::fill(out.codes.begin() + std::ptrdiff_t(count * out.cols), out.codes.end(), uint8_t(0));
     const __m128i nibble = _mm_set1_epi8(0x0f);
+    thread_local std::vector<uint32_t> gathered;
+    gathered.resize(matrix.wordsPerRow());
     for (size_t r = 0; r < count; ++r) {
         // Byte b of a row holds column 2b in its low nibble and 2b + 1 in its high one.
-        const auto *packed = reinterpret_cast<const uint8_t *>(matrix.words + (first + r) * matrix.wordsPerRow());
+        const auto *packed = reinterpret_cast<const uint8_t *>(rowWords(matrix, first + r, gathered.data()));
         uint8_t *codes = out.codes.data() + (r / kTileRows) * kTileRows * out.cols + (r % kTileRows) * kTileBytes;
         for (size_t b = 0; b < out.cols / 2; b += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(packed + b));
@@ -131,12 +133,7 @@ __attribute__((target("avx2"))) void unpackRows(const QuantizedMatrix &matrix, s
             _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16), _mm_unpackhi_epi8(low, high));
         }
     }
-    // The rows' factors are contiguous: widened in one call each.
-    const size_t offset = first * out.groups * ml::dtypeSize(matrix.scaleType);
-    ml::toFloat(static_cast<const char *>(matrix.scales) + offset, matrix.scaleType, out.scales.data(),
-                count * out.groups);
-    ml::toFloat(static_cast<const char *>(matrix.biases) + offset, matrix.scaleType, out.biases.data(),
-                count * out.groups);
+    factorsToFloat(matrix, first, count, out.scales.data(), out.biases.data());
 }
 
 // GCC 12's AVX-512 headers trip this warning on their own placeholder values.

@@ -2,7 +2,9 @@
 
 #include "llm/kerneltargets.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <immintrin.h>
 #include <vector>
 
@@ -304,10 +306,56 @@ void prefetchFactors(const QuantizedMatrix &matrix, size_t row)
     }
 }
 
+// Rows [rowBegin, rowEnd) of a matrix stored in row blocks, copied out row by
+// row: the kernels below that read a row's codes and factors contiguously
+// take this copy. The one-input VNNI kernel reads row blocks as they are.
+struct RowMajorCopy {
+    std::vector<uint32_t> words;
+    std::vector<char> scales, biases;
+
+    QuantizedMatrix of(const QuantizedMatrix &matrix, size_t rowBegin, size_t rowEnd)
+    {
+        QuantizedMatrix copy = matrix;
+        copy.layout = CodeLayout::RowMajor;
+        copy.rows = rowEnd - rowBegin;
+        const size_t groups = matrix.groupsPerRow(), factorBytes = ml::dtypeSize(matrix.scaleType);
+        words.resize(copy.rows * matrix.wordsPerRow());
+        scales.resize(copy.rows * groups * factorBytes);
+        biases.resize(scales.size());
+        for (size_t r = 0; r < copy.rows; ++r) {
+            for (size_t k = 0; k < matrix.wordsPerRow(); ++k)
+                words[r * matrix.wordsPerRow() + k] = matrix.words[matrix.wordIndex(rowBegin + r, k)];
+            for (size_t g = 0; g < groups; ++g) {
+                const size_t from = matrix.factorIndex(rowBegin + r, g) * factorBytes, to = (r * groups + g) * factorBytes;
+                std::memcpy(scales.data() + to, static_cast<const char *>(matrix.scales) + from, factorBytes);
+                std::memcpy(biases.data() + to, static_cast<const char *>(matrix.biases) + from, factorBytes);
+            }
+        }
+        copy.words = words.data();
+        copy.scales = scales.data();
+        copy.biases = biases.data();
+        return copy;
+    }
+};
+
+template <void (*SliceDots)(const uint8_t *, const QuantizedActivations &, int32_t *),
+          float (*Combine)(const QuantizedMatrix &, size_t, const QuantizedActivations &, const int32_t *)>
+void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin, size_t rowEnd);
+
+template <void (*Rows)(const QuantizedMatrix &, const QuantizedActivations &, float *, size_t, size_t)>
+void throughRowMajorCopy(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                         size_t rowEnd)
+{
+    thread_local RowMajorCopy copy;
+    Rows(copy.of(matrix, rowBegin, rowEnd), x, y + rowBegin, 0, rowEnd - rowBegin);
+}
+
 template <void (*SliceDots)(const uint8_t *, const QuantizedActivations &, int32_t *),
           float (*Combine)(const QuantizedMatrix &, size_t, const QuantizedActivations &, const int32_t *)>
 void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin, size_t rowEnd)
 {
+    if (matrix.layout == CodeLayout::RowBlocks)
+        return throughRowMajorCopy<rows<SliceDots, Combine>>(matrix, x, y, rowBegin, rowEnd);
     int32_t *dots = rowDots(matrix.cols);
     const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice;
     const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
@@ -394,6 +442,113 @@ __attribute__((target(QUILLORA_TARGET_VNNI))) void rowsVnniGroups64(const Quanti
     }
 }
 
+// Sixteen of a row block's factors for one group as floats.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_VNNI), always_inline)) inline __m512 widen16(const void *values, size_t index)
+{
+    const auto *halves = static_cast<const uint16_t *>(values) + index;
+    if constexpr (T == ml::DType::F16)
+        return _mm512_maskz_cvtph_ps(0xffff, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(halves)));
+    else if constexpr (T == ml::DType::BF16)
+        return _mm512_castsi512_ps(_mm512_maskz_slli_epi32(
+            0xffff, _mm512_maskz_cvtepu16_epi32(0xffff, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(halves))),
+            16));
+    else
+        return _mm512_loadu_ps(static_cast<const float *>(values) + index);
+}
+
+inline int32_t fourBytes(const int8_t *at)
+{
+    int32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+// The exact dots of one 64-column slice for the sixteen rows of a block, row r
+// in lane r: the slice's eight words of each row ([word][row]) times both
+// planes of the inputs, whose even and odd columns of the slice start at
+// `even` and `odd`. Word j holds columns 8j … 8j + 7, the even ones in its low
+// nibbles: four even and four odd inputs per multiply-add, each broadcast.
+// Two chains per plane halve the wait on each multiply-add's result.
+__attribute__((target(QUILLORA_TARGET_VNNI), always_inline)) inline __m512i
+blockSliceDots(const uint32_t *words, const int8_t *high, const int8_t *low, size_t even, size_t odd)
+{
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    __m512i h[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+    __m512i l[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+    #pragma GCC unroll 8
+    for (size_t j = 0; j < 8; ++j) {
+        const __m512i w = _mm512_load_si512(words + j * QuantizedMatrix::kBlockRows);
+        const __m512i e = _mm512_and_si512(w, nibble), o = _mm512_and_si512(_mm512_srli_epi16(w, 4), nibble);
+        h[j % 2] = _mm512_dpbusd_epi32(h[j % 2], e, _mm512_set1_epi32(fourBytes(high + even + 4 * j)));
+        h[j % 2] = _mm512_dpbusd_epi32(h[j % 2], o, _mm512_set1_epi32(fourBytes(high + odd + 4 * j)));
+        l[j % 2] = _mm512_dpbusd_epi32(l[j % 2], e, _mm512_set1_epi32(fourBytes(low + even + 4 * j)));
+        l[j % 2] = _mm512_dpbusd_epi32(l[j % 2], o, _mm512_set1_epi32(fourBytes(low + odd + 4 * j)));
+    }
+    return _mm512_add_epi32(_mm512_slli_epi32(_mm512_add_epi32(h[0], h[1]), 8), _mm512_add_epi32(l[0], l[1]));
+}
+
+// A matrix in row blocks, sixteen rows at a time in the lanes of each vector:
+// no sums across lanes, and each row's float steps are the other kernels',
+// lane (g mod 8) of its own taking group g, so every kernel gives the same bits.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_VNNI))) void blocksVnni(const QuantizedMatrix &matrix,
+                                                       const QuantizedActivations &x, float *y, size_t rowBegin,
+                                                       size_t rowEnd)
+{
+    constexpr size_t kRows = QuantizedMatrix::kBlockRows;
+    const size_t words = matrix.wordsPerRow(), groups = matrix.groupsPerRow();
+    const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice, fullRunSlices = x.cols / kRun * 2;
+    const int8_t *high = x.high.data(), *low = x.low.data();
+    for (size_t block = rowBegin / kRows; block * kRows < rowEnd; ++block) {
+        const uint32_t *codes = matrix.words + block * kRows * words;
+        const size_t factors = block * kRows * groups;
+        __m512 products[kFloatLanes], biases[kFloatLanes];
+        #pragma GCC unroll 8
+        for (size_t lane = 0; lane < kFloatLanes; ++lane)
+            products[lane] = biases[lane] = _mm512_setzero_ps();
+        for (size_t first = 0; first < groups; first += kFloatLanes) {
+            #pragma GCC unroll 8
+            for (size_t lane = 0; lane < kFloatLanes; ++lane) {
+                const size_t g = first + lane;
+                if (g >= groups)
+                    continue;
+                __m512i dot = _mm512_setzero_si512();
+                for (size_t s = g * slicesPerGroup; s < (g + 1) * slicesPerGroup; ++s) {
+                    const uint32_t *slice = codes + s * 8 * kRows;
+                    prefetchCodes(reinterpret_cast<const uint8_t *>(slice), 8);
+                    const size_t even = s / 2 * kRun + s % 2 * kSlice / 2;
+                    dot = _mm512_add_epi32(dot, blockSliceDots(slice, high, low, even,
+                                                               even + (s < fullRunSlices ? kRun : kSlice) / 2));
+                }
+                const __m512 scaled =
+                    _mm512_mul_ps(widen16<T>(matrix.scales, factors + g * kRows), _mm512_set1_ps(x.steps[g]));
+                products[lane] = _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(0xffff, dot), scaled, products[lane]);
+                biases[lane] = _mm512_fmadd_ps(widen16<T>(matrix.biases, factors + g * kRows),
+                                               _mm512_set1_ps(x.sums[g]), biases[lane]);
+            }
+        }
+        __m512 v[kFloatLanes];
+        #pragma GCC unroll 8
+        for (size_t lane = 0; lane < kFloatLanes; ++lane)
+            v[lane] = _mm512_add_ps(products[lane], biases[lane]);
+        const __m512 out = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(v[0], v[4]), _mm512_add_ps(v[2], v[6])),
+                                         _mm512_add_ps(_mm512_add_ps(v[1], v[5]), _mm512_add_ps(v[3], v[7])));
+        // Only the rows of the block inside [rowBegin, rowEnd).
+        const size_t from = std::max(rowBegin, block * kRows) - block * kRows;
+        const size_t to = std::min(rowEnd, block * kRows + kRows) - block * kRows;
+        _mm512_mask_storeu_ps(y + block * kRows, __mmask16(((1u << to) - 1) & ~((1u << from) - 1)), out);
+    }
+}
+
+template <ml::DType T>
+struct VnniBlocks {
+    static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
+    {
+        blocksVnni<T>(m, x, y, begin, end);
+    }
+};
+
 // `Rows<T>` for the scale type the matrix stores.
 template <template <ml::DType> class Rows>
 void forScaleType(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
@@ -449,7 +604,9 @@ void rowsScalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, fl
 void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd)
 {
-    if (size_t(matrix.groupSize) == kSlice)
+    if (matrix.layout == CodeLayout::RowBlocks)
+        throughRowMajorCopy<rowsAvx2>(matrix, x, y, rowBegin, rowEnd);
+    else if (size_t(matrix.groupSize) == kSlice)
         forScaleType<Avx2Groups64>(matrix, x, y, rowBegin, rowEnd);
     else
         rows<sliceDotsAvx2, combineVector>(matrix, x, y, rowBegin, rowEnd);
@@ -458,7 +615,9 @@ void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, floa
 void rowsVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd)
 {
-    if (size_t(matrix.groupSize) == kSlice)
+    if (matrix.layout == CodeLayout::RowBlocks)
+        forScaleType<VnniBlocks>(matrix, x, y, rowBegin, rowEnd);
+    else if (size_t(matrix.groupSize) == kSlice)
         forScaleType<VnniGroups64>(matrix, x, y, rowBegin, rowEnd);
     else
         rows<sliceDotsVnni, combineVector>(matrix, x, y, rowBegin, rowEnd);

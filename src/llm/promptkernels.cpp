@@ -43,8 +43,10 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void unpackRows(const QuantizedMat
     out.scales.resize(count * out.groups);
     out.biases.resize(count * out.groups);
     const __m256i lowNibble = _mm256_set1_epi32(0x0f), highNibble = _mm256_set1_epi32(0xf0);
+    thread_local std::vector<uint32_t> gathered;
+    gathered.resize(matrix.wordsPerRow());
     for (size_t r = 0; r < count; ++r) {
-        const auto *codes = reinterpret_cast<const uint8_t *>(matrix.words + (first + r) * matrix.wordsPerRow());
+        const auto *codes = reinterpret_cast<const uint8_t *>(rowWords(matrix, first + r, gathered.data()));
         int32_t *pairs = out.pairs.data() + r * out.pairsPerRow;
         for (size_t p = 0; p < out.pairsPerRow; p += 8) {
             const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + p)));
@@ -53,12 +55,7 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void unpackRows(const QuantizedMat
                                                 _mm256_slli_epi32(_mm256_and_si256(bytes, highNibble), 12)));
         }
     }
-    // The rows' factors are contiguous: widened in one call each.
-    const size_t offset = first * out.groups * ml::dtypeSize(matrix.scaleType);
-    ml::toFloat(static_cast<const char *>(matrix.scales) + offset, matrix.scaleType, out.scales.data(),
-                count * out.groups);
-    ml::toFloat(static_cast<const char *>(matrix.biases) + offset, matrix.scaleType, out.biases.data(),
-                count * out.groups);
+    factorsToFloat(matrix, first, count, out.scales.data(), out.biases.data());
 }
 
 // The vector operations a tile needs, for eight lanes (AVX2: a 16-bit

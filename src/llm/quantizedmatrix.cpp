@@ -7,6 +7,7 @@
 #include <ml/kernels/isa.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillora {
 
@@ -52,12 +53,68 @@ constexpr size_t kFewestInterleavedInputs = 4;
 
 float QuantizedMatrix::scale(size_t row, size_t group) const
 {
-    return scalarAt(scales, scaleType, row * groupsPerRow() + group);
+    return scalarAt(scales, scaleType, factorIndex(row, group));
 }
 
 float QuantizedMatrix::bias(size_t row, size_t group) const
 {
-    return scalarAt(biases, scaleType, row * groupsPerRow() + group);
+    return scalarAt(biases, scaleType, factorIndex(row, group));
+}
+
+bool fitsRowBlocks(const QuantizedMatrix &matrix)
+{
+    return supportsInt8(matrix) && matrix.rows % QuantizedMatrix::kBlockRows == 0;
+}
+
+bool fastestKernelReadsRowBlocks()
+{
+    return availableInt8Kernels().back() == Int8Kernel::Avx512Vnni;
+}
+
+QuantizedMatrix writeRowBlocks(const QuantizedMatrix &rowMajor, uint32_t *words, void *scales, void *biases)
+{
+    QuantizedMatrix blocked = rowMajor;
+    blocked.layout = CodeLayout::RowBlocks;
+    blocked.words = words;
+    blocked.scales = scales;
+    blocked.biases = biases;
+    const size_t factorBytes = ml::dtypeSize(rowMajor.scaleType);
+    for (size_t r = 0; r < rowMajor.rows; ++r) {
+        for (size_t k = 0; k < rowMajor.wordsPerRow(); ++k)
+            words[blocked.wordIndex(r, k)] = rowMajor.words[rowMajor.wordIndex(r, k)];
+        for (size_t g = 0; g < rowMajor.groupsPerRow(); ++g) {
+            const size_t from = rowMajor.factorIndex(r, g) * factorBytes, to = blocked.factorIndex(r, g) * factorBytes;
+            std::memcpy(static_cast<char *>(scales) + to, static_cast<const char *>(rowMajor.scales) + from, factorBytes);
+            std::memcpy(static_cast<char *>(biases) + to, static_cast<const char *>(rowMajor.biases) + from, factorBytes);
+        }
+    }
+    return blocked;
+}
+
+const uint32_t *rowWords(const QuantizedMatrix &matrix, size_t row, uint32_t *buffer)
+{
+    if (matrix.layout == CodeLayout::RowMajor)
+        return matrix.words + row * matrix.wordsPerRow();
+    for (size_t k = 0; k < matrix.wordsPerRow(); ++k)
+        buffer[k] = matrix.words[matrix.wordIndex(row, k)];
+    return buffer;
+}
+
+void factorsToFloat(const QuantizedMatrix &matrix, size_t first, size_t count, float *scales, float *biases)
+{
+    const size_t groups = matrix.groupsPerRow();
+    if (matrix.layout == CodeLayout::RowMajor) {
+        // The rows' factors are contiguous: widened in one call each.
+        const size_t offset = first * groups * ml::dtypeSize(matrix.scaleType);
+        ml::toFloat(static_cast<const char *>(matrix.scales) + offset, matrix.scaleType, scales, count * groups);
+        ml::toFloat(static_cast<const char *>(matrix.biases) + offset, matrix.scaleType, biases, count * groups);
+        return;
+    }
+    for (size_t r = 0; r < count; ++r)
+        for (size_t g = 0; g < groups; ++g) {
+            scales[r * groups + g] = matrix.scale(first + r, g);
+            biases[r * groups + g] = matrix.bias(first + r, g);
+        }
 }
 
 size_t QuantizedMatrix::byteSize() const
@@ -67,7 +124,9 @@ size_t QuantizedMatrix::byteSize() const
 
 void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out)
 {
-    const uint32_t *words = matrix.words + row * matrix.wordsPerRow();
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(matrix.wordsPerRow());
+    const uint32_t *words = rowWords(matrix, row, buffer.data());
     const size_t perWord = 32 / size_t(matrix.bits);
     const uint32_t mask = (1u << matrix.bits) - 1u;
     for (size_t g = 0; g < matrix.groupsPerRow(); ++g) {
@@ -90,8 +149,10 @@ void matVecRows(const QuantizedMatrix &matrix, const float *x, float *y, size_t 
 {
     const size_t perWord = 32 / size_t(matrix.bits);
     const uint32_t mask = (1u << matrix.bits) - 1u;
+    thread_local std::vector<uint32_t> buffer;
+    buffer.resize(matrix.wordsPerRow());
     for (size_t r = rowBegin; r < rowEnd; ++r) {
-        const uint32_t *words = matrix.words + r * matrix.wordsPerRow();
+        const uint32_t *words = rowWords(matrix, r, buffer.data());
         float sum = 0.0f;
         for (size_t g = 0; g < matrix.groupsPerRow(); ++g) {
             const size_t base = g * size_t(matrix.groupSize);

@@ -11,11 +11,19 @@
 
 namespace quillora {
 
+// How a quantised matrix's tensors are laid out. RowMajor: as the file stores
+// them. RowBlocks: blocks of kBlockRows rows, word k of each of a block's rows
+// side by side ([block][word][row]) and the groups' factors alike ([block]
+// [group][row]), so that the one-input kernels multiply a whole block of rows
+// in the lanes of one vector and never sum across lanes.
+enum class CodeLayout { RowMajor, RowBlocks };
+
 // A view of one group-wise affine quantised weight matrix [rows, cols] as the hub's
 // 4-bit models store it: `words` [rows, cols·bits/32] packs the codes of each row least
 // significant bits first, `scales` and `biases` [rows, cols/groupSize] hold one
 // F16, BF16 or F32 value per group, and w = scale·q + bias. Points into a mapped
-// weight file; checked once when the model loads.
+// weight file, or into the model's own copy in `layout`; checked once when the
+// model loads.
 struct QuantizedMatrix {
     const uint32_t *words = nullptr;
     const void *scales = nullptr;
@@ -25,13 +33,44 @@ struct QuantizedMatrix {
     size_t cols = 0;
     int groupSize = 64;
     int bits = 4;
+    CodeLayout layout = CodeLayout::RowMajor;
+
+    static constexpr size_t kBlockRows = 16;
 
     size_t wordsPerRow() const { return cols * size_t(bits) / 32; }
     size_t groupsPerRow() const { return cols / size_t(groupSize); }
+    // Where word k of a row, and a row's group factors, are stored.
+    size_t wordIndex(size_t row, size_t k) const
+    {
+        return layout == CodeLayout::RowMajor
+                   ? row * wordsPerRow() + k
+                   : (row / kBlockRows * wordsPerRow() + k) * kBlockRows + row % kBlockRows;
+    }
+    size_t factorIndex(size_t row, size_t group) const
+    {
+        return layout == CodeLayout::RowMajor
+                   ? row * groupsPerRow() + group
+                   : (row / kBlockRows * groupsPerRow() + group) * kBlockRows + row % kBlockRows;
+    }
     float scale(size_t row, size_t group) const;
     float bias(size_t row, size_t group) const;
     size_t byteSize() const;
 };
+
+// Whether `matrix` can be stored in row blocks: 4-bit codes the int8 kernels
+// take, in whole blocks of rows.
+bool fitsRowBlocks(const QuantizedMatrix &matrix);
+// Whether the fastest one-input kernel on this CPU reads row blocks as they
+// are; the others copy them out row by row, so only then do they pay.
+bool fastestKernelReadsRowBlocks();
+// A row-major matrix's tensors written in row blocks to `words`, `scales` and
+// `biases` (each the size of its row-major form); the returned view reads them.
+QuantizedMatrix writeRowBlocks(const QuantizedMatrix &rowMajor, uint32_t *words, void *scales, void *biases);
+// A row's packed words: in place for a row-major matrix, else gathered into
+// `buffer` (wordsPerRow() of them).
+const uint32_t *rowWords(const QuantizedMatrix &matrix, size_t row, uint32_t *buffer);
+// The factors of rows [first, first + count) as floats, [row][group].
+void factorsToFloat(const QuantizedMatrix &matrix, size_t first, size_t count, float *scales, float *biases);
 
 // The codes and their scale: the reference every fast path is tested against.
 void dequantizeRow(const QuantizedMatrix &matrix, size_t row, float *out);

@@ -106,7 +106,8 @@ Result<LinearWeight, LlmError> linear(const ml::SafetensorsArchive &archive, con
 }
 
 // A quantised module's packed tensors moved from the file's mapping into
-// `arena`: the mapped pages are released, so resident memory holds them once.
+// `arena`, in row blocks where the decode kernel reads them so: the mapped
+// pages are released, so resident memory holds them once.
 Result<LinearWeight, LlmError> intoArena(LinearWeight weight, const std::string &path,
                                          const ml::SafetensorsArchive &archive, WeightArena &arena)
 {
@@ -114,10 +115,19 @@ Result<LinearWeight, LlmError> intoArena(LinearWeight weight, const std::string 
     if (!mapped)
         return weight;
     QuantizedMatrix matrix = *mapped;
+    const size_t wordBytes = matrix.rows * matrix.wordsPerRow() * 4;
     const size_t factorBytes = matrix.rows * matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
-    matrix.words = static_cast<const uint32_t *>(arena.add(matrix.words, matrix.rows * matrix.wordsPerRow() * 4));
-    matrix.scales = arena.add(matrix.scales, factorBytes);
-    matrix.biases = arena.add(matrix.biases, factorBytes);
+    if (fitsRowBlocks(matrix) && fastestKernelReadsRowBlocks()) {
+        auto *words = static_cast<uint32_t *>(arena.reserve(wordBytes));
+        void *scales = arena.reserve(factorBytes), *biases = arena.reserve(factorBytes);
+        if (!words || !scales || !biases)
+            return weightError("there is no memory left for the tensors of " + path);
+        matrix = writeRowBlocks(matrix, words, scales, biases);
+    } else {
+        matrix.words = static_cast<const uint32_t *>(arena.add(matrix.words, wordBytes));
+        matrix.scales = arena.add(matrix.scales, factorBytes);
+        matrix.biases = arena.add(matrix.biases, factorBytes);
+    }
     if (!matrix.words || !matrix.scales || !matrix.biases)
         return weightError("there is no memory left for the tensors of " + path);
     for (const char *part : {".weight", ".scales", ".biases"})

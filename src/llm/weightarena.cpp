@@ -38,10 +38,17 @@ WeightArena::~WeightArena()
 
 const void *WeightArena::add(const void *data, size_t bytes)
 {
+    void *room = reserve(bytes);
+    if (room)
+        std::memcpy(room, data, bytes);
+    return room;
+}
+
+void *WeightArena::reserve(size_t bytes)
+{
     const size_t at = roundUp(m_used, kAlignment);
     if (!m_data || at + bytes > m_capacity)
         return nullptr;
-    std::memcpy(m_data + at, data, bytes);
     m_used = at + bytes;
     return m_data + at;
 }

@@ -19,6 +19,8 @@ public:
 
     // A copy of `bytes` bytes at the next cache line, or null when full.
     const void *add(const void *data, size_t bytes);
+    // Room for `bytes` bytes at the next cache line, to be written once, or null when full.
+    void *reserve(size_t bytes);
 
     const unsigned char *data() const { return m_data; }
     size_t size() const { return m_used; }

@@ -430,6 +430,90 @@ TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
     }
 }
 
+// The same matrix with its tensors rearranged into row blocks.
+struct InRowBlocks {
+    explicit InRowBlocks(const QuantizedMatrix &rowMajor)
+        : words(rowMajor.rows * rowMajor.wordsPerRow()), scales(rowMajor.rows * rowMajor.groupsPerRow()),
+          biases(scales.size()), matrix(writeRowBlocks(rowMajor, words.data(), scales.data(), biases.data()))
+    {
+    }
+    std::vector<uint32_t> words;
+    std::vector<uint16_t> scales, biases;
+    QuantizedMatrix matrix;
+};
+
+TEST(QuantizedMatrix, rowBlocksGiveEveryKernelTheRowMajorBits)
+{
+    // GIVEN matrices of whole blocks of rows whose rows end in each way the
+    // kernels step through them (a lone half run, runs and a half, whole
+    // steps, groups of 128 and 256), stored row-major and in row blocks
+    struct Case {
+        const char *name;
+        size_t rows, cols;
+        int groupSize;
+        ml::DType type;
+    };
+    const Case cases[] = {
+        {"one group of 64", 16, 64, 64, ml::DType::F16},
+        {"a run and a half", 32, 192, 64, ml::DType::BF16},
+        {"a model's width", 48, 2048, 64, ml::DType::F16},
+        {"whole steps and a half run", 32, 1088, 64, ml::DType::BF16},
+        {"groups of 128", 32, 2176, 128, ml::DType::F16},
+        {"groups of 256 with runs left over", 16, 1280, 256, ml::DType::BF16},
+    };
+    std::mt19937 random(23);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);
+        ASSERT_TRUE(fitsRowBlocks(b.matrix));
+        const InRowBlocks blocked(b.matrix);
+        EXPECT_EQ(blocked.matrix.byteSize(), b.matrix.byteSize());
+        for (size_t r = 0; r < c.rows; r += 5) {
+            std::vector<float> rowMajor(c.cols), fromBlocks(c.cols);
+            dequantizeRow(b.matrix, r, rowMajor.data());
+            dequantizeRow(blocked.matrix, r, fromBlocks.data());
+            EXPECT_EQ(rowMajor, fromBlocks) << "row " << r;
+        }
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<QuantizedActivations> inputs(20);
+        for (auto &input : inputs) {
+            std::vector<float> x(c.cols);
+            for (auto &v : x)
+                v = normal(random) * (1.0f + float(random() % 100));
+            input.quantize(x.data(), c.cols, c.groupSize);
+        }
+        // WHEN each kernel multiplies whole blocks, and a range that starts and ends inside blocks
+        for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, c.rows}, {3, c.rows - 5}}) {
+            SCOPED_TRACE(begin);
+            std::vector<float> expected(c.rows);
+            matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[0], expected.data(), begin, end);
+            // THEN each gives the row-major bits and leaves the rows outside the range alone
+            for (const Int8Kernel kernel : availableInt8Kernels()) {
+                SCOPED_TRACE(int(kernel));
+                std::vector<float> y(c.rows, NAN);
+                matVecRowsInt8(kernel, blocked.matrix, inputs[0], y.data(), begin, end);
+                for (size_t r = 0; r < c.rows; ++r) {
+                    if (r < begin || r >= end)
+                        EXPECT_TRUE(std::isnan(y[r])) << "row " << r;
+                    else
+                        EXPECT_EQ(y[r], expected[r]) << "row " << r;
+                }
+            }
+            for (const PromptKernel kernel : availablePromptKernels()) {
+                SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
+                std::vector<float> chunk(inputs.size() * c.rows, NAN);
+                matMulRowsInt8(kernel, blocked.matrix, inputs.data(), inputs.size(), chunk.data(), c.rows, begin, end);
+                for (size_t i = 0; i < inputs.size(); ++i) {
+                    std::vector<float> alone(c.rows);
+                    matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[i], alone.data(), begin, end);
+                    for (size_t r = begin; r < end; ++r)
+                        EXPECT_EQ(chunk[i * c.rows + r], alone[r]) << "input " << i << " row " << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
 {
     std::mt19937 random(3);
