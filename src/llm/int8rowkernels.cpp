@@ -308,7 +308,9 @@ void prefetchFactors(const QuantizedMatrix &matrix, size_t row)
 
 // Rows [rowBegin, rowEnd) of a matrix stored in row blocks, copied out row by
 // row: the kernels below that read a row's codes and factors contiguously
-// take this copy. The one-input VNNI kernel reads row blocks as they are.
+// take this copy. The one-input VNNI kernel reads row blocks as they are (on
+// AVX2 alone, 16-bit inputs leave row blocks no faster than rows: models load
+// row-major there).
 struct RowMajorCopy {
     std::vector<uint32_t> words;
     std::vector<char> scales, biases;
@@ -478,7 +480,7 @@ blockSliceDots(const uint32_t *words, const int8_t *high, const int8_t *low, siz
     __m512i l[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
     #pragma GCC unroll 8
     for (size_t j = 0; j < 8; ++j) {
-        const __m512i w = _mm512_load_si512(words + j * QuantizedMatrix::kBlockRows);
+        const __m512i w = _mm512_loadu_si512(words + j * QuantizedMatrix::kBlockRows);
         const __m512i e = _mm512_and_si512(w, nibble), o = _mm512_and_si512(_mm512_srli_epi16(w, 4), nibble);
         h[j % 2] = _mm512_dpbusd_epi32(h[j % 2], e, _mm512_set1_epi32(fourBytes(high + even + 4 * j)));
         h[j % 2] = _mm512_dpbusd_epi32(h[j % 2], o, _mm512_set1_epi32(fourBytes(high + odd + 4 * j)));
