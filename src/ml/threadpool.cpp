@@ -39,16 +39,21 @@ ThreadPool::~ThreadPool()
 
 void ThreadPool::runChunks()
 {
+    size_t begin = m_next.load(std::memory_order_acquire);
     for (;;) {
-        const size_t index = m_next.fetch_add(1, std::memory_order_acq_rel);
-        const size_t chunk = m_chunk.load(std::memory_order_relaxed);
-        const size_t count = m_count.load(std::memory_order_relaxed);
-        if (index >= kClosed || index * chunk >= count)
-            return;
-        const size_t begin = index * chunk;
-        const size_t end = std::min(count, begin + chunk);
+        size_t end;
+        do {
+            const size_t count = m_count.load(std::memory_order_relaxed);
+            if (begin >= kClosed || begin >= count)
+                return;
+            // A share of what is left, never less than the grain: the chunks
+            // shrink as the loop ends, so the threads finish it together.
+            const size_t share = (count - begin) / (2 * size());
+            end = std::min(count, begin + std::max(m_grain.load(std::memory_order_relaxed), share));
+        } while (!m_next.compare_exchange_weak(begin, end, std::memory_order_acq_rel, std::memory_order_acquire));
         (*m_body.load(std::memory_order_relaxed))(begin, end);
         m_pending.fetch_sub(end - begin, std::memory_order_acq_rel);
+        begin = m_next.load(std::memory_order_acquire);
     }
 }
 
@@ -97,11 +102,9 @@ void ThreadPool::parallelFor(size_t count, size_t grain, const std::function<voi
         return;
     }
     std::lock_guard call(m_callMutex);
-    // About four chunks per thread balances uneven rows without much bookkeeping.
-    const size_t chunks = std::min((count + grain - 1) / grain, size() * 4);
     m_body.store(&body, std::memory_order_relaxed);
     m_count.store(count, std::memory_order_relaxed);
-    m_chunk.store((count + chunks - 1) / chunks, std::memory_order_relaxed);
+    m_grain.store(grain, std::memory_order_relaxed);
     m_pending.store(count, std::memory_order_relaxed);
     m_next.store(0, std::memory_order_release);
     {

@@ -26,7 +26,8 @@ public:
     size_t size() const { return m_workers.size() + 1; }
 
     // Runs body(begin, end) over [0, count) in chunks of at least `grain`
-    // items, returning when every chunk has run.
+    // items, returning when every chunk has run. Threads take chunks as they
+    // come free, each a share of the items left, so chunks shrink towards the end.
     void parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)> &body);
 
     // Runs body(task) for task in [0, tasks), each on one thread.
@@ -58,11 +59,12 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_keepAwake{0};
 
-    // A loop's state is published by the release store to m_next; a worker
-    // that wakes late for a finished loop finds m_next past the end and leaves.
+    // A loop's state is published by the release store to m_next, the first
+    // item no thread has taken; a worker that wakes late for a finished loop
+    // finds m_next past the end and leaves.
     std::atomic<const std::function<void(size_t, size_t)> *> m_body{nullptr};
     std::atomic<size_t> m_count{0};
-    std::atomic<size_t> m_chunk{1};
+    std::atomic<size_t> m_grain{1};
     std::atomic<size_t> m_next{std::numeric_limits<size_t>::max() / 2};
     std::atomic<size_t> m_pending{0};
     std::atomic<size_t> m_active{0};
