@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <immintrin.h>
 
 namespace quillora {
@@ -66,6 +67,61 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) float roundGroupAvx2(const float *
     return step;
 }
 
+// rounded = 256 · h + l with l in [-128, 127], h in [-127, 127].
+int8_t highPart(int32_t rounded)
+{
+    return int8_t((rounded + 128) >> 8);
+}
+
+int8_t lowPart(int32_t rounded)
+{
+    return int8_t(rounded - highPart(rounded) * 256);
+}
+
+// One slice of 64 rounded inputs split into its planes, the even columns to
+// `even` and the odd ones to `odd` of each.
+void splitSliceScalar(const int32_t *rounded, int8_t *high, int8_t *low, size_t even, size_t odd)
+{
+    for (size_t i = 0; i < 32; ++i) {
+        high[even + i] = highPart(rounded[2 * i]);
+        low[even + i] = lowPart(rounded[2 * i]);
+        high[odd + i] = highPart(rounded[2 * i + 1]);
+        low[odd + i] = lowPart(rounded[2 * i + 1]);
+    }
+}
+
+// 32 int8 values of four vectors of eight int32 (each within int8), in order.
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i bytesInOrder(const __m256i (&v)[4])
+{
+    // Packing works within 128-bit halves: dword k of half j ends up holding
+    // values 4k … 4k + 3 of vector k's half j.
+    const __m256i packed = _mm256_packs_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+__attribute__((target(QUILLORA_TARGET_AVX2))) void splitSliceAvx2(const int32_t *rounded, int8_t *high, int8_t *low,
+                                                                  size_t even, size_t odd)
+{
+    const __m256i half = _mm256_set1_epi32(128);
+    // Within each 128-bit half: the eight even bytes, then the eight odd ones.
+    const __m256i evenThenOdd = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8,
+                                                 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    for (size_t part = 0; part < 2; ++part) {
+        __m256i h[4], l[4];
+        for (size_t k = 0; k < 4; ++k) {
+            const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rounded + 32 * part + 8 * k));
+            h[k] = _mm256_srai_epi32(_mm256_add_epi32(r, half), 8);
+            l[k] = _mm256_sub_epi32(r, _mm256_slli_epi32(h[k], 8));
+        }
+        for (const auto &[values, plane] : {std::pair{&h, high}, std::pair{&l, low}}) {
+            // Quadwords 0, 2: the even bytes of both halves; 1, 3: the odd ones.
+            const __m256i split = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(bytesInOrder(*values), evenThenOdd), 0xd8);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(plane + even + 16 * part), _mm256_castsi256_si128(split));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(plane + odd + 16 * part), _mm256_extracti128_si256(split, 1));
+        }
+    }
+}
+
 } // namespace
 
 float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum)
@@ -90,16 +146,12 @@ void QuantizedActivations::quantize(const float *x, size_t colsIn, int groupSize
     sums.resize(groups);
     thread_local std::vector<int32_t> rounded;
     rounded.resize(size_t(groupSize));
+    const auto split = ml::cpuHas(ml::Isa::Avx2) ? splitSliceAvx2 : splitSliceScalar;
     for (size_t g = 0; g < groups; ++g) {
         const size_t begin = g * size_t(groupSize);
         steps[g] = roundGroup(x + begin, size_t(groupSize), rounded.data(), sums[g]);
-        for (size_t i = 0; i < size_t(groupSize); ++i) {
-            // rounded = 256 · h + l with l in [-128, 127], h in [-127, 127]
-            const int32_t h = (rounded[i] + 128) >> 8;
-            const size_t at = slot(begin + i);
-            high[at] = int8_t(h);
-            low[at] = int8_t(rounded[i] - h * 256);
-        }
+        for (size_t c = begin; c < begin + size_t(groupSize); c += 64)
+            split(rounded.data() + (c - begin), high.data(), low.data(), slot(c), slot(c + 1));
     }
 }
 
