@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include <unistd.h>
@@ -465,6 +466,46 @@ void BM_DecodeKernel(benchmark::State &state)
     state.SetLabel(kernelLabel());
 }
 BENCHMARK(BM_DecodeKernel)->Arg(65536)->Arg(256)->Arg(16)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The decode kernel on every thread of a pool of --threads at once, each over
+// a matrix of its own as large as BM_DecodeKernel's (range 0 = 1), or all over
+// one such matrix in tasks of 32 rows as a token's product hands them out
+// (range 0 = 0), against the streaming read on the same threads: what the
+// threads lose to each other, apart from and with the hand-out of tasks.
+void BM_DecodeKernelOnEveryThread(benchmark::State &state)
+{
+    const bool ownMatrices = state.range(0) == 1;
+    ml::ThreadPool pool(options.threads);
+    const size_t rows = 65536, cols = 2048, matrices = ownMatrices ? pool.size() : 1;
+    std::vector<std::unique_ptr<BenchMatrix>> w;
+    for (size_t i = 0; i < matrices; ++i)
+        w.push_back(std::make_unique<BenchMatrix>(rows, cols));
+    const auto inputs = benchInputs(1, cols);
+    std::vector<std::vector<float>> y(matrices, std::vector<float>(rows));
+    const double bytes = double(w[0]->matrix.byteSize() * matrices);
+    std::vector<double> shares;
+    double seconds = 0;
+    ml::ThreadPool::KeepAwake awake(pool);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (ownMatrices)
+            pool.forEachTask(matrices, [&](size_t i) { matVecRowsInt8(w[i]->matrix, inputs[0], y[i].data(), 0, rows); });
+        else
+            pool.parallelFor(rows, 32, [&](size_t begin, size_t end) {
+                matVecRowsInt8(w[0]->matrix, inputs[0], y[0].data(), begin, end);
+            });
+        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        shares.push_back(bytes / ours / bench::streamingReadBytesPerSecond(pool));
+        state.ResumeTiming();
+        seconds += ours;
+    }
+    state.counters["GB_per_s"] = bytes * double(state.iterations()) / seconds / 1e9;
+    state.counters["median_of_read"] = median(shares);
+    state.counters["threads"] = double(pool.size());
+    state.SetLabel(kernelLabel());
+}
+BENCHMARK(BM_DecodeKernelOnEveryThread)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::string formatted(const char *format, double value)
 {
