@@ -18,6 +18,8 @@ EngineOptions takeEngineOptions(int &argc, char **argv)
             options.threads = std::stoul(argument.substr(10));
             if (options.threads > 0)
                 openblas_set_num_threads(int(options.threads));
+        } else if (argument.rfind("--pairs=", 0) == 0) {
+            options.pairs = std::stoul(argument.substr(8));
         } else if (argument == "--isa=avx2" || argument == "--isa=generic") {
             ml::limitIsa(argument == "--isa=avx2" ? ml::Isa::Avx2 : ml::Isa::Generic);
         } else if (argument.rfind("--isa=", 0) == 0) {

@@ -3,6 +3,7 @@
 #include <ml/kernels/isa.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quillora::bench {
 
@@ -10,9 +11,14 @@ namespace quillora::bench {
 // Google Benchmark reads it:
 //   --threads=N  the engine's pool (and OpenBLAS) on N threads instead of every core
 //   --isa=avx2   hide AVX-512 (or --isa=generic: AVX2 too), as on a CPU without it
+//   --pairs=N    N ours-then-theirs pairs for each figure beside a peer engine
 struct EngineOptions {
     size_t threads = 0; // 0: every core
     ml::Isa isa = ml::widestIsa();
+    size_t pairs = 0; // 0: each figure's own default
+
+    // The pairs to run, or `fallback` without --pairs.
+    int64_t pairsOr(int64_t fallback) const { return pairs > 0 ? int64_t(pairs) : fallback; }
 };
 
 // Removes the options above from argv (adjusting argc) and applies --isa at once.

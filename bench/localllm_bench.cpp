@@ -10,8 +10,8 @@
 // also run there (converted to Q4_0 without loss): generation of 128 tokens and
 // a 512-token prompt, ours and theirs in turn, each pair's ratio printed with
 // the load average, the medians of the ratios the figures; and the peak memory
-// of its runs beside ours. Run with --threads=N for the peer's thread counts
-// and --isa=avx2 beside a build for AVX2 only.
+// of its runs beside ours. Run with --threads=N for the peer's thread counts,
+// --isa=avx2 beside a build for AVX2 only, and --pairs=N for N pairs.
 #include "engineoptions.h"
 #include "llamapeer.h"
 #include "machinefloors.h"
@@ -636,7 +636,6 @@ void BM_GenerateBesidePeer(benchmark::State &state)
     state.counters["threads"] = double(poolThreads());
     reportPeer(state, peer, ratios);
 }
-BENCHMARK(BM_GenerateBesidePeer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 512-token prompt from an empty cache, as llama-bench's pp512, beside one
 // such run of the peer each.
@@ -672,7 +671,6 @@ void BM_PrefillBesidePeer(benchmark::State &state)
     state.counters["threads"] = double(poolThreads());
     reportPeer(state, peer, ratios);
 }
-BENCHMARK(BM_PrefillBesidePeer)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs last: the peak over the load, the prefill and the decoding above, against
 // 1.3 × the weight file plus the largest KV cache those runs held, and against
@@ -693,13 +691,22 @@ void BM_PeakMemory(benchmark::State &state)
         state.counters["peak_over_peer"] = double(residentPeakKiB()) * 1024 / peer;
     }
 }
-BENCHMARK(BM_PeakMemory)->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     options = bench::takeEngineOptions(argc, argv);
+    // The figures beside the peer take --pairs pairs (default 5); the peak last.
+    benchmark::RegisterBenchmark("BM_GenerateBesidePeer", BM_GenerateBesidePeer)
+        ->Iterations(options.pairsOr(5))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PrefillBesidePeer", BM_PrefillBesidePeer)
+        ->Iterations(options.pairsOr(5))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -798,26 +798,11 @@ void BM_EncoderMlpProduct(benchmark::State &state)
     state.SetLabel(std::string("floor on ") + ml::isaName(ml::widestIsa()) + "; " + openBlasLabel());
 }
 
-// --pairs=N sets the ours-then-theirs pairs of each figure beside the peer
-// (default 5, the transcription 3), so a long comparison can run a pair at a time.
-size_t takePairs(int &argc, char **argv)
+// The figures beside the peer take --pairs pairs (default 5, the
+// transcription 3), so a long comparison can run a pair at a time.
+void registerBenchmarks()
 {
-    size_t pairs = 0;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument.rfind("--pairs=", 0) == 0)
-            pairs = std::stoul(argument.substr(8));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return pairs;
-}
-
-void registerBenchmarks(size_t pairs)
-{
-    const auto orDefault = [&](int64_t fallback) { return pairs > 0 ? int64_t(pairs) : fallback; };
+    const auto orDefault = [](int64_t fallback) { return options.pairsOr(fallback); };
     benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_EncoderWindow", BM_EncoderWindow)
         ->Iterations(orDefault(5))
@@ -849,7 +834,7 @@ void registerBenchmarks(size_t pairs)
 int main(int argc, char **argv)
 {
     options = bench::takeEngineOptions(argc, argv);
-    registerBenchmarks(takePairs(argc, argv));
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
