@@ -174,13 +174,14 @@ inline void prefetchCodes(const uint8_t *codes, size_t lines)
 }
 
 // Codes ≤ 15 and |x| ≤ 128: each 16-bit pair sum stays below 2 · 2 · 15 · 128.
+// The widening multiply-add also scales the plane by `weight` (1 or 256).
 __attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i planeDotAvx2(__m256i low, __m256i high, const int8_t *even,
-                                                                  const int8_t *odd)
+                                                                  const int8_t *odd, int16_t weight)
 {
     const __m256i pairs =
         _mm256_add_epi16(_mm256_maddubs_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(even))),
                          _mm256_maddubs_epi16(high, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(odd))));
-    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    return _mm256_madd_epi16(pairs, _mm256_set1_epi16(weight));
 }
 
 // Eight lanes whose sum is the exact dot of one slice: its 32 bytes of codes
@@ -192,9 +193,9 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i sliceDotAvx2(const 
     const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(codes));
     const __m256i low = _mm256_and_si256(packed, nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(packed, 4), nibble);
-    const __m256i highDot = planeDotAvx2(low, high, x.high.data() + at.even, x.high.data() + at.odd);
-    const __m256i lowDot = planeDotAvx2(low, high, x.low.data() + at.even, x.low.data() + at.odd);
-    return _mm256_add_epi32(_mm256_slli_epi32(highDot, 8), lowDot);
+    const __m256i highDot = planeDotAvx2(low, high, x.high.data() + at.even, x.high.data() + at.odd, 256);
+    const __m256i lowDot = planeDotAvx2(low, high, x.low.data() + at.even, x.low.data() + at.odd, 1);
+    return _mm256_add_epi32(highDot, lowDot);
 }
 
 // The totals of eight slices' dot vectors, slice k in lane k (exact).
@@ -295,9 +296,9 @@ __attribute__((target(QUILLORA_TARGET_VNNI))) void sliceDotsVnni(const uint8_t *
 
 // The scales and biases are streams of their own beside the codes: each row
 // asks for those of the row its codes' prefetch has reached.
-void prefetchFactors(const QuantizedMatrix &matrix, size_t row)
+// `bytes`: a row's factors of one tensor, groupsPerRow() · dtypeSize(scaleType).
+void prefetchFactors(const QuantizedMatrix &matrix, size_t row, size_t bytes)
 {
-    const size_t bytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
     const auto *scales = static_cast<const char *>(matrix.scales) + row * bytes;
     const auto *biases = static_cast<const char *>(matrix.biases) + row * bytes;
     for (size_t at = 0; at < bytes; at += 64) {
@@ -361,9 +362,10 @@ void rows(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y
     int32_t *dots = rowDots(matrix.cols);
     const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice;
     const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    const size_t factorBytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
     for (size_t r = rowBegin; r < rowEnd; ++r) {
         if (r + ahead < matrix.rows)
-            prefetchFactors(matrix, r + ahead);
+            prefetchFactors(matrix, r + ahead, factorBytes);
         SliceDots(rowCodes(matrix, r), x, dots);
         groupsFromSlices(dots, matrix.groupsPerRow(), slicesPerGroup);
         y[r] = Combine(matrix, r, x, dots);
@@ -380,10 +382,11 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void rowsAvx2Groups64(const Quanti
 {
     const size_t slices = x.cols / kSlice, inFullRuns = x.cols / kRun * 2;
     const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    const size_t factorBytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
     int32_t tail[kFloatLanes];
     for (size_t r = rowBegin; r < rowEnd; ++r) {
         if (r + ahead < matrix.rows)
-            prefetchFactors(matrix, r + ahead);
+            prefetchFactors(matrix, r + ahead, factorBytes);
         const uint8_t *codes = rowCodes(matrix, r);
         __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
         size_t s = 0;
@@ -414,11 +417,12 @@ __attribute__((target(QUILLORA_TARGET_VNNI))) void rowsVnniGroups64(const Quanti
 {
     const size_t runs = x.cols / kRun, slices = x.cols / kSlice;
     const size_t ahead = kPrefetchBytes / (matrix.wordsPerRow() * 4) + 1;
+    const size_t factorBytes = matrix.groupsPerRow() * ml::dtypeSize(matrix.scaleType);
     const int8_t *high = x.high.data(), *low = x.low.data();
     int32_t tail[2 * 8 + 1];
     for (size_t r = rowBegin; r < rowEnd; ++r) {
         if (r + ahead < matrix.rows)
-            prefetchFactors(matrix, r + ahead);
+            prefetchFactors(matrix, r + ahead, factorBytes);
         const uint8_t *codes = rowCodes(matrix, r);
         const size_t factors = r * slices;
         __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
