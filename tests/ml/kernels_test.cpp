@@ -133,6 +133,37 @@ TEST_P(LayerNormTest, MatchesDoubleStatisticsOnOddWidthsWithAndWithoutBeta)
 
 QUILLORA_INSTANTIATE_FOR_EVERY_ISA(LayerNormTest);
 
+class RmsNormTest : public EveryIsa {};
+
+TEST_P(RmsNormTest, MatchesADoubleMeanSquareOnOddWidths)
+{
+    ml::ThreadPool pool(3);
+    // Widths that end mid-vector for eight and sixteen lanes, a model's width,
+    // and rows whose magnitudes differ by orders, one of them all zeros
+    for (const size_t dim : {size_t(1), size_t(7), size_t(17), size_t(896), size_t(2048)}) {
+        SCOPED_TRACE(std::to_string(dim) + " wide");
+        const size_t rows = 4;
+        auto x = randomValues(rows * dim, 11);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] *= i / dim == 3 ? 0.f : std::pow(100.f, float(i / dim));
+        const auto gamma = randomValues(dim, 12);
+        std::vector<float> out(x.size());
+        ml::rmsNorm(x.data(), out.data(), rows, dim, gamma.data(), 1e-5f, &pool, GetParam());
+        for (size_t r = 0; r < rows; ++r) {
+            double squares = 0;
+            for (size_t i = 0; i < dim; ++i)
+                squares += double(x[r * dim + i]) * x[r * dim + i];
+            const double scale = 1.0 / std::sqrt(squares / double(dim) + 1e-5);
+            for (size_t i = 0; i < dim; ++i) {
+                const double expected = x[r * dim + i] * scale * gamma[i];
+                ASSERT_NEAR(out[r * dim + i], expected, 1e-6 * (1 + std::abs(expected))) << "row " << r << " column " << i;
+            }
+        }
+    }
+}
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(RmsNormTest);
+
 class GeluTest : public EveryIsa {};
 
 TEST_P(GeluTest, FollowsTheErfFormAcrossTheRangeAndEveryTailLength)

@@ -106,6 +106,55 @@ __attribute__((target("avx2,fma"))) void affine256(const float *x, size_t n, flo
     done = i;
 }
 
+__attribute__((target("avx512f"))) double squares512(const float *x, size_t n, size_t &done)
+{
+    __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512 v = _mm512_loadu_ps(x + i);
+        const __m512d low = lowHalfAsDouble(v), high = highHalfAsDouble(v);
+        acc0 = _mm512_add_pd(acc0, _mm512_mul_pd(low, low));
+        acc1 = _mm512_add_pd(acc1, _mm512_mul_pd(high, high));
+    }
+    done = i;
+    return laneSum(_mm512_add_pd(acc0, acc1));
+}
+
+__attribute__((target("avx2,fma"))) double squares256(const float *x, size_t n, size_t &done)
+{
+    __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256d low = lowHalfAsDouble(v), high = highHalfAsDouble(v);
+        acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(low, low));
+        acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(high, high));
+    }
+    done = i;
+    return laneSum(_mm256_add_pd(acc0, acc1));
+}
+
+// The scalar loop's x · scale · gamma, the two products in its order.
+__attribute__((target("avx512f"))) void scaled512(const float *x, size_t n, float scale, const float *gamma,
+                                                  float *out, size_t &done)
+{
+    const __m512 k = _mm512_set1_ps(scale);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(out + i, _mm512_mul_ps(_mm512_mul_ps(_mm512_loadu_ps(x + i), k), _mm512_loadu_ps(gamma + i)));
+    done = i;
+}
+
+__attribute__((target("avx2,fma"))) void scaled256(const float *x, size_t n, float scale, const float *gamma,
+                                                   float *out, size_t &done)
+{
+    const __m256 k = _mm256_set1_ps(scale);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(x + i), k), _mm256_loadu_ps(gamma + i)));
+    done = i;
+}
+
 } // namespace
 
 void layerNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, const float *beta, float eps,
@@ -147,17 +196,28 @@ void layerNorm(const float *x, float *out, size_t rows, size_t dim, const float 
     });
 }
 
-void rmsNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, float eps, ThreadPool *pool)
+void rmsNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, float eps, ThreadPool *pool,
+             Isa isa)
 {
     forRows(rows, pool, [&](size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             const float *in = x + r * dim;
+            size_t i = 0;
             double squares = 0;
-            for (size_t i = 0; i < dim; ++i)
+            if (isa == Isa::Avx512)
+                squares = squares512(in, dim, i);
+            else if (isa == Isa::Avx2)
+                squares = squares256(in, dim, i);
+            for (; i < dim; ++i)
                 squares += double(in[i]) * in[i];
             const float scale = float(1.0 / std::sqrt(squares / double(dim) + eps));
             float *o = out + r * dim;
-            for (size_t i = 0; i < dim; ++i)
+            i = 0;
+            if (isa == Isa::Avx512)
+                scaled512(in, dim, scale, gamma, o, i);
+            else if (isa == Isa::Avx2)
+                scaled256(in, dim, scale, gamma, o, i);
+            for (; i < dim; ++i)
                 o[i] = in[i] * scale * gamma[i];
         }
     });

@@ -15,8 +15,8 @@ class ThreadPool;
 void layerNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, const float *beta, float eps,
                ThreadPool *pool = nullptr, Isa isa = widestIsa());
 
-// out[r] = x[r] / sqrt(mean(x²) + eps) · gamma.
+// out[r] = x[r] / sqrt(mean(x²) + eps) · gamma, mean(x²) in double as for layerNorm.
 void rmsNorm(const float *x, float *out, size_t rows, size_t dim, const float *gamma, float eps,
-             ThreadPool *pool = nullptr);
+             ThreadPool *pool = nullptr, Isa isa = widestIsa());
 
 } // namespace quillora::ml
