@@ -156,9 +156,14 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
     });
 }
 
+void LinearWeight::applyRounded(const QuantizedActivations &x, float *y, ml::ThreadPool &pool) const
+{
+    pool.parallelFor(m_rows, kRowsPerTask, [&](size_t begin, size_t end) { matVecRowsInt8(m_matrix, x, y, begin, end); });
+}
+
 void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
                               float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
-                              DecodeKernel kernel)
+                              DecodeKernel kernel, QuantizedActivations *rounded)
 {
     const size_t rows = gate.m_rows;
     // Element by element the same operations whichever thread or range runs
@@ -171,20 +176,37 @@ void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, 
                 g[r] *= upOut[i * rows + r];
         }
     };
+    const size_t unit = rounded ? size_t(rounded->groupSize) : 1;
     if (!gate.sharesInputsWith(up, kernel)) {
         gate.apply(x, m, gateOut, pool, scratch, kernel);
         up.apply(x, m, upOut, pool, scratch, kernel);
         pool.parallelFor(rows, 1024, combine);
+        if (rounded)
+            rounded->quantizeGroups(gateOut, 0, rows / unit);
         return;
     }
+    // Tasks of whole groups when the output is rounded, each rounding its own.
+    applyGatedInt8(gate, up, x, m, gateOut, upOut, pool, scratch, [&](size_t begin, size_t end) {
+        combine(begin, end);
+        if (rounded)
+            rounded->quantizeGroups(gateOut, begin / unit, end / unit);
+    }, unit);
+}
+
+void LinearWeight::applyGatedInt8(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
+                                  float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
+                                  const std::function<void(size_t, size_t)> &finish, size_t unit)
+{
+    const size_t rows = gate.m_rows;
     quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, pool, scratch);
     const QuantizedActivations *inputs = scratch.inputs.data();
     // Half the rows per task of other products: each task reads a row of both.
     const size_t rowsPerTask = (m == 1 ? kRowsPerTask : kPromptRowsPerTask) / 2;
-    pool.parallelFor(rows, rowsPerTask, [&](size_t begin, size_t end) {
+    pool.parallelFor(rows / unit, std::max<size_t>(1, rowsPerTask / unit), [&](size_t first, size_t last) {
+        const size_t begin = first * unit, end = last * unit;
         matMulRowsInt8(gate.m_matrix, inputs, scratch.interleaved, m, gateOut, rows, begin, end);
         matMulRowsInt8(up.m_matrix, inputs, scratch.interleaved, m, upOut, rows, begin, end);
-        combine(begin, end);
+        finish(begin, end);
     });
 }
 

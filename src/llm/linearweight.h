@@ -65,10 +65,18 @@ public:
                          const FinishRows &finish = {});
 
     // The SwiGLU input of an MLP in one parallel loop: gateOut = SiLU(x · Gᵀ) ⊙
-    // (x · Uᵀ), with upOut [m, rows] holding x · Uᵀ along the way.
+    // (x · Uᵀ), with upOut [m, rows] holding x · Uᵀ along the way. For one
+    // input (m = 1), `rounded`, prepared for `rows` columns in groups that
+    // divide them, gets gateOut rounded for the next product, each task
+    // rounding the groups it made.
     static void applyGated(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
                            float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
-                           DecodeKernel kernel);
+                           DecodeKernel kernel, QuantizedActivations *rounded = nullptr);
+
+    // y [rows] = x · Wᵀ for one input already rounded, as apply with int8
+    // activations would round it (so with the same bits): an input rounded in
+    // parts by the threads that made it. Only where runsInt8.
+    void applyRounded(const QuantizedActivations &x, float *y, ml::ThreadPool &pool) const;
 
     // One row of W in float: the embedding lookup of a token.
     void row(size_t index, float *out) const;
@@ -85,6 +93,11 @@ public:
     bool sharesInputsWith(const LinearWeight &other, DecodeKernel kernel) const;
 
 private:
+    // applyGated's int8 loop over tasks of whole `unit`s of rows, `finish`
+    // running on each task's rows once both products made them.
+    static void applyGatedInt8(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
+                               float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
+                               const std::function<void(size_t, size_t)> &finish, size_t unit = 1);
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 
     bool m_quantized = false;

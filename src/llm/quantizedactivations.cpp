@@ -137,6 +137,12 @@ float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum)
 
 void QuantizedActivations::quantize(const float *x, size_t colsIn, int groupSizeIn)
 {
+    prepare(colsIn, groupSizeIn);
+    quantizeGroups(x, 0, cols / size_t(groupSize));
+}
+
+void QuantizedActivations::prepare(size_t colsIn, int groupSizeIn)
+{
     cols = colsIn;
     groupSize = groupSizeIn;
     const size_t groups = cols / size_t(groupSize);
@@ -144,10 +150,14 @@ void QuantizedActivations::quantize(const float *x, size_t colsIn, int groupSize
     low.resize(cols);
     steps.resize(groups);
     sums.resize(groups);
+}
+
+void QuantizedActivations::quantizeGroups(const float *x, size_t first, size_t end)
+{
     thread_local std::vector<int32_t> rounded;
     rounded.resize(size_t(groupSize));
     const auto split = ml::cpuHas(ml::Isa::Avx2) ? splitSliceAvx2 : splitSliceScalar;
-    for (size_t g = 0; g < groups; ++g) {
+    for (size_t g = first; g < end; ++g) {
         const size_t begin = g * size_t(groupSize);
         steps[g] = roundGroup(x + begin, size_t(groupSize), rounded.data(), sums[g]);
         for (size_t c = begin; c < begin + size_t(groupSize); c += 64)

@@ -28,6 +28,10 @@ struct QuantizedActivations {
 
     // `cols` a multiple of 64 and of `groupSize`.
     void quantize(const float *x, size_t cols, int groupSize);
+    // The same in parts: room for `cols` inputs, then groups [first, end) of
+    // x [cols] rounded. Parts of disjoint groups may run on several threads at once.
+    void prepare(size_t cols, int groupSize);
+    void quantizeGroups(const float *x, size_t first, size_t end);
     // Where input c sits in `high` and `low`.
     size_t slot(size_t c) const
     {

@@ -155,6 +155,13 @@ void rotateHead(float *v, size_t half, const float *cos, const float *sin)
     }
 }
 
+// Whether the input of `weight` can be rounded in parts of `columns` each:
+// the int8 kernels take it, in groups that divide the parts.
+bool roundsInGroups(const LinearWeight &weight, size_t columns, DecodeKernel kernel)
+{
+    return weight.runsInt8(kernel) && columns % size_t(weight.quantized()->groupSize) == 0;
+}
+
 void addInto(float *target, const float *source, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -430,6 +437,13 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         // on the thread that finished the head's last rows: one barrier fewer.
         const bool attendInLoop = n < kBlockedAttentionRows && layer.query.sharesInputsWith(layer.key, kernel) &&
                                   layer.query.sharesInputsWith(layer.value, kernel);
+        // One token's attention output is rounded for o key head by key head,
+        // by the thread that attended, instead of by this one after the loop.
+        const size_t headColumns = group * headDim;
+        const bool roundAttention = attendInLoop && n == 1 && roundsInGroups(layer.output, headColumns, kernel);
+        const size_t attentionGroup = roundAttention ? size_t(layer.output.quantized()->groupSize) : 0;
+        if (roundAttention)
+            buffers.roundedAttention.prepare(queryWidth, int(attentionGroup));
         for (size_t keyHead = 0; keyHead < kvHeads; ++keyHead)
             buffers.pendingRows[keyHead].store((group + 2) * headDim, std::memory_order_relaxed);
         LinearWeight::applyAll(
@@ -450,22 +464,37 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
                 // The release of each thread's rows, acquired by the one that finishes the head.
                 for (size_t head = begin / headDim; head < end / headDim; ++head) {
                     const size_t keyHead = output == 0 ? head / group : head;
-                    if (buffers.pendingRows[keyHead].fetch_sub(headDim, std::memory_order_acq_rel) == headDim)
-                        attendKeyHead(l, keyHead, n, start, cache, buffers);
+                    if (buffers.pendingRows[keyHead].fetch_sub(headDim, std::memory_order_acq_rel) != headDim)
+                        continue;
+                    attendKeyHead(l, keyHead, n, start, cache, buffers);
+                    if (roundAttention)
+                        buffers.roundedAttention.quantizeGroups(buffers.attention.data(),
+                                                                keyHead * headColumns / attentionGroup,
+                                                                (keyHead + 1) * headColumns / attentionGroup);
                 }
             });
         if (!attendInLoop)
             attend(l, n, start, cache, buffers, pool);
-        layer.output.apply(buffers.attention.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
+        if (roundAttention)
+            layer.output.applyRounded(buffers.roundedAttention, buffers.projected.data(), pool);
+        else
+            layer.output.apply(buffers.attention.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
         addBias(buffers.projected.data(), n, layer.outputBias);
         addInto(x, buffers.projected.data(), n * hidden);
 
         // x = h + down(SiLU(gate(n)) · up(n)), n = RMSNorm(h)
         ml::rmsNorm(x, buffers.normed.data(), n, hidden, layer.postAttentionNorm.data(), eps, &pool);
-        // gate and up [n, F]
+        // gate and up [n, F]; one token's rounded for down by the threads that make them
+        const bool roundGated = n == 1 && roundsInGroups(layer.down, inner, kernel);
+        if (roundGated)
+            buffers.roundedGated.prepare(inner, layer.down.quantized()->groupSize);
         LinearWeight::applyGated(layer.gate, layer.up, buffers.normed.data(), n, buffers.gate.data(),
-                                 buffers.up.data(), pool, buffers.linear, kernel);
-        layer.down.apply(buffers.gate.data(), n, buffers.projected.data(), pool, buffers.linear, kernel); // [n, D]
+                                 buffers.up.data(), pool, buffers.linear, kernel,
+                                 roundGated ? &buffers.roundedGated : nullptr);
+        if (roundGated) // [n, D]
+            layer.down.applyRounded(buffers.roundedGated, buffers.projected.data(), pool);
+        else
+            layer.down.apply(buffers.gate.data(), n, buffers.projected.data(), pool, buffers.linear, kernel);
         addInto(x, buffers.projected.data(), n * hidden);
     }
     cache.advance(n);

@@ -26,6 +26,9 @@ struct ForwardBuffers {
     std::vector<float> hidden, normed, query, attention, projected, gate, up;
     std::vector<float> ropeCos, ropeSin; // [tokens, headDim / 2] for this step's positions
     LinearScratch linear;
+    // One token's attention output and MLP activations, rounded for the next
+    // product by the threads that make them.
+    QuantizedActivations roundedAttention, roundedGated;
     ml::BlockedAttention promptAttention; // its copies of each head's keys and values
     // Per key head, the rows of its query, key and value heads not yet projected
     // in this layer: the thread that projects the last one runs its attention.
