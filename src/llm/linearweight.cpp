@@ -169,12 +169,8 @@ void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, 
     // Element by element the same operations whichever thread or range runs
     // them, so a token's result never depends on how its prompt was split.
     const auto combine = [&](size_t begin, size_t end) {
-        for (size_t i = 0; i < m; ++i) {
-            float *g = gateOut + i * rows;
-            ml::silu(g + begin, end - begin);
-            for (size_t r = begin; r < end; ++r)
-                g[r] *= upOut[i * rows + r];
-        }
+        for (size_t i = 0; i < m; ++i)
+            ml::siluTimes(gateOut + i * rows + begin, upOut + i * rows + begin, end - begin);
     };
     const size_t unit = rounded ? size_t(rounded->groupSize) : 1;
     if (!gate.sharesInputsWith(up, kernel)) {

@@ -200,6 +200,40 @@ TEST_P(GeluTest, FollowsTheErfFormAcrossTheRangeAndEveryTailLength)
 
 QUILLORA_INSTANTIATE_FOR_EVERY_ISA(GeluTest);
 
+class SiluTimesTest : public EveryIsa {};
+
+TEST_P(SiluTimesTest, FollowsTheSigmoidFormWhereverTheVectorsStart)
+{
+    // GIVEN gates over where activations live and beyond, with products by varied factors
+    std::vector<float> gate(2001), up(gate.size());
+    for (size_t i = 0; i < gate.size(); ++i) {
+        gate[i] = -100.f + float(i) * 0.1f;
+        up[i] = 0.5f + float(i % 7);
+    }
+    // WHEN the whole row is gated, and rows starting at every offset up to 17 with every tail length
+    std::vector<float> whole = gate;
+    ml::siluTimes(whole.data(), up.data(), whole.size(), GetParam());
+    // THEN each value is SiLU(g) · u within about the rounding of expf
+    for (size_t i = 0; i < gate.size(); ++i) {
+        const double g = gate[i], expected = g / (1.0 + std::exp(-g)) * up[i];
+        ASSERT_NEAR(whole[i], expected, 4e-7 * std::abs(expected) + 1e-30) << "g = " << g;
+    }
+    // and does not depend on where the vectors started
+    for (size_t offset = 1; offset < 18; ++offset) {
+        std::vector<float> part(gate.begin() + std::ptrdiff_t(offset), gate.begin() + std::ptrdiff_t(offset + 35));
+        ml::siluTimes(part.data(), up.data() + offset, part.size(), GetParam());
+        for (size_t i = 0; i < part.size(); ++i)
+            ASSERT_EQ(part[i], whole[offset + i]) << "offset " << offset << " index " << i;
+    }
+    std::vector<float> special = {INFINITY, NAN, -1e30f}, ones(3, 1.f);
+    ml::siluTimes(special.data(), ones.data(), special.size(), GetParam());
+    EXPECT_EQ(special[0], INFINITY);
+    EXPECT_TRUE(std::isnan(special[1]));
+    EXPECT_EQ(special[2], 0.f);
+}
+
+QUILLORA_INSTANTIATE_FOR_EVERY_ISA(SiluTimesTest);
+
 class LogSumExpTest : public EveryIsa {};
 
 TEST_P(LogSumExpTest, MatchesDoubleSumsOnOddSizesWithMaskedEntries)

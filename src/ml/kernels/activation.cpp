@@ -1,5 +1,6 @@
 #include "ml/kernels/activation.h"
 
+#include "ml/kernels/exp8.h"
 #include "ml/kernels/geluvec.h"
 #include "ml/threadpool.h"
 
@@ -49,7 +50,36 @@ __attribute__((target("avx512f"))) void geluAvx512(float *x, size_t n)
     }
 }
 
+// SiLU(g) · u on eight lanes: g / (1 + e^−g), then the product, as the scalar form.
+__attribute__((target("avx2,fma"))) inline __m256 siluTimes8(__m256 g, __m256 u)
+{
+    const __m256 denominator = _mm256_add_ps(_mm256_set1_ps(1.f), exp8(_mm256_sub_ps(_mm256_setzero_ps(), g)));
+    return _mm256_mul_ps(_mm256_div_ps(g, denominator), u);
+}
+
+__attribute__((target("avx2,fma"))) void siluTimesAvx2(float *g, const float *u, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(g + i, siluTimes8(_mm256_loadu_ps(g + i), _mm256_loadu_ps(u + i)));
+    if (i < n) {
+        // The tail goes through the same formula, so a value does not depend on where the vector blocks end.
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n - i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_ps(g + i, mask, siluTimes8(_mm256_maskload_ps(g + i, mask), _mm256_maskload_ps(u + i, mask)));
+    }
+}
+
 } // namespace
+
+void siluTimes(float *g, const float *u, size_t n, Isa isa)
+{
+    if (isa != Isa::Generic) {
+        siluTimesAvx2(g, u, n);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        g[i] = g[i] / (1.f + std::exp(-g[i])) * u[i];
+}
 
 void gelu(float *x, size_t n, ThreadPool *pool, Isa isa)
 {
@@ -66,14 +96,6 @@ void gelu(float *x, size_t n, ThreadPool *pool, Isa isa)
                 v[i] = geluScalar(v[i]);
             return;
         }
-    });
-}
-
-void silu(float *x, size_t n, ThreadPool *pool)
-{
-    forEach(x, n, pool, [](float *v, size_t count) {
-        for (size_t i = 0; i < count; ++i)
-            v[i] = v[i] / (1.f + std::exp(-v[i]));
     });
 }
 
