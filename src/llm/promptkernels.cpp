@@ -34,6 +34,14 @@ struct UnpackedRows {
     size_t groups = 0;
 };
 
+// Eight bytes of codes as eight pairs of 16-bit codes.
+__attribute__((target(QUILLORA_TARGET_AVX2))) inline __m256i pairsOf(const void *eightBytes)
+{
+    const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(static_cast<const __m128i *>(eightBytes)));
+    return _mm256_or_si256(_mm256_and_si256(bytes, _mm256_set1_epi32(0x0f)),
+                           _mm256_slli_epi32(_mm256_and_si256(bytes, _mm256_set1_epi32(0xf0)), 12));
+}
+
 __attribute__((target(QUILLORA_TARGET_AVX2))) void unpackRows(const QuantizedMatrix &matrix, size_t first, size_t count,
                                                        UnpackedRows &out)
 {
@@ -42,18 +50,25 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void unpackRows(const QuantizedMat
     out.pairs.resize(count * out.pairsPerRow);
     out.scales.resize(count * out.groups);
     out.biases.resize(count * out.groups);
-    const __m256i lowNibble = _mm256_set1_epi32(0x0f), highNibble = _mm256_set1_epi32(0xf0);
     thread_local std::vector<uint32_t> gathered;
     gathered.resize(matrix.wordsPerRow());
     for (size_t r = 0; r < count; ++r) {
-        const auto *codes = reinterpret_cast<const uint8_t *>(rowWords(matrix, first + r, gathered.data()));
         int32_t *pairs = out.pairs.data() + r * out.pairsPerRow;
-        for (size_t p = 0; p < out.pairsPerRow; p += 8) {
-            const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + p)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + p),
-                                _mm256_or_si256(_mm256_and_si256(bytes, lowNibble),
-                                                _mm256_slli_epi32(_mm256_and_si256(bytes, highNibble), 12)));
+        if (matrix.layout == CodeLayout::RowBlocks && (first + r) % 2 == 0 && r + 1 < count) {
+            // Two rows of a block side by side: word k of both in eight bytes,
+            // four pairs of codes for each row.
+            int32_t *next = pairs + out.pairsPerRow;
+            for (size_t k = 0; k < matrix.wordsPerRow(); ++k) {
+                const __m256i both = pairsOf(matrix.words + matrix.wordIndex(first + r, k));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(pairs + 4 * k), _mm256_castsi256_si128(both));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(next + 4 * k), _mm256_extracti128_si256(both, 1));
+            }
+            ++r;
+            continue;
         }
+        const auto *codes = reinterpret_cast<const uint8_t *>(rowWords(matrix, first + r, gathered.data()));
+        for (size_t p = 0; p < out.pairsPerRow; p += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + p), pairsOf(codes + p));
     }
     factorsToFloat(matrix, first, count, out.scales.data(), out.biases.data());
 }
