@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,33 @@ TEST(ThreadPoolTest, EveryIndexRunsExactlyOnceAcrossManyLoops)
         for (size_t i = 0; i < count; ++i)
             ASSERT_EQ(hits[i].load(), 1) << "round " << round << " index " << i;
     }
+}
+
+TEST(ThreadPoolTest, ChunksKeepTheGrainAndShrinkTowardsTheEnd)
+{
+    // GIVEN a loop of 10000 items in chunks of at least 16 on four threads
+    ml::ThreadPool pool(4);
+    std::mutex mutex;
+    std::vector<std::pair<size_t, size_t>> chunks;
+    pool.parallelFor(10000, 16, [&](size_t begin, size_t end) {
+        const std::lock_guard lock(mutex);
+        chunks.emplace_back(begin, end);
+    });
+    // THEN the chunks cover the items once, none but the last is below the
+    // grain, none takes more than half a thread's equal share, and the last
+    // ones are as small as the grain allows, so no thread is left with a
+    // long chunk when the others are done
+    std::sort(chunks.begin(), chunks.end());
+    size_t next = 0, largest = 0;
+    for (const auto &[begin, end] : chunks) {
+        EXPECT_EQ(begin, next);
+        EXPECT_TRUE(end - begin >= 16 || end == 10000) << begin << " … " << end;
+        largest = std::max(largest, end - begin);
+        next = end;
+    }
+    EXPECT_EQ(next, 10000u);
+    EXPECT_LE(largest, 10000u / 8);
+    EXPECT_LE(chunks.back().second - chunks.back().first, 16u);
 }
 
 TEST(ThreadPoolTest, LoopsStayExactWhileWorkersAreKeptAwakeAndAfterwards)
