@@ -214,21 +214,27 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) inline int32_t total(__m256i v)
     return _mm_cvtsi128_si32(half);
 }
 
+// The dots of slices s … s + 7, all in whole runs, slice s + k in lane k.
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline __m256i eightSliceDotsAvx2(
+    const uint8_t *codes, const QuantizedActivations &x, size_t s)
+{
+    prefetchCodes(codes + s * 32, 4);
+    __m256i slice[8];
+    #pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t even = (s + k) / 2 * kRun + (k % 2) * 32;
+        slice[k] = sliceDotAvx2(codes + (s + k) * 32, x, {even, even + kRun / 2});
+    }
+    return totals8(slice);
+}
+
 __attribute__((target(QUILLORA_TARGET_AVX2))) void sliceDotsAvx2(const uint8_t *codes, const QuantizedActivations &x,
                                                           int32_t *dots)
 {
     const size_t slices = x.cols / kSlice, inFullRuns = x.cols / kRun * 2;
     size_t s = 0;
-    for (; s + 8 <= inFullRuns; s += 8) {
-        prefetchCodes(codes + s * 32, 4);
-        __m256i slice[8];
-        #pragma GCC unroll 8
-        for (size_t k = 0; k < 8; ++k) {
-            const size_t even = (s + k) / 2 * kRun + (k % 2) * 32;
-            slice[k] = sliceDotAvx2(codes + (s + k) * 32, x, {even, even + kRun / 2});
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots + s), totals8(slice));
-    }
+    for (; s + 8 <= inFullRuns; s += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dots + s), eightSliceDotsAvx2(codes, x, s));
     for (; s < slices; ++s)
         dots[s] = total(sliceDotAvx2(codes + s * 32, x, sliceInputs(x, s)));
 }
@@ -390,16 +396,8 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void rowsAvx2Groups64(const Quanti
         const uint8_t *codes = rowCodes(matrix, r);
         __m256 products = _mm256_setzero_ps(), biases = _mm256_setzero_ps();
         size_t s = 0;
-        for (; s + 8 <= inFullRuns; s += 8) {
-            prefetchCodes(codes + s * 32, 4);
-            __m256i slice[8];
-            #pragma GCC unroll 8
-            for (size_t k = 0; k < 8; ++k) {
-                const size_t even = (s + k) / 2 * kRun + (k % 2) * 32;
-                slice[k] = sliceDotAvx2(codes + (s + k) * 32, x, {even, even + kRun / 2});
-            }
-            combine8<T>(matrix, r * slices + s, x, s, totals8(slice), products, biases);
-        }
+        for (; s + 8 <= inFullRuns; s += 8)
+            combine8<T>(matrix, r * slices + s, x, s, eightSliceDotsAvx2(codes, x, s), products, biases);
         if (s == slices) {
             y[r] = horizontalSum(_mm256_add_ps(products, biases));
             continue;
