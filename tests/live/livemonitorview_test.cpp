@@ -49,8 +49,12 @@ protected:
         QTest::mouseClick(in, Qt::LeftButton, {},
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     }
+    // An active sheet's field takes focus a moment after the window does; keys sent
+    // before that are lost.
     void type(QQuickWindow &in, const QString &text)
     {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return in.activeFocusItem() && in.activeFocusItem()->inherits("QQuickTextInput"); }, 2'000));
         for (const QChar c : text)
             QTest::keyClick(&in, c.toLatin1());
     }
