@@ -1,8 +1,8 @@
 // The local language model at Llama-3.2-1B's real dimensions with random 4-bit
 // weights. Decoding is bounded by memory bandwidth: every token reads all layer
 // weights and the tied output table once, so the bound is the read bandwidth
-// over those same mapped bytes, measured beside every timed token, divided by
-// the bytes per token (target: a median of at least 60 % of it). Prefill is
+// over those same bytes, measured beside every timed burst of tokens, divided
+// by the bytes per token (target: a median of at least 60 % of it). Prefill is
 // compute-bound and reported in tokens/s. Peak resident memory is reported
 // against 1.3 × the weight bytes + the KV cache.
 //
@@ -291,24 +291,34 @@ void BM_Decode(benchmark::State &state)
         t.forward(step, cache, logits.data(), buffers, f.model->pool());
     }
     int token = 10;
-    // Beside every timed token, untimed, one read of the weights: the bound
-    // comes from the bandwidth of the same moments, not of a quieter minute.
-    std::vector<double> seconds, bandwidths;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+    const auto decodeOne = [&] {
         const int step[] = {token};
         t.forward(step, cache, logits.data(), buffers, f.model->pool());
         token = int(std::max_element(logits.begin(), logits.end()) - logits.begin()) % 250;
         benchmark::DoNotOptimize(token);
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    };
+    // Beside every timed burst of tokens, untimed, one read of the weights: the
+    // bound comes from the bandwidth of the same moments, not of a quieter
+    // minute. A token after the read is not timed either: it finds the pool's
+    // threads asleep and its activations out of cache, as no token of a
+    // generation does.
+    constexpr size_t kBurst = 8;
+    std::vector<double> seconds, bandwidths;
+    for (auto _ : state) {
         state.PauseTiming();
         bandwidths.push_back(f.readBandwidth());
+        decodeOne();
         state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < kBurst; ++i)
+            decodeOne();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / kBurst);
     }
     f.longestCache = std::max(f.longestCache, cache.length());
     const double tokensPerSecond = 1.0 / median(seconds);
     const double bound = median(bandwidths) * 1e9 / f.bytesPerToken;
-    state.counters["tokens_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["tokens_per_s"] =
+        benchmark::Counter(double(state.iterations() * kBurst), benchmark::Counter::kIsRate);
     state.counters["median_tokens_per_s"] = tokensPerSecond;
     state.counters["bound_tokens_per_s"] = bound;
     state.counters["of_bound"] = tokensPerSecond / bound;

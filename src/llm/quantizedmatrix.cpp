@@ -110,10 +110,20 @@ void factorsToFloat(const QuantizedMatrix &matrix, size_t first, size_t count, f
         ml::toFloat(static_cast<const char *>(matrix.biases) + offset, matrix.scaleType, biases, count * groups);
         return;
     }
-    for (size_t r = 0; r < count; ++r)
+    // Each group's factors of a block's rows lie side by side: widened sixteen
+    // at a time, then put in their rows.
+    constexpr size_t kRows = QuantizedMatrix::kBlockRows;
+    const size_t factorBytes = ml::dtypeSize(matrix.scaleType);
+    float widened[2][kRows];
+    for (size_t block = first / kRows; block * kRows < first + count; ++block)
         for (size_t g = 0; g < groups; ++g) {
-            scales[r * groups + g] = matrix.scale(first + r, g);
-            biases[r * groups + g] = matrix.bias(first + r, g);
+            const size_t at = matrix.factorIndex(block * kRows, g) * factorBytes;
+            ml::toFloat(static_cast<const char *>(matrix.scales) + at, matrix.scaleType, widened[0], kRows);
+            ml::toFloat(static_cast<const char *>(matrix.biases) + at, matrix.scaleType, widened[1], kRows);
+            for (size_t r = std::max(first, block * kRows); r < std::min(first + count, block * kRows + kRows); ++r) {
+                scales[(r - first) * groups + g] = widened[0][r - block * kRows];
+                biases[(r - first) * groups + g] = widened[1][r - block * kRows];
+            }
         }
 }
 
