@@ -802,14 +802,13 @@ void BM_EncoderMlpProduct(benchmark::State &state)
 // transcription 3), so a long comparison can run a pair at a time.
 void registerBenchmarks()
 {
-    const auto orDefault = [](int64_t fallback) { return options.pairsOr(fallback); };
     benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_EncoderWindow", BM_EncoderWindow)
-        ->Iterations(orDefault(5))
+        ->Iterations(options.pairsOr(5))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DecoderStep", BM_DecoderStep)
-        ->Iterations(orDefault(5))
+        ->Iterations(options.pairsOr(5))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DecoderStepStoredF32", BM_DecoderStepStoredF32)
@@ -824,7 +823,7 @@ void registerBenchmarks()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TranscribeFileBesidePeer", BM_TranscribeFileBesidePeer)
-        ->Iterations(orDefault(3))
+        ->Iterations(options.pairsOr(3))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }

@@ -106,34 +106,6 @@ __attribute__((target("avx2,fma"))) void affine256(const float *x, size_t n, flo
     done = i;
 }
 
-__attribute__((target("avx512f"))) double squares512(const float *x, size_t n, size_t &done)
-{
-    __m512d acc0 = _mm512_setzero_pd(), acc1 = _mm512_setzero_pd();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512 v = _mm512_loadu_ps(x + i);
-        const __m512d low = lowHalfAsDouble(v), high = highHalfAsDouble(v);
-        acc0 = _mm512_add_pd(acc0, _mm512_mul_pd(low, low));
-        acc1 = _mm512_add_pd(acc1, _mm512_mul_pd(high, high));
-    }
-    done = i;
-    return laneSum(_mm512_add_pd(acc0, acc1));
-}
-
-__attribute__((target("avx2,fma"))) double squares256(const float *x, size_t n, size_t &done)
-{
-    __m256d acc0 = _mm256_setzero_pd(), acc1 = _mm256_setzero_pd();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 v = _mm256_loadu_ps(x + i);
-        const __m256d low = lowHalfAsDouble(v), high = highHalfAsDouble(v);
-        acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(low, low));
-        acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(high, high));
-    }
-    done = i;
-    return laneSum(_mm256_add_pd(acc0, acc1));
-}
-
 // The scalar loop's x · scale · gamma, the two products in its order.
 __attribute__((target("avx512f"))) void scaled512(const float *x, size_t n, float scale, const float *gamma,
                                                   float *out, size_t &done)
@@ -204,10 +176,11 @@ void rmsNorm(const float *x, float *out, size_t rows, size_t dim, const float *g
             const float *in = x + r * dim;
             size_t i = 0;
             double squares = 0;
+            // The squared deviations from 0: the squares, with the same bits.
             if (isa == Isa::Avx512)
-                squares = squares512(in, dim, i);
+                squares = squaredDeviations512(in, dim, 0.0, i);
             else if (isa == Isa::Avx2)
-                squares = squares256(in, dim, i);
+                squares = squaredDeviations256(in, dim, 0.0, i);
             for (; i < dim; ++i)
                 squares += double(in[i]) * in[i];
             const float scale = float(1.0 / std::sqrt(squares / double(dim) + eps));
