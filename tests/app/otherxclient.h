@@ -28,7 +28,7 @@ public:
     OtherXClient &operator=(const OtherXClient &) = delete;
 
     // False when there is no X server or it lacks the XTEST extension.
-    bool isUsable() const { return m_xtestOpcode != 0; }
+    bool isUsable() const { return m_hasXTest; }
 
     // Maps the window and gives it the focus; true once X reports the focus there.
     bool takeFocus();
@@ -45,7 +45,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     std::uint32_t m_root = 0;
     std::uint32_t m_window = 0;
-    std::uint8_t m_xtestOpcode = 0;
+    bool m_hasXTest = false;
 };
 
 } // namespace quillora::test
