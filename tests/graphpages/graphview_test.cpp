@@ -1,8 +1,12 @@
 #include "graphpagefixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/xtestpointer.h"
 #include "viewfinding.h"
 
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -74,10 +78,100 @@ protected:
         }, 15000);
     }
 
+    // The value of `script` in the drawing's page, as JSON text; empty when no answer
+    // comes. Only the test reads the page this way: the presses below are the X server's.
+    QString evaluateInDrawing(const QString &script)
+    {
+        QObject answer;
+        QQmlEngine::setObjectOwnership(&answer, QQmlEngine::CppOwnership);
+        QJSValue callback = engine->evaluate(QStringLiteral(
+            "(function (sink) { return function (r) { sink.objectName = String(JSON.stringify(r)); }; })"));
+        callback = callback.call({engine->newQObject(&answer)});
+        QMetaObject::invokeMethod(item("graphWebView"), "runJavaScript", Q_ARG(QString, script),
+                                  Q_ARG(QJSValue, callback));
+        if (!QTest::qWaitFor([&] { return !answer.objectName().isEmpty(); }, 60000))
+            ADD_FAILURE() << "no answer to " << script.toStdString();
+        return answer.objectName();
+    }
+    // Where the page draws the element `elementScript` gives, on the screen.
+    QPoint centreOnScreen(const QString &elementScript)
+    {
+        const QJsonArray centre =
+            QJsonDocument::fromJson(evaluateInDrawing(QStringLiteral("(() => { const r = (") + elementScript
+                                                      + QStringLiteral(").getBoundingClientRect(); "
+                                                                       "return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+                                        .toUtf8())
+                .array();
+        EXPECT_EQ(centre.size(), 2) << elementScript.toStdString();
+        return item("graphWebView")->mapToGlobal(QPointF(centre.at(0).toDouble(), centre.at(1).toDouble())).toPoint();
+    }
+    QPoint nodeOnScreen(const QString &label)
+    {
+        const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{label}).toJson(QJsonDocument::Compact));
+        return centreOnScreen(QStringLiteral("d3.selectAll('.node circle').filter(d => d.label === ") + quoted
+                              + QStringLiteral("[0]).node()"));
+    }
+    bool layoutAtRest()
+    {
+        return QTest::qWaitFor([&] { return evaluateInDrawing("simulation.alpha() < simulation.alphaMin()") == "true"; },
+                               60000);
+    }
+    bool zoomReads(const QString &level)
+    {
+        return QTest::qWaitFor(
+            [&] { return evaluateInDrawing("document.getElementById('zoom-level').textContent") == '"' + level + '"'; },
+            10000);
+    }
+    double panX() { return evaluateInDrawing("d3.zoomTransform(document.querySelector('svg')).x").toDouble(); }
+
     std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
     std::unique_ptr<GraphPageModel> page;
     std::unique_ptr<QObject> window;
 };
+
+// The X server's own pointer on the drawing in its modal sheet, as a person uses it:
+// the zoom buttons, a drag on the background, a click on a node; then the keys, which
+// the drawing now holds.
+TEST_F(GraphViewTest, ARealPointerReachesTheDrawingInTheSheet)
+{
+    test::XTestPointer pointer;
+    if (!pointer.isUsable())
+        GTEST_SKIP() << "needs an X server with XTEST";
+    givenSmallLibrary();
+    show();
+    ASSERT_TRUE(drawingLoaded());
+    ASSERT_TRUE(layoutAtRest());
+
+    pointer.click(centreOnScreen("document.getElementById('zoom-in')"));
+    EXPECT_TRUE(zoomReads("130%")) << "the + button took no click";
+    pointer.click(centreOnScreen("document.getElementById('zoom-out')"));
+    EXPECT_TRUE(zoomReads("100%")) << "the \u2212 button took no click";
+
+    // The background near the drawing's top left corner holds no node.
+    const QPoint background = item("graphWebView")->mapToGlobal(QPointF(30, 30)).toPoint();
+    pointer.drag(background, background + QPoint(120, 80));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() > 100; }, 10000)) << "a drag did not pan: x " << panX();
+    pointer.click(centreOnScreen("document.getElementById('zoom-reset')"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() == 0; }, 10000)) << "reset did not return: x " << panX();
+
+    pointer.click(nodeOnScreen("Grace Hopper"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selection()->hasEntity(); }, 10000))
+        << "a click on the node opened no panel";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 5000));
+    EXPECT_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
+    // The drawing narrowed for the panel; the page follows before the picture is taken.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluateInDrawing("window.innerWidth").toInt() == int(item("graphWebView")->width()); }, 10000));
+    test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-node-clicked"));
+
+    // Escape with the keys in the drawing: the panel first, then the sheet.
+    EXPECT_TRUE(item("graphWebView")->hasActiveFocus());
+    QTest::keyClick(&quickWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 5000));
+    EXPECT_TRUE(sheet()->property("opened").toBool()) << "Escape closed the sheet, not only the panel";
+    QTest::keyClick(&quickWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 5000));
+}
 
 TEST_F(GraphViewTest, ASmallGraphShowsItsCountsAndEachScopeGetsANewDrawing)
 {
@@ -212,10 +306,6 @@ TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeCloses
     click(qobject_cast<QQuickItem *>(*cobol));
     EXPECT_EQ(item("entityName")->property("text").toString(), "COBOL");
 
-    // The panel opens from a click in the drawing, which leaves the keys with the page.
-    click(item("graphWebView"));
-    QTest::qWait(300);
-    EXPECT_FALSE(item("graphWebView")->hasActiveFocus());
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 2000));
     QTest::qWait(200);

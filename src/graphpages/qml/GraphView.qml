@@ -71,7 +71,6 @@ Pane {
                 id: graphArea
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-
                 // A new drawing for every load: one delegate per generation.
                 Repeater {
                     model: root.model.graphData.nodeCount > 0 ? [root.model.graphGeneration] : []
@@ -81,6 +80,12 @@ Pane {
                         height: graphArea.height
                         graphData: root.model.graphData
                         onNodeClicked: nodeId => root.model.nodeClicked(nodeId)
+                        onEscapePressed: {
+                            if (root.model.selection.hasEntity)
+                                root.model.selection.clearSelection();
+                            else
+                                root.dismissRequested();
+                        }
                     }
                 }
                 GraphEmptyState {

@@ -13,17 +13,26 @@ WebEngineView {
     required property entityGraph graphData
     // A node's circle was clicked; `id` is the node's, as the graph gave it.
     signal nodeClicked(string id)
+    // Escape was pressed while the drawing had the keys.
+    signal escapePressed()
 
     backgroundColor: "#1a1a2e"
-    // The drawing needs no keys, and keeping the focus on the page lets Escape close
-    // the detail panel (or the sheet) after a click in the drawing: the engine would
-    // swallow it.
-    activeFocusOnPress: false
+    // NOTE: activeFocusOnPress stays on. Without it the engine drops every press and
+    // move while the view lacks the focus, so no click or drag reaches the page; only
+    // the wheel does.
     // The page is local content, which may not reach the network. (It loads its
     // scripts from its own local scheme, which the file-access setting governs.)
     settings.localContentCanAccessRemoteUrls: false
     settings.javascriptCanOpenWindows: false
     webChannel: channel
+
+    // The engine keeps Escape for the page, which does nothing with it, so it would
+    // never close the panel or the sheet: it is taken before the engine sees it.
+    Shortcut {
+        sequence: "Escape"
+        enabled: root.activeFocus
+        onActivated: root.escapePressed()
+    }
 
     GraphBridge {
         id: pageBridge
