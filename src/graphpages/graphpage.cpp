@@ -15,7 +15,7 @@ html, body { width: 100%; height: 100%; margin: 0; padding: 0; overflow: hidden;
 svg { display: block; width: 100%; height: 100%; cursor: grab; }
 svg:active { cursor: grabbing; }
 .node circle { stroke: #fff; stroke-width: 1.5px; cursor: pointer; }
-.node circle:hover { stroke: #0af; stroke-width: 3px; }
+.node circle:hover, .node circle:focus { stroke: #0af; stroke-width: 3px; outline: none; }
 .node text { fill: #e0e0e0; font: 11px -apple-system, sans-serif; pointer-events: none; }
 .link { stroke: #555; stroke-opacity: 0.6; }
 .zoom-controls {
@@ -41,20 +41,23 @@ svg:active { cursor: grabbing; }
 <script src="/d3.v7.min.js" integrity="@INTEGRITY@" crossorigin="anonymous"></script>
 </head>
 <body>
-<svg></svg>
+<svg role="group" aria-label="Knowledge graph"></svg>
 <div class="zoom-controls">
-<button id="zoom-in" title="Zoom in">+</button>
-<div id="zoom-level" class="zoom-level">100%</div>
-<button id="zoom-out" title="Zoom out">&#x2212;</button>
-<button id="zoom-reset" title="Reset">&#x2922;</button>
+<button id="zoom-in" title="Zoom in" aria-label="Zoom in">+</button>
+<div id="zoom-level" class="zoom-level" role="status" aria-label="Zoom level">100%</div>
+<button id="zoom-out" title="Zoom out" aria-label="Zoom out">&#x2212;</button>
+<button id="zoom-reset" title="Reset" aria-label="Reset zoom">&#x2922;</button>
 </div>
-<div class="hint">Scroll to zoom &#xb7; drag to pan</div>
+<div class="hint" aria-hidden="true">Scroll to zoom &#xb7; drag to pan</div>
 <script>
 const data = )html";
 
 // Everything after the JSON. The channel comes up first, on its own, so clicks
 // reach the application as soon as it is ready and no earlier; d3 then lays out,
-// draws and handles zoom and drag. Labels are set as text, never as markup.
+// draws and handles zoom and drag. Labels are set as text, never as markup. Each
+// circle is a button named by its label, so a screen reader (and anything reading
+// the accessibility tree) finds a node by its name and where it is drawn; Tab
+// reaches it and Enter or Space opens it, as a click does.
 constexpr char kPageTail[] = R"html(;
 let graphBridge = null;
 if (typeof QWebChannel === 'function' && window.qt && qt.webChannelTransport) {
@@ -94,12 +97,23 @@ const node = container.append('g')
   .attr('class', 'node')
   .call(d3.drag().on('start', dragStarted).on('drag', dragged).on('end', dragEnded));
 
+function openNode(d) { if (graphBridge) graphBridge.nodeClick(d.id); }
 node.append('circle')
   .attr('r', radiusOf)
   .attr('fill', d => fillFor(d.type))
-  .on('click', (event, d) => { if (graphBridge) graphBridge.nodeClick(d.id); });
+  .attr('role', 'button')
+  .attr('tabindex', 0)
+  .attr('aria-label', d => d.label)
+  .on('click', (event, d) => openNode(d))
+  .on('keydown', (event, d) => {
+    if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      openNode(d);
+    }
+  });
 
 node.append('text')
+  .attr('aria-hidden', 'true')
   .attr('x', d => radiusOf(d) + 4)
   .attr('y', 4)
   .text(d => d.label);

@@ -74,8 +74,11 @@ TEST(GraphPage, TheEmptyGraphGivesOnlyTheFurniture)
     const Result<QByteArray, QString> page = buildGraphPage(GraphData{});
     ASSERT_TRUE(page.ok());
     EXPECT_EQ(jsonRegion(*page), QStringLiteral(R"({"edges":[],"nodes":[]})"));
-    for (const char *furniture : {"id=\"zoom-in\"", "id=\"zoom-level\" class=\"zoom-level\">100%<", "id=\"zoom-out\"",
-                                  "id=\"zoom-reset\"", "class=\"hint\">Scroll to zoom &#xb7; drag to pan<", "<svg></svg>"})
+    for (const char *furniture :
+         {"id=\"zoom-in\" title=\"Zoom in\" aria-label=\"Zoom in\"", "class=\"zoom-level\" role=\"status\" aria-label=\"Zoom level\">100%<",
+          "id=\"zoom-out\" title=\"Zoom out\" aria-label=\"Zoom out\"", "id=\"zoom-reset\" title=\"Reset\" aria-label=\"Reset zoom\"",
+          "class=\"hint\" aria-hidden=\"true\">Scroll to zoom &#xb7; drag to pan<",
+          "<svg role=\"group\" aria-label=\"Knowledge graph\"></svg>"})
         EXPECT_TRUE(page->contains(furniture)) << furniture;
 }
 

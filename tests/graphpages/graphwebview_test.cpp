@@ -210,6 +210,33 @@ TEST_F(GraphWebViewTest, OnlyAClickOnACirclePostsItsIdAndOnlyAString)
     EXPECT_EQ(clicks.front().front().toString(), kHostile);
 }
 
+TEST_F(GraphWebViewTest, EachNodeIsAButtonNamedByItsLabelThatTheKeysOpen)
+{
+    showGraph(drawingGraph());
+    QSignalSpy clicks(webView(), SIGNAL(nodeClicked(QString)));
+    ASSERT_TRUE(waitFor(QStringLiteral("graphBridge !== null"), QStringLiteral("true")));
+
+    const QJsonArray circles = evaluateJson(QStringLiteral(
+        "Array.from(document.querySelectorAll('.node circle')).map(c => [c.getAttribute('role'),"
+        " c.getAttribute('aria-label'), c.tabIndex, c.nextElementSibling.getAttribute('aria-hidden')])")).toArray();
+    ASSERT_EQ(circles.size(), 5);
+    EXPECT_EQ(circles[0].toArray(), QJsonArray({"button", "Zero", 0, "true"}));
+    EXPECT_EQ(circles[1].toArray()[1].toString(), kHostile) << "the name is the label as written";
+
+    // Enter and Space on a focused node open it; any other key does not.
+    const QString press = QStringLiteral("(c => { c.focus(); c.dispatchEvent(new KeyboardEvent('keydown',"
+                                         " { key: '%1', bubbles: true, cancelable: true })); return 'pressed'; })"
+                                         "(document.querySelectorAll('.node circle')[%2])");
+    evaluate(press.arg("a").arg(0));
+    evaluate(press.arg("Enter").arg(1));
+    evaluate(press.arg(" ").arg(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() >= 2; }, 5000));
+    QTest::qWait(300);
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks[0].front().toString(), kHostile);
+    EXPECT_EQ(clicks[1].front().toString(), "n2");
+}
+
 TEST_F(GraphWebViewTest, ALargeGraphLoadsWholeAndALaterGraphChangesNothing)
 {
     GraphData large;

@@ -13,6 +13,7 @@ AbstractButton {
     required property color dotColor
 
     objectName: "entityChip"
+    Accessible.name: root.name
     leftPadding: 8
     rightPadding: 8
     topPadding: 4

@@ -85,6 +85,7 @@ RowLayout {
     ToolButton {
         id: actions
         objectName: "entityActionsButton"
+        Accessible.name: "Entity actions"
         Layout.alignment: Qt.AlignTop
         flat: true
         padding: 2
@@ -120,6 +121,7 @@ RowLayout {
     }
     ToolButton {
         objectName: "entityCloseButton"
+        Accessible.name: "Close"
         Layout.alignment: Qt.AlignTop
         flat: true
         padding: 2

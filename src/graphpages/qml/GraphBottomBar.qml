@@ -36,6 +36,7 @@ Rectangle {
         ToolButton {
             id: exportButton
             objectName: "graphExportButton"
+            Accessible.name: "Export"
             visible: root.model.graphData.nodeCount > 0
             flat: true
             contentItem: RowLayout {
@@ -74,6 +75,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "graphCloseButton"
+            Accessible.name: "Close"
             flat: true
             padding: 2
             background: null

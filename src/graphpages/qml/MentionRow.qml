@@ -14,6 +14,8 @@ AbstractButton {
     required property bool mentioned
 
     objectName: "mentionRow"
+    Accessible.name: "Jump to this moment"
+    Accessible.description: root.timeText !== "" ? root.timeText + " " + root.contextText : root.contextText
     ToolTip.visible: hovered
     ToolTip.text: "Jump to this moment"
     contentItem: RowLayout {

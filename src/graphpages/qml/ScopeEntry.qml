@@ -22,6 +22,7 @@ ItemDelegate {
 
     objectName: root.isSeparator ? "scopeSeparator" : "scopeEntry"
     enabled: !root.isSeparator
+    Accessible.name: root.title
     implicitHeight: root.isSeparator ? 9 : 28
     padding: 0
     leftPadding: 8

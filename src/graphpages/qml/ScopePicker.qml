@@ -14,6 +14,8 @@ Button {
     required property GraphPageModel model
 
     objectName: "scopePicker"
+    Accessible.name: "Scope"
+    Accessible.description: root.model.scopeTitle
     implicitWidth: Math.min(300, contentItem.implicitWidth + leftPadding + rightPadding)
     contentItem: RowLayout {
         spacing: 6

@@ -31,6 +31,8 @@ Rectangle {
 
         AbstractButton {
             objectName: "openVideoButton"
+            Accessible.name: "Open this video"
+            Accessible.description: root.title
             Layout.fillWidth: true
             ToolTip.visible: hovered
             ToolTip.text: "Open this video"
