@@ -40,6 +40,7 @@ std::optional<Entity> EntityService::findSimilarEntity(const QString &name) cons
 
 void EntityService::ingestBriefEntities(const Brief &brief) const
 {
+    std::vector<EntityAppearance> appearances;
     for (const BriefEntity &mention : brief.entities) {
         const QString name = mention.name.trimmed();
         if (name.isEmpty())
@@ -57,14 +58,16 @@ void EntityService::ingestBriefEntities(const Brief &brief) const
             entityId = similar->id;
         } else {
             const Entity created{newRecordId(), name, mention.type, {}, std::nullopt, std::nullopt, nowSeconds()};
-            (void)m_database.saveEntity(created);
+            // An entity that could not be saved gets no appearance: its foreign key would refuse them all.
+            if (!m_database.saveEntity(created))
+                continue;
             entityId = created.id;
         }
-
-        // When the entity could not be saved, its foreign key refuses this row too.
-        (void)m_database.insertEntityAppearance(
+        appearances.push_back(
             EntityAppearance{newRecordId(), entityId, brief.videoId, mention.timestampSeconds, mention.context});
     }
+    // A regenerated brief's mentions replace the earlier brief's rather than joining them.
+    (void)m_database.replaceEntityAppearances(brief.videoId, appearances);
 }
 
 GraphSource EntityService::readGraphSource() const

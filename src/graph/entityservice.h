@@ -20,8 +20,10 @@ public:
     explicit EntityService(AppDatabase &database) : m_database(database) {}
 
     // Links every mention of a newly generated brief to a stored entity (by exact
-    // name, else by a similar name or alias, else a new entity) and records one
-    // appearance in the brief's video per mention. Mentions with a blank name are skipped.
+    // name, else by a similar name or alias, else a new entity) and makes the brief's
+    // video's appearances one per mention: those of the video's earlier brief go
+    // (entities, aliases and other videos' appearances stay). Mentions with a blank
+    // name are skipped.
     void ingestBriefEntities(const Brief &brief) const;
 
     // The graph of the videos in `videoIds`, or of the whole library when absent.

@@ -137,6 +137,10 @@ public:
     // By canonical name, byte-wise (upper case before lower case).
     Result<std::vector<Entity>, StoreError> fetchAllEntities();
     Result<void, StoreError> insertEntityAppearance(const EntityAppearance &appearance);
+    // The video's appearances give way to `appearances` in one write, so a failed
+    // insert keeps the old ones stored. Every appearance must belong to `videoId`.
+    Result<void, StoreError> replaceEntityAppearances(const QString &videoId,
+                                                      const std::vector<EntityAppearance> &appearances);
     // Ordered by videoId.
     Result<std::vector<EntityAppearance>, StoreError> fetchEntityAppearances(const QString &entityId);
     // Moves the source's appearances to the target, adds the source's names the

@@ -62,6 +62,21 @@ Result<void, StoreError> AppDatabase::insertEntityAppearance(const EntityAppeara
     return m_queue->write([&](Connection &db) { return insertRecord(db, appearance); });
 }
 
+Result<void, StoreError> AppDatabase::replaceEntityAppearances(const QString &videoId,
+                                                               const std::vector<EntityAppearance> &appearances)
+{
+    return m_queue->write([&](Connection &db) -> Result<void, StoreError> {
+        if (auto deleted = deleteRowsForVideo<EntityAppearance>(db, videoId); !deleted)
+            return Failure{deleted.error()};
+        for (const EntityAppearance &appearance : appearances) {
+            Q_ASSERT(appearance.videoId == videoId);
+            if (auto inserted = insertRecord(db, appearance); !inserted)
+                return inserted;
+        }
+        return {};
+    });
+}
+
 Result<std::vector<EntityAppearance>, StoreError> AppDatabase::fetchEntityAppearances(const QString &entityId)
 {
     return m_queue->read([&](Connection &db) {

@@ -131,13 +131,37 @@ TEST_F(EntityIngestionTest, EveryMentionWritesOneAppearanceAndBlankNamesNone)
     }
     EXPECT_EQ(withContext, 1);
 
-    // The same brief again: the same entity, three more rows, the node still counts v1 once.
+    // The same brief again (a regeneration): the same entity and the same three rows.
     service().ingestBriefEntities(brief);
     EXPECT_EQ(entities().size(), 1u);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances"), 6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances"), 3);
     const GraphData graph = service().buildGraph();
     ASSERT_EQ(graph.nodes.size(), 1u);
     EXPECT_EQ(graph.nodes[0].size, 1.0);
+}
+
+TEST_F(EntityIngestionTest, ARegeneratedBriefReplacesItsVideosAppearancesAndKeepsEverythingElse)
+{
+    addEntity("E-OPENAI", "OpenAI");
+    service().ingestBriefEntities(briefOf("v1", {BriefEntity{"Kant", "person", QStringLiteral("first take"), 10.0},
+                                                 mention("Open AI"), mention("Hume")}));
+    service().ingestBriefEntities(briefOf("v2", {BriefEntity{"Kant", "person", QStringLiteral("in v2"), 5.0}}));
+    const QString kant = named("Kant")->id;
+    const QString hume = named("Hume")->id;
+
+    // Hume merged into Kant: Kant now holds Hume's v1 appearance as well.
+    ASSERT_TRUE(db->mergeEntities(hume, kant).ok());
+    service().ingestBriefEntities(briefOf("v1", {BriefEntity{"Kant", "person", QStringLiteral("second take"), 20.0}}));
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE videoId = 'v1'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE videoId = 'v1' AND entityId = ? "
+                    "AND contextSnippet = 'second take' AND timestampSeconds = 20.0",
+                    {kant}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE videoId = 'v2' AND contextSnippet = 'in v2'"), 1);
+    EXPECT_EQ(named("OpenAI")->aliases, QStringList{"Open AI"}) << "an alias the first brief taught stays";
+    EXPECT_EQ(named("Kant")->aliases, QStringList{"Hume"});
+    EXPECT_EQ(entities().size(), 2u);
 }
 
 TEST_F(EntityIngestionTest, BriefOfAMissingVideoLeavesEntitiesButNoAppearances)

@@ -133,6 +133,27 @@ TEST_F(EntityQueriesTest, AppearancesKeepZeroApartFromAbsentAndNeedTheirRows)
     }
 }
 
+TEST_F(EntityQueriesTest, ReplacingAVideosAppearancesLeavesOtherVideosAndKeepsAllOnAFailedInsert)
+{
+    addEntity(entity("E1", "OpenAI"));
+    addEntity(entity("E2", "Anthropic"));
+    addAppearance("A1", "E1", "v1");
+    addAppearance("A2", "E2", "v1");
+    addAppearance("A3", "E1", "v2");
+
+    ASSERT_TRUE(db->replaceEntityAppearances("v1", {{"B1", "E2", "v1", 3.0, QStringLiteral("now")}}).ok());
+    EXPECT_EQ(text("SELECT group_concat(id, ' ') FROM (SELECT id FROM entity_appearances ORDER BY id)"), "A3 B1");
+
+    // The second row names no entity: the whole write goes, the rows before it stay.
+    EXPECT_FALSE(db->replaceEntityAppearances(
+                       "v1", {{"C1", "E1", "v1", std::nullopt, std::nullopt}, {"C2", "missing", "v1", std::nullopt, std::nullopt}})
+                     .ok());
+    EXPECT_EQ(text("SELECT group_concat(id, ' ') FROM (SELECT id FROM entity_appearances ORDER BY id)"), "A3 B1");
+
+    ASSERT_TRUE(db->replaceEntityAppearances("v1", {}).ok());
+    EXPECT_EQ(text("SELECT group_concat(id, ' ') FROM entity_appearances"), "A3");
+}
+
 TEST_F(EntityQueriesTest, MergeMovesAppearancesAndAddsOnlyNewNames)
 {
     addEntity(entity("SRC", "ML", {"machine learning", "Machine Learning", "ml", "Deep learning"}));
