@@ -1,3 +1,5 @@
+#include "ai/providers/anthropicprovider.h"
+#include "ai/providers/memorykeystore.h"
 #include "fakeprovider.h"
 #include "graphpages/synthesispagemodel.h"
 #include "store/storefixture.h"
@@ -5,7 +7,10 @@
 #include "support/screenshot.h"
 #include "viewfinding.h"
 
+#include <QNetworkAccessManager>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,10 +61,11 @@ protected:
         ASSERT_TRUE(db->saveBrief(brief).ok());
     }
 
-    void show(bool hasProvider = true)
+    void show(bool hasProvider = true) { showWith(&provider, hasProvider); }
+    void showWith(AIProvider *asked, bool hasProvider = true)
     {
-        page = std::make_unique<SynthesisPageModel>([this] { return QList<AIProvider *>{&provider}; }, *db,
-                                                    hasProvider, [](const QString &) {});
+        page = std::make_unique<SynthesisPageModel>([asked] { return QList<AIProvider *>{asked}; }, *db, hasProvider,
+                                                    [](const QString &) {});
         window = test::createFromUrl(*engine,
                                      QUrl::fromLocalFile(QStringLiteral(QUILLORA_GRAPHPAGES_TEST_QML_DIR
                                                                         "/SynthesisSheetHost.qml")),
@@ -125,6 +131,42 @@ TEST_F(SynthesisViewTest, FromTheStartPanelThroughTheMapToTheDocument)
 
     click(item("backToMapButton"));
     EXPECT_TRUE(item("tensionMapPanel")->isVisible());
+}
+
+TEST_F(SynthesisViewTest, WithTheProviderDownTheAnalysisSaysItFailedAndWhy)
+{
+    // The real client, sent to a port on the loopback where nothing listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QSettings().setValue(AnthropicProvider::kBaseUrlSetting, QStringLiteral("http://127.0.0.1:%1").arg(port));
+    MemoryKeyStore keys;
+    ASSERT_TRUE(keys.saveAPIKey(apikeyaccount::anthropic, QStringLiteral("sk-test")).ok());
+    QNetworkAccessManager network;
+    AnthropicProvider anthropic(keys, network);
+    showWith(&anthropic);
+    click(item("buildTensionMapButton"));
+    ASSERT_TRUE(item("tensionMapPanel")->isVisible());
+    QStringList before;
+    for (const TopicCluster &cluster : page->clusters())
+        before << QString::number(int(cluster.classification));
+
+    click(item("deepAnalysisButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isProcessing(); }, 60000));
+    QTest::qWait(200);
+
+    const QString status = item("synthesisStatus")->property("text").toString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Deep analysis failed: could not analyse any of the 3 clusters \u2014 ")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_TRUE(item("synthesisStatus")->isVisible());
+    QStringList after;
+    for (const TopicCluster &cluster : page->clusters())
+        after << QString::number(int(cluster.classification));
+    EXPECT_EQ(after, before) << "a cluster that could not be analysed keeps its classification";
+    test::saveScreenshot(quickWindow(), QStringLiteral("synthesis-deep-analysis-failed"));
 }
 
 TEST_F(SynthesisViewTest, WithoutAProviderBothActionsAreDisabledAndOneBriefShowsTheHint)

@@ -28,6 +28,24 @@ QStringList distinctVideoIds(const std::vector<Brief> &briefs)
     return ids;
 }
 
+// The last word of a deep analysis: done, or how many of the clusters asked about
+// could not be analysed and the provider's first reason.
+QString deepAnalysisOutcome(int asked, int failed, const QString &reason)
+{
+    if (failed == 0)
+        return QStringLiteral("Deep analysis complete");
+    if (failed == asked) {
+        const QString which = asked == 1 ? QStringLiteral("the cluster")
+                                         : QStringLiteral("any of the %1 clusters").arg(asked);
+        return QStringLiteral("Deep analysis failed: could not analyse ") + which + QStringLiteral(" \u2014 ") + reason;
+    }
+    return QStringLiteral("Deep analysis finished, but %1 of %2 clusters could not be analysed and keep their "
+                          "classification \u2014 ")
+               .arg(failed)
+               .arg(asked)
+        + reason;
+}
+
 } // namespace
 
 void from_json(const nlohmann::json &json, SynthesisService::ClassResult &result)
@@ -68,30 +86,38 @@ QCoro::Task<std::vector<TopicCluster>> SynthesisService::runDeepAnalysis(std::ve
     setStatus(QStringLiteral("Running deep analysis..."));
 
     const QString total = QString::number(clusters.size());
+    int asked = 0;
+    int failed = 0;
+    QString firstReason;
     for (std::size_t index = 0; index < clusters.size(); ++index) {
         TopicCluster &cluster = clusters[index];
         if (cluster.claims.size() < 2)
             continue;
         setStatus(QStringLiteral("Analyzing cluster ") + QString::number(index + 1) + QLatin1Char('/') + total
                   + QStringLiteral(": ") + cluster.topic);
-        if (!provider)
-            continue;
-        QCoro::Task<Result<ClassResult, AIProviderError>> asking =
-            provider->generateJSON<ClassResult>(deepAnalysisSystemText(), deepAnalysisPrompt(cluster));
-        Result<ClassResult, AIProviderError> answer = co_await std::move(asking);
-        if (!self) {
-            std::vector<TopicCluster> unfinished = std::move(clusters);
-            co_return unfinished;
+        ++asked;
+        Result<ClassResult, AIProviderError> answer = Failure{AIProviderError::notConfigured()};
+        if (provider) {
+            QCoro::Task<Result<ClassResult, AIProviderError>> asking =
+                provider->generateJSON<ClassResult>(deepAnalysisSystemText(), deepAnalysisPrompt(cluster));
+            answer = co_await std::move(asking);
+            if (!self) {
+                std::vector<TopicCluster> unfinished = std::move(clusters);
+                co_return unfinished;
+            }
         }
-        // An unknown text, or the right word in another case, keeps the first classification.
-        if (answer) {
-            if (const auto classification = fromRawString<ClusterClassification>(answer->classification))
-                cluster.classification = *classification;
+        // A failed request, like an unknown text or the right word in another case,
+        // keeps the first classification; only the failure is counted.
+        if (!answer) {
+            if (failed++ == 0)
+                firstReason = answer.error().description();
+        } else if (const auto classification = fromRawString<ClusterClassification>(answer->classification)) {
+            cluster.classification = *classification;
         }
     }
 
     setProcessing(false);
-    setStatus(QStringLiteral("Deep analysis complete"));
+    setStatus(deepAnalysisOutcome(asked, failed, firstReason));
     std::vector<TopicCluster> analysed = std::move(clusters);
     co_return analysed;
 }

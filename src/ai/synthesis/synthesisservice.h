@@ -52,7 +52,8 @@ public:
                                                         const std::vector<Video> &videos);
 
     // The same clusters in the same order; only a classification the provider names
-    // exactly replaces the first one. A failed request leaves its cluster as it was.
+    // exactly replaces the first one. A failed request leaves its cluster as it was,
+    // and the last status says how many failed and the provider's first reason.
     QCoro::Task<std::vector<TopicCluster>> runDeepAnalysis(std::vector<TopicCluster> clusters);
 
     // The document over every cluster not decided "exclude", saved once. Nothing when

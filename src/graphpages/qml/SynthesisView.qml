@@ -45,17 +45,24 @@ Pane {
                 Layout.preferredWidth: 18
                 Layout.preferredHeight: 18
             }
+            // As wide as its text, up to the rest of the row: a failure's cause shows
+            // whole, on a few lines.
             Label {
                 objectName: "synthesisStatus"
-                Layout.maximumWidth: 420
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                horizontalAlignment: Text.AlignRight
                 text: root.model.status
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
                 elide: Text.ElideRight
                 font: Typography.caption
                 color: ThemeManager.secondaryTextColor
             }
             ToolButton {
                 objectName: "synthesisCloseButton"
+                Accessible.name: "Close"
                 flat: true
                 padding: 2
                 background: null

@@ -161,21 +161,25 @@ TEST_F(SynthesisServiceTest, DeepAnalysisAsksOnlyClustersOfTwoClaimsAndCountsThe
     }
 }
 
-TEST_F(SynthesisServiceTest, AnswersThatNameNoClassificationExactlyChangeNothing)
+TEST_F(SynthesisServiceTest, AnswersThatNameNoClassificationExactlyChangeNothingAndFailuresAreCounted)
 {
+    const QString complete = QStringLiteral("Deep analysis complete");
+    const QString noneAnalysed = QStringLiteral("Deep analysis failed: could not analyse any of the 2 clusters \u2014 ");
     struct Case {
         const char *name;
         std::optional<QString> answer; // none: the request fails with a rate limit
+        QString status;                // the last status, or how it starts
     };
     const Case cases[] = {
-        {"wrong case", QStringLiteral(R"({"classification": "Contested"})")},
-        {"upper case", QStringLiteral(R"({"classification": "CONSENSUS"})")},
-        {"a hyphen", QStringLiteral(R"({"classification": "single-source"})")},
-        {"surrounding space", QStringLiteral(R"({"classification": " contested"})")},
-        {"not text", QStringLiteral(R"({"classification": 2})")},
-        {"no key", QStringLiteral(R"({"label": "contested"})")},
-        {"prose", QStringLiteral("They are contested.")},
-        {"rate limited", std::nullopt},
+        {"wrong case", QStringLiteral(R"({"classification": "Contested"})"), complete},
+        {"upper case", QStringLiteral(R"({"classification": "CONSENSUS"})"), complete},
+        {"a hyphen", QStringLiteral(R"({"classification": "single-source"})"), complete},
+        {"surrounding space", QStringLiteral(R"({"classification": " contested"})"), complete},
+        // Answers that do not decode, and failed requests, are clusters not analysed.
+        {"prose", QStringLiteral("They are contested."), noneAnalysed},
+        {"not text", QStringLiteral(R"({"classification": 2})"), noneAnalysed},
+        {"no key", QStringLiteral(R"({"label": "contested"})"), noneAnalysed},
+        {"rate limited", std::nullopt, noneAnalysed + QStringLiteral("Rate limited (429)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,9 +205,54 @@ TEST_F(SynthesisServiceTest, AnswersThatNameNoClassificationExactlyChangeNothing
         ASSERT_EQ(analysed.size(), 2u);
         EXPECT_EQ(analysed[0].classification, ClusterClassification::Consensus);
         EXPECT_EQ(analysed[1].classification, ClusterClassification::Contested);
-        EXPECT_EQ(service->status(), QStringLiteral("Deep analysis complete"));
+        EXPECT_TRUE(service->status().startsWith(c.status)) << service->status().toStdString();
+        EXPECT_TRUE(c.status != complete || service->status() == complete) << service->status().toStdString();
         EXPECT_FALSE(service->isProcessing());
     }
+}
+
+TEST_F(SynthesisServiceTest, TheLastStatusCountsTheClustersNotAnalysedAndGivesTheFirstReason)
+{
+    const auto pair = [](const QString &id, const QString &topic) {
+        return cluster(id, topic, ClusterClassification::Consensus,
+                       {claim(topic + " rise", "v1", "Video One"), claim(topic + " fall", "v2", "Video Two")});
+    };
+    std::vector<TopicCluster> clusters{pair("A", "Wages"), pair("B", "Prices"), pair("C", "Rents"),
+                                       cluster("D", "Alone", ClusterClassification::Consensus,
+                                               {claim("only claim", "v1", "Video One")})};
+    first.failWith(AIProviderError::network(QStringLiteral("Could not connect to api.example: Connection refused")));
+    first.answerWith(QStringLiteral(R"({"classification": "contested"})"));
+    first.failWith(AIProviderError::httpError(500, QStringLiteral("overloaded")));
+    std::unique_ptr<SynthesisService> service = makeService();
+
+    const std::vector<TopicCluster> analysed = test::awaitTask(service->runDeepAnalysis(clusters));
+
+    EXPECT_EQ(service->status(), QStringLiteral("Deep analysis finished, but 2 of 3 clusters could not be analysed "
+                                                "and keep their classification \u2014 Could not connect to "
+                                                "api.example: Connection refused"));
+    ASSERT_EQ(analysed.size(), 4u);
+    EXPECT_EQ(analysed[0].classification, ClusterClassification::Consensus);
+    EXPECT_EQ(analysed[1].classification, ClusterClassification::Contested);
+    EXPECT_EQ(analysed[2].classification, ClusterClassification::Consensus);
+
+    // One cluster to ask, and it fails.
+    first.failWith(AIProviderError::httpError(401, QStringLiteral("bad key")));
+    clusters.resize(1);
+    (void)test::awaitTask(service->runDeepAnalysis(clusters));
+    EXPECT_EQ(service->status(),
+              QStringLiteral("Deep analysis failed: could not analyse the cluster \u2014 Auth failed (401) \u2014 check API key"));
+}
+
+TEST_F(SynthesisServiceTest, WithNoProviderEveryClusterAskedCountsAsNotAnalysed)
+{
+    SynthesisService service([] { return QList<AIProvider *>{}; }, *db);
+    const std::vector<TopicCluster> clusters{
+        cluster("A", "Wages", ClusterClassification::Contested,
+                {claim("wages rise", "v1", "Video One"), claim("wages fall", "v2", "Video Two")})};
+    const std::vector<TopicCluster> analysed = test::awaitTask(service.runDeepAnalysis(clusters));
+    EXPECT_EQ(analysed[0].classification, ClusterClassification::Contested);
+    EXPECT_EQ(service.status(),
+              QStringLiteral("Deep analysis failed: could not analyse the cluster \u2014 API key not configured"));
 }
 
 TEST(ClusterPromptBlockTest, WritesTheHeadingAndOneLinePerClaim)
