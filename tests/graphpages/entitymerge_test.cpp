@@ -96,7 +96,7 @@ TEST_F(EntityMergeSheetModelTest, ShowsTheSourceInItsTextsAndListsTheOthersOnceR
     EXPECT_EQ(idsOf(sheet.sameTypeRows().entities()), QStringList{"twin"});
 }
 
-TEST_F(EntityMergeSheetModelTest, AFailedReadListsNothing)
+TEST_F(EntityMergeSheetModelTest, AFailedReadListsNothingAndSaysWhy)
 {
     const Entity source = addEntity("src", "Grace Hopper", "person");
     addEntity("twin", "Grace Hopper", "person");
@@ -106,6 +106,60 @@ TEST_F(EntityMergeSheetModelTest, AFailedReadListsNothing)
     sheet.loadEntities();
     EXPECT_EQ(sheet.sameTypeRows().rowCount(), 0);
     EXPECT_EQ(sheet.otherTypeRows().rowCount(), 0);
+    EXPECT_TRUE(sheet.emptyText().startsWith("The entities could not be read: ")) << sheet.emptyText().toStdString();
+}
+
+TEST_F(EntityMergeSheetModelTest, OnlySectionsWithRowsHaveAHeaderAndAnEmptyListSaysWhy)
+{
+    const Entity source = addEntity("src", "Grace Hopper", "person");
+    EntityMergeSheetModel sheet(*db);
+    sheet.setSource(source);
+    sheet.loadEntities();
+    EXPECT_FALSE(sheet.hasSameType());
+    EXPECT_FALSE(sheet.hasOtherTypes());
+    EXPECT_EQ(sheet.emptyText(), "There is no other entity to merge into.");
+
+    addEntity("twin", "Grace Hopper", "person");
+    addEntity("cobol", "COBOL", "tool");
+    sheet.loadEntities();
+    struct Case {
+        const char *query;
+        bool sameType;
+        bool otherTypes;
+        QString emptyText;
+    };
+    const Case cases[] = {
+        {"", true, true, ""},
+        {"grace", true, false, ""},
+        {"cob", false, true, ""},
+        {" \tzzz ", false, false, "No entity matches \"zzz\"."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        sheet.setQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(sheet.hasSameType(), c.sameType);
+        EXPECT_EQ(sheet.hasOtherTypes(), c.otherTypes);
+        EXPECT_EQ(sheet.emptyText(), c.emptyText);
+    }
+}
+
+TEST_F(EntityMergeSheetModelTest, AChosenRowWaitsForItsConfirmation)
+{
+    const Entity source = addEntity("src", "Grace \"Amazing\" Hopper", "person");
+    addEntity("cobol", "COBOL", "tool");
+    EntityMergeSheetModel sheet(*db);
+    sheet.setSource(source);
+    sheet.loadEntities();
+    EXPECT_EQ(sheet.confirmationQuestion(), "");
+
+    sheet.choose("cobol");
+    EXPECT_EQ(sheet.pendingTargetId(), "cobol");
+    EXPECT_EQ(sheet.confirmationQuestion(), QStringLiteral("Merge \"Grace \"Amazing\" Hopper\" into \"COBOL\"?"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entities"), 2) << "choosing merges nothing";
+
+    sheet.cancelChoice();
+    EXPECT_EQ(sheet.pendingTargetId(), "");
+    EXPECT_EQ(sheet.confirmationQuestion(), "");
 }
 
 } // namespace

@@ -228,6 +228,21 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 2);
     test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-sheet"));
 
+    // A search that matches one section shows only that section's header; one that
+    // matches nothing says so.
+    QQuickItem *search = item("mergeSearchField");
+    ASSERT_TRUE(search);
+    for (char key : std::string("Ada"))
+        QTest::keyClick(&quickWindow(), key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("text").toString() == "Ada"; }, 2000));
+    EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 1);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&quickWindow(), 'z');
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("mergeEmptyText")->isVisible(); }, 2000));
+    EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 0);
+    EXPECT_EQ(item("mergeEmptyText")->property("text").toString(), "No entity matches \"Adazzz\".");
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-sheet-no-match"));
+
     // Escape closes the merge sheet only; the page stays and keeps its selection.
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, 2000));
@@ -240,8 +255,23 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     QList<QObject *> rows = test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow"));
     auto ada = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("entityId") == "ada"; });
     ASSERT_NE(ada, rows.end());
+    QObject *confirmation = test::firstNamed<QObject>(window.get(), QStringLiteral("mergeConfirmation"));
+    ASSERT_TRUE(confirmation);
+
+    // A click on a row asks first; "Cancel" merges nothing and keeps the sheet.
     click(qobject_cast<QQuickItem *>(*ada));
-    EXPECT_FALSE(page->showMergeSheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 3000));
+    EXPECT_EQ(item("mergeQuestion")->property("text").toString(), "Merge \"Grace Hopper\" into \"Ada Lovelace\"?");
+    test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-confirmation"));
+    click(item("mergeCancelButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmation->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(page->showMergeSheet());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'ada'"), 1);
+
+    click(qobject_cast<QQuickItem *>(*ada));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 3000));
+    click(item("mergeConfirmButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, 3000));
     EXPECT_FALSE(page->selection()->hasEntity());
     EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'ada'"), 3);
     EXPECT_EQ(page->countsText(), "3 entities, 2 connections");

@@ -6,9 +6,10 @@ import Quillora.GraphPages
 import Quillora.Ui
 
 // The sheet that picks the entity the selected one is merged into: every other entity,
-// narrowed by the search text, those of the source's type first. A row hands its
-// entity's id to the page, which merges and closes the sheet; the close button and
-// Escape close it without a choice. Made, and opened, once per presentation.
+// narrowed by the search text, those of the source's type first. A row asks once
+// whether to merge, since a merge cannot be undone; "Merge" hands its entity's id to
+// the page, which merges and closes the sheet. The close button and Escape close it
+// without a choice. Made, and opened, once per presentation.
 Popup {
     id: root
 
@@ -62,6 +63,7 @@ Popup {
                 flat: true
                 padding: 2
                 background: null
+                Accessible.name: "Close"
                 contentItem: Icon { name: "xmark.circle.fill"; size: 18; color: ThemeManager.secondaryTextColor }
                 onClicked: root.close()
             }
@@ -94,22 +96,94 @@ Popup {
                 width: parent.width
                 spacing: 2
 
-                MergeSectionHeader { text: sheet.sameTypeHeader }
+                MergeSectionHeader {
+                    visible: sheet.hasSameType
+                    text: sheet.sameTypeHeader
+                }
                 Repeater {
                     model: sheet.sameType
                     MergeCandidateRow {
                         width: parent.width
-                        onClicked: root.selected(entityId)
+                        onClicked: sheet.choose(entityId)
                     }
                 }
-                MergeSectionHeader { text: "Other types" }
+                MergeSectionHeader {
+                    visible: sheet.hasOtherTypes
+                    text: "Other types"
+                }
                 Repeater {
                     model: sheet.otherTypes
                     MergeCandidateRow {
                         width: parent.width
-                        onClicked: root.selected(entityId)
+                        onClicked: sheet.choose(entityId)
                     }
                 }
+                Label {
+                    objectName: "mergeEmptyText"
+                    width: parent.width
+                    topPadding: 8
+                    visible: text !== ""
+                    text: sheet.emptyText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Typography.caption
+                    color: ThemeManager.secondaryTextColor
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmation
+        objectName: "mergeConfirmation"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 400
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        padding: 16
+
+        contentItem: ColumnLayout {
+            spacing: 8
+            Label {
+                objectName: "mergeQuestion"
+                Layout.fillWidth: true
+                text: sheet.confirmationQuestion
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.headline
+                color: ThemeManager.primaryTextColor
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "This can't be undone."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Typography.body
+                color: ThemeManager.secondaryTextColor
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "mergeCancelButton"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "mergeConfirmButton"
+                text: "Merge"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+
+        onAccepted: root.selected(sheet.pendingTargetId)
+        onRejected: sheet.cancelChoice()
+        Connections {
+            target: sheet
+            function onPendingTargetIdChanged() {
+                if (sheet.pendingTargetId !== "")
+                    confirmation.open();
             }
         }
     }

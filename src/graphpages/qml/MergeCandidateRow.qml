@@ -15,6 +15,7 @@ ItemDelegate {
     required property string type
 
     objectName: "mergeCandidateRow"
+    Accessible.name: root.name
     padding: 6
     background: Rectangle {
         radius: 4
