@@ -49,12 +49,29 @@ QString mermaidId(const QString &id)
     return QStringLiteral("n") + QString(id).replace(outsideAlphabet, QStringLiteral("_"));
 }
 
+// A label as Mermaid shows it, whatever its renderer: the characters that end the
+// quoted text or that an HTML label would read as markup are written as Mermaid's
+// entity codes, "#" first so that a label's own "#lt;" stays text; a line break would
+// end the statement.
 QString mermaidSafe(const QString &text)
 {
     return QString(text)
-        .replace(QLatin1Char('"'), QLatin1Char('\''))
+        .replace(QLatin1Char('#'), QStringLiteral("#35;"))
+        .replace(QLatin1Char('&'), QStringLiteral("#amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("#lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("#gt;"))
+        .replace(QLatin1Char('"'), QStringLiteral("#quot;"))
         .replace(QLatin1Char('|'), QChar(0xFF0F))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// The class a node gets is named by its type; any character a class name cannot
+// hold becomes "_", so a type from a provider cannot end the line and add statements.
+QString mermaidClass(const QString &type)
+{
+    static const QRegularExpression outsideName(QStringLiteral("[^A-Za-z0-9_-]"));
+    return QString(type).replace(outsideName, QStringLiteral("_"));
 }
 
 // Mermaid's edge label shows the weight as a whole number; one that is not finite
@@ -151,7 +168,7 @@ QString makeMermaidGraph(const std::vector<GraphNode> &nodes, const std::vector<
     QStringList lines{QStringLiteral("# Knowledge Graph"), QString(), QStringLiteral("```mermaid"),
                       QStringLiteral("graph LR")};
     for (const GraphNode &node : nodes)
-        lines << QStringLiteral("    %1[\"%2\"]:::%3").arg(mermaidId(node.id), mermaidSafe(node.label), node.type);
+        lines << QStringLiteral("    %1[\"%2\"]:::%3").arg(mermaidId(node.id), mermaidSafe(node.label), mermaidClass(node.type));
     for (const GraphEdge &edge : edges) {
         QString line = QStringLiteral("    ") + mermaidId(edge.source) + QStringLiteral(" ---");
         if (!edge.sharedVideos.isEmpty())

@@ -166,8 +166,8 @@ TEST(GraphExports, Mermaid)
                              "\n"
                              "```mermaid\n"
                              "graph LR\n"
-                             "    nent_42_a[\"R&D <core>\"]:::company\n"
-                             "    nb[\"Say 'hi'\"]:::person\n"
+                             "    nent_42_a[\"R#amp;D #lt;core#gt;\"]:::company\n"
+                             "    nb[\"Say #quot;hi#quot;\"]:::person\n"
                              "    nc[\"Lonely\"]:::tool\n"
                              "    nent_42_a ---|2 shared| nb\n"
                              "    nb ---|1 shared| nb\n"
@@ -175,8 +175,31 @@ TEST(GraphExports, Mermaid)
                              "    nent_42_a --- nb\n") +
                   mermaidClasses);
 
-    const std::vector<GraphNode> barred{node(QStringLiteral("é 1"), QStringLiteral("a|b\nc"), QStringLiteral("gadget"))};
-    EXPECT_TRUE(makeMermaidGraph(barred, {}).contains(QStringLiteral("\n    n__1[\"a\uFF0Fb c\"]:::gadget\n")));
+    // Each row: a label or type and the node line it gives.
+    const struct {
+        const char *name;
+        QString label;
+        QString type;
+        QString line;
+    } cases[] = {
+        {"bars and line breaks", QStringLiteral("a|b\nc\r\nd"), QStringLiteral("gadget"),
+         QStringLiteral("n__1[\"a\uFF0Fb c  d\"]:::gadget")},
+        {"markup a renderer of HTML labels would run", QStringLiteral("</script><img src=x onerror=alert(1)>"),
+         QStringLiteral("person"),
+         QStringLiteral("n__1[\"#lt;/script#gt;#lt;img src=x onerror=alert(1)#gt;\"]:::person")},
+        {"a label's own entity code stays text", QStringLiteral("C# &lt; #quot;"), QStringLiteral("tool"),
+         QStringLiteral("n__1[\"C#35; #amp;lt; #35;quot;\"]:::tool")},
+        {"a type that would end the line and add a statement", QStringLiteral("X"),
+         QStringLiteral("person\n    click n__1 href \"javascript:alert(1)\""),
+         QStringLiteral("n__1[\"X\"]:::person_____click_n__1_href__javascript_alert_1__")},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::vector<GraphNode> nodes{node(QStringLiteral("é 1"), row.label, row.type)};
+        const QString text = makeMermaidGraph(nodes, {});
+        EXPECT_TRUE(text.contains(QStringLiteral("\n    ") + row.line + QLatin1Char('\n'))) << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 11) << "one line per node";
+    }
 }
 
 TEST(GraphExports, WeightsReadBackToTheSameDouble)
