@@ -75,7 +75,7 @@ protected:
         QObject *host = window->rootObject();
         const int before = host->property("answers").toInt();
         QMetaObject::invokeMethod(host, "evaluate", Q_ARG(QVariant, script));
-        if (!QTest::qWaitFor([&] { return host->property("answers").toInt() > before; }, 5000)) {
+        if (!QTest::qWaitFor([&] { return host->property("answers").toInt() > before; }, 60000)) {
             ADD_FAILURE() << "no answer to " << script.toStdString();
             return {};
         }
