@@ -59,6 +59,11 @@ int runQuillora(int argc, char *argv[])
     // The embedded video player needs the web engine set up before the application
     // object, and the graph page its scheme registered.
     quillora::registerGraphPageScheme();
+    // On Linux the web engine leaves its pages out of the accessibility tree unless
+    // this is set, so a screen reader could not reach the graph's nodes. The tree is
+    // built only while assistive technology is listening.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QtWebEngineQuick::initialize();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // A window can only turn transparent (the Glass theme) when it has an alpha

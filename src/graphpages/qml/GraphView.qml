@@ -71,6 +71,11 @@ Pane {
                 id: graphArea
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // NOTE: the web engine places its page's accessible nodes relative to
+                // the view, not the screen; this item's place on the screen is the
+                // origin to add to them.
+                Accessible.role: Accessible.Pane
+                Accessible.name: "Graph drawing"
                 // A new drawing for every load: one delegate per generation.
                 Repeater {
                     model: root.model.graphData.nodeCount > 0 ? [root.model.graphGeneration] : []
