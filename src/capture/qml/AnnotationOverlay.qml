@@ -64,6 +64,8 @@ ToolSheet {
                             color: toolButton.selected ? root.colors.accent : root.colors.secondaryLabel
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: toolButton.modelData.name
                             textFormat: Text.PlainText

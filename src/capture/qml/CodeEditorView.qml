@@ -58,6 +58,8 @@ ToolSheet {
                         color: root.colors.label
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: entry.modelData.name
                         textFormat: Text.PlainText
                         color: root.colors.label
@@ -179,6 +181,8 @@ ToolSheet {
                             color: Qt.alpha(editor.color, 0.15)
                         }
                         contentItem: Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: chip.modelData.label
                             textFormat: Text.PlainText
                             font: Typography.monospaced(Typography.caption)

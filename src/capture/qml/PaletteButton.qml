@@ -43,6 +43,8 @@ AbstractButton {
         bottomPadding: 4
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             id: faceText
             objectName: "face"
             width: faces.width
@@ -62,6 +64,8 @@ AbstractButton {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: faces.width
             horizontalAlignment: Text.AlignHCenter
             text: cell.label
@@ -81,6 +85,8 @@ AbstractButton {
         text: cell.toolTipText
 
         contentItem: Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: tip.text
             textFormat: Text.PlainText
             color: tip.palette.toolTipText

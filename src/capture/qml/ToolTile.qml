@@ -41,6 +41,8 @@ AbstractButton {
             opacity: tile.pressed ? 0.6 : 1
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "tileTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

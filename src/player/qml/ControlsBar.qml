@@ -26,6 +26,8 @@ ColumnLayout {
 
     Item {
         objectName: "progressBar"
+        Accessible.role: Accessible.ProgressBar
+        Accessible.name: "Playback position"
         Layout.fillWidth: true
         Layout.leftMargin: 4
         Layout.rightMargin: 4
@@ -176,6 +178,7 @@ ColumnLayout {
             padding: 4
             focusPolicy: Qt.TabFocus
             text: presenter.rateLabel
+            Accessible.name: "Playback speed " + presenter.rateLabel
             font.pixelSize: Typography.caption.pixelSize
             onClicked: rateMenu.open()
 
@@ -203,6 +206,7 @@ ColumnLayout {
         }
         Slider {
             objectName: "volumeSlider"
+            Accessible.name: "Volume"
             Layout.preferredWidth: 70
             from: 0
             to: 1

@@ -23,6 +23,9 @@ ToolButton {
         opacity: root.enabled ? 1.0 : 0.35
     }
 
+    // The symbol says nothing to a screen reader; the tooltip says what the button does.
+    Accessible.name: root.tooltip
+
     ToolTip.visible: root.tooltip !== "" && root.hovered
     ToolTip.delay: 600
     ToolTip.text: root.tooltip

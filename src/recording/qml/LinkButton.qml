@@ -14,6 +14,8 @@ AbstractButton {
     hoverEnabled: true
 
     contentItem: Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         id: label
         text: root.text
         textFormat: Text.PlainText

@@ -17,6 +17,8 @@ RowLayout {
     opacity: root.active ? 1 : 0.35
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.preferredWidth: 24
         text: root.label
         textFormat: Text.PlainText

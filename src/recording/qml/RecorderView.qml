@@ -110,6 +110,8 @@ Item {
                     onClicked: actions.stop()
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "elapsedLabel"
                     visible: root.recording
                     text: RecordingDisplay.sessionTime(root.recorder.elapsed)
@@ -124,6 +126,8 @@ Item {
                     Layout.preferredHeight: 18
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "savingLabel"
                     visible: root.finishing
                     text: "Saving recording…"

@@ -22,6 +22,8 @@ ColumnLayout {
         font: Typography.headline
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.lawsText
         textFormat: Text.PlainText
@@ -30,6 +32,8 @@ ColumnLayout {
         color: ThemeManager.primaryTextColor
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.storageText
         textFormat: Text.PlainText

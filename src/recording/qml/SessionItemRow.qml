@@ -28,6 +28,8 @@ Item {
         spacing: 8
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.preferredWidth: 44
             Layout.alignment: Qt.AlignTop
             text: root.timeText

@@ -34,6 +34,8 @@ FocusScope {
             opacity: root.presenter.dotOpacity
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "sessionClock"
             text: root.presenter.clockText
             textFormat: Text.PlainText
@@ -100,6 +102,8 @@ FocusScope {
             Layout.preferredHeight: 18
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "savingLabel"
             visible: root.presenter.saving
             text: "Saving…"

@@ -63,6 +63,8 @@ SplitView {
                     color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.alignment: Qt.AlignHCenter
                     text: "Recording audio"
                     textFormat: Text.PlainText

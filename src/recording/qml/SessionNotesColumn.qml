@@ -17,6 +17,8 @@ ColumnLayout {
     spacing: 0
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.margins: 12
         text: "Notes"
         textFormat: Text.PlainText
@@ -62,6 +64,8 @@ ColumnLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "liveError"
         Layout.fillWidth: true
         Layout.leftMargin: 12

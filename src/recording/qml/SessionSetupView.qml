@@ -39,6 +39,8 @@ Item {
             spacing: 18
 
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "New Session"
                 textFormat: Text.PlainText
                 font.family: Typography.title2.family
@@ -85,6 +87,8 @@ Item {
                         font: Typography.headline
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: RecordingTexts.recordingLawsNotice + " " + RecordingTexts.recordingsStayOnThisComputer
                         textFormat: Text.PlainText
@@ -150,6 +154,8 @@ Item {
                 surface: root.mirror.surface
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "previewPlaceholder"
                 anchors.centerIn: parent
                 visible: !RecordingDisplay.hasPicture(root.mirror.surface)

@@ -79,6 +79,8 @@ ColumnLayout {
         spacing: 8
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "On the Teams page, enter:"
             textFormat: Text.PlainText
             font: Typography.caption
@@ -97,6 +99,8 @@ ColumnLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "passcodeCopiedLine"
         Layout.fillWidth: true
         visible: !root.byLink && root.presenter.joinLine === SessionSetupPresenter.JoinLine.passcodeCopied
@@ -107,6 +111,8 @@ ColumnLayout {
         color: ThemeManager.secondaryTextColor
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: RecordingTexts.joinTheUsualWay
         textFormat: Text.PlainText

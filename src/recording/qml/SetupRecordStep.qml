@@ -23,6 +23,8 @@ ColumnLayout {
         spacing: 8
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Save as"
             textFormat: Text.PlainText
             font: Typography.body
@@ -37,6 +39,8 @@ ColumnLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "saveHint"
         Layout.fillWidth: true
         text: root.presenter.saveHint

@@ -4,6 +4,8 @@ import Quillora.Ui
 
 // A numbered step's heading on the setup page: "1. Join your meeting".
 Text {
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     id: root
 
     required property int number

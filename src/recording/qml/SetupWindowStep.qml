@@ -40,6 +40,8 @@ ColumnLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: "Keep the meeting window open behind Quillora (not minimised) so it stays visible here."
         textFormat: Text.PlainText

@@ -24,6 +24,8 @@ Button {
             color: ThemeManager.primaryTextColor
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: root.text
             textFormat: Text.PlainText
             font: root.font

@@ -24,6 +24,8 @@ RowLayout {
         color: root.color
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.text
         textFormat: Text.PlainText

@@ -35,6 +35,8 @@ Button {
             color: "white"
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             // Wraps only where a layout gives the button less than its title needs.
             Layout.fillWidth: true
             text: root.text

@@ -9,6 +9,8 @@ Text {
     required property string name
     property real size: 16
 
+    // A glyph of the icon font means nothing read aloud; the control it sits in has the name.
+    Accessible.ignored: true
     text: Symbols.glyphFor(root.name)
     textFormat: Text.PlainText
     font.family: Symbols.fontFamily

@@ -37,6 +37,8 @@ RowLayout {
         Layout.preferredHeight: 20
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "briefRunStatus"
         Layout.fillWidth: true
         visible: presenter.rowControl === BriefTabPresenter.RowControl.RunProgress

@@ -31,6 +31,8 @@ RowLayout {
         spacing: 2
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.text
             textFormat: Text.PlainText

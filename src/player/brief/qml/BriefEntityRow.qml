@@ -26,6 +26,8 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.name
             textFormat: Text.PlainText
@@ -36,6 +38,8 @@ RowLayout {
             wrapMode: Text.Wrap
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             visible: root.context !== ""
             text: root.context

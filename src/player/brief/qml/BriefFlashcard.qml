@@ -20,6 +20,8 @@ Control {
         spacing: 4
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.question
             textFormat: Text.PlainText
@@ -30,6 +32,8 @@ Control {
             wrapMode: Text.Wrap
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: root.answer
             textFormat: Text.PlainText

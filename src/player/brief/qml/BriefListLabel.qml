@@ -18,6 +18,8 @@ RowLayout {
         color: SystemColors.label
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.text
         textFormat: Text.PlainText

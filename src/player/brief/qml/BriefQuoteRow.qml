@@ -18,6 +18,8 @@ ColumnLayout {
     spacing: 4
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         text: root.text
         textFormat: Text.PlainText
@@ -29,6 +31,8 @@ ColumnLayout {
     }
     RowLayout {
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: root.attribution !== ""
             text: root.attribution
             textFormat: Text.PlainText

@@ -32,6 +32,8 @@ ColumnLayout {
                 color: SystemColors.label
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: root.title
                 textFormat: Text.PlainText
                 font: Typography.headline

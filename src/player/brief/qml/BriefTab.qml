@@ -50,6 +50,8 @@ Item {
             running: parent.visible
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "briefProgressStatus"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
@@ -76,6 +78,8 @@ Item {
             color: SystemColors.secondaryLabel
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "briefEmptyMessage"
             Layout.fillWidth: true
             text: presenter.emptyMessage
@@ -86,6 +90,8 @@ Item {
             wrapMode: Text.Wrap
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "briefEmptyTip"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(320, parent.width)

@@ -16,6 +16,8 @@ AbstractButton {
     padding: 0
     background: null
     contentItem: Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.linkText
         textFormat: Text.PlainText
         font: Typography.monospaced(Typography.caption)

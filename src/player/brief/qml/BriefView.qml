@@ -76,6 +76,8 @@ ScrollView {
             Layout.fillWidth: true
             Layout.topMargin: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "footerProvider"
                 text: presenter.footerProvider
                 textFormat: Text.PlainText
@@ -84,6 +86,8 @@ ScrollView {
             }
             Item { Layout.fillWidth: true }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "footerTime"
                 text: presenter.footerTime
                 textFormat: Text.PlainText
@@ -98,6 +102,8 @@ ScrollView {
         ColumnLayout {
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: presenter.overview
                 textFormat: Text.PlainText

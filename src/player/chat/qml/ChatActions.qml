@@ -17,6 +17,8 @@ RowLayout {
     spacing: 8
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "chatMessageCount"
         text: root.controller.messageCount + " messages"
         textFormat: Text.PlainText
@@ -53,6 +55,8 @@ RowLayout {
                         color: SystemColors.red
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: clearItem.text
                         textFormat: Text.PlainText

@@ -47,6 +47,8 @@ Item {
                     color: SystemColors.secondaryLabel
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.alignment: Qt.AlignHCenter
                     text: qsTr("Chat with AI about this video")
                     textFormat: Text.PlainText
@@ -72,6 +74,8 @@ Item {
                             topPadding: 6
                             bottomPadding: 6
                             contentItem: Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: suggestion.modelData
                                 textFormat: Text.PlainText
                                 font: Typography.callout
@@ -86,6 +90,8 @@ Item {
                     }
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "chatNoProvider"
                     Layout.fillWidth: true
                     visible: !root.hasAnyProvider
@@ -214,6 +220,8 @@ Item {
                     Layout.preferredHeight: 22
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTr("Thinking...")
                     textFormat: Text.PlainText
                     font: Typography.caption

@@ -71,6 +71,8 @@ RowLayout {
         }
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "messageTime"
             Layout.alignment: root.isFromUser ? Qt.AlignRight : Qt.AlignLeft
             text: new Date(root.message.timestampSeconds * 1000).toLocaleTimeString(Qt.locale(), Locale.ShortFormat)

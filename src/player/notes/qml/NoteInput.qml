@@ -85,6 +85,7 @@ ColumnLayout {
                 TextArea {
                     id: editor
                     objectName: "noteField"
+                    Accessible.name: "Note"
                     text: root.controller.noteText
                     onTextChanged: {
                         if (text !== root.controller.noteText)

@@ -37,6 +37,8 @@ Rectangle {
                 color: SystemColors.accent
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: root.title
                 textFormat: Text.PlainText
                 font: Typography.headline
@@ -44,6 +46,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "cardDescription"
             Layout.fillWidth: true
             text: root.description

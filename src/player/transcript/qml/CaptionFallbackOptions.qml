@@ -29,6 +29,8 @@ ScrollView {
             Layout.bottomMargin: 4
             spacing: 4
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: "No public transcript on this video"
                 textFormat: Text.PlainText
@@ -37,6 +39,8 @@ ScrollView {
                 color: SystemColors.label
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 text: "Pick how you'd like to add one \u2014 any path unlocks Brief, Synthesis, Chat, and Search."
                 textFormat: Text.PlainText
@@ -84,6 +88,8 @@ ScrollView {
                     color: SystemColors.accent
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "Import subtitle file (.srt, .vtt, .ass)"
                     textFormat: Text.PlainText
                     font: Typography.caption

@@ -22,6 +22,8 @@ RowLayout {
         radius: 14
         color: SystemColors.accent
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.centerIn: parent
             text: root.number
             textFormat: Text.PlainText
@@ -44,6 +46,8 @@ RowLayout {
                 color: SystemColors.accent
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: root.title
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.callout.pixelSize
@@ -52,6 +56,8 @@ RowLayout {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "stepDescription"
             Layout.fillWidth: true
             text: root.description

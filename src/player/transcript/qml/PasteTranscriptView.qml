@@ -45,6 +45,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 16
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Paste Transcript"
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.title3.pixelSize
@@ -73,12 +75,16 @@ Rectangle {
             Layout.topMargin: 8
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Paste a transcript from YouTube or any source:"
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: root.secondaryText
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Supported formats:"
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.caption.pixelSize
@@ -86,12 +92,16 @@ Rectangle {
                 color: root.secondaryText
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "\u2022 YouTube format: timestamps like 0:42 followed by text"
                 textFormat: Text.PlainText
                 font: Typography.caption
                 color: root.tertiaryText
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "\u2022 Plain text: will be split into segments"
                 textFormat: Text.PlainText
                 font: Typography.caption
@@ -125,6 +135,8 @@ Rectangle {
             ColumnLayout {
                 spacing: 2
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "segmentCount"
                     text: controller.countText
                     textFormat: Text.PlainText
@@ -132,6 +144,8 @@ Rectangle {
                     color: controller.isCounting ? root.tertiaryText : root.secondaryText
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "importError"
                     visible: controller.errorText.length > 0
                     text: controller.errorText

@@ -36,6 +36,8 @@ RowLayout {
         Layout.preferredHeight: 18
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "transcriptBusyStatus"
         visible: presenter.content === TranscriptActionsPresenter.Content.Busy
         Layout.maximumWidth: root.width - 32
@@ -48,6 +50,8 @@ RowLayout {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "transcribeStatus"
         visible: presenter.content === TranscriptActionsPresenter.Content.Transcribe
                  && presenter.statusText.length > 0
@@ -70,6 +74,8 @@ RowLayout {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "segmentCount"
         visible: presenter.content === TranscriptActionsPresenter.Content.Segments
         text: presenter.countText

@@ -29,6 +29,8 @@ Item {
 
         Item { Layout.fillHeight: true }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "noTranscriptText"
             Layout.alignment: Qt.AlignHCenter
             text: root.busy ? "Making the transcript…" : "No transcript available"
@@ -37,6 +39,8 @@ Item {
             color: SystemColors.tertiaryLabel
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "transcribeHint"
             Layout.alignment: Qt.AlignHCenter
             visible: !root.busy
@@ -65,6 +69,8 @@ Item {
 
         Item { Layout.fillHeight: true }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.alignment: Qt.AlignHCenter
             text: "No transcript yet"
             textFormat: Text.PlainText
@@ -72,6 +78,8 @@ Item {
             color: SystemColors.tertiaryLabel
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 320
             Layout.preferredWidth: Math.min(320, root.width - 32)

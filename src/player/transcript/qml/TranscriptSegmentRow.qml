@@ -35,6 +35,8 @@ Item {
         spacing: 8
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "segmentTime"
             Layout.alignment: Qt.AlignTop
             Layout.minimumWidth: 45
@@ -45,6 +47,8 @@ Item {
             color: SystemColors.accent
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "segmentText"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop

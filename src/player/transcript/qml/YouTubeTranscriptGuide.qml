@@ -50,6 +50,8 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 16
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "How to Copy a YouTube Transcript"
                 textFormat: Text.PlainText
                 font.pixelSize: Typography.title3.pixelSize
@@ -106,6 +108,8 @@ Rectangle {
                     Layout.bottomMargin: 16
                     spacing: 8
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: "Tips"
                         textFormat: Text.PlainText
                         font: Typography.headline
@@ -125,6 +129,8 @@ Rectangle {
                                 color: root.secondaryText
                             }
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: tip.modelData.text
                                 textFormat: Text.PlainText
