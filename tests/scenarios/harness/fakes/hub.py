@@ -1,0 +1,30 @@
+"""The model hub on the loopback (tests/scenarios/fakehub): tiny random-weight models served with the
+hub's real revision, HEAD, redirect and Range protocol."""
+
+import os
+import subprocess
+
+from ..desktop import stop_process
+
+
+class FakeHub:
+    def __init__(self, folder, whisper=True, llm=False, throttle_ms=None):
+        binary = os.environ["QUILLORA_FAKEHUB"]
+        arguments = [binary, folder]
+        if whisper:
+            arguments.append("--whisper")
+        if llm:
+            arguments.append("--llm")
+        if throttle_ms:
+            arguments += ["--throttle-ms", str(throttle_ms)]
+        os.makedirs(folder, exist_ok=True)
+        self._process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         start_new_session=True)
+        line = self._process.stdout.readline().decode().split()
+        if len(line) != 2 or line[0] != "endpoint":
+            raise RuntimeError("the model hub on the loopback did not start")
+        self.endpoint = line[1]
+
+    def close(self):
+        self._process.stdin.close()
+        stop_process(self._process)

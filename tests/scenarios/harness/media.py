@@ -1,0 +1,25 @@
+"""Media files a user might open, made with ffmpeg when a scenario needs them."""
+
+import subprocess
+
+
+def make_video(path, seconds=20, tone_hz=440, size="640x360"):
+    """A video with a moving test picture (its frame counter changes every frame) and a tone."""
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25:duration={seconds}",
+                    "-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate=48000:duration={seconds}",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                    path], check=True)
+    return path
+
+
+def write_subtitles(path, cues):
+    """A SubRip file beside a video: `cues` are (start seconds, end seconds, text)."""
+    def stamp(seconds):
+        whole = int(seconds)
+        return f"{whole // 3600:02d}:{whole // 60 % 60:02d}:{whole % 60:02d},{int((seconds - whole) * 1000):03d}"
+
+    with open(path, "w", encoding="utf-8") as srt:
+        for number, (start, end, text) in enumerate(cues, 1):
+            srt.write(f"{number}\n{stamp(start)} --> {stamp(end)}\n{text}\n\n")
+    return path
