@@ -2,9 +2,9 @@
 
 #include "graphpages/entitycopies.h"
 #include "graphpages/graphlogging.h"
-#include "player/recordfromvariant.h"
 #include "player/videoopener.h"
 #include "store/appdatabase.h"
+#include "ui/recordfromvariant.h"
 
 namespace quillora {
 namespace {

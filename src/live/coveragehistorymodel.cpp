@@ -100,14 +100,14 @@ void CoverageHistoryModel::loadCoverages()
 void CoverageHistoryModel::loadDetail(const std::optional<QString> &coverageId)
 {
     if (!coverageId) {
-        m_sessions.replaceAll({});
+        m_sessions.setRecords({});
         m_quotes.clear();
         m_captures.clear();
         m_briefs.clear();
     } else {
         DatabaseQueue &queue = m_store.dbQueue();
         const QString &id = *coverageId;
-        m_sessions.replaceAll(listOrEmpty(
+        m_sessions.setRecords(listOrEmpty(
             queue.read([&](Connection &db) { return AppDatabase::fetchCoverageLiveSessions(db, id); }), "streams"));
         m_quotes = listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageQuotes(db, id); }),
                                "quotes");
@@ -117,7 +117,7 @@ void CoverageHistoryModel::loadDetail(const std::optional<QString> &coverageId)
                                "briefs");
     }
     const size_t listed = std::min(m_quotes.size(), size_t(kListedQuotes));
-    m_shownQuotes.replaceAll(std::vector<LiveQuote>(m_quotes.begin(), m_quotes.begin() + long(listed)));
+    m_shownQuotes.setRecords(std::vector<LiveQuote>(m_quotes.begin(), m_quotes.begin() + long(listed)));
     Q_EMIT detailChanged();
     Q_EMIT briefButtonChanged();
 }

@@ -1,7 +1,7 @@
 #include "ai/brief/extractionpipeline.h"
 #include "player/brief/brieftabpresenter.h"
-#include "player/recordvariant.h"
 #include "settings/systemsearchindexer.h"
+#include "ui/recordvariant.h"
 
 #include "ai/brief/fakebriefprovider.h"
 #include "player/playerfixture.h"
