@@ -6,6 +6,7 @@
 #include "library/playlistsortoption.h"
 #include "player/videoopener.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 namespace quillora {
 namespace {
@@ -18,12 +19,6 @@ void assign(LibraryModel *model, T &member, const T &value, void (LibraryModel::
         return;
     member = value;
     emit(model->*changed)();
-}
-
-template <typename T>
-std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read)
-{
-    return read ? std::move(*read) : std::vector<T>{};
 }
 
 } // namespace
@@ -139,10 +134,10 @@ void LibraryModel::selectPlaylist(const QString &selection)
 
 void LibraryModel::loadLibrary()
 {
-    m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists()));
+    m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists(), "playlists"));
     emit playlistsChanged();
     emit headerTitleChanged();
-    m_allVideos = orEmpty(m_database.fetchAllVideos());
+    m_allVideos = orEmpty(m_database.fetchAllVideos(), "videos");
     emit allVideosChanged();
     loadDisplayedVideos();
 }
@@ -150,10 +145,10 @@ void LibraryModel::loadLibrary()
 void LibraryModel::loadDisplayedVideos()
 {
     if (const auto playlistId = selectedPlaylist()) {
-        setDisplayedVideos(orEmpty(m_database.fetchPlaylistVideos(*playlistId)));
+        setDisplayedVideos(orEmpty(m_database.fetchPlaylistVideos(*playlistId), "playlist videos"));
         return;
     }
-    std::vector<Video> videos = orEmpty(m_database.fetchAllVideos());
+    std::vector<Video> videos = orEmpty(m_database.fetchAllVideos(), "videos");
     if (m_selectedPlaylistId && videos.size() > size_t(recentLimit))
         videos.resize(size_t(recentLimit));
     setDisplayedVideos(std::move(videos));
