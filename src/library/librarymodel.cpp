@@ -1,6 +1,7 @@
 #include "library/librarymodel.h"
 
 #include "base/countednoun.h"
+#include "library/librarylogging.h"
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
 #include "library/playlistsortoption.h"
@@ -162,7 +163,8 @@ void LibraryModel::setDisplayedVideos(std::vector<Video> videos)
 
 void LibraryModel::deletePlaylist(const QString &playlistId)
 {
-    (void)m_database.deletePlaylist(playlistId);
+    if (auto deleted = m_database.deletePlaylist(playlistId); !deleted)
+        qCInfo(lcLibrary).noquote() << "a playlist could not be deleted:" << deleted.error().message;
     if (m_selectedPlaylistId == playlistId) {
         m_selectedPlaylistId.reset();
         emit selectedPlaylistIdChanged();
@@ -201,7 +203,8 @@ void LibraryModel::commitRename()
         return;
     Playlist renamed = *playlist;
     renamed.name = trimmedPlaylistName(m_renamePlaylistName);
-    (void)m_database.savePlaylist(renamed);
+    if (auto saved = m_database.savePlaylist(renamed); !saved)
+        qCInfo(lcLibrary).noquote() << "a playlist could not be renamed:" << saved.error().message;
     setShowRenamePlaylist(false);
     loadLibrary();
 }
