@@ -150,7 +150,7 @@ TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
         QuantizedActivations qx;
         qx.quantize(x.data(), c.cols, c.groupSize);
         for (const Int8Kernel kernel : availableInt8Kernels()) {
-            SCOPED_TRACE(int(kernel));
+            SCOPED_TRACE(int8KernelName(kernel));
             std::vector<float> y8(c.rows, NAN);
             matVecRowsInt8(kernel, b.matrix, qx, y8.data(), 1, c.rows); // row 0 left alone
             EXPECT_TRUE(std::isnan(y8[0]));
@@ -234,10 +234,9 @@ TEST(QuantizedMatrix, activationsRoundAlikeWithAndWithoutVectorInstructions)
     QuantizedActivations vector, generic;
     vector.quantize(x.data(), x.size(), 64);
     // WHEN the same inputs are rounded with every vector instruction set hidden
-    const ml::Isa widest = ml::widestIsa();
-    ml::limitIsa(ml::Isa::Generic);
+    const ml::Isa before = ml::limitIsa(ml::Isa::Generic);
     generic.quantize(x.data(), x.size(), 64);
-    ml::limitIsa(widest);
+    ml::limitIsa(before);
     // THEN both give the same planes, steps and sums, and the ties went to even
     for (size_t g = 0; g < 3; ++g) {
         EXPECT_EQ(vector.steps[g], generic.steps[g]) << g;
@@ -268,7 +267,7 @@ TEST(QuantizedMatrix, quantizingStraightIntoABlockMatchesRoundingThenInterleavin
         for (size_t i = 0; i < count; ++i)
             inputs[i].quantize(x.data() + i * cols, cols, groupSize);
         for (const PromptKernel kernel : availablePromptKernels()) {
-            SCOPED_TRACE(int(kernel));
+            SCOPED_TRACE(promptKernelName(kernel));
             InterleavedActivations interleaved, straight;
             interleaved.resize(count, cols, groupSize, kernel);
             straight.resize(count, cols, groupSize, kernel);
@@ -287,12 +286,28 @@ TEST(QuantizedMatrix, quantizingStraightIntoABlockMatchesRoundingThenInterleavin
 
 TEST(QuantizedMatrix, aLimitToAvx2LeavesOnlyTheAvx2Kernels)
 {
-    const ml::Isa widest = ml::widestIsa();
-    const bool avx2 = ml::cpuHas(ml::Isa::Avx2);
-    ml::limitIsa(ml::Isa::Avx2);
-    const auto kernels = availableInt8Kernels();
-    ml::limitIsa(widest);
-    EXPECT_EQ(kernels.back(), avx2 ? Int8Kernel::Avx2 : Int8Kernel::Scalar);
+    // GIVEN what this CPU has with no limit
+    const ml::Isa before = ml::limitIsa(ml::Isa::Avx512);
+    const bool avx2 = ml::cpuHas(ml::Isa::Avx2), avxVnni = ml::cpuHas(ml::Isa::AvxVnni);
+    const Int8Kernel plain = avx2 ? Int8Kernel::Avx2 : Int8Kernel::Scalar;
+    struct Case {
+        ml::Isa limit;
+        Int8Kernel fastest;
+    };
+    const Case cases[] = {
+        {ml::Isa::Avx2, plain},
+        {ml::Isa::AvxVnni, avxVnni ? Int8Kernel::AvxVnni : plain},
+        {ml::Isa::Generic, Int8Kernel::Scalar},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(ml::isaName(c.limit));
+        // WHEN a limit hides the later sets
+        ml::limitIsa(c.limit);
+        const auto kernels = availableInt8Kernels();
+        // THEN the fastest kernel left is the one of the last set it keeps
+        EXPECT_EQ(kernels.back(), c.fastest) << int8KernelName(kernels.back());
+    }
+    ml::limitIsa(before);
 }
 
 TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
@@ -316,7 +331,7 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
         // rounded x, up to float accumulation
         const auto expected = reference(b.matrix, roundedInputs(qx, x.size()));
         for (const Int8Kernel kernel : availableInt8Kernels()) {
-            SCOPED_TRACE(int(kernel));
+            SCOPED_TRACE(int8KernelName(kernel));
             std::vector<float> y(24);
             matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 24);
             for (size_t r = 0; r < 24; ++r)
@@ -365,7 +380,7 @@ TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
             matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 11);
             // THEN each kernel's result equals the scalar one bit for bit
             for (const Int8Kernel kernel : availableInt8Kernels()) {
-                SCOPED_TRACE(int(kernel));
+                SCOPED_TRACE(int8KernelName(kernel));
                 std::vector<float> y(11);
                 matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 11);
                 for (size_t r = 0; r < 11; ++r)
@@ -378,7 +393,7 @@ TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
     // GIVEN chunks of inputs in whole and partial blocks (eight inputs for the
-    // Vnni kernel, sixteen for tiles) and tiles of four blocks, against rows of
+    // 256-bit kernels, sixteen for the others) and tiles of four blocks, against rows of
     // eight groups and a tail, fewer than eight groups, and whole blocks of
     // groups, on row ranges that are and are not whole tiles of 16 rows
     struct Case {
@@ -403,7 +418,7 @@ TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
     };
     std::mt19937 random(13);
     for (const PromptKernel kernel : availablePromptKernels()) {
-        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
+        SCOPED_TRACE(promptKernelName(kernel));
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);
@@ -489,7 +504,7 @@ TEST(QuantizedMatrix, rowBlocksGiveEveryKernelTheRowMajorBits)
             matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[0], expected.data(), begin, end);
             // THEN each gives the row-major bits and leaves the rows outside the range alone
             for (const Int8Kernel kernel : availableInt8Kernels()) {
-                SCOPED_TRACE(int(kernel));
+                SCOPED_TRACE(int8KernelName(kernel));
                 std::vector<float> y(c.rows, NAN);
                 matVecRowsInt8(kernel, blocked.matrix, inputs[0], y.data(), begin, end);
                 for (size_t r = 0; r < c.rows; ++r) {
@@ -500,7 +515,7 @@ TEST(QuantizedMatrix, rowBlocksGiveEveryKernelTheRowMajorBits)
                 }
             }
             for (const PromptKernel kernel : availablePromptKernels()) {
-                SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
+                SCOPED_TRACE(promptKernelName(kernel));
                 std::vector<float> chunk(inputs.size() * c.rows, NAN);
                 matMulRowsInt8(kernel, blocked.matrix, inputs.data(), inputs.size(), chunk.data(), c.rows, begin, end);
                 for (size_t i = 0; i < inputs.size(); ++i) {
