@@ -10,8 +10,10 @@
 // also run there (converted to Q4_0 without loss): generation of 128 tokens and
 // a 512-token prompt, ours and theirs in turn, each pair's ratio printed with
 // the load average, the medians of the ratios the figures; and the peak memory
-// of its runs beside ours. Run with --threads=N for the peer's thread counts,
-// --isa=avx2 beside a build for AVX2 only, and --pairs=N for N pairs.
+// of its runs beside ours. A pair waits for a quiet machine and is skipped
+// without one (bench::PeerPairs). Run with --threads=N for the peer's thread
+// counts, --isa=avxvnni beside a build for AVX-VNNI, --isa=avx2 beside a build
+// for AVX2 only, and --pairs=N for N pairs.
 #include "engineoptions.h"
 #include "llamapeer.h"
 #include "machinefloors.h"
@@ -262,15 +264,9 @@ Fixture &fixture()
 // The kernels the figures ran on (--isa limits them).
 std::string kernelLabel()
 {
-    const Int8Kernel decode = availableInt8Kernels().back();
     const auto &prompt = availablePromptKernels();
-    return std::string("decode ") +
-           (decode == Int8Kernel::Avx512Vnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
-           ", prompt " +
-           (prompt.empty()                         ? "one input at a time"
-            : prompt.back() == PromptKernel::Amx  ? "AMX"
-            : prompt.back() == PromptKernel::Vnni ? "AVX-512 VNNI"
-                                                  : "AVX2");
+    return std::string("decode ") + int8KernelName(availableInt8Kernels().back()) + ", prompt " +
+           (prompt.empty() ? "one input at a time" : promptKernelName(prompt.back()));
 }
 
 void BM_Decode(benchmark::State &state)
@@ -418,7 +414,10 @@ void BM_PromptKernel(benchmark::State &state)
     // Beside every timed product, untimed, the peak rate of the multiply-add
     // instruction the kernel runs on: the clock of this moment, not of a quieter one.
     std::vector<double> shares;
-    const ml::Isa isa = availablePromptKernels().back() == PromptKernel::Avx2 ? ml::Isa::Avx2 : ml::widestIsa();
+    const PromptKernel kernel = availablePromptKernels().back();
+    const ml::Isa isa = kernel == PromptKernel::Avx2      ? ml::Isa::Avx2
+                        : kernel == PromptKernel::AvxVnni ? ml::Isa::AvxVnni
+                                                          : ml::widestIsa();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t r = 0; r < rows; r += rowsPerTask)
@@ -525,18 +524,20 @@ std::string formatted(const char *format, double value)
 }
 
 // The median of the pairs' ratios as a counter, or why there are none, in the label.
-void reportPeer(benchmark::State &state, bench::LlamaCppPeer &peer, const std::vector<double> &ratios)
+void reportPeer(benchmark::State &state, bench::LlamaCppPeer &peer, const bench::PeerPairs &pairs)
 {
     std::string label = kernelLabel();
     if (!peer.usable()) {
         label += "; " + peer.skipLabel();
-    } else if (ratios.empty()) {
-        label += "; peer: failed (see above)";
+    } else if (pairs.ratios().empty()) {
+        label += "; " + pairs.missing();
     } else {
-        state.counters["median_speedup_over_peer"] = median(ratios);
-        state.counters["pairs"] = double(ratios.size());
+        state.counters["median_speedup_over_peer"] = median(pairs.ratios());
+        state.counters["pairs"] = double(pairs.ratios().size());
         label += "; beside " + peer.label();
     }
+    if (pairs.skipped() > 0)
+        state.counters["skipped_pairs"] = double(pairs.skipped());
     state.SetLabel(label);
 }
 
@@ -614,9 +615,11 @@ void BM_GenerateBesidePeer(benchmark::State &state)
     constexpr size_t kGenerated = 128;
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
-    std::vector<double> rates, shares, ratios;
+    std::vector<double> rates, shares;
+    bench::PeerPairs pairs("generation", poolThreads(), options.quietWaitSeconds);
     for (auto _ : state) {
         state.PauseTiming();
+        const bool pair = peer.usable() && pairs.next();
         // The first read after the peer's run finds our pages cold (measured:
         // 3 against 80 GB/s), so one pass warms them before the measured one.
         f.readBandwidth();
@@ -631,20 +634,18 @@ void BM_GenerateBesidePeer(benchmark::State &state)
         rates.push_back(double(kGenerated) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         shares.push_back(rates.back() / (bandwidth * 1e9 / f.bytesPerToken));
         f.longestCache = std::max(f.longestCache, cache.length());
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.generationTokensPerSecond(poolThreads(), kGenerated)) {
-            ratios.push_back(rates.back() / *theirs);
-            bench::reportPair("generation", ratios.size(), formatted("%.1f tokens/s", rates.back()),
-                              formatted("%.1f tokens/s", *theirs), ratios.back());
-        }
+        if (const auto theirs = peer.generationTokensPerSecond(poolThreads(), kGenerated))
+            pairs.record(formatted("%.1f tokens/s", rates.back()), formatted("%.1f tokens/s", *theirs),
+                         rates.back() / *theirs);
         state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
     state.counters["median_of_bound"] = median(shares);
     state.counters["threads"] = double(poolThreads());
-    reportPeer(state, peer, ratios);
+    reportPeer(state, peer, pairs);
 }
 
 // A 512-token prompt from an empty cache, as llama-bench's pp512, beside one
@@ -660,26 +661,28 @@ void BM_PrefillBesidePeer(benchmark::State &state)
         prompt[i] = int(i * 13 % 250);
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
-    std::vector<double> rates, ratios;
+    std::vector<double> rates;
+    bench::PeerPairs pairs("prefill", poolThreads(), options.quietWaitSeconds);
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool pair = peer.usable() && pairs.next();
+        state.ResumeTiming();
         KvCache cache = t.makeCache();
         const auto start = std::chrono::steady_clock::now();
         t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
         rates.push_back(double(kPrompt) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         f.longestCache = std::max(f.longestCache, cache.length());
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.promptTokensPerSecond(poolThreads(), kPrompt)) {
-            ratios.push_back(rates.back() / *theirs);
-            bench::reportPair("prefill", ratios.size(), formatted("%.0f tokens/s", rates.back()),
-                              formatted("%.0f tokens/s", *theirs), ratios.back());
-        }
+        if (const auto theirs = peer.promptTokensPerSecond(poolThreads(), kPrompt))
+            pairs.record(formatted("%.0f tokens/s", rates.back()), formatted("%.0f tokens/s", *theirs),
+                         rates.back() / *theirs);
         state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
     state.counters["threads"] = double(poolThreads());
-    reportPeer(state, peer, ratios);
+    reportPeer(state, peer, pairs);
 }
 
 // Runs last: the peak over the load, the prefill and the decoding above, against
