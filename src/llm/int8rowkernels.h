@@ -17,7 +17,8 @@ constexpr size_t kFloatLanes = 8;
 
 void rowsScalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                 size_t rowEnd);
-// AVX2: the codes times each plane by 8-bit multiply-adds into 16 bits.
+// AVX2: the codes times each plane by 8-bit multiply-adds into 16 bits; a
+// matrix in row blocks eight rows in the lanes of each.
 void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd);
 // AVX-VNNI: a matrix in row blocks, eight rows in the lanes of each 256-bit

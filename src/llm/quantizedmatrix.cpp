@@ -70,8 +70,7 @@ bool fitsRowBlocks(const QuantizedMatrix &matrix)
 
 bool fastestKernelReadsRowBlocks()
 {
-    const Int8Kernel fastest = availableInt8Kernels().back();
-    return fastest == Int8Kernel::Avx512Vnni || fastest == Int8Kernel::AvxVnni;
+    return availableInt8Kernels().back() != Int8Kernel::Scalar;
 }
 
 QuantizedMatrix writeRowBlocks(const QuantizedMatrix &rowMajor, uint32_t *words, void *scales, void *biases)

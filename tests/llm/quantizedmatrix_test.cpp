@@ -529,6 +529,31 @@ TEST(QuantizedMatrix, rowBlocksGiveEveryKernelTheRowMajorBits)
     }
 }
 
+TEST(QuantizedMatrix, rowBlocksOfTheLargestCodesAndInputsGiveTheRowMajorBits)
+{
+    // GIVEN a block of rows whose codes are all 15 times inputs all at the
+    // largest rounded magnitude, one sign per group: the largest sums any
+    // kernel's narrow intermediate sums meet
+    std::mt19937 random(29);
+    Built b = build(16, 1024, 64, 4, ml::DType::F16, random);
+    std::fill(b.words.begin(), b.words.end(), 0xffffffffu);
+    const InRowBlocks blocked(b.matrix);
+    std::vector<float> x(1024);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = i / 64 % 2 ? -3.0f : 3.0f;
+    QuantizedActivations qx;
+    qx.quantize(x.data(), x.size(), 64);
+    std::vector<float> expected(16);
+    matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 16);
+    // THEN every kernel's exact integer dots give the scalar kernel's bits
+    for (const Int8Kernel kernel : availableInt8Kernels()) {
+        SCOPED_TRACE(int8KernelName(kernel));
+        std::vector<float> y(16);
+        matVecRowsInt8(kernel, blocked.matrix, qx, y.data(), 0, 16);
+        EXPECT_EQ(y, expected);
+    }
+}
+
 TEST(QuantizedMatrix, int8RoundingIsSmallOnTypicalInputs)
 {
     std::mt19937 random(3);
