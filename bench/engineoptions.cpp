@@ -20,6 +20,8 @@ EngineOptions takeEngineOptions(int &argc, char **argv)
                 openblas_set_num_threads(int(options.threads));
         } else if (argument.rfind("--pairs=", 0) == 0) {
             options.pairs = std::stoul(argument.substr(8));
+        } else if (argument == "--activations=8" || argument == "--activations=16") {
+            options.eightBitActivations = argument == "--activations=8";
         } else if (argument.rfind("--quiet-wait=", 0) == 0) {
             options.quietWaitSeconds = std::stod(argument.substr(13));
         } else if (argument == "--isa=avxvnni") {

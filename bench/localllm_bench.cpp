@@ -13,7 +13,8 @@
 // of its runs beside ours. A pair waits for a quiet machine and is skipped
 // without one (bench::PeerPairs). Run with --threads=N for the peer's thread
 // counts, --isa=avxvnni beside a build for AVX-VNNI, --isa=avx2 beside a build
-// for AVX2 only, and --pairs=N for N pairs.
+// for AVX2 only, --pairs=N for N pairs, and --activations=8 for the figures of
+// the 8-bit opt-in (BM_EightBitActivationAccuracy gives its accuracy).
 #include "engineoptions.h"
 #include "llamapeer.h"
 #include "machinefloors.h"
@@ -261,12 +262,19 @@ Fixture &fixture()
     return instance;
 }
 
-// The kernels the figures ran on (--isa limits them).
+// The default's 16-bit activations, or the 8-bit opt-in with --activations=8.
+DecodeKernel decodeKernel()
+{
+    return options.eightBitActivations ? DecodeKernel::EightBitActivations : DecodeKernel::Int8Activations;
+}
+
+// The kernels the figures ran on (--isa limits them) and the activations' rounding.
 std::string kernelLabel()
 {
     const auto &prompt = availablePromptKernels();
     return std::string("decode ") + int8KernelName(availableInt8Kernels().back()) + ", prompt " +
-           (prompt.empty() ? "one input at a time" : promptKernelName(prompt.back()));
+           (prompt.empty() ? "one input at a time" : promptKernelName(prompt.back())) +
+           (options.eightBitActivations ? ", 8-bit activations" : "");
 }
 
 void BM_Decode(benchmark::State &state)
@@ -284,12 +292,12 @@ void BM_Decode(benchmark::State &state)
     // would compete with the decoder's.
     for (int id : prompt) {
         const int step[] = {id};
-        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
     }
     int token = 10;
     const auto decodeOne = [&] {
         const int step[] = {token};
-        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         token = int(std::max_element(logits.begin(), logits.end()) - logits.begin()) % 250;
         benchmark::DoNotOptimize(token);
     };
@@ -336,7 +344,7 @@ void runPrefill(benchmark::State &state, size_t length)
     std::vector<float> logits(t.vocabularyRows());
     for (auto _ : state) {
         KvCache cache = t.makeCache();
-        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         f.longestCache = std::max(f.longestCache, cache.length());
     }
     state.counters["tokens_per_s"] =
@@ -390,7 +398,7 @@ std::vector<QuantizedActivations> benchInputs(size_t count, size_t cols)
     for (auto &input : inputs) {
         for (auto &v : x)
             v = normal(random);
-        input.quantize(x.data(), cols, 64);
+        input.quantize(x.data(), cols, 64, activationBits(decodeKernel()));
     }
     return inputs;
 }
@@ -556,7 +564,7 @@ std::vector<float> shownLogits(const std::string &prompt)
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
     const std::vector<int> tokens(prompt.begin(), prompt.end());
-    t.forward(tokens, cache, logits.data(), buffers, f.model->pool());
+    t.forward(tokens, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
     const size_t last = logits.size() - 1;
     return {logits[0], logits[1], logits[2], logits[last - 2], logits[last - 1], logits[last]};
 }
@@ -605,6 +613,40 @@ void BM_SameWeightsBesidePeer(benchmark::State &state)
 }
 BENCHMARK(BM_SameWeightsBesidePeer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the 8-bit opt-in costs in accuracy on this model: 64 tokens decoded
+// one at a time with 16-bit and with 8-bit activations, the largest logit
+// difference over the 16-bit logits' range and how often both pick the same
+// top token. (On the test models, 16 bits stay within 0.014 % of the float
+// products' logits.)
+void BM_EightBitActivationAccuracy(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    constexpr size_t kTokens = 64;
+    ForwardBuffers buffers;
+    std::vector<float> exact(t.vocabularyRows()), rounded(exact.size());
+    double worst = 0, agreeing = 0;
+    for (auto _ : state) {
+        KvCache exactCache = t.makeCache(), roundedCache = t.makeCache();
+        for (size_t i = 0; i < kTokens; ++i) {
+            const int step[] = {int(i * 7 % 250)};
+            t.forward(step, exactCache, exact.data(), buffers, f.model->pool(), DecodeKernel::Int8Activations);
+            t.forward(step, roundedCache, rounded.data(), buffers, f.model->pool(), DecodeKernel::EightBitActivations);
+            const auto [low, high] = std::minmax_element(exact.begin(), exact.end());
+            double error = 0;
+            for (size_t v = 0; v < exact.size(); ++v)
+                error = std::max(error, double(std::fabs(rounded[v] - exact[v])));
+            worst = std::max(worst, error / double(*high - *low));
+            agreeing += std::max_element(exact.begin(), exact.end()) - exact.begin() ==
+                        std::max_element(rounded.begin(), rounded.end()) - rounded.begin();
+        }
+    }
+    state.counters["largest_logit_difference_of_range"] = worst;
+    state.counters["top_token_agreement"] = agreeing / double(kTokens);
+    state.SetLabel(kernelLabel());
+}
+BENCHMARK(BM_EightBitActivationAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 128 tokens generated one at a time from an empty cache, as llama-bench's
 // tg128 times them, beside one such run of the peer each.
 void BM_GenerateBesidePeer(benchmark::State &state)
@@ -629,7 +671,7 @@ void BM_GenerateBesidePeer(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < kGenerated; ++i) {
             const int step[] = {int(i * 7 % 250)};
-            t.forward(step, cache, logits.data(), buffers, f.model->pool());
+            t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         }
         rates.push_back(double(kGenerated) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         shares.push_back(rates.back() / (bandwidth * 1e9 / f.bytesPerToken));
@@ -669,7 +711,7 @@ void BM_PrefillBesidePeer(benchmark::State &state)
         state.ResumeTiming();
         KvCache cache = t.makeCache();
         const auto start = std::chrono::steady_clock::now();
-        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         rates.push_back(double(kPrompt) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         f.longestCache = std::max(f.longestCache, cache.length());
         if (!pair)

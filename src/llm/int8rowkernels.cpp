@@ -555,7 +555,8 @@ struct VnniBlocks {
 // blockSliceDots gives them, with 8-bit dot products on 256-bit registers:
 // rows 0-7 in the lanes of dots[0], rows 8-15 in dots[1]. Both halves take
 // each broadcast input; two chains per plane and half halve the wait on each
-// dot product's result.
+// dot product's result. Inputs of 8 bits have no high plane to multiply.
+template <ActivationBits Bits>
 __attribute__((target(QUILLORA_TARGET_AVXVNNI), always_inline)) inline void
 blockSliceDotsAvxVnni(const uint32_t *words, const int8_t *high, const int8_t *low, size_t even, size_t odd,
                       __m256i (&dots)[2])
@@ -578,7 +579,8 @@ blockSliceDotsAvxVnni(const uint32_t *words, const int8_t *high, const int8_t *l
                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + j * QuantizedMatrix::kBlockRows + half * kHalf));
             const __m256i e = _mm256_and_si256(w, nibble), o = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
             __m256i &hj = h[half][j % 2], &lj = l[half][j % 2];
-            hj = _mm256_dpbusd_avx_epi32(_mm256_dpbusd_avx_epi32(hj, e, highEven), o, highOdd);
+            if constexpr (Bits == ActivationBits::Sixteen)
+                hj = _mm256_dpbusd_avx_epi32(_mm256_dpbusd_avx_epi32(hj, e, highEven), o, highOdd);
             lj = _mm256_dpbusd_avx_epi32(_mm256_dpbusd_avx_epi32(lj, e, lowEven), o, lowOdd);
         }
     }
@@ -625,7 +627,7 @@ inline void storeBlockRows(const float *out, size_t block, float *y, size_t rowB
 // blocksVnni on 256-bit registers: a row block's halves of eight rows each in
 // the lanes of a vector. The steps' sixteen lane sums per half would take
 // every register, so they wait in memory between groups.
-template <ml::DType T>
+template <ml::DType T, ActivationBits Bits>
 __attribute__((target(QUILLORA_TARGET_AVXVNNI))) void blocksAvxVnni(const QuantizedMatrix &matrix,
                                                              const QuantizedActivations &x, float *y,
                                                              size_t rowBegin, size_t rowEnd)
@@ -648,8 +650,8 @@ __attribute__((target(QUILLORA_TARGET_AVXVNNI))) void blocksAvxVnni(const Quanti
                 prefetchCodes(reinterpret_cast<const uint8_t *>(slice), 8);
                 const size_t even = s / 2 * kRun + s % 2 * kSlice / 2;
                 __m256i sliceDots[2];
-                blockSliceDotsAvxVnni(slice, high, low, even, even + (s < fullRunSlices ? kRun : kSlice) / 2,
-                                      sliceDots);
+                blockSliceDotsAvxVnni<Bits>(slice, high, low, even,
+                                            even + (s < fullRunSlices ? kRun : kSlice) / 2, sliceDots);
                 dot[0] = _mm256_add_epi32(dot[0], sliceDots[0]);
                 dot[1] = _mm256_add_epi32(dot[1], sliceDots[1]);
             }
@@ -669,7 +671,9 @@ __attribute__((target(QUILLORA_TARGET_AVXVNNI))) void blocksAvxVnni(const Quanti
 // The exact dots of one 64-column slice for the eight rows of half a row
 // block, one per lane, with 8-bit multiply-adds into 16 bits: each 16-bit
 // lane adds the products of four words (at most 4 · 2 · 2 · 15 · 128 = 30720)
-// before one widening step per plane.
+// before one widening step per plane. Inputs of 8 bits have no high plane
+// to multiply.
+template <ActivationBits Bits>
 __attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline __m256i
 halfBlockSliceDotsAvx2(const uint32_t *words, const int8_t *high, const int8_t *low, size_t even, size_t odd)
 {
@@ -683,9 +687,11 @@ halfBlockSliceDotsAvx2(const uint32_t *words, const int8_t *high, const int8_t *
             const __m256i w =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + j * QuantizedMatrix::kBlockRows));
             const __m256i e = _mm256_and_si256(w, nibble), o = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
-            highPairs = _mm256_add_epi16(
-                highPairs, _mm256_add_epi16(_mm256_maddubs_epi16(e, _mm256_set1_epi32(fourBytes(high + even + 4 * j))),
-                                            _mm256_maddubs_epi16(o, _mm256_set1_epi32(fourBytes(high + odd + 4 * j)))));
+            if constexpr (Bits == ActivationBits::Sixteen)
+                highPairs = _mm256_add_epi16(
+                    highPairs,
+                    _mm256_add_epi16(_mm256_maddubs_epi16(e, _mm256_set1_epi32(fourBytes(high + even + 4 * j))),
+                                     _mm256_maddubs_epi16(o, _mm256_set1_epi32(fourBytes(high + odd + 4 * j)))));
             lowPairs = _mm256_add_epi16(
                 lowPairs, _mm256_add_epi16(_mm256_maddubs_epi16(e, _mm256_set1_epi32(fourBytes(low + even + 4 * j))),
                                            _mm256_maddubs_epi16(o, _mm256_set1_epi32(fourBytes(low + odd + 4 * j)))));
@@ -702,7 +708,7 @@ halfBlockSliceDotsAvx2(const uint32_t *words, const int8_t *high, const int8_t *
 // the lanes of each vector. The halves take turns over the whole block, as
 // both at once would need more registers than AVX2 has; the second reads the
 // block's codes from cache.
-template <ml::DType T>
+template <ml::DType T, ActivationBits Bits>
 __attribute__((target(QUILLORA_TARGET_AVX2))) void blocksAvx2(const QuantizedMatrix &matrix,
                                                        const QuantizedActivations &x, float *y, size_t rowBegin,
                                                        size_t rowEnd)
@@ -726,7 +732,7 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void blocksAvx2(const QuantizedMat
                     if (half == 0)
                         prefetchCodes(reinterpret_cast<const uint8_t *>(slice), 8);
                     const size_t even = s / 2 * kRun + s % 2 * kSlice / 2;
-                    dot = _mm256_add_epi32(dot, halfBlockSliceDotsAvx2(
+                    dot = _mm256_add_epi32(dot, halfBlockSliceDotsAvx2<Bits>(
                                                     slice + half * kHalf, high, low, even,
                                                     even + (s < fullRunSlices ? kRun : kSlice) / 2));
                 }
@@ -742,7 +748,10 @@ template <ml::DType T>
 struct Avx2Blocks {
     static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
     {
-        blocksAvx2<T>(m, x, y, begin, end);
+        if (x.bits == ActivationBits::Eight)
+            blocksAvx2<T, ActivationBits::Eight>(m, x, y, begin, end);
+        else
+            blocksAvx2<T, ActivationBits::Sixteen>(m, x, y, begin, end);
     }
 };
 
@@ -750,7 +759,10 @@ template <ml::DType T>
 struct AvxVnniBlocks {
     static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
     {
-        blocksAvxVnni<T>(m, x, y, begin, end);
+        if (x.bits == ActivationBits::Eight)
+            blocksAvxVnni<T, ActivationBits::Eight>(m, x, y, begin, end);
+        else
+            blocksAvxVnni<T, ActivationBits::Sixteen>(m, x, y, begin, end);
     }
 };
 

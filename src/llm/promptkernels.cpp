@@ -408,7 +408,7 @@ void quantizeBlock(const float *x, size_t stride, InterleavedActivations &out, s
         for (size_t g = 0; g < groups; ++g) {
             float &step = steps[g * lanes + lane], &sum = sums[g * lanes + lane];
             if (input < out.count) {
-                step = roundGroup(x + input * stride + g * groupSize, groupSize, rounded.data(), sum);
+                step = roundGroup(x + input * stride + g * groupSize, groupSize, rounded.data(), sum, out.bits);
             } else {
                 std::fill(rounded.begin(), rounded.end(), 0);
                 step = sum = 0.0f;

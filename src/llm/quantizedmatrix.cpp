@@ -268,17 +268,19 @@ const char *promptKernelName(PromptKernel kernel)
     return "AVX2";
 }
 
-void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn)
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, ActivationBits bitsIn)
 {
-    resize(countIn, colsIn, groupSizeIn, availablePromptKernels().back());
+    resize(countIn, colsIn, groupSizeIn, availablePromptKernels().back(), bitsIn);
 }
 
-void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, PromptKernel kernelIn)
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, PromptKernel kernelIn,
+                                    ActivationBits bitsIn)
 {
     kernel = kernelIn;
     count = countIn;
     cols = colsIn;
     groupSize = groupSizeIn;
+    bits = bitsIn;
     words.resize(blocks() * cols / 2 * lanes());
     steps.resize(blocks() * groups() * lanes());
     sums.resize(blocks() * groups() * lanes());
@@ -300,7 +302,7 @@ void InterleavedActivations::quantizeBlock(const float *x, size_t stride, size_t
     }
     thread_local std::vector<QuantizedActivations> inputs(amx::kLanes);
     for (size_t lane = 0; lane < lanes() && block * lanes() + lane < count; ++lane)
-        inputs[lane].quantize(x + (block * lanes() + lane) * stride, cols, groupSize);
+        inputs[lane].quantize(x + (block * lanes() + lane) * stride, cols, groupSize, bits);
     amx::interleaveBlock(inputs.data(), *this, block);
 }
 

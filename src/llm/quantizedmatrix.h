@@ -112,17 +112,19 @@ struct InterleavedActivations {
     size_t count = 0;
     size_t cols = 0;
     int groupSize = 64;
+    ActivationBits bits = ActivationBits::Sixteen;
 
     size_t lanes() const { return kernel == PromptKernel::Avx2 || kernel == PromptKernel::AvxVnni ? 8 : 16; }
     size_t blocks() const { return (count + lanes() - 1) / lanes(); }
     size_t groups() const { return cols / size_t(groupSize); }
     // For the fastest prompt kernel, or for `kernel`.
-    void resize(size_t count, size_t cols, int groupSize);
-    void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel);
+    void resize(size_t count, size_t cols, int groupSize, ActivationBits bits = ActivationBits::Sixteen);
+    void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel,
+                ActivationBits bits = ActivationBits::Sixteen);
     // Block `block` from inputs[lanes() · block ...]; blocks can fill in parallel.
     void interleaveBlock(const QuantizedActivations *inputs, size_t block);
-    // The same straight from the float inputs x[i · stride ...], rounded as
-    // QuantizedActivations::quantize rounds them.
+    // The same straight from the float inputs x[i · stride ...], rounded to
+    // `bits` as QuantizedActivations::quantize rounds them.
     void quantizeBlock(const float *x, size_t stride, size_t block);
 };
 
