@@ -15,6 +15,13 @@
 // counts, --isa=avxvnni beside a build for AVX-VNNI, --isa=avx2 beside a build
 // for AVX2 only, --pairs=N for N pairs, and --activations=8 for the figures of
 // the 8-bit opt-in (BM_EightBitActivationAccuracy gives its accuracy).
+//
+// The peer is built outside this tree, two jobs at a time: for AVX-VNNI
+//   cmake -S llama.cpp -B build-avxvnni -DCMAKE_BUILD_TYPE=Release -DGGML_NATIVE=OFF
+//     -DGGML_AVX2=ON -DGGML_FMA=ON -DGGML_F16C=ON -DGGML_AVX_VNNI=ON -DLLAMA_CURL=OFF
+//   cmake --build build-avxvnni --target llama-bench llama-eval-callback -j2
+// and for AVX2 alone the same with -DGGML_AVX_VNNI=OFF. The weights convert
+// with the gguf-py of the source folder the build's CMakeCache.txt names.
 #include "engineoptions.h"
 #include "llamapeer.h"
 #include "machinefloors.h"

@@ -11,8 +11,11 @@
 // and theirs in turn: each pair's ratio is printed with the load average, and
 // the medians of the ratios are the figures. A pair waits for a quiet machine
 // and is skipped without one (bench::PeerPairs). Run with --threads=N for the
-// peer's thread counts, --isa=avx2 beside a build for AVX2 only, and
-// --pairs=N for N pairs of each figure.
+// peer's thread counts, --isa=avx2 beside a build for AVX2 only (or
+// --isa=avxvnni beside one for AVX-VNNI), and --pairs=N for N pairs of each
+// figure. The peer is built outside this tree as llama.cpp is for
+// bench_localllm (the same GGML_ options, -DWHISPER_SDL2=OFF), its targets
+// whisper-bench and whisper-cli.
 #include "engineoptions.h"
 #include "machinefloors.h"
 #include "whisperpeer.h"
