@@ -1,4 +1,5 @@
 #include "referenceoracle.h"
+#include "support/waitceiling.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -13,7 +14,7 @@ bool run(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(QUILLORA_PYTHON), arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(test::waitCeiling(120000)))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
