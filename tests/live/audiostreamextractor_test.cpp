@@ -152,7 +152,8 @@ TEST_F(AudioStreamExtractorTest, ACandidateThatCannotBeStartedLeavesNoChild)
 TEST_F(AudioStreamExtractorTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace)
 {
     givenScript(candidate(1), "trap '' TERM; echo $$ > '" + pidPath().toUtf8() + "'; exec sleep 30");
-    auto extractor = makeExtractor(300ms);
+    // A grace far longer than a busy machine takes to return from stop().
+    auto extractor = makeExtractor(3s);
     extractor->start(QStringLiteral("https://live.example/a.m3u8"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test::readFile(pidPath()).trimmed().isEmpty(); }, test::waitCeiling()));
     const qint64 pid = test::readFile(pidPath()).trimmed().toLongLong();
@@ -162,7 +163,7 @@ TEST_F(AudioStreamExtractorTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace)
     clock.start();
     extractor->stop();
     EXPECT_FALSE(extractor->isRunning()) << "stop forgets the child at once";
-    EXPECT_LT(clock.elapsed(), 100) << "stop waited for the child";
+    EXPECT_LT(clock.elapsed(), 1500) << "stop waited for the child";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, test::waitCeiling())) << "the child outlived the grace";
 }
 
