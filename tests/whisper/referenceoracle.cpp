@@ -1,5 +1,4 @@
 #include "referenceoracle.h"
-#include "support/waitceiling.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -14,7 +13,7 @@ bool run(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(QUILLORA_PYTHON), arguments);
-    if (!process.waitForFinished(test::waitCeiling(120000)))
+    if (!process.waitForFinished(120000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
