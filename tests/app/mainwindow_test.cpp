@@ -540,8 +540,8 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
 
     controller().setRightPanelTab(1);
     EXPECT_EVENTUALLY_TRUE(named("transcriptTabSlot")->isVisible());
-    EXPECT_TRUE(row->isVisible());
-    EXPECT_GT(named("actionsRowSlot")->height(), 0);
+    EXPECT_EVENTUALLY_TRUE(row->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named("actionsRowSlot")->height() > 0);
     auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segment"));

@@ -65,6 +65,20 @@ protected:
         return test::firstNamed(quickWindow().contentItem(), QString::fromLatin1(name));
     }
     QObject *mergeSheet() { return test::firstNamed<QObject>(window.get(), QStringLiteral("entityMergeSheet")); }
+    // Waits until `target` holds still from one frame to the next: a transition that
+    // moves it, or the rows around it, has ended.
+    bool waitUntilStill(QQuickItem *target)
+    {
+        QRectF last;
+        return QTest::qWaitFor(
+            [&] {
+                const QRectF now = target->mapRectToScene(target->boundingRect());
+                const bool still = now == last;
+                last = now;
+                return still || !test::waitForNextFrame(quickWindow());
+            },
+            test::waitCeiling());
+    }
     void click(QQuickItem *target)
     {
         ASSERT_TRUE(target);
@@ -255,6 +269,7 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     QList<QObject *> rows = test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow"));
     auto ada = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("entityId") == "ada"; });
     ASSERT_NE(ada, rows.end());
+    ASSERT_TRUE(waitUntilStill(qobject_cast<QQuickItem *>(*ada)));
     QObject *confirmation = test::firstNamed<QObject>(window.get(), QStringLiteral("mergeConfirmation"));
     ASSERT_TRUE(confirmation);
 
@@ -343,7 +358,7 @@ TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeCloses
     // A jump hands the video to the video page and closes the page.
     page->nodeClicked("grace");
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, test::waitCeiling()));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntilStill(item("mentionRow")));
     click(item("mentionRow"));
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, test::waitCeiling()));

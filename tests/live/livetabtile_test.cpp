@@ -181,7 +181,7 @@ TEST_F(LiveTabTileTest, AFocusedTileIsTallAndSaysHowToReturn)
     ASSERT_TRUE(started(*tab));
     show("LiveTabTile", {tab.get()}, QStringLiteral("isFocused: true; isPinned: true; width: 900"), 920);
     ASSERT_TRUE(waitForPicture(*tab));
-    EXPECT_EQ(item(QStringLiteral("videoArea"))->height(), 520);
+    EXPECT_EVENTUALLY_EQ(item(QStringLiteral("videoArea"))->height(), 520);
     EXPECT_EQ(item(QStringLiteral("focusButton"))->property("tooltip").toString(), QStringLiteral("Return to grid"));
     EXPECT_EQ(item(QStringLiteral("pinButton"))->property("symbol").toString(), QStringLiteral("speaker.wave.2.fill"));
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-focused"));

@@ -6,12 +6,15 @@
 #include "support/waitceiling.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -65,28 +68,25 @@ setInterval(function () { parent.postMessage({ type: 'timeUpdate', data: { time:
 
 const QUrl playerArea(QStringLiteral("qrc:/qt/qml/Quillora/Player/webplayer/qml/YouTubePlayerArea.qml"));
 
-// Records what the web player view reports, with the time of each report.
+// Records what the web player view reports, in order.
 class ReportLog : public QObject {
     Q_OBJECT
 public:
     struct Report {
         QString type;
         double value;
-        qint64 atMs;
     };
     std::vector<Report> reports;
-    QElapsedTimer clock;
 
-    ReportLog() { clock.start(); }
     int count(const QString &type) const
     {
         return int(std::count_if(reports.begin(), reports.end(), [&](const Report &r) { return r.type == type; }));
     }
 
 public slots:
-    void time(double seconds) { reports.push_back({QStringLiteral("timeUpdate"), seconds, clock.elapsed()}); }
-    void duration(double seconds) { reports.push_back({QStringLiteral("durationReady"), seconds, clock.elapsed()}); }
-    void state(int state) { reports.push_back({QStringLiteral("stateChange"), double(state), clock.elapsed()}); }
+    void time(double seconds) { reports.push_back({QStringLiteral("timeUpdate"), seconds}); }
+    void duration(double seconds) { reports.push_back({QStringLiteral("durationReady"), seconds}); }
+    void state(int state) { reports.push_back({QStringLiteral("stateChange"), double(state)}); }
 };
 
 // A player model with a web player area shown for the video the test opens; the
@@ -192,20 +192,28 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
               QStringLiteral("0"));
 
     // AND the reports come as durationReady, stateChange, then time updates about 250 ms apart
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) >= 6; }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) >= 8; }, test::waitCeiling()));
     ASSERT_GE(log.reports.size(), 3u);
     EXPECT_EQ(log.reports[0].type, QStringLiteral("durationReady"));
     EXPECT_DOUBLE_EQ(log.reports[0].value, 212.5);
     EXPECT_EQ(log.reports[1].type, QStringLiteral("stateChange"));
-    std::vector<qint64> times;
+    // The beat is read on the page's own clock, the player's time in each report: arrival
+    // times carry the GUI thread's delays. A busy machine runs some of the page's beats
+    // late or skips them, so the typical gap is checked: half or twice the interval would
+    // fall outside.
+    std::vector<double> gapsMs;
+    std::optional<double> previous;
     for (const auto &report : log.reports) {
-        if (report.type == QStringLiteral("timeUpdate"))
-            times.push_back(report.atMs);
+        if (report.type != QStringLiteral("timeUpdate"))
+            continue;
+        if (previous)
+            gapsMs.push_back((report.value - *previous) * 1000);
+        previous = report.value;
     }
-    const double spacing = double(times.back() - times[1]) / double(times.size() - 2);
-    // Arrival times carry the GUI thread's own delays, so only the beat is checked:
-    // half or twice the interval would fall outside.
-    EXPECT_NEAR(spacing, 250, 120);
+    ASSERT_GE(gapsMs.size(), 5u);
+    gapsMs.erase(gapsMs.begin()); // the first beat may be the one before playback began
+    std::nth_element(gapsMs.begin(), gapsMs.begin() + long(gapsMs.size() / 2), gapsMs.end());
+    EXPECT_NEAR(gapsMs[gapsMs.size() / 2], 250, 120);
     EXPECT_DOUBLE_EQ(model->duration(), 212.5);
     EXPECT_TRUE(model->isPlaying());
     EXPECT_DOUBLE_EQ(storedVideo(QStringLiteral("youtube:dQw4w9WgXcQ")).durationSeconds, 212.5);
