@@ -265,8 +265,12 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
 
     page->setShowMergeSheet(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, test::waitCeiling()));
-    ASSERT_EVENTUALLY_TRUE(test::visibleCount(mergeSheet(), QStringLiteral("mergeCandidateRow")) > 0);
-    QList<QObject *> rows = test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow"));
+    // The rows of the sheet's first opening leave the scene at once but are deleted
+    // only once the event loop turns.
+    const auto candidateRows = [&] { return test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow")); };
+    const auto inTheScene = [](QObject *row) { return qobject_cast<QQuickItem *>(row)->parentItem() != nullptr; };
+    ASSERT_EVENTUALLY_TRUE(!candidateRows().isEmpty() && std::ranges::all_of(candidateRows(), inTheScene));
+    QList<QObject *> rows = candidateRows();
     auto ada = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("entityId") == "ada"; });
     ASSERT_NE(ada, rows.end());
     ASSERT_TRUE(waitUntilStill(qobject_cast<QQuickItem *>(*ada)));
