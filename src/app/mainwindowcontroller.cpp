@@ -10,8 +10,8 @@
 #include "base/trimming.h"
 #include "library/playlistimport.h"
 #include "player/playerviewmodel.h"
-#include "player/recordvariant.h"
 #include "recording/session/unfinishedsessions.h"
+#include "ui/recordvariant.h"
 #include "ui/thememanager.h"
 
 #include <QDateTime>

@@ -4,8 +4,10 @@
 #include "ai/awaittask.h"
 #include "recorderviewfixture.h"
 #include "support/environmentoverride.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "ui/systemcolors.h"
 
 #include <QDir>
@@ -73,7 +75,7 @@ protected:
     void startRecording()
     {
         clickItem(*window, QStringLiteral("startButton"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::recording; }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::recording; }, test::waitCeiling()));
     }
     void tickAt(double seconds)
     {
@@ -123,7 +125,7 @@ TEST_F(RecorderViewTest, WithNothingChosenStartStaysEnabledAndTheRecorderSaysWhy
 
     clickItem(*window, QStringLiteral("startButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("lastErrorLabel")); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("lastErrorLabel")); }, test::waitCeiling()));
     EXPECT_EQ(textOf(QStringLiteral("lastErrorLabel")), QStringLiteral("Choose at least one thing to record."));
     EXPECT_TRUE(isShown(*window, QStringLiteral("startButton")));
     EXPECT_EQ(recorder->state(), State::idle);
@@ -149,7 +151,7 @@ TEST_F(RecorderViewTest, TheControlsFollowTheRecordersStateAndAStopCallsBackWith
     }
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_TRUE(isShown(*window, QStringLiteral("savingLabel")));
     EXPECT_EQ(textOf(QStringLiteral("savingLabel")), QStringLiteral("Saving recording…"));
     EXPECT_FALSE(isShown(*window, QStringLiteral("stopButton")));
@@ -159,7 +161,7 @@ TEST_F(RecorderViewTest, TheControlsFollowTheRecordersStateAndAStopCallsBackWith
 
     heldMix.gate.answer(true);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }, test::waitCeiling()));
     ASSERT_EQ(saved().size(), 1);
     EXPECT_TRUE(saved()[0].endsWith(QStringLiteral(".m4a")));
     EXPECT_TRUE(QFile::exists(saved()[0]));
@@ -187,7 +189,7 @@ TEST_F(RecorderViewTest, ASavedRecordingIsNamedAndShownInItsFolderUntilTheNextSt
 
     clickItem(*window, QStringLiteral("stopButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("savedLine")); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("savedLine")); }, test::waitCeiling()));
     EXPECT_EQ(textOf(QStringLiteral("savedLabel")),
               QStringLiteral("Saved as “Session 2025-03-07 14.05.m4a” in the recordings folder."));
     clickItem(*window, QStringLiteral("showSavedButton"));
@@ -206,15 +208,14 @@ TEST_F(RecorderViewTest, AStopThatSavesNothingCallsNothingAndShowsTheReason)
     startRecording();
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     heldMix.gate.answer(true);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }));
-    QTest::qWait(50);
-    EXPECT_TRUE(saved().isEmpty());
-    EXPECT_TRUE(textOf(QStringLiteral("lastErrorLabel"))
-                    .startsWith(QStringLiteral("Couldn't save the recording: Nothing was recorded.")))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_TRUE(textOf(QStringLiteral("lastErrorLabel"))
+                               .startsWith(QStringLiteral("Couldn't save the recording: Nothing was recorded.")))
         << textOf(QStringLiteral("lastErrorLabel")).toStdString();
+    EXPECT_TRUE(saved().isEmpty());
 }
 
 TEST_F(RecorderViewTest, TheSilentMicrophoneHintShowsOnlyWhileRecording)
@@ -236,10 +237,10 @@ TEST_F(RecorderViewTest, TheSilentMicrophoneHintShowsOnlyWhileRecording)
     saveScreenshot(*window, QStringLiteral("recorder-mic-silent"));
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_FALSE(isShown(*window, QStringLiteral("micSilentHint"))) << "not while finishing";
     heldMix.gate.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }, test::waitCeiling()));
     EXPECT_FALSE(isShown(*window, QStringLiteral("micSilentHint")));
 }
 
@@ -258,8 +259,8 @@ TEST_F(RecorderViewTest, LevelBarsFillByTheirLevelOnlyWhileTheirSourceRecords)
     startRecording();
     tickAt(0.1);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(systemFill->width() - 0.6 * barWidth) < 0.5; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(micFill->width() - barWidth) < 0.5; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(systemFill->width() - 0.6 * barWidth) < 0.5; }, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(micFill->width() - barWidth) < 0.5; }, test::waitCeiling()));
     const SystemColors colors;
     EXPECT_EQ(systemFill->property("color").value<QColor>(), colors.green());
     EXPECT_EQ(micFill->property("color").value<QColor>(), colors.red()) << "above 0.9";

@@ -6,6 +6,7 @@
 #include "sessionfixture.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -109,13 +110,13 @@ TEST_F(SessionPagesTest, ThePickerShowsOverTheSessionAndMirrorsTheWindowClicked)
         show(session);
         if (c.live) {
             awaitTask(session.model->startSession());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("showWindowButton")); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("showWindowButton")); }, test::waitCeiling()));
         }
         QQuickItem *control = c.control(*window);
         ASSERT_TRUE(control);
         QTest::mouseClick(window, Qt::LeftButton, {}, control->mapToScene(control->boundingRect().center()).toPoint());
 
-        ASSERT_TRUE(QTest::qWaitFor([] { return shownPicker() != nullptr; }, 60000)) << "the picker is on screen";
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownPicker() != nullptr; }, test::waitCeiling())) << "the picker is on screen";
         QQuickWindow &picker = *shownPicker();
         EXPECT_EQ(picker.transientParent(), window) << "over the session's window";
         if (!c.live) {
@@ -124,9 +125,9 @@ TEST_F(SessionPagesTest, ThePickerShowsOverTheSessionAndMirrorsTheWindowClicked)
         }
         pickInPicker(picker, QStringLiteral("Weekly sync — Zoom Meeting"));
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, test::waitCeiling()));
         EXPECT_EQ(session.model->mirror()->streamSize(), QSize(640, 360));
-        EXPECT_TRUE(QTest::qWaitFor([] { return shownPicker() == nullptr; }, 60000)) << "the picker has gone";
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownPicker() == nullptr; }, test::waitCeiling())) << "the picker has gone";
         if (!c.live)
             EXPECT_EQ(session.model->saveFormat(), SessionModel::SaveFormat::video);
         session.model->mirror()->stop();
@@ -212,7 +213,7 @@ TEST_F(SessionPagesTest, APickedMeetingWindowIsShownAndChoosesVideo)
         if (picker->data(picker->index(row), WindowPickerModel::TitleRole) == QStringLiteral("Weekly sync — Zoom Meeting"))
             picker->pick(row);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, test::waitCeiling()));
 
     EXPECT_EQ(textOf(QStringLiteral("windowStatus")), QStringLiteral("Showing"));
     EXPECT_EQ(session.model->saveFormat(), SessionModel::SaveFormat::video);
@@ -221,7 +222,7 @@ TEST_F(SessionPagesTest, APickedMeetingWindowIsShownAndChoosesVideo)
     saveScreenshot(*window, QStringLiteral("session-setup-mirroring"));
 
     session.model->mirror()->stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("previewPlaceholder")); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("previewPlaceholder")); }, test::waitCeiling()));
 }
 
 TEST_F(SessionPagesTest, TheLivePageListsTheSessionAndFollowsItsPhase)
@@ -232,7 +233,7 @@ TEST_F(SessionPagesTest, TheLivePageListsTheSessionAndFollowsItsPhase)
     session.fake.mic->peaks = {0.05f, 0.1f};
     show(session);
     clickItem(*window, QStringLiteral("startSessionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.model->phase() == Phase::live; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.model->phase() == Phase::live; }, test::waitCeiling()));
 
     EXPECT_TRUE(isShown(*window, QStringLiteral("audioPlaceholder")));
     EXPECT_FALSE(enabled(QStringLiteral("captureButton")));
@@ -263,14 +264,14 @@ TEST_F(SessionPagesTest, AfterStopTheBarSavesAndEverythingIsDisabled)
     SessionFixture session;
     show(session);
     awaitTask(session.model->startSession());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("stopButton")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("stopButton")); }, test::waitCeiling()));
     session.model->markMoment();
     session.heldMix.holding = true;
     typeInto(QStringLiteral("noteField"), QStringLiteral("Follow up with finance"));
 
     clickItem(*window, QStringLiteral("stopButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_TRUE(isShown(*window, QStringLiteral("savingLabel")));
     EXPECT_FALSE(isShown(*window, QStringLiteral("stopButton")));
     EXPECT_LT(itemNamed(*window, QStringLiteral("recordingDot"))->opacity(), 0.5);
@@ -279,7 +280,7 @@ TEST_F(SessionPagesTest, AfterStopTheBarSavesAndEverythingIsDisabled)
     QTest::qWait(200);
     saveScreenshot(*window, QStringLiteral("session-live-saving"));
     session.heldMix.gate.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }, test::waitCeiling()));
     ASSERT_EQ(session.results[0].notes.size(), 2) << "the note being typed is kept";
 }
 
@@ -304,7 +305,7 @@ TEST_F(SessionPagesTest, AFailedRecordingOffersToSaveTheNotes)
     saveScreenshot(*window, QStringLiteral("session-live-recording-failed"));
 
     clickItem(*window, QStringLiteral("saveNotesOnlyButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }, test::waitCeiling()));
     EXPECT_FALSE(session.results[0].hasAudio);
 }
 

@@ -5,6 +5,7 @@
 #include "support/environmentoverride.h"
 #include "support/temphome.h"
 #include "support/testsoundserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,11 +147,11 @@ TEST_F(RecordingOnTheSoundServerTest, TheSoundServerGoingAwayStopsTheRecordingWh
     SessionRecorder recorder(parts);
     test::awaitTask(recorder.start());
     ASSERT_EQ(recorder.state(), SessionRecorder::State::recording) << recorder.lastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() >= 1.0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() >= 1.0; }, test::waitCeiling()));
 
     server.stop();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.soundLost(); }, 60000)) << recorder.notSaving().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.soundLost(); }, test::waitCeiling())) << recorder.notSaving().toStdString();
     EXPECT_TRUE(recorder.notSaving().startsWith(QStringLiteral("The sound server stopped"))) << recorder.notSaving().toStdString();
     EXPECT_FALSE(recorder.micSilent());
     const double heard = recorder.elapsed();

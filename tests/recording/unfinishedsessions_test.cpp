@@ -10,6 +10,7 @@
 #include "recording/session/sessionjournal.h"
 #include "recording/session/sessionmodel.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_F(UnfinishedSessionsTest, ASessionKilledWhileSavedIsOfferedAndSavedWithItsN
         co_await m.stopSession();
         co_return true;
     }(*model), stopped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mixesBegun == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mixesBegun == 1; }, test::waitCeiling()));
     EXPECT_TRUE(UnfinishedSessions::find(inProgress()).isEmpty()) << "this run still holds it";
     EXPECT_TRUE(QDir(recordings()).entryList(QDir::Files).isEmpty()) << "nothing under the recording's name";
 
@@ -108,7 +109,7 @@ TEST_F(UnfinishedSessionsTest, ASessionKilledWhileSavedIsOfferedAndSavedWithItsN
     model.reset();
     recorder.reset();
     mixing.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, test::waitCeiling()));
 
     QList<UnfinishedSession> found = UnfinishedSessions::find(inProgress());
     ASSERT_EQ(found.size(), 1);
