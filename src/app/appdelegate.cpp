@@ -26,6 +26,11 @@ AppDelegate::Schedule timerSchedule()
 
 void makeResizable(QWindow &window)
 {
+    // Only the application's own windows: a dialog, a message box or a floating panel
+    // (the compact recorder) keeps the size it is made for, which a minimum of a main
+    // window's size would blow up at the next activation.
+    if (window.type() != Qt::Window)
+        return;
     // A window cannot be resized when its minimum and maximum sizes are equal.
     if (window.minimumSize() == window.maximumSize())
         window.setMaximumSize(QSize(kLargestWindowSide, kLargestWindowSide));

@@ -6,6 +6,7 @@
 #include "base/processexit.h"
 #include "export/temporaryfolders.h"
 #include "graphpages/graphpagescheme.h"
+#include "recording/recorder/recordingfiles.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -88,8 +89,10 @@ int runQuillora(int argc, char *argv[])
         QMessageBox::information(nullptr, QStringLiteral("Quillora"), text);
         return 1;
     }
-    // The one running process: no import of ours can still be using its temporary folders.
+    // The one running process: no import of ours can still be using its temporary
+    // folders, and no recording is being written.
     quillora::TemporaryFolders::removeLeftovers();
+    quillora::RecordingFiles::removePartialFiles();
 
     auto started = quillora::Startup::run();
     if (!started) {

@@ -10,11 +10,13 @@
 #include "base/trimming.h"
 #include "library/playlistimport.h"
 #include "player/playerviewmodel.h"
+#include "recording/session/unfinishedsessions.h"
 #include "ui/recordvariant.h"
 #include "ui/thememanager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -344,6 +346,15 @@ void MainWindowController::setWindow(QWindow *window)
 void MainWindowController::handleMainWindowAppear()
 {
     MainWindowKeyHandler::installOnce(*this);
+    if (!std::exchange(m_unfinishedSessionsOffered, true)) {
+        // Asked over the window once it shows: a question put before its first frame
+        // is placed and sized before the window it belongs to.
+        const auto offer = [this] { QTimer::singleShot(0, this, [this] { offerUnfinishedSessions(); }); };
+        if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()))
+            connect(quick, &QQuickWindow::frameSwapped, this, offer, Qt::SingleShotConnection);
+        else
+            offer();
+    }
     ThemeManager::shared().applyToWindows();
     if (!m_events)
         return;
@@ -453,6 +464,29 @@ void MainWindowController::openSessionWindow()
             if (self)
                 self->handleSessionResult(result);
         });
+}
+
+QCoro::Task<> MainWindowController::offerUnfinishedSessions()
+{
+    QPointer<MainWindowController> self(this);
+    for (UnfinishedSession &session : UnfinishedSessions::find()) {
+        const int answer = m_exportMenu->feedback().showAlert(UnfinishedSessions::offer(session));
+        if (!self)
+            co_return;
+        if (answer == 1)
+            UnfinishedSessions::discard(session);
+        if (answer != 0)
+            continue;
+        QCoro::Task<Result<SessionResult, QString>> saving = UnfinishedSessions::save(std::move(session));
+        const Result<SessionResult, QString> saved = co_await std::move(saving);
+        if (!self)
+            co_return;
+        if (saved)
+            handleSessionResult(*saved);
+        else
+            m_exportMenu->feedback().showAlert(
+                Alert{Alert::Style::warning, QStringLiteral("The session couldn't be saved"), saved.error(), {}});
+    }
 }
 
 void MainWindowController::handleSessionResult(const SessionResult &result)

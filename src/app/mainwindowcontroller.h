@@ -9,6 +9,7 @@
 #include "player/webplayer/youtubeinputdialogmodel.h"
 #include "store/record.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -191,8 +192,9 @@ public:
 
     // ---- lifecycle ----
     // The window's content came on screen: the first time in the process the key
-    // handler is installed; then the theme styles every window and a file that
-    // arrived before the window existed is opened (and is no longer pending).
+    // handler is installed and, once the window shows, each recording a killed run
+    // left is offered; then the theme styles every window and a file that arrived
+    // before the window existed is opened (and is no longer pending).
     Q_INVOKABLE void handleMainWindowAppear();
     // The window's content went away: the local player pauses and lets go of its item.
     Q_INVOKABLE void handleMainWindowDisappear();
@@ -267,6 +269,9 @@ private:
     void updatePlayerArea();
     void updateCaption();
     void open(const QUrl &file);
+    // "Save Session" saves it and it comes to handleSessionResult, "Discard" removes
+    // it, "Not Now" leaves it for the next start; a failed save says why.
+    QCoro::Task<> offerUnfinishedSessions();
 
     QPointer<QuilloraApp> m_app;
     QPointer<QWindow> m_window;
@@ -284,6 +289,7 @@ private:
     std::unique_ptr<YouTubeInputDialogModel> m_youTubeInputDialog;
     QList<QMetaObject::Connection> m_connections;
 
+    bool m_unfinishedSessionsOffered = false;
     QString m_noteText;
     bool m_isDragOver = false;
     bool m_showLibrary = false;

@@ -67,6 +67,8 @@ QString modelCacheDirectory() { return createdFolder(applicationSupportDirectory
 
 QString recordingsDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/recordings")); }
 
+QString recordingsInProgressDirectory() { return applicationSupportDirectory() + QStringLiteral("/recordings-in-progress"); }
+
 QString whisperModelsDirectory() { return applicationSupportDirectory() + QStringLiteral("/whisper-models"); }
 
 QString parakeetModelsDirectory() { return applicationSupportDirectory() + QStringLiteral("/parakeet-models"); }

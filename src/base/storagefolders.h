@@ -20,6 +20,9 @@ QString modelCacheDirectory();
 // The recordings and the copies kept of their raw sound, inside the application
 // folder, created (with its parents) on every call.
 QString recordingsDirectory();
+// The folders of recordings while they run and are saved (and those a killed run
+// left), inside the application folder; not created here.
+QString recordingsInProgressDirectory();
 // The Whisper variants, one subfolder per variant; not created here.
 QString whisperModelsDirectory();
 // The transducer engine's models, inside the application folder. Nothing writes

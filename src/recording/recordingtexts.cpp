@@ -1,5 +1,7 @@
 #include "recording/recordingtexts.h"
 
+#include <QFileInfo>
+
 namespace quillora::RecordingTexts {
 
 QString noMicrophone() { return QStringLiteral("No microphone is available. Plug one in, or turn off “Your microphone”."); }
@@ -97,9 +99,9 @@ QString microphoneAccessRefused()
                           "Microphone, or turn off “Your microphone”.");
 }
 
-QString temporaryFolderNotCreated(const QString &path, const QString &reason)
+QString recordingFolderNotCreated(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The recording's temporary folder “%1” couldn't be created (%2).").arg(path, reason);
+    return QStringLiteral("The recording's folder “%1” couldn't be created (%2).").arg(path, reason);
 }
 
 QString recordingsFolderNotCreated(const QString &path)
@@ -116,6 +118,23 @@ QString noAudioReaching()
 {
     return QStringLiteral(
         "No audio is reaching the recording. Check that the call is playing sound and your microphone is connected.");
+}
+
+QString soundServerLost(const QString &time)
+{
+    return QStringLiteral("The sound server stopped, so the recording stopped at %1. What was recorded until then "
+                          "is kept — press Stop to save it.")
+        .arg(time);
+}
+
+QString callStreamEnded(const QString &reason)
+{
+    return QStringLiteral("the sound server ended the recording of the call: %1").arg(reason);
+}
+
+QString micStreamEnded(const QString &reason)
+{
+    return QStringLiteral("the sound server ended the recording of your microphone: %1").arg(reason);
 }
 
 QString couldntSave(const QString &reason) { return QStringLiteral("Couldn't save the recording: ") + reason; }
@@ -141,8 +160,8 @@ QString recordingsStayHere() { return QStringLiteral("Recordings stay on this co
 
 QString micSilentPickAnother()
 {
-    return QStringLiteral("Your microphone is silent. If your laptop's lid is closed, its built-in mic is off — pick "
-                          "another microphone above.");
+    return QStringLiteral("Your microphone is silent. If the microphone is built into a closed laptop lid, it is "
+                          "off — pick another microphone above.");
 }
 
 QString recordingsStayOnThisComputer() { return QStringLiteral("Recordings stay on this computer."); }
@@ -155,11 +174,24 @@ QString joinTheUsualWay()
 
 QString micSilentChooseAnother()
 {
-    return QStringLiteral("If your laptop's lid is closed, its built-in mic is off. Choose another microphone before "
-                          "your next session.");
+    return QStringLiteral("If the microphone is built into a closed laptop lid, it is off. Choose another microphone "
+                          "before your next session.");
 }
 
 QString notAMeetingLink() { return QStringLiteral("That doesn't look like a meeting link."); }
+
+QString linkNotOpened()
+{
+    return QStringLiteral("The link couldn't be opened: no browser or meeting app on this computer opens it. Copy it "
+                          "and open it where you join meetings.");
+}
+
+QString linkCopied() { return QStringLiteral("Link copied — paste it into your browser or meeting app."); }
+
+QString recordingSavedAs(const QString &path)
+{
+    return QStringLiteral("Saved as “%1” in the recordings folder.").arg(QFileInfo(path).fileName());
+}
 QString zoomIDTooShort() { return QStringLiteral("A Zoom meeting ID has 9–11 digits."); }
 QString teamsIDMissing() { return QStringLiteral("Enter the Teams meeting ID from your invitation."); }
 
@@ -177,6 +209,16 @@ QString couldntCombineVideo(const QString &reason)
 }
 
 QString couldntSaveNotes(const QString &reason) { return QStringLiteral("Couldn't save the notes: ") + reason; }
+
+QString sessionNotSaved(const QString &name) { return QStringLiteral("“%1” wasn't saved").arg(name); }
+
+QString unsavedSessionHolds(const QString &contents)
+{
+    return QStringLiteral("Quillora closed while it was being recorded. It holds %1. Save it to your library as a "
+                          "session, or discard it?")
+        .arg(contents);
+}
+
 QString videoStillAt(const QString &path) { return QStringLiteral(" The video is still at “%1”.").arg(path); }
 QString keyMomentNote() { return QStringLiteral("\u2B50 Key moment"); }
 QString sessionSaved() { return QStringLiteral("Session saved to your library"); }

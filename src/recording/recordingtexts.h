@@ -56,10 +56,16 @@ QString couldntShowWindow(const QString &reason);
 // The session recorder.
 QString chooseSomethingToRecord();
 QString microphoneAccessRefused();
-QString temporaryFolderNotCreated(const QString &path, const QString &reason);
+QString recordingFolderNotCreated(const QString &path, const QString &reason);
 QString recordingsFolderNotCreated(const QString &path);
 QString notSaving(const QString &writeError);
 QString noAudioReaching();
+// The sound server ended every capture (it went away): the recording stopped at
+// `time`, and what came before is kept for the stop.
+QString soundServerLost(const QString &time);
+// What `notSaving` says when the server ended one capture's stream alone.
+QString callStreamEnded(const QString &reason);
+QString micStreamEnded(const QString &reason);
 QString couldntSave(const QString &reason);
 // Said after `couldntSave` when raw capture files were kept in the recordings folder.
 QString rawAudioKept(const QStringList &names);
@@ -76,6 +82,11 @@ QString micSilentChooseAnother();
 
 // The meeting session: joining it.
 QString notAMeetingLink();
+// Nothing on this computer opened a meeting's address; then, once it was copied.
+QString linkNotOpened();
+QString linkCopied();
+// The compact recorder's line once a stop saved the recording as `path`.
+QString recordingSavedAs(const QString &path);
 QString zoomIDTooShort();
 QString teamsIDMissing();
 // The meeting session.
@@ -84,6 +95,10 @@ QString chooseMeetingWindowFirst();
 QString recordingNotSaved();
 QString couldntCombineVideo(const QString &reason);
 QString couldntSaveNotes(const QString &reason);
+// The offer of a recording a killed run left: its name, then what it holds ("its
+// sound, 1 note and 2 screenshots").
+QString sessionNotSaved(const QString &name);
+QString unsavedSessionHolds(const QString &contents);
 // Said last when a movie the session kept could not be moved out of the temporary folder.
 QString videoStillAt(const QString &path);
 // A key moment among the session's notes.

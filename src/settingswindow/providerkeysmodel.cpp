@@ -2,6 +2,7 @@
 
 #include "ai/providers/keyringkeystore.h"
 #include "ai/providers/keystore.h"
+#include "ai/providers/keystorechanges.h"
 #include "settingswindow/settingslogging.h"
 
 #include <QPointer>
@@ -91,6 +92,7 @@ QCoro::Task<> ProviderKeysModel::runSave(ProviderKeyBlock *block, QString key)
     if (saved) {
         setSavedMessage(QStringLiteral("Key saved to keyring"), false);
         loadStoredKeys();
+        KeyStoreChanges::shared().announce();
     } else {
         // The typed text stays in the field, so the user can try again.
         qCWarning(lcSettings).noquote() << "The keyring refused to save the key of" << account << "-"
@@ -113,6 +115,7 @@ QCoro::Task<> ProviderKeysModel::runRemoval(ProviderKeyBlock *block)
     if (removed) {
         block->setFieldText(QString());
         setSavedMessage(block->title() + QStringLiteral(" key removed"), false);
+        KeyStoreChanges::shared().announce();
     } else {
         qCWarning(lcSettings).noquote() << "The keyring refused to remove the key of" << account << "-"
                                         << removed.error().description();

@@ -100,6 +100,31 @@ TEST_F(AppDelegateTest, EveryWindowBecomesResizableWithTheMinimumSize)
     }
 }
 
+// A message box, a dialog and a floating panel present at an activation keep the
+// size they were made for: none is held to a main window's minimum.
+TEST_F(AppDelegateTest, DialogsAndPanelsKeepTheirSize)
+{
+    struct Case {
+        const char *what;
+        Qt::WindowFlags flags;
+    };
+    const Case cases[] = {
+        {"a dialog", Qt::Dialog},
+        {"a floating panel", Qt::Tool | Qt::WindowStaysOnTopHint},
+        {"a popup", Qt::Popup},
+    };
+    for (const Case &c : cases) {
+        QQuickWindow window;
+        window.setFlags(c.flags);
+        window.setMinimumSize(QSize(340, 180));
+        window.setMaximumSize(QSize(340, 180));
+        delegate.applyWindowAppearance();
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(window.minimumSize(), QSize(340, 180)) << c.what;
+        EXPECT_EQ(window.maximumSize(), QSize(340, 180)) << c.what;
+    }
+}
+
 // The Edit menu goes into a menu bar that lacks one, after its first menu.
 class EditMenuInstallTest : public test::TempHomeTest {
 protected:

@@ -101,7 +101,7 @@ TEST_F(ViewTest, TheAudioPlaceholderNamesArtistAndAlbumAndKeepsTheTitleToTwoLine
     EXPECT_EQ(title->property("lineCount").toInt(), 2);
     EXPECT_TRUE(title->property("truncated").toBool());
     EXPECT_EQ(child(*view, "hint")->property("text").toString(),
-              QStringLiteral("Audio file · Tap anywhere to play/pause · Ctrl+Enter to capture a note"));
+              QStringLiteral("Audio file · Click anywhere to play/pause · Ctrl+Enter to capture a note"));
 
     // The waveform moves only while playing.
     QQuickItem *waveform = child(*view, "waveform");

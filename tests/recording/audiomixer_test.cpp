@@ -1,4 +1,6 @@
 #include "recording/mixer/audiomixer.h"
+#include "recording/mixer/moviecombine.h"
+#include "recording/mixer/trackmix.h"
 
 #include "ai/awaittask.h"
 #include "mixedmedia.h"
@@ -69,6 +71,25 @@ private:
     QStringList m_inputs;
     QList<QByteArray> m_digests;
 };
+
+// A death test runs in a new process that runs the test again from its start, so
+// what the dying process works on is the first process's, handed down by name; the
+// second keeps what it was handed.
+QString sharedWithChild(const char *name, const QString &value)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (qEnvironmentVariableIsEmpty(name))
+        qputenv(name, QFile::encodeName(value));
+    return qEnvironmentVariable(name);
+}
+
+// From here on a write past `bytes` ends the process, as a kill would.
+void dieAtTheFileSizeLimit(rlim_t bytes)
+{
+    const rlimit limit{bytes, bytes};
+    std::signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 bool isNothingRecorded(const Result<void, MixFailure> &result)
 {
@@ -223,6 +244,28 @@ TEST_F(AudioMixerTest, AFailedWriteLeavesNoDestination)
     EXPECT_FALSE(QFile::exists(destination()));
 }
 
+// The process dies part way through the write (here the system ends it at the file
+// size limit, as a kill would): nothing is left under the recording's name, so no
+// broken recording is ever taken for a finished one.
+TEST_F(AudioMixerTest, AProcessKilledWhileMixingLeavesNothingUnderTheName)
+{
+    const QString tone = input(QStringLiteral("system.caf"));
+    test::writeToneCaf(tone, 440, 0.25, 10);
+    inputsMade();
+    const QString input = sharedWithChild("QUILLORA_TEST_KILLED_MIX_INPUT", tone);
+    const QString output = sharedWithChild("QUILLORA_TEST_KILLED_MIX_OUTPUT", destination());
+
+    EXPECT_EXIT(
+        {
+            dieAtTheFileSizeLimit(16 * 1024);
+            (void)AudioMixer::mixTracks({Track{input, start}}, output);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGXFSZ), "");
+
+    EXPECT_FALSE(QFile::exists(destination()));
+}
+
 } // namespace
 } // namespace quillora
 
@@ -321,6 +364,24 @@ TEST_F(CombineTest, CopiesEveryPacketUnchanged)
     ASSERT_TRUE(combinedMovie) << combinedMovie.error().description().toStdString();
     EXPECT_EQ(test::packetPayloads(combined(), true), test::packetPayloads(movie, true));
     EXPECT_EQ(test::packetPayloads(combined(), false), test::packetPayloads(sound, false));
+}
+
+TEST_F(CombineTest, AProcessKilledWhileCombiningLeavesNothingUnderTheName)
+{
+    inputsMade();
+    const QString video = sharedWithChild("QUILLORA_TEST_KILLED_COMBINE_VIDEO", movie);
+    const QString audio = sharedWithChild("QUILLORA_TEST_KILLED_COMBINE_AUDIO", sound);
+    const QString output = sharedWithChild("QUILLORA_TEST_KILLED_COMBINE_OUTPUT", combined());
+
+    EXPECT_EXIT(
+        {
+            dieAtTheFileSizeLimit(8 * 1024);
+            (void)AudioMixer::combineMovie(video, start, audio, start, output);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGXFSZ), "");
+
+    EXPECT_FALSE(QFile::exists(combined()));
 }
 
 TEST_F(CombineTest, KeepsTheRecordedWindowsRotation)

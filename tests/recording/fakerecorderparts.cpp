@@ -29,7 +29,10 @@ std::optional<AudioMixer::Track> FakeCapture::stop()
 CaptureWriteStatus FakeCapture::writeStatus() const
 {
     const std::lock_guard lock(m_script->lock);
-    return m_script->status;
+    CaptureWriteStatus status = m_script->status;
+    if (m_script->started && !status.firstBufferHostTime)
+        status.firstBufferHostTime = m_script->firstBufferHostTime;
+    return status;
 }
 
 float FakeCapture::takePeak()
@@ -77,7 +80,10 @@ SessionRecorder::Parts FakeRecorderParts::parts()
             co_return Failure{*mixFailure};
         if (tracks.isEmpty())
             co_return Failure{AudioMixer::MixFailure(AudioMixer::MixError::nothingRecorded())};
-        writeFile(destination, "mixed");
+        if (writeMix)
+            writeMix(destination);
+        else
+            writeFile(destination, "mixed");
         co_return Result<void, AudioMixer::MixFailure>();
     };
     return parts;

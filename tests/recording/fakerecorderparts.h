@@ -71,6 +71,8 @@ struct FakeRecorderParts {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     QList<AudioInputDevice> inputs;
     std::optional<AudioMixer::MixFailure> mixFailure;
+    // What a successful mix writes at its destination; "mixed" by default.
+    std::function<void(const QString &destination)> writeMix;
     int systemCapturesMade = 0;
     int micCapturesMade = 0;
     int accessAsked = 0;

@@ -20,7 +20,10 @@ struct Joining {
     {
         SessionModel::Parts parts;
         parts.recorder = &recorder;
-        parts.openUrl = [this](const QUrl &url) { opened.append(url); };
+        parts.openUrl = [this](const QUrl &url, std::function<void(bool)> done) {
+            opened.append(url);
+            done(!unopenable.contains(url.scheme()));
+        };
         parts.opensUrl = [this](const QUrl &url) {
             asked.append(url);
             return zoomAppInstalled;
@@ -35,6 +38,8 @@ struct Joining {
     QList<QUrl> asked;
     QStringList copied;
     bool zoomAppInstalled = true;
+    // Schemes nothing on the desktop opens: the opening fails.
+    QStringList unopenable;
     std::unique_ptr<SessionModel> model;
 };
 
@@ -86,6 +91,102 @@ TEST(MeetingJoin, ALinkIsOpenedAsTypedAndNamedByItsService)
             EXPECT_EQ(fresh.model->error(), QStringLiteral("That doesn't look like a meeting link."));
         }
         EXPECT_TRUE(fresh.copied.isEmpty()) << "a link never touches the clipboard";
+    }
+}
+
+// An invitation's link reaches the desktop only with the browser's schemes or a
+// meeting application's own; any other would let a pasted text mount a share, open
+// a shell or install something.
+TEST(MeetingJoin, OnlyTheBrowsersAndTheMeetingAppsSchemesAreOpenedInAnyCase)
+{
+    struct Case {
+        const char *typed;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://zoom.us/j/1", true},
+        {"HTTPS://zoom.us/j/1", true},
+        {"http://meet.example.org/room", true},
+        {"HtTp://meet.example.org/room", true},
+        {"zoommtg://zoom.us/join?confno=123456789", true},
+        {"ZoomMtg://zoom.us/join?confno=123456789", true},
+        {"msteams://teams.microsoft.com/l/meetup-join/x", true},
+        {"MSTEAMS://teams.microsoft.com/l/meetup-join/x", true},
+        {"smb://fileserver/share", false},
+        {"SMB://fileserver/share", false},
+        {"sftp://host/home", false},
+        {"ssh://host", false},
+        {"nfs://host/export", false},
+        {"davs://host/dav", false},
+        {"vnc://host:5900", false},
+        {"steam://rungameid/1", false},
+        {"apt://package", false},
+        {"javascript://host/%0Aalert(1)", false},
+        {"mailto://user@example.org", false},
+        {"x-github-client://openRepo/x", false},
+        {"ftp://host/file", false},
+        {"File://host/etc/passwd", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Joining fresh;
+        fresh.model->setLink(QString::fromUtf8(c.typed));
+
+        fresh.model->joinViaLink();
+
+        EXPECT_EQ(fresh.opened.size(), c.opened ? 1 : 0);
+        if (!c.opened) {
+            EXPECT_EQ(fresh.model->error(), QStringLiteral("That doesn't look like a meeting link."));
+            EXPECT_EQ(fresh.model->platform(), QStringLiteral("Session"));
+        }
+    }
+}
+
+// Nothing on this computer opens the address (no browser, no meeting app): the page
+// says so and offers the address to copy; the Zoom app's address falls back to its
+// join page first.
+TEST(MeetingJoin, AnAddressNothingOpensIsOfferedForCopying)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SessionModel &)> join;
+        QStringList unopenable;
+        const char *offered;
+    };
+    const Case cases[] = {
+        {"a link", [](SessionModel &m) { m.setLink(QStringLiteral("https://acme.zoom.us/j/98765?pwd=x")); m.joinViaLink(); },
+         {QStringLiteral("https")}, "https://acme.zoom.us/j/98765?pwd=x"},
+        {"the Zoom app, then its page",
+         [](SessionModel &m) { m.setMeetingID(QStringLiteral("123 456 789")); m.joinZoomByID(); },
+         {QStringLiteral("zoommtg"), QStringLiteral("https")}, "https://zoom.us/j/123456789"},
+        {"the Teams page", [](SessionModel &m) { m.setMeetingID(QStringLiteral("123 456 789")); m.joinTeamsByID(); },
+         {QStringLiteral("https")}, "https://www.microsoft.com/microsoft-teams/join-a-meeting"},
+        {"the Zoom app fails, its page opens",
+         [](SessionModel &m) { m.setMeetingID(QStringLiteral("123 456 789")); m.joinZoomByID(); },
+         {QStringLiteral("zoommtg")}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Joining fresh;
+        fresh.unopenable = c.unopenable;
+
+        c.join(*fresh.model);
+
+        EXPECT_EQ(fresh.model->unopenedLink(), QString::fromUtf8(c.offered ? c.offered : ""));
+        if (!c.offered)
+            continue;
+        EXPECT_FALSE(fresh.model->unopenedLinkCopied());
+        fresh.copied.clear();
+        fresh.model->copyUnopenedLink();
+        EXPECT_EQ(fresh.copied, QStringList{QString::fromUtf8(c.offered)});
+        EXPECT_TRUE(fresh.model->unopenedLinkCopied());
+
+        // A later join that opens clears the offer.
+        fresh.unopenable.clear();
+        fresh.model->setLink(QStringLiteral("https://zoom.us/j/1"));
+        fresh.model->joinViaLink();
+        EXPECT_TRUE(fresh.model->unopenedLink().isEmpty());
+        EXPECT_FALSE(fresh.model->unopenedLinkCopied());
     }
 }
 

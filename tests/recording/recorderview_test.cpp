@@ -1,3 +1,4 @@
+#include "recording/views/recorderactions.h"
 #include "recording/views/recordingconsent.h"
 
 #include "ai/awaittask.h"
@@ -5,6 +6,7 @@
 #include "support/environmentoverride.h"
 #include "support/eventually.h"
 #include "support/screenshot.h"
+#include "support/temphome.h"
 #include "support/waitceiling.h"
 #include "ui/systemcolors.h"
 
@@ -24,8 +26,9 @@ namespace {
 using State = SessionRecorder::State;
 
 // The compact recorder's content in a window of its width, over a recorder with
-// fake captures that hear sound, a clock the test moves and a mix it can hold.
-class RecorderViewTest : public ::testing::Test {
+// fake captures that hear sound, a clock the test moves and a mix it can hold, in a
+// home of its own so that each test's recordings folder starts empty.
+class RecorderViewTest : public TempHomeTest {
 protected:
     void SetUp() override
     {
@@ -165,6 +168,38 @@ TEST_F(RecorderViewTest, TheControlsFollowTheRecordersStateAndAStopCallsBackWith
     EXPECT_TRUE(isShown(*window, QStringLiteral("startButton")));
 }
 
+// The file manager's side of "Show in Folder", noted.
+class RevealNoted final : public ExportFeedback {
+public:
+    int showAlert(const Alert &) override { return 0; }
+    void revealFile(const QString &path) override { revealed.append(path); }
+    QStringList revealed;
+};
+
+TEST_F(RecorderViewTest, ASavedRecordingIsNamedAndShownInItsFolderUntilTheNextStarts)
+{
+    show();
+    auto *actions = window->findChild<RecorderActions *>();
+    ASSERT_TRUE(actions);
+    RevealNoted files;
+    actions->setFeedback(&files);
+    heldMix.holding = false;
+    startRecording();
+    EXPECT_FALSE(isShown(*window, QStringLiteral("savedLine")));
+
+    clickItem(*window, QStringLiteral("stopButton"));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("savedLine")); }, test::waitCeiling()));
+    EXPECT_EQ(textOf(QStringLiteral("savedLabel")),
+              QStringLiteral("Saved as “Session 2025-03-07 14.05.m4a” in the recordings folder."));
+    clickItem(*window, QStringLiteral("showSavedButton"));
+    ASSERT_EQ(saved().size(), 1);
+    EXPECT_EQ(files.revealed, QStringList{saved()[0]});
+
+    startRecording();
+    EXPECT_FALSE(isShown(*window, QStringLiteral("savedLine"))) << "a new recording, not yet saved";
+}
+
 TEST_F(RecorderViewTest, AStopThatSavesNothingCallsNothingAndShowsTheReason)
 {
     fake.system->firstBufferHostTime.reset();
@@ -196,8 +231,8 @@ TEST_F(RecorderViewTest, TheSilentMicrophoneHintShowsOnlyWhileRecording)
 
     EXPECT_TRUE(isShown(*window, QStringLiteral("micSilentHint")));
     EXPECT_EQ(textOf(QStringLiteral("micSilentHint")),
-              QStringLiteral("Your microphone is silent. If your laptop's lid is closed, its built-in mic is off — pick "
-                             "another microphone above."));
+              QStringLiteral("Your microphone is silent. If the microphone is built into a closed laptop lid, it is "
+                             "off — pick another microphone above."));
     QTest::qWait(200);
     saveScreenshot(*window, QStringLiteral("recorder-mic-silent"));
 

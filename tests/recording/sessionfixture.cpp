@@ -36,6 +36,7 @@ SessionFixture::SessionFixture(Mirror mirror)
     heldMix.holding = false;
     SessionRecorder::Parts recorderParts = fake.parts();
     recorderParts.mix = heldMix.mix();
+    recorderParts.folders = [this] { return temp.path() + QStringLiteral("/recordings-in-progress"); };
     recorder = std::make_unique<SessionRecorder>(std::move(recorderParts));
     recorder->refreshInputs();
 
@@ -69,7 +70,7 @@ SessionFixture::SessionFixture(Mirror mirror)
     parts.feedback = feedback;
     parts.saveRecordingCopy = [](const QString &) {};
     parts.now = [] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 40)); };
-    parts.openUrl = [](const QUrl &) {};
+    parts.openUrl = [](const QUrl &, std::function<void(bool)> done) { done(true); };
     parts.opensUrl = [](const QUrl &) { return false; };
     parts.copySecret = [](const QString &) {};
     model = std::make_unique<SessionModel>([this](SessionResult result) { results.push_back(std::move(result)); },

@@ -4,6 +4,7 @@
 #include "export/exportfeedback.h"
 #include "fakemirrorparts.h"
 #include "fakerecorderparts.h"
+#include "mixedmedia.h"
 #include "recording/mirror/windowmirror.h"
 #include "recording/session/sessionsummary.h"
 #include "recording/session/sessiontime.h"
@@ -16,6 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,9 +177,22 @@ protected:
     {
         return QDir(recordings()).entryList(patterns, QDir::Files, QDir::Name);
     }
+    // The movies still where sessions record them: beside the captures, in the data
+    // folder, or in the system's temporary folder.
     QStringList temporaryMovies() const
     {
-        return QDir(temp.path()).entryList({QStringLiteral("session-video-*.mov")}, QDir::Files);
+        QStringList movies = QDir(temp.path()).entryList({QStringLiteral("session-video-*.mov")}, QDir::Files);
+        const QDir inProgress(home.applicationFolder() + QStringLiteral("/recordings-in-progress"));
+        for (const QString &folder : inProgress.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (QFileInfo::exists(inProgress.filePath(folder + QStringLiteral("/video.mov"))))
+                movies.append(folder + QStringLiteral("/video.mov"));
+        }
+        return movies;
+    }
+    QStringList sessionFolders() const
+    {
+        return QDir(home.applicationFolder() + QStringLiteral("/recordings-in-progress"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     void tickAt(double seconds)
@@ -582,6 +600,67 @@ TEST_F(SessionModelTest, AMovieThatCannotBeKeptIsNamedInTheError)
     EXPECT_TRUE(model->error().endsWith(QStringLiteral(" The video is still at “%1”.").arg(movie)))
         << model->error().toStdString();
     EXPECT_TRUE(QFileInfo::exists(movie));
+}
+
+// The sound server went away 18.7 s in while the clock showed 52 s: the summary
+// tells what the file holds.
+TEST_F(SessionModelTest, TheSummaryGivesTheLengthOfWhatTheFileHolds)
+{
+    fake.writeMix = [](const QString &destination) { test::writeToneM4a(destination, 18.7); };
+    start();
+    tickAt(52);
+
+    stop();
+
+    ASSERT_EQ(feedback->alerts.size(), 1u);
+    EXPECT_TRUE(feedback->alerts[0].informativeText.startsWith(QStringLiteral("0:18 audio ·")))
+        << feedback->alerts[0].informativeText.toStdString();
+}
+
+// Each note, key moment and screenshot is on disk beside the captures once made, so
+// a crash loses none; once the session is saved they go with the captures.
+TEST_F(SessionModelTest, ItemsAreKeptBesideTheCapturesAsTheyAreMadeUntilTheSessionIsSaved)
+{
+    givenAWindowIsMirrored();
+    start();
+    ASSERT_EQ(sessionFolders().size(), 1);
+    tickAt(3);
+    model->setDraft(QStringLiteral("Budget is approved"));
+    model->commitDraft();
+    tickAt(5);
+    model->markMoment();
+    model->captureScreenshot();
+
+    const QString folder = home.applicationFolder() + QStringLiteral("/recordings-in-progress/") + sessionFolders()[0];
+    const QJsonArray items = QJsonDocument::fromJson(test::readFile(folder + QStringLiteral("/notes.json")))
+                                 .object()
+                                 .value(QStringLiteral("items"))
+                                 .toArray();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Budget is approved"));
+    EXPECT_DOUBLE_EQ(items[0].toObject().value(QStringLiteral("time")).toDouble(), 3.0);
+    EXPECT_EQ(items[1].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("mark"));
+    const QString screenshot = folder + u'/' + items[2].toObject().value(QStringLiteral("image")).toString();
+    EXPECT_EQ(QImage(screenshot).size(), QSize(640, 360));
+
+    stop();
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(sessionFolders().isEmpty()) << "saved, so nothing is left to offer";
+}
+
+TEST_F(SessionModelTest, ADiscardedSessionLeavesNothingToOffer)
+{
+    fake.mixFailure = AudioMixer::MixFailure(AudioMixer::MixError::exportFailed(QStringLiteral("no room")));
+    start();
+    model->markMoment();
+    stop();
+    ASSERT_TRUE(model->recordingFailed());
+    EXPECT_EQ(sessionFolders().size(), 1) << "its notes wait for the person's answer";
+
+    model->discardSession();
+
+    EXPECT_TRUE(sessionFolders().isEmpty());
 }
 
 } // namespace

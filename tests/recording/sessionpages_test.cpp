@@ -8,6 +8,8 @@
 #include "support/temphome.h"
 #include "support/waitceiling.h"
 
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,8 +19,13 @@ namespace {
 
 using Phase = SessionModel::Phase;
 
-// The session window's content, 1100 × 700 as the window is, over one session.
-class SessionPagesTest : public ::testing::Test {
+// TextInput's echo modes, as QML names them.
+constexpr int textInputNormal = 0;
+constexpr int textInputPassword = 2;
+
+// The session window's content, 1100 × 700 as the window is, over one session, in a
+// home of its own so that no test sees another's acknowledged notice.
+class SessionPagesTest : public test::TempHomeTest {
 protected:
     void show(SessionFixture &shown)
     {
@@ -51,10 +58,105 @@ protected:
             QTest::keyClick(window, character.toLatin1());
     }
 
+    // The session's window picker, once it is on screen.
+    static QQuickWindow *shownPicker()
+    {
+        for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+            if (candidate->title() == QStringLiteral("Choose a Window") && candidate->isExposed())
+                return qobject_cast<QQuickWindow *>(candidate);
+        }
+        return nullptr;
+    }
+    // Clicks the picker's row of the window titled `title`.
+    static void pickInPicker(QQuickWindow &picker, const QString &title)
+    {
+        for (int row = 0;; ++row) {
+            QQuickItem *candidate = findInVisualTree(picker.contentItem(), QStringLiteral("windowRow%1").arg(row));
+            ASSERT_TRUE(candidate) << "no row of " << title.toStdString();
+            if (findInVisualTree(candidate, QStringLiteral("windowTitle"))->property("text") != title)
+                continue;
+            QTest::mouseClick(&picker, Qt::LeftButton, {},
+                              candidate->mapToScene(candidate->boundingRect().center()).toPoint());
+            return;
+        }
+    }
+
     std::unique_ptr<QQmlEngine> engine = makeQmlEngine();
     std::unique_ptr<QObject> host;
     QQuickWindow *window = nullptr;
 };
+
+// Every way the pages open the picker shows it over the session, and the window
+// clicked in it is mirrored.
+TEST_F(SessionPagesTest, ThePickerShowsOverTheSessionAndMirrorsTheWindowClicked)
+{
+    HelperWindow meeting{QStringLiteral("Weekly sync — Zoom Meeting"), QColor(0x2d8cff), QSize(640, 360)};
+    ASSERT_TRUE(meeting.id());
+    RecordingConsent::shared().acknowledge();
+    struct Case {
+        const char *name;
+        bool live;
+        std::function<QQuickItem *(QQuickWindow &)> control;
+    };
+    const Case cases[] = {
+        {"Choose Meeting Window…", false, [](QQuickWindow &w) { return itemNamed(w, QStringLiteral("chooseWindowButton")); }},
+        {"Video + audio", false,
+         [](QQuickWindow &w) { return findInVisualTree(itemNamed(w, QStringLiteral("saveFormatControl")), QStringLiteral("segment0")); }},
+        {"Show the Meeting Window…", true, [](QQuickWindow &w) { return itemNamed(w, QStringLiteral("showWindowButton")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture session(SessionFixture::Mirror::real);
+        show(session);
+        if (c.live) {
+            awaitTask(session.model->startSession());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("showWindowButton")); }, test::waitCeiling()));
+        }
+        QQuickItem *control = c.control(*window);
+        ASSERT_TRUE(control);
+        QTest::mouseClick(window, Qt::LeftButton, {}, control->mapToScene(control->boundingRect().center()).toPoint());
+
+        ASSERT_TRUE(QTest::qWaitFor([] { return shownPicker() != nullptr; }, test::waitCeiling())) << "the picker is on screen";
+        QQuickWindow &picker = *shownPicker();
+        EXPECT_EQ(picker.transientParent(), window) << "over the session's window";
+        if (!c.live) {
+            QTest::qWait(200);
+            saveScreenshot(picker, QStringLiteral("session-window-picker"));
+        }
+        pickInPicker(picker, QStringLiteral("Weekly sync — Zoom Meeting"));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, test::waitCeiling()));
+        EXPECT_EQ(session.model->mirror()->streamSize(), QSize(640, 360));
+        EXPECT_TRUE(QTest::qWaitFor([] { return shownPicker() == nullptr; }, test::waitCeiling())) << "the picker has gone";
+        if (!c.live)
+            EXPECT_EQ(session.model->saveFormat(), SessionModel::SaveFormat::video);
+        session.model->mirror()->stop();
+        if (c.live)
+            awaitTask(session.model->stopSession());
+        host.reset();
+    }
+}
+
+// The passcode is a secret: hidden as it is typed, shown only when asked.
+TEST_F(SessionPagesTest, ThePasscodeIsHiddenUntilTheToggleShowsIt)
+{
+    RecordingConsent::shared().acknowledge();
+    SessionFixture session;
+    show(session);
+    clickItem(*window, QStringLiteral("segment1")); // "Zoom ID"
+    typeInto(QStringLiteral("passcodeField"), QStringLiteral("h7Kp"));
+    QQuickItem *field = itemNamed(*window, QStringLiteral("passcodeField"));
+    EXPECT_EQ(field->property("echoMode").toInt(), textInputPassword);
+    EXPECT_EQ(field->property("displayText").toString().size(), 4);
+    EXPECT_NE(field->property("displayText").toString(), QStringLiteral("h7Kp"));
+
+    clickItem(*window, QStringLiteral("showPasscodeButton"));
+    EXPECT_EQ(field->property("echoMode").toInt(), textInputNormal);
+    EXPECT_EQ(field->property("displayText").toString(), QStringLiteral("h7Kp"));
+    clickItem(*window, QStringLiteral("showPasscodeButton"));
+    EXPECT_EQ(field->property("echoMode").toInt(), textInputPassword);
+    EXPECT_EQ(session.model->passcode(), QStringLiteral("h7Kp"));
+}
 
 TEST_F(SessionPagesTest, AFirstTimePageShowsTheNoticeAndADisabledStart)
 {

@@ -5,11 +5,13 @@
 #include "support/environmentoverride.h"
 #include "support/temphome.h"
 #include "support/testsoundserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +72,8 @@ protected:
     }
     QStringList temporaryFolders() const
     {
-        return QDir(temp.path()).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(home.applicationFolder() + QStringLiteral("/recordings-in-progress"))
+            .entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
     QString recordings() const { return home.applicationFolder() + QStringLiteral("/recordings"); }
 
@@ -132,6 +135,34 @@ TEST_F(RecordingOnTheSoundServerTest, QuittingWhileRecordingKeepsBothRawFiles)
     EXPECT_TRUE(kept[0].endsWith(QStringLiteral(" (mic — raw).caf")) || kept[1].endsWith(QStringLiteral(" (mic — raw).caf")));
     for (const QString &name : kept)
         EXPECT_GT(QFileInfo(recordings() + u'/' + name).size(), 4096);
+    EXPECT_TRUE(temporaryFolders().isEmpty());
+}
+
+// GIVEN a recording of the computer's sound and the microphone, WHEN the sound server
+// ends a second in, THEN the recorder says the recording stopped there and what is
+// kept, and Stop saves a file as long as the clock says was heard.
+TEST_F(RecordingOnTheSoundServerTest, TheSoundServerGoingAwayStopsTheRecordingWhereItWas)
+{
+    ASSERT_TRUE(server.isRunning());
+    SessionRecorder recorder(parts);
+    test::awaitTask(recorder.start());
+    ASSERT_EQ(recorder.state(), SessionRecorder::State::recording) << recorder.lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() >= 1.0; }, test::waitCeiling()));
+
+    server.stop();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.soundLost(); }, test::waitCeiling())) << recorder.notSaving().toStdString();
+    EXPECT_TRUE(recorder.notSaving().startsWith(QStringLiteral("The sound server stopped"))) << recorder.notSaving().toStdString();
+    EXPECT_FALSE(recorder.micSilent());
+    const double heard = recorder.elapsed();
+    const std::optional<QString> saved = test::awaitTask(recorder.stop());
+
+    ASSERT_TRUE(saved) << recorder.lastError().toStdString();
+    const auto mixed = test::decodeAudio(*saved);
+    ASSERT_TRUE(mixed);
+    const double held = double(mixed->frameCount()) / mixed->sampleRateHz;
+    EXPECT_NEAR(held, heard, 0.6);
+    EXPECT_NEAR(recorder.lastRecordingSeconds(), held, 0.1);
     EXPECT_TRUE(temporaryFolders().isEmpty());
 }
 

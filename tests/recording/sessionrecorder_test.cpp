@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,12 +29,18 @@ const QString noAudioWarning = QStringLiteral(
     "No audio is reaching the recording. Check that the call is playing sound and your microphone is connected.");
 
 // A recorder with fake captures that start and deliver, a clock at 7 March 2025 14:05,
-// the system's temporary folder and the recordings folder both private to the test.
+// the system's temporary folder and the data folder both private to the test.
 class SessionRecorderTest : public test::TempHomeTest {
 protected:
+    // The recordings' own folders while they run, in the data folder.
+    QString inProgress() const { return home.applicationFolder() + QStringLiteral("/recordings-in-progress"); }
     QStringList temporaryFolders() const
     {
-        return QDir(temp.path()).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(inProgress()).entryList({QStringLiteral("session-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QStringList inSystemTemporaryFolder() const
+    {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     QString recordings() const { return home.applicationFolder() + QStringLiteral("/recordings"); }
     void start() { test::awaitTask(recorder.start()); }
@@ -78,9 +88,10 @@ TEST_F(SessionRecorderTest, TheComputersSoundAloneAsksNoMicrophoneAccess)
     EXPECT_EQ(fake.accessAsked, 0);
     EXPECT_TRUE(fake.system->started);
     EXPECT_EQ(fake.micCapturesMade, 0);
-    ASSERT_EQ(temporaryFolders().size(), 1);
+    ASSERT_EQ(temporaryFolders().size(), 1) << "in the data folder, which a reboot keeps";
+    EXPECT_TRUE(inSystemTemporaryFolder().isEmpty()) << inSystemTemporaryFolder().join(u',').toStdString();
     struct stat info {};
-    ASSERT_EQ(stat(QFile::encodeName(temp.filePath(temporaryFolders()[0])).constData(), &info), 0);
+    ASSERT_EQ(stat(QFile::encodeName(QDir(inProgress()).filePath(temporaryFolders()[0])).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "a call's sound is the user's alone";
 }
 
@@ -293,7 +304,7 @@ TEST_F(SessionRecorderTest, RawAudioThatCannotBeMovedStaysInItsFolder)
     fake.mixFailure = AudioMixer::MixFailure(AudioMixer::MixError::exportFailed(QStringLiteral("Audio export failed.")));
     start();
     ASSERT_EQ(temporaryFolders().size(), 1);
-    const QString folder = temp.filePath(temporaryFolders()[0]);
+    const QString folder = QDir(inProgress()).filePath(temporaryFolders()[0]);
     ASSERT_TRUE(QDir().mkpath(recordings()));
     QProcess chattr;
     chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), QStringLiteral("--"), recordings()});
@@ -325,6 +336,130 @@ TEST_F(SessionRecorderTest, QuittingWhileRecordingKeepsTheCaptureFiles)
     EXPECT_TRUE(fake.mixes.isEmpty()) << "no mix on the way out";
     EXPECT_TRUE(QFile::exists(recordings() + QStringLiteral("/Session 2025-03-07 14.05 (call — raw).caf")));
     EXPECT_TRUE(QFile::exists(recordings() + QStringLiteral("/Session 2025-03-07 14.05 (mic — raw).caf")));
+    EXPECT_TRUE(temporaryFolders().isEmpty());
+}
+
+// A session's meeting service names its own recording only: the compact recorder's
+// next one, or the next session's before it joins, is named neutrally.
+TEST_F(SessionRecorderTest, TheNextRecordingIsNamedNeutrallyWhateverNamedTheLastOne)
+{
+    givenBothCapturesHearSound();
+    recorder.setTitlePrefix(QStringLiteral("Teams"));
+    start();
+    const std::optional<QString> teams = stop();
+    start();
+    const std::optional<QString> next = stop();
+
+    ASSERT_TRUE(teams && next);
+    EXPECT_EQ(QFileInfo(*teams).fileName(), QStringLiteral("Teams — 2025-03-07 14.05.m4a"));
+    EXPECT_EQ(QFileInfo(*next).fileName(), QStringLiteral("Session 2025-03-07 14.05.m4a"));
+    EXPECT_EQ(recorder.titlePrefix(), QStringLiteral("Session"));
+}
+
+// The sound server ends the captures' streams (it went away, or took a device with it).
+TEST_F(SessionRecorderTest, AnEndedStreamIsSaidAndWhenEveryOneEndedTheClockStands)
+{
+    const QString lost = QStringLiteral("Connection terminated");
+    struct Case {
+        const char *name;
+        bool callLost;
+        bool micLost;
+        QString warning;
+        bool clockStands;
+    };
+    const Case cases[] = {
+        {"the call's stream", true, false,
+         QStringLiteral("Recording isn't being saved (the sound server ended the recording of the call: Connection "
+                        "terminated). Stop and start again."),
+         false},
+        {"the microphone's stream", false, true,
+         QStringLiteral("Recording isn't being saved (the sound server ended the recording of your microphone: "
+                        "Connection terminated). Stop and start again."),
+         false},
+        {"both: the server went away", true, true,
+         QStringLiteral("The sound server stopped, so the recording stopped at 0:18. What was recorded until then is "
+                        "kept — press Stop to save it."),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        givenBothCapturesHearSound();
+        fake.system->status.streamLost.reset();
+        fake.mic->status.streamLost.reset();
+        fake.system->peaks = {0.3f};
+        fake.mic->peaks = {0.001f}; // a quiet microphone, which would say it is silent
+        fake.clock->elapsedSeconds = 0;
+        start();
+        tickAt(1);
+        tickAt(10);
+        if (c.callLost)
+            fake.system->status.streamLost = lost;
+        if (c.micLost)
+            fake.mic->status.streamLost = lost;
+
+        tickAt(18.7);
+        tickAt(52);
+
+        EXPECT_EQ(recorder.notSaving(), c.warning);
+        EXPECT_EQ(recorder.soundLost(), c.clockStands);
+        EXPECT_DOUBLE_EQ(recorder.elapsed(), c.clockStands ? 18.7 : 52.0);
+        if (c.clockStands) {
+            EXPECT_FALSE(recorder.micSilent()) << "nothing is recorded, so nothing is silent";
+            EXPECT_EQ(recorder.systemLevel(), 0.0f);
+        }
+        EXPECT_EQ(recorder.state(), State::recording) << "what was recorded waits for Stop";
+        ASSERT_TRUE(stop()) << recorder.lastError().toStdString();
+        EXPECT_FALSE(recorder.soundLost());
+        EXPECT_TRUE(recorder.notSaving().isEmpty());
+    }
+}
+
+// Beside the captures, from the start: what a save after a crash needs to name the
+// recording and line the captures up.
+TEST_F(SessionRecorderTest, WhatASaveAfterACrashNeedsIsWrittenBesideTheCaptures)
+{
+    fake.system->firstBufferHostTime = hostTimeForSeconds(100.02);
+    start();
+    ASSERT_EQ(temporaryFolders().size(), 1);
+    const QString folder = QDir(inProgress()).filePath(temporaryFolders()[0]);
+    recorder.setTitlePrefix(QStringLiteral("Zoom")); // a session takes the recording over
+    tickAt(0.5);
+    fake.mic->firstBufferHostTime = hostTimeForSeconds(100.4);
+    tickAt(1);
+
+    const QJsonObject facts = QJsonDocument::fromJson(test::readFile(folder + QStringLiteral("/recording.json"))).object();
+    EXPECT_EQ(facts.value(QStringLiteral("titlePrefix")).toString(), QStringLiteral("Zoom"));
+    EXPECT_EQ(QDateTime::fromString(facts.value(QStringLiteral("startedAt")).toString(), Qt::ISODateWithMs),
+              fake.clock->wall);
+    const QJsonArray tracks = facts.value(QStringLiteral("tracks")).toArray();
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(tracks[0].toObject().value(QStringLiteral("file")).toString(), QStringLiteral("system.caf"));
+    EXPECT_EQ(tracks[0].toObject().value(QStringLiteral("startHostTime")).toString(),
+              QString::number(hostTimeForSeconds(100.02)));
+    EXPECT_EQ(tracks[1].toObject().value(QStringLiteral("file")).toString(), QStringLiteral("mic.caf"));
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(folder + QStringLiteral("/recording.json")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    stop();
+}
+
+// A session keeps its notes beside the captures until it has saved them.
+TEST_F(SessionRecorderTest, AnAdoptedFolderOutlivesTheStopAndNamesTheSavedFile)
+{
+    givenBothCapturesHearSound();
+    EXPECT_FALSE(recorder.adoptFolder()) << "none before a recording";
+    start();
+    const std::shared_ptr<SessionFolder> folder = recorder.adoptFolder();
+    ASSERT_TRUE(folder);
+
+    const std::optional<QString> saved = stop();
+
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(QFileInfo(folder->path()).isDir());
+    const std::optional<RecordingFacts> facts = folder->readFacts();
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->saved, *saved);
+    folder->remove();
     EXPECT_TRUE(temporaryFolders().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "settingsviewfixture.h"
 
 #include "ai/providers/keyringkeystore.h"
+#include "ai/providers/keystorechanges.h"
 #include "ai/providers/memorykeystore.h"
 #include "settingswindow/providerkeysmodel.h"
 
@@ -11,6 +12,7 @@
 #include <QDBusReply>
 #include <QDirIterator>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,29 @@ TEST_F(ProviderKeysModelTest, TheLineStaysUntilTheNextSaveOrRemovalAndANewViewSt
 
     open();
     EXPECT_EQ(model->savedMessage(), QString());
+}
+
+// What offers AI work only with a provider set up learns of a key saved or removed
+// at once, not at the next start; a refused call changed nothing and says nothing.
+TEST_F(ProviderKeysModelTest, ASavedOrRemovedKeyIsAnnouncedAndARefusedOneIsNot)
+{
+    open();
+    QSignalSpy announced(&KeyStoreChanges::shared(), &KeyStoreChanges::keysChanged);
+    model->anthropic()->setFieldText(QStringLiteral("sk-ant-new"));
+    model->anthropic()->save();
+    settle();
+    EXPECT_EQ(announced.count(), 1) << "a saved key";
+
+    model->anthropic()->clear();
+    settle();
+    EXPECT_EQ(announced.count(), 2) << "a removed key";
+
+    store.setUnavailable(true);
+    model->openai()->setFieldText(QStringLiteral("sk-refused"));
+    model->openai()->save();
+    settle();
+    store.setUnavailable(false);
+    EXPECT_EQ(announced.count(), 2) << "a refused save";
 }
 
 TEST_F(ProviderKeysModelTest, ARefusedSaveSaysSoKeepsTheTypedTextAndTheStoredKey)

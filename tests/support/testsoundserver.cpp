@@ -55,12 +55,17 @@ TestSoundServer::TestSoundServer(Devices devices)
 TestSoundServer::~TestSoundServer()
 {
     m_clients.reset();
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(10000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
+    stop();
+}
+
+void TestSoundServer::stop()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(10000)) {
+        m_server.kill();
+        m_server.waitForFinished(5000);
     }
 }
 

@@ -50,6 +50,10 @@ public:
     bool isRunning() const { return m_running; }
     QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/run/pulse/native"); }
 
+    // Ends the server, as a crash or a restart of the desktop's sound server does:
+    // every client's connection ends with it.
+    void stop();
+
     // Runs `pactl` against this server and returns what it printed; fails the test
     // when it fails.
     QString pactl(const QStringList &arguments) const;

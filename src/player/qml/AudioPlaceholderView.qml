@@ -140,7 +140,7 @@ Rectangle {
             textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 12
-            text: qsTr("Audio file · Tap anywhere to play/pause · %1 to capture a note").arg(KeyText.of("⌘↩"))
+            text: qsTr("Audio file · Click anywhere to play/pause · %1 to capture a note").arg(KeyText.of("⌘↩"))
             font: Typography.caption2
             color: "#7a7a7a"
         }

@@ -96,7 +96,7 @@ std::optional<AudioMixer::Track> RecordStream::stop()
 CaptureWriteStatus RecordStream::writeStatus() const
 {
     const std::lock_guard lock(m_writeLock);
-    return CaptureWriteStatus{m_framesWritten, m_writeError};
+    return CaptureWriteStatus{m_framesWritten, m_writeError, m_firstBufferHostTime, m_streamLost};
 }
 
 void RecordStream::writeBuffer(std::span<const float> interleaved, HostTime bufferStartHostTime)
@@ -159,6 +159,25 @@ void RecordStream::readFragment(pa_stream *stream, const void *data, size_t byte
     }
 }
 
-void RecordStream::onStreamState(pa_stream *, void *userdata) { static_cast<RecordStream *>(userdata)->m_client.signal(); }
+void RecordStream::onStreamState(pa_stream *stream, void *userdata)
+{
+    auto *self = static_cast<RecordStream *>(userdata);
+    // A stream that was ready and is no longer good was ended by the server: it went
+    // away, or took the source away. (A start that fails is the waiting caller's.)
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (!PA_STREAM_IS_GOOD(state) && self->m_wasReady) {
+        const int code = pa_context_errno(pa_stream_get_context(stream));
+        const QString reason = QString::fromUtf8(pa_strerror(code));
+        {
+            const std::lock_guard lock(self->m_writeLock);
+            if (!self->m_streamLost)
+                self->m_streamLost = reason;
+        }
+        qCWarning(lcRecording).noquote() << "The sound server ended a recording stream:" << reason;
+    }
+    if (state == PA_STREAM_READY)
+        self->m_wasReady = true;
+    self->m_client.signal();
+}
 
 } // namespace quillora

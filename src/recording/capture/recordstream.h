@@ -18,10 +18,14 @@
 
 namespace quillora {
 
-// What the recorder's meter reads of a capture, both under its write lock.
+// What the recorder's meter reads of a capture, all under its write lock.
 struct CaptureWriteStatus {
     std::int64_t framesWritten = 0;
     std::optional<CaptureFileError> writeError; // the first write that failed
+    std::optional<HostTime> firstBufferHostTime; // once the first buffer arrived
+    // The sound server ended the stream while it recorded (the server went away, or
+    // the source did): the server's reason. Nothing more arrives after it.
+    std::optional<QString> streamLost;
 };
 
 // A step of a stream's start that failed: the stage the capture names it by and the
@@ -88,12 +92,14 @@ private:
     std::vector<float> m_silence; // stands in for a hole in the stream
     LevelMeter m_meter;
     bool m_stopped = false;
+    bool m_wasReady = false; // on the mainloop thread
 
     mutable std::mutex m_writeLock;
     std::unique_ptr<CaptureFileWriter> m_writer;
     std::int64_t m_framesWritten = 0;
     std::optional<CaptureFileError> m_writeError;
     std::optional<HostTime> m_firstBufferHostTime;
+    std::optional<QString> m_streamLost;
 };
 
 } // namespace quillora

@@ -1,6 +1,7 @@
 #include "recording/mixer/moviecombine.h"
 
 #include "recording/mixer/mediainput.h"
+#include "recording/mixer/wholefile.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
 #include "transcription/ffmpeghandles.h"
@@ -174,10 +175,12 @@ Result<void, MixFailure> combineMovie(const QString &video, HostTime videoStartH
     if (!videoCopy.pending || !audioCopy.pending)
         return failed(RecordingTexts::videoExporterNotCreated());
 
-    // A failed removal shows when the file is opened.
+    // A failed removal shows when the file is put in place. The movie is written under
+    // another name, so a crash part way leaves nothing under the destination's.
     QFile::remove(destination);
+    WholeFile file(destination);
     const auto written = [&]() -> Result<void, MixFailure> {
-        const QByteArray url = "file:" + QFile::encodeName(destination);
+        const QByteArray url = "file:" + QFile::encodeName(file.writingPath());
         if (const int opened = avio_open(&output->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
             return writeFailed(opened);
         if (const int header = avformat_write_header(output.get(), nullptr); header < 0)
@@ -188,10 +191,10 @@ Result<void, MixFailure> combineMovie(const QString &video, HostTime videoStartH
             return writeFailed(trailer);
         if (const int closed = avio_closep(&output->pb); closed < 0)
             return writeFailed(closed);
+        if (auto committed = file.commit(); !committed)
+            return failed(RecordingTexts::videoExportFailed(), committed.error());
         return {};
     }();
-    if (!written)
-        QFile::remove(destination);
     return written;
 }
 

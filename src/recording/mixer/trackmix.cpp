@@ -2,6 +2,7 @@
 
 #include "recording/mixer/m4awriter.h"
 #include "recording/mixer/trackreader.h"
+#include "recording/mixer/wholefile.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
 
@@ -114,20 +115,19 @@ Result<void, MixFailure> mixTracks(const QList<Track> &tracks, const QString &de
         return exportFailed(created.error());
     M4aWriter &writer = **created;
 
-    // A failed removal shows when the file is opened.
+    // A failed removal shows when the file is put in place. The mix is written under
+    // another name, so a crash part way leaves nothing under the destination's.
     QFile::remove(destination);
-    auto written = [&]() -> Result<void, MixFailure> {
-        if (auto opened = writer.open(destination); !opened)
-            return exportFailed(opened.error());
-        if (auto mixed = writeMix(placed, writer); !mixed)
-            return mixed;
-        if (auto finished = writer.finish(); !finished)
-            return exportFailed(finished.error());
-        return {};
-    }();
-    if (!written)
-        QFile::remove(destination);
-    return written;
+    WholeFile file(destination);
+    if (auto opened = writer.open(file.writingPath()); !opened)
+        return exportFailed(opened.error());
+    if (auto mixed = writeMix(placed, writer); !mixed)
+        return mixed;
+    if (auto finished = writer.finish(); !finished)
+        return exportFailed(finished.error());
+    if (auto committed = file.commit(); !committed)
+        return Failure{MixFailure(MixError::exportFailed(RecordingTexts::exportFailedBecause(committed.error())))};
+    return {};
 }
 
 } // namespace quillora::AudioMixer

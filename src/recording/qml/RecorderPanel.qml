@@ -18,12 +18,26 @@ Window {
     width: 340
     minimumWidth: root.width
     maximumWidth: root.width
-    // As high as the content, always: the notice gives way to a taller form, and
-    // warnings come and go, and a fixed height would cut off the buttons.
-    height: Math.ceil(view.implicitHeight)
-    minimumHeight: root.height
-    maximumHeight: root.height
     color: ThemeManager.elevatedSurfaceColor
+    Component.onCompleted: root.fitContent()
+
+    // As high as the content, always: the notice gives way to a taller form, and
+    // warnings come and go, and a fixed height would push Stop out of the window. The
+    // window manager holds a window to its size limits, so the limit in the way moves
+    // first: the maximum before growing, the minimum before shrinking. (Bound to each
+    // other, the new height came before the new limits and was held to the old ones.)
+    function fitContent() {
+        const fitting = Math.ceil(view.implicitHeight);
+        if (fitting >= root.height) {
+            root.maximumHeight = fitting;
+            root.height = fitting;
+            root.minimumHeight = fitting;
+        } else {
+            root.minimumHeight = fitting;
+            root.height = fitting;
+            root.maximumHeight = fitting;
+        }
+    }
     onClosing: close => {
         close.accepted = false;
         root.hide();
@@ -35,5 +49,6 @@ Window {
         anchors.fill: parent
         recorder: root.recorder
         onRecorded: path => root.recorded(path)
+        onImplicitHeightChanged: root.fitContent()
     }
 }

@@ -81,6 +81,26 @@ Item {
                 })
                 color: SystemColors.red
             }
+            // Where the last stop saved the recording, until the next one starts.
+            RowLayout {
+                objectName: "savedLine"
+                Layout.fillWidth: true
+                visible: root.idle && actions.savedPath !== ""
+                spacing: 8
+
+                SymbolLabel {
+                    objectName: "savedLabel"
+                    Layout.fillWidth: true
+                    symbol: "checkmark.circle.fill"
+                    text: RecordingTexts.recordingSavedAs(actions.savedPath)
+                    color: ThemeManager.primaryTextColor
+                }
+                LinkButton {
+                    objectName: "showSavedButton"
+                    text: "Show in Folder"
+                    onClicked: actions.showSaved()
+                }
+            }
             SymbolLabel {
                 objectName: "lastErrorLabel"
                 Layout.fillWidth: true

@@ -97,6 +97,7 @@ ColumnLayout {
     TextField {
         id: noteField
         objectName: "noteField"
+        Accessible.name: "Note"
         Layout.fillWidth: true
         padding: 12
         background: null

@@ -34,6 +34,7 @@ ColumnLayout {
 
         TextField {
             objectName: "linkField"
+            Accessible.name: "Meeting link"
             Layout.fillWidth: true
             placeholderText: "Paste a Zoom, Teams, Meet or Luma link"
             text: root.model.link
@@ -54,17 +55,28 @@ ColumnLayout {
 
         TextField {
             objectName: "meetingIDField"
+            Accessible.name: "Meeting ID"
             Layout.fillWidth: true
             placeholderText: "Meeting ID"
             text: root.model.meetingID
             onTextEdited: root.model.meetingID = text
         }
+        // Hidden as it is typed, as a password is; the toggle shows it for checking.
         TextField {
             objectName: "passcodeField"
             Layout.preferredWidth: 130
             placeholderText: "Passcode"
+            Accessible.name: "Passcode"
+            echoMode: showPasscode.checked ? TextInput.Normal : TextInput.Password
             text: root.model.passcode
             onTextEdited: root.model.passcode = text
+        }
+        Button {
+            id: showPasscode
+            objectName: "showPasscodeButton"
+            checkable: true
+            text: checked ? "Hide" : "Show"
+            Accessible.name: checked ? "Hide passcode" : "Show passcode"
         }
         Button {
             objectName: "meetingIDOpenButton"
@@ -109,6 +121,27 @@ ColumnLayout {
         wrapMode: Text.Wrap
         font: Typography.caption
         color: ThemeManager.secondaryTextColor
+    }
+    // Nothing on this computer opened the meeting's address: it can be copied and
+    // opened where the person joins meetings.
+    RowLayout {
+        objectName: "unopenedLinkLine"
+        Layout.fillWidth: true
+        visible: root.model.unopenedLink !== ""
+        spacing: 8
+
+        SymbolLabel {
+            objectName: "unopenedLinkText"
+            Layout.fillWidth: true
+            symbol: "exclamationmark.triangle"
+            text: root.model.unopenedLinkCopied ? RecordingTexts.linkCopied : RecordingTexts.linkNotOpened
+            color: root.model.unopenedLinkCopied ? ThemeManager.secondaryTextColor : SystemColors.red
+        }
+        Button {
+            objectName: "copyLinkButton"
+            text: "Copy Link"
+            onClicked: root.model.copyUnopenedLink()
+        }
     }
     Text {
         Accessible.role: Accessible.StaticText

@@ -17,6 +17,8 @@ ItemDelegate {
     signal chosen
 
     objectName: "windowRow" + row.index
+    // Its labels are its content, not its text, so a screen reader is given them here.
+    Accessible.name: row.application !== "" ? row.title + " — " + row.application : row.title
     width: ListView.view ? ListView.view.width : implicitWidth
     highlighted: row.current
     onClicked: row.chosen()

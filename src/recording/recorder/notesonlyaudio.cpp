@@ -1,10 +1,9 @@
 #include "recording/recorder/notesonlyaudio.h"
 
+#include "recording/mixer/wholefile.h"
 #include "recording/recorder/recordingfiles.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
-
-#include <QFile>
 
 #include <cmath>
 #include <vector>
@@ -57,18 +56,20 @@ Result<QString, MixFailure> writeNotesOnlyAudio(const QString &prefix, double se
     if (!created)
         return exportFailed(created.error());
     M4aWriter &writer = **created;
+    // Under another name until whole, so a crash part way leaves nothing under this one.
+    WholeFile file(*destination);
     auto written = [&]() -> Result<void, M4aWriteError> {
-        if (auto opened = writer.open(*destination); !opened)
+        if (auto opened = writer.open(file.writingPath()); !opened)
             return opened;
         auto silence = writeSilentFrames(frameCount, [&writer](std::span<const float> block) { return writer.write(block); });
         if (!silence)
             return silence;
         return writer.finish();
     }();
-    if (!written) {
-        QFile::remove(*destination);
+    if (!written)
         return exportFailed(written.error());
-    }
+    if (auto committed = file.commit(); !committed)
+        return Failure{MixFailure(MixError::exportFailed(RecordingTexts::exportFailedBecause(committed.error())))};
     return *destination;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/graphemes.h"
 #include "base/storagefolders.h"
+#include "recording/mixer/wholefile.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
 
@@ -42,15 +43,16 @@ QString firstFreeName(const QString &folder, const QString &base, const QString 
     }
 }
 
-// A rename within one file system, else a copy that never replaces a file, then the
-// removal of the original.
+// A rename within one file system, else a copy that never replaces a file and is
+// whole before it has the new name, then the removal of the original.
 bool moveFile(const QString &from, const QString &to)
 {
     if (QFileInfo::exists(to))
         return false;
     if (QFile::rename(from, to))
         return true;
-    if (!QFile::copy(from, to))
+    WholeFile copy(to);
+    if (!QFile::copy(from, copy.writingPath()) || !copy.commit())
         return false;
     if (!QFile::remove(from)) {
         QFile::remove(to);
@@ -73,26 +75,32 @@ QString safePrefix(const QString &prefix)
     return firstGraphemesWithinBytes(safe, prefixBytes);
 }
 
+QString recordingBaseName(const QString &prefix, const QDateTime &date)
+{
+    QString base = prefix == QStringLiteral("Session") ? QStringLiteral("Session ") + dateText(date)
+                                                       : safePrefix(prefix) + QStringLiteral(" — ") + dateText(date);
+    base.replace(u'/', u'-');
+    base.replace(u':', u'.');
+    return base;
+}
+
 Result<QString, QString> makeRecordingURL(const QString &prefix, const QDateTime &date)
 {
     auto folder = recordingsFolder();
     if (!folder)
         return folder;
-    QString base = prefix == QStringLiteral("Session") ? QStringLiteral("Session ") + dateText(date)
-                                                       : safePrefix(prefix) + QStringLiteral(" — ") + dateText(date);
-    base.replace(u'/', u'-');
-    base.replace(u':', u'.');
-    return *folder + u'/' + firstFreeName(*folder, base, QStringLiteral(".m4a"), {".m4a", ".mov"});
+    return *folder + u'/'
+        + firstFreeName(*folder, recordingBaseName(prefix, date), QStringLiteral(".m4a"), {".m4a", ".mov"});
 }
 
-KeptRawAudio preserveRawAudio(const QString &temporaryFolder, const QString &prefix, const QDateTime &date)
+KeptRawAudio preserveRawAudio(const QString &recordingFolder, const QString &prefix, const QDateTime &date)
 {
     KeptRawAudio kept;
     auto folder = recordingsFolder();
     const QString base = safePrefix(prefix) + u' ' + dateText(date);
     const std::pair<const char *, const char *> captures[] = {{"system.caf", "call"}, {"mic.caf", "mic"}};
     for (const auto &[file, label] : captures) {
-        const QString source = temporaryFolder + u'/' + QLatin1String(file);
+        const QString source = recordingFolder + u'/' + QLatin1String(file);
         const QFileInfo info(source);
         if (!info.exists() || info.size() <= 4096)
             continue;
@@ -108,10 +116,6 @@ KeptRawAudio preserveRawAudio(const QString &temporaryFolder, const QString &pre
         qCWarning(lcRecording) << "The raw audio" << source << "could not be moved to the recordings folder";
         kept.allMoved = false;
     }
-    // The only copy of a call stays where it is when it could not be moved; a folder
-    // that will not go is left for the system's clean-up of temporary files.
-    if (kept.allMoved)
-        QDir(temporaryFolder).removeRecursively();
     return kept;
 }
 
@@ -138,6 +142,15 @@ std::optional<QString> keepFile(const QString &file, const QString &prefix, cons
     if (!moveFile(file, kept))
         return std::nullopt;
     return kept;
+}
+
+void removePartialFiles()
+{
+    const QDir folder(recordingsDirectory());
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.isSymLink() && WholeFile::isPartialName(entry.fileName()) && QFile::remove(entry.absoluteFilePath()))
+            qCInfo(lcRecording).noquote() << "Removed a file a killed run left half written:" << entry.fileName();
+    }
 }
 
 } // namespace quillora::RecordingFiles

@@ -20,6 +20,10 @@ QString dateText(const QDateTime &date);
 // The prefix as it may appear in a name.
 QString safePrefix(const QString &prefix);
 
+// A finished recording's name without its count or extension: "Session <date>" for
+// the prefix "Session", else "<prefix> — <date>"; "/" becomes "-" and ":" becomes ".".
+QString recordingBaseName(const QString &prefix, const QDateTime &date);
+
 // The first free name for a finished recording, "Session <date>.m4a" for the prefix
 // "Session", else "<prefix> — <date>.m4a", with " (2)", " (3)" … before the extension
 // when taken; "/" becomes "-" and ":" becomes ".". A name counts as taken when the
@@ -30,14 +34,14 @@ Result<QString, QString> makeRecordingURL(const QString &prefix, const QDateTime
 // What became of the capture files of a recording whose mix failed.
 struct KeptRawAudio {
     QStringList names;    // moved into the recordings folder, in that order
-    bool allMoved = true; // false: some stayed, and so did the temporary folder
+    bool allMoved = true; // false: some stayed where they were
 };
 
-// Moves "system.caf" and "mic.caf" of `temporaryFolder`, when larger than 4096 bytes,
+// Moves "system.caf" and "mic.caf" of `recordingFolder`, when larger than 4096 bytes,
 // into the recordings folder as "<prefix> <date> (call — raw).caf" and "… (mic —
 // raw).caf", with " (2)" … before ".caf" rather than over an existing file. The
-// folder is removed only once every such file is out of it.
-KeptRawAudio preserveRawAudio(const QString &temporaryFolder, const QString &prefix, const QDateTime &date);
+// folder itself is the caller's to remove, once every such file is out of it.
+KeptRawAudio preserveRawAudio(const QString &recordingFolder, const QString &prefix, const QDateTime &date);
 
 // The first free "<prefix> — <date> (notes only).m4a" in the recordings folder, with
 // " (2)" … before ".m4a" when taken.
@@ -49,5 +53,9 @@ Result<QString, QString> makeNotesOnlyURL(const QString &prefix, const QDateTime
 // be moved (it then stays where it was).
 std::optional<QString> keepFile(const QString &file, const QString &prefix, const QDateTime &date,
                                 const QString &label);
+
+// Removes what writes a killed run cut short left in the recordings folder (the
+// hidden names of wholefile.h). Run once at start, before anything is recorded.
+void removePartialFiles();
 
 } // namespace quillora::RecordingFiles

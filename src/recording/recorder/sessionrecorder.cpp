@@ -4,21 +4,16 @@
 #include "recording/recorder/recordingfiles.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
+#include "recording/session/sessiontime.h"
+#include "transcription/mediadecoder.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QUuid>
 #include <QtConcurrentRun>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace quillora {
 namespace {
@@ -43,18 +38,15 @@ QList<AudioMixer::Track> stopBoth(const std::shared_ptr<RecorderCapture> &system
     return tracks;
 }
 
-QString captureStatusError(const std::shared_ptr<RecorderCapture> &capture)
+// A missing capture has written nothing and lost nothing.
+CaptureWriteStatus statusOf(const std::shared_ptr<RecorderCapture> &capture)
 {
-    if (!capture)
-        return {};
-    const CaptureWriteStatus status = capture->writeStatus();
-    return status.writeError ? status.writeError->description() : QString();
+    return capture ? capture->writeStatus() : CaptureWriteStatus{};
 }
 
-std::int64_t framesWritten(const std::shared_ptr<RecorderCapture> &capture)
-{
-    return capture ? capture->writeStatus().framesWritten : 0;
-}
+// The capture files in the order they are mixed, the computer's sound first.
+constexpr const char *systemFile = "system.caf";
+constexpr const char *micFile = "mic.caf";
 
 } // namespace
 
@@ -126,19 +118,16 @@ QCoro::Task<> SessionRecorder::start()
         }
     }
 
-    // Private to the user: it holds a call's sound.
-    const QString folder =
-        QDir::tempPath() + QStringLiteral("/session-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QDir().mkpath(QDir::tempPath());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        co_await failStart(folder, RecordingTexts::temporaryFolderNotCreated(folder, reason));
+    auto created = SessionFolder::create(m_parts.folders());
+    if (!created) {
+        co_await failStart(nullptr, created.error());
         co_return;
     }
+    const std::shared_ptr<SessionFolder> folder = *created;
 
     if (m_captureSystem) {
         std::shared_ptr<RecorderCapture> system = m_parts.captures.system();
-        auto started = co_await startCapture(system, folder + QStringLiteral("/system.caf"));
+        auto started = co_await startCapture(system, folder->filePath(QString::fromLatin1(systemFile)));
         if (!self)
             co_return;
         if (!started) {
@@ -150,7 +139,7 @@ QCoro::Task<> SessionRecorder::start()
     if (m_captureMic) {
         // A chosen microphone that is not listed any more: the default input.
         std::shared_ptr<RecorderCapture> mic = m_parts.captures.microphone(chosenDeviceId());
-        auto started = co_await startCapture(mic, folder + QStringLiteral("/mic.caf"));
+        auto started = co_await startCapture(mic, folder->filePath(QString::fromLatin1(micFile)));
         if (!self)
             co_return;
         if (!started) {
@@ -160,9 +149,13 @@ QCoro::Task<> SessionRecorder::start()
         m_micCapture = std::move(mic);
     }
 
-    m_tempDir = folder;
+    m_folder = folder;
+    m_folderAdopted = false;
+    m_soundLost = false;
     m_startedAt = m_parts.clock->wallTime();
     m_startedAtHostTime = m_parts.clock->hostTime();
+    m_facts = RecordingFacts{m_titlePrefix, *m_startedAt, {}, {}};
+    writeFacts();
     setElapsed(0);
     setMicSilent(false);
     setNotSaving({});
@@ -181,13 +174,14 @@ QCoro::Task<Result<void, CaptureStartError>> SessionRecorder::startCapture(std::
     co_return co_await starting;
 }
 
-QCoro::Task<> SessionRecorder::failStart(QString folder, QString message)
+QCoro::Task<> SessionRecorder::failStart(std::shared_ptr<SessionFolder> folder, QString message)
 {
     QPointer<SessionRecorder> self(this);
     co_await stopCaptures();
     if (!self)
         co_return;
-    QDir(folder).removeRecursively();
+    if (folder)
+        folder->remove();
     qCWarning(lcRecording) << "The recording did not start:" << message;
     m_starting = false;
     setLastError(message);
@@ -203,9 +197,9 @@ QCoro::Task<QList<AudioMixer::Track>> SessionRecorder::stopCaptures()
 
 QCoro::Task<std::optional<QString>> SessionRecorder::stop()
 {
-    if (m_state != State::recording || m_tempDir.isEmpty())
+    if (m_state != State::recording || !m_folder)
         co_return std::nullopt;
-    const QString folder = m_tempDir;
+    const std::shared_ptr<SessionFolder> folder = m_folder;
     setState(State::finishing);
     m_meterTimer.stop();
     QPointer<SessionRecorder> self(this);
@@ -222,6 +216,9 @@ QCoro::Task<std::optional<QString>> SessionRecorder::stop()
     setSystemLevel(0);
     setMicLevel(0);
     setNotSaving({});
+    // What the finished captures hold, should the mix be cut short.
+    m_facts.tracks = tracks;
+    writeFacts();
 
     const QDateTime date = m_startedAt.value_or(m_parts.clock->wallTime());
     auto destination = RecordingFiles::makeRecordingURL(m_titlePrefix, date);
@@ -237,52 +234,137 @@ QCoro::Task<std::optional<QString>> SessionRecorder::stop()
     }
     if (failure) {
         qCWarning(lcRecording) << "The recording could not be saved:" << *failure;
-        const QString message = co_await keepRawAudio(folder, *failure, date);
+        QFuture<RecordingFiles::KeptRawAudio> keeping = keepRawAudio(folder->path(), date);
+        const RecordingFiles::KeptRawAudio kept = co_await keeping;
         if (!self)
             co_return std::nullopt;
+        QString message = RecordingTexts::couldntSave(*failure);
+        if (!kept.names.isEmpty())
+            message += RecordingTexts::rawAudioKept(kept.names);
+        if (!kept.allMoved)
+            message += RecordingTexts::rawAudioStillIn(folder->path());
         setLastError(message);
-        m_tempDir.clear();
+        // The only copy of a call stays in its folder when it could not be moved.
+        endRecording(kept.allMoved);
         setState(State::idle);
         co_return std::nullopt;
     }
-    QDir(folder).removeRecursively();
-    m_tempDir.clear();
+
+    m_facts.saved = *destination;
+    writeFacts();
+    QFuture<Result<double, MediaError>> measuring =
+        QtConcurrent::run([file = *destination] { return MediaDecoder::readDurationSeconds(file); });
+    const Result<double, MediaError> length = co_await measuring;
+    if (!self)
+        co_return std::nullopt;
+    m_lastRecordingSeconds = length ? *length : m_elapsed;
+    endRecording(true);
     setState(State::idle);
     co_return *destination;
 }
 
-QCoro::Task<QString> SessionRecorder::keepRawAudio(QString folder, QString reason, QDateTime date)
+QFuture<RecordingFiles::KeptRawAudio> SessionRecorder::keepRawAudio(const QString &folder, const QDateTime &date) const
 {
     // Moving a long call's files to another disk takes a while.
-    QFuture<RecordingFiles::KeptRawAudio> keeping =
-        QtConcurrent::run([folder, prefix = m_titlePrefix, date] { return RecordingFiles::preserveRawAudio(folder, prefix, date); });
-    const RecordingFiles::KeptRawAudio kept = co_await keeping;
-    QString message = RecordingTexts::couldntSave(reason);
-    if (!kept.names.isEmpty())
-        message += RecordingTexts::rawAudioKept(kept.names);
-    if (!kept.allMoved)
-        message += RecordingTexts::rawAudioStillIn(folder);
-    co_return message;
+    return QtConcurrent::run(
+        [folder, prefix = m_titlePrefix, date] { return RecordingFiles::preserveRawAudio(folder, prefix, date); });
+}
+
+void SessionRecorder::endRecording(bool removeFolder)
+{
+    if (m_folder && removeFolder && !m_folderAdopted)
+        m_folder->remove();
+    m_folder.reset();
+    m_folderAdopted = false;
+    m_soundLost = false;
+    m_titlePrefix = QString::fromLatin1(neutralTitlePrefix);
+}
+
+std::shared_ptr<SessionFolder> SessionRecorder::adoptFolder()
+{
+    if (m_state == State::idle || !m_folder)
+        return nullptr;
+    m_folderAdopted = true;
+    return m_folder;
+}
+
+void SessionRecorder::setTitlePrefix(const QString &prefix)
+{
+    m_titlePrefix = prefix;
+    if (m_state == State::idle)
+        return;
+    m_facts.titlePrefix = prefix;
+    writeFacts();
+}
+
+void SessionRecorder::writeFacts()
+{
+    if (m_folder)
+        m_folder->writeFacts(m_facts);
+}
+
+void SessionRecorder::followCaptures(const CaptureWriteStatus &system, const CaptureWriteStatus &mic)
+{
+    // The host times of the first sounds: what lines the captures up in a later mix.
+    bool learned = false;
+    for (const auto &[status, file] : {std::pair{&system, systemFile}, std::pair{&mic, micFile}}) {
+        const QString path = m_folder->filePath(QString::fromLatin1(file));
+        const bool noted = std::any_of(m_facts.tracks.begin(), m_facts.tracks.end(),
+                                       [&path](const AudioMixer::Track &track) { return track.path == path; });
+        if (status->firstBufferHostTime && !noted) {
+            m_facts.tracks.append(AudioMixer::Track{path, *status->firstBufferHostTime});
+            learned = true;
+        }
+    }
+    if (learned) {
+        // The computer's sound first, as the mix takes them.
+        std::stable_sort(m_facts.tracks.begin(), m_facts.tracks.end(), [](const auto &a, const auto &b) {
+            return a.path.endsWith(QLatin1String(systemFile)) && !b.path.endsWith(QLatin1String(systemFile));
+        });
+        writeFacts();
+    }
+
+    const bool systemLost = !m_systemCapture || system.streamLost;
+    const bool micLost = !m_micCapture || mic.streamLost;
+    if (!systemLost || !micLost)
+        return;
+    // Every capture has ended: nothing more is recorded, so the clock stands where the
+    // sound ended and the meters and the silent-microphone hint rest.
+    m_soundLost = true;
+    m_meterTimer.stop();
+    setSystemLevel(0);
+    setMicLevel(0);
+    setMicSilent(false);
+    setNotSaving(RecordingTexts::soundServerLost(formatSessionTime(m_elapsed)));
+    qCWarning(lcRecording).noquote() << "Every capture ended at" << formatSessionTime(m_elapsed)
+                                     << "; the recording stopped there";
 }
 
 void SessionRecorder::updateMeters()
 {
-    if (m_state != State::recording)
+    if (m_state != State::recording || m_soundLost)
         return;
+    const CaptureWriteStatus system = statusOf(m_systemCapture);
+    const CaptureWriteStatus mic = statusOf(m_micCapture);
     const HostTime now = m_parts.clock->hostTime();
     setElapsed(secondsForHostTime(now - std::min(now, m_startedAtHostTime)));
+    followCaptures(system, mic);
+    if (m_soundLost)
+        return;
 
     if (m_elapsed > warningDelaySeconds) {
         // The counts only grow and each capture keeps its first error, so a write
         // error stays for the rest of the recording and "no audio" clears with the
         // first frame written.
-        const QString systemError = captureStatusError(m_systemCapture);
-        const QString micError = captureStatusError(m_micCapture);
-        if (!systemError.isEmpty())
-            setNotSaving(RecordingTexts::notSaving(systemError));
-        else if (!micError.isEmpty())
-            setNotSaving(RecordingTexts::notSaving(micError));
-        else if (framesWritten(m_systemCapture) + framesWritten(m_micCapture) == 0)
+        if (system.writeError)
+            setNotSaving(RecordingTexts::notSaving(system.writeError->description()));
+        else if (mic.writeError)
+            setNotSaving(RecordingTexts::notSaving(mic.writeError->description()));
+        else if (system.streamLost)
+            setNotSaving(RecordingTexts::notSaving(RecordingTexts::callStreamEnded(*system.streamLost)));
+        else if (mic.streamLost)
+            setNotSaving(RecordingTexts::notSaving(RecordingTexts::micStreamEnded(*mic.streamLost)));
+        else if (system.framesWritten + mic.framesWritten == 0)
             setNotSaving(RecordingTexts::noAudioReaching());
         else
             setNotSaving({});
@@ -306,15 +388,15 @@ void SessionRecorder::updateMeters()
 
 void SessionRecorder::keepRecordingForQuit()
 {
-    if (m_state == State::idle || m_tempDir.isEmpty())
+    if (m_state == State::idle || !m_folder)
         return;
     m_meterTimer.stop();
     // Blocking is fine now: the window is going. The files are kept, not mixed.
     stopBoth(std::exchange(m_systemCapture, nullptr), std::exchange(m_micCapture, nullptr));
     const QDateTime date = m_startedAt.value_or(m_parts.clock->wallTime());
-    const RecordingFiles::KeptRawAudio kept = RecordingFiles::preserveRawAudio(m_tempDir, m_titlePrefix, date);
+    const RecordingFiles::KeptRawAudio kept = RecordingFiles::preserveRawAudio(m_folder->path(), m_titlePrefix, date);
     qCInfo(lcRecording) << "Quitting while recording; kept" << kept.names;
-    m_tempDir.clear();
+    endRecording(kept.allMoved);
     setState(State::idle);
 }
 

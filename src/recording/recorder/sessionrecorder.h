@@ -1,13 +1,17 @@
 #pragma once
 
+#include "base/storagefolders.h"
 #include "recording/capture/audioinputdevice.h"
 #include "recording/hostclock.h"
 #include "recording/mixer/audiomixer.h"
 #include "recording/recorder/recorderclock.h"
 #include "recording/recorder/recordercapture.h"
+#include "recording/recorder/recordingfiles.h"
+#include "recording/recorder/sessionfolder.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,11 +28,13 @@ class QQmlEngine;
 namespace quillora {
 
 // The one recorder of the application: the computer's sound and the microphone into
-// two capture files in a temporary folder, live levels, elapsed time and warnings
-// while it records, and on stop one M4A file in the recordings folder mixed from them
-// (or, when that fails, the raw capture files kept there). Lives on the GUI thread;
-// its captures start, stop and mix on worker threads. Every failure reaches the views
-// as a sentence in `lastError` or `notSaving`.
+// two capture files in a folder of the recording's own (sessionfolder.h), live
+// levels, elapsed time and warnings while it records, and on stop one M4A file in the
+// recordings folder mixed from them (or, when that fails, the raw capture files kept
+// there). What it knows of the recording is written beside the captures as it goes,
+// so a crash leaves a recording the next start can still save. Lives on the GUI
+// thread; its captures start, stop and mix on worker threads. Every failure reaches
+// the views as a sentence in `lastError` or `notSaving`.
 class SessionRecorder : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +72,8 @@ public:
         // packaging, so the real step grants at once.
         std::function<QCoro::Task<bool>()> askMicrophoneAccess = grantedAtOnce;
         std::function<QList<AudioInputDevice>()> listInputs = listAudioInputDevices;
+        // Where recordings' folders go while they run; by default in the data folder.
+        std::function<QString()> folders = recordingsInProgressDirectory;
 
         static QCoro::Task<bool> grantedAtOnce();
     };
@@ -93,12 +101,26 @@ public:
     QString notSaving() const { return m_notSaving; }
     QString lastError() const { return m_lastError; }
 
-    // The first part of the next recordings' names ("Session" until changed).
+    // The first part of the running or next recording's name: "Session" unless a
+    // caller changed it for this recording; back to "Session" once it ends, so one
+    // session's meeting service never names a later recording.
+    static constexpr const char *neutralTitlePrefix = "Session";
     QString titlePrefix() const { return m_titlePrefix; }
-    void setTitlePrefix(const QString &prefix) { m_titlePrefix = prefix; }
+    void setTitlePrefix(const QString &prefix);
     // The host time of the earliest first buffer of the last stopped recording; none
     // when no capture received sound. What a movie of the session lines up with.
     std::optional<HostTime> lastAudioStartHostTime() const { return m_lastAudioStartHostTime; }
+    // How long the last saved recording's file plays; the elapsed time when its
+    // length cannot be read.
+    double lastRecordingSeconds() const { return m_lastRecordingSeconds; }
+    // Whether the sound server ended every capture of the running recording: it has
+    // stopped recording, its clock stands, and what was recorded waits for `stop`.
+    bool soundLost() const { return m_soundLost; }
+
+    // The running recording's folder, from now on also the caller's (a session's
+    // notes go beside the captures): a stop that saves leaves it for the caller to
+    // remove once it has saved what it put there. Null while not recording.
+    std::shared_ptr<SessionFolder> adoptFolder();
 
     // Reads the microphones again, and forgets a chosen one that has gone.
     Q_INVOKABLE void refreshInputs();
@@ -132,9 +154,16 @@ signals:
 private:
     QCoro::Task<Result<void, CaptureStartError>> startCapture(std::shared_ptr<RecorderCapture> capture, QString path);
     QCoro::Task<QList<AudioMixer::Track>> stopCaptures();
-    QCoro::Task<> failStart(QString folder, QString message);
-    QCoro::Task<QString> keepRawAudio(QString folder, QString reason, QDateTime date);
+    QCoro::Task<> failStart(std::shared_ptr<SessionFolder> folder, QString message);
+    QFuture<RecordingFiles::KeptRawAudio> keepRawAudio(const QString &folder, const QDateTime &date) const;
     std::optional<std::uint32_t> chosenDeviceId() const;
+    // Notes what became known of the captures: their first sounds in the facts, and
+    // whether the sound server has ended them all.
+    void followCaptures(const CaptureWriteStatus &system, const CaptureWriteStatus &mic);
+    void writeFacts();
+    // The recording has ended: its folder goes unless a session adopted it, and the
+    // next recording is named neutrally again.
+    void endRecording(bool removeFolder);
 
     void setState(State state);
     void setInputs(QList<AudioInputDevice> inputs);
@@ -158,11 +187,15 @@ private:
     QString m_notSaving;
     QString m_lastError;
 
-    QString m_titlePrefix = QStringLiteral("Session");
+    QString m_titlePrefix = QString::fromLatin1(neutralTitlePrefix);
     std::optional<HostTime> m_lastAudioStartHostTime;
+    double m_lastRecordingSeconds = 0;
     std::shared_ptr<RecorderCapture> m_systemCapture;
     std::shared_ptr<RecorderCapture> m_micCapture;
-    QString m_tempDir;
+    std::shared_ptr<SessionFolder> m_folder; // while recording and finishing
+    bool m_folderAdopted = false;
+    RecordingFacts m_facts;
+    bool m_soundLost = false;
     std::optional<QDateTime> m_startedAt;
     HostTime m_startedAtHostTime = 0;
     QTimer m_meterTimer;

@@ -7,7 +7,21 @@
 #include "recording/recordingtexts.h"
 #include "recording/session/meetinghost.h"
 
+#include <QPointer>
+
 namespace quillora {
+namespace {
+
+// The browser's two, and the meeting applications' own: anything else a pasted
+// invitation names (a file share, a shell, a package manager) is not a meeting.
+bool isMeetingScheme(const QString &scheme)
+{
+    static const QStringList schemes{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("zoommtg"),
+                                     QStringLiteral("msteams")};
+    return schemes.contains(scheme.toLower());
+}
+
+} // namespace
 
 void SessionModel::joinViaLink()
 {
@@ -15,16 +29,14 @@ void SessionModel::joinViaLink()
     if (!text.contains(QStringLiteral("://")))
         text.prepend(QStringLiteral("https://"));
     const QUrl url(text, QUrl::StrictMode);
-    // A file link would open a file of this computer in its default program, which no
-    // meeting invitation needs.
-    if (!url.isValid() || url.host().isEmpty() || url.isLocalFile()) {
+    if (!url.isValid() || url.host().isEmpty() || !isMeetingScheme(url.scheme())) {
         setError(RecordingTexts::notAMeetingLink());
         return;
     }
     setError({});
     setPlatform(MeetingHost::classifyMeetingHost(url));
     qCInfo(lcRecording).noquote() << "Opening a meeting link of" << m_platform;
-    m_openUrl(url);
+    openOnDesktop(url);
 }
 
 void SessionModel::joinZoomByID()
@@ -38,6 +50,14 @@ void SessionModel::joinZoomByID()
     setPlatform(QStringLiteral("Zoom"));
     copyPasscode();
 
+    const QUrl page(QStringLiteral("https://") + QString::fromLatin1(MeetingHost::zoomHost) + QStringLiteral("/j/")
+                        + digits,
+                    QUrl::StrictMode);
+    const auto openPage = [this, page] {
+        if (page.isValid())
+            openOnDesktop(page);
+    };
+
     // Every value percent-encoded in full, so a passcode stays one "pwd" value.
     QString query = QStringLiteral("action=join&confno=") + digits;
     if (const QString passcode = trimHorizontalWhitespace(m_passcode); !passcode.isEmpty())
@@ -49,16 +69,12 @@ void SessionModel::joinZoomByID()
     app.setQuery(query, QUrl::StrictMode);
     if (app.isValid() && m_opensUrl(app)) {
         qCInfo(lcRecording) << "Opening the Zoom meeting in the Zoom application";
-        m_openUrl(app);
+        // The join page, when the application turns out not to open it after all.
+        openOnDesktop(app, openPage);
         return;
     }
-    const QUrl page(QStringLiteral("https://") + QString::fromLatin1(MeetingHost::zoomHost) + QStringLiteral("/j/")
-                        + digits,
-                    QUrl::StrictMode);
-    if (page.isValid()) {
-        qCInfo(lcRecording) << "No application opens Zoom's addresses; opening its join page";
-        m_openUrl(page);
-    }
+    qCInfo(lcRecording) << "No application opens Zoom's addresses; opening its join page";
+    openPage();
 }
 
 void SessionModel::joinTeamsByID()
@@ -73,7 +89,32 @@ void SessionModel::joinTeamsByID()
     setTeamsJoinHint(true);
     // The ID and passcode are typed on the page, which takes neither in its address.
     qCInfo(lcRecording) << "Opening the Teams join page";
-    m_openUrl(QUrl(QString::fromLatin1(MeetingHost::teamsJoinPage)));
+    openOnDesktop(QUrl(QString::fromLatin1(MeetingHost::teamsJoinPage)));
+}
+
+void SessionModel::openOnDesktop(const QUrl &url, std::function<void()> otherwise)
+{
+    setUnopenedLink({});
+    const QPointer<SessionModel> self(this);
+    m_openUrl(url, [self, url, otherwise = std::move(otherwise)](bool opened) {
+        if (!self || opened)
+            return;
+        if (otherwise) {
+            otherwise();
+            return;
+        }
+        qCWarning(lcRecording) << "Nothing on this computer opened the meeting's address";
+        self->setUnopenedLink(url.toString(QUrl::FullyEncoded));
+    });
+}
+
+void SessionModel::copyUnopenedLink()
+{
+    if (m_unopenedLink.isEmpty())
+        return;
+    // A meeting's link may carry its passcode.
+    m_copySecret(m_unopenedLink);
+    setUnopenedLinkCopied(true);
 }
 
 void SessionModel::copyPasscode()
@@ -82,6 +123,23 @@ void SessionModel::copyPasscode()
     setPasscodeCopied(!passcode.isEmpty());
     if (!passcode.isEmpty())
         m_copySecret(passcode);
+}
+
+void SessionModel::setUnopenedLink(const QString &link)
+{
+    setUnopenedLinkCopied(false);
+    if (m_unopenedLink == link)
+        return;
+    m_unopenedLink = link;
+    emit unopenedLinkChanged();
+}
+
+void SessionModel::setUnopenedLinkCopied(bool copied)
+{
+    if (m_unopenedLinkCopied == copied)
+        return;
+    m_unopenedLinkCopied = copied;
+    emit unopenedLinkChanged();
 }
 
 } // namespace quillora

@@ -6,12 +6,13 @@
 #include "export/recordingcopy.h"
 #include "recording/mirror/windowmirror.h"
 #include "recording/mixer/audiomixer.h"
+#include "recording/recorder/sessionfolder.h"
 #include "recording/recorder/sessionrecorder.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
+#include "recording/session/sessionjournal.h"
 #include "recording/session/urlhandlers.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QUuid>
 
@@ -62,7 +63,7 @@ SessionModel::SessionModel(std::function<void(SessionResult)> onFinished, Parts 
       m_feedback(parts.feedback ? std::move(parts.feedback) : std::make_shared<DesktopFeedback>()),
       m_saveRecordingCopy(parts.saveRecordingCopy ? std::move(parts.saveRecordingCopy) : saveCopyOnTheDesktop),
       m_now(parts.now ? std::move(parts.now) : [] { return QDateTime::currentDateTime(); }),
-      m_openUrl(parts.openUrl ? std::move(parts.openUrl) : [](const QUrl &url) { QDesktopServices::openUrl(url); }),
+      m_openUrl(parts.openUrl ? std::move(parts.openUrl) : UrlOpener(openOnTheDesktop)),
       m_opensUrl(parts.opensUrl ? std::move(parts.opensUrl) : desktopOpensUrl),
       m_copySecret(parts.copySecret ? std::move(parts.copySecret) : systemSecretClipboard())
 {
@@ -147,11 +148,16 @@ QCoro::Task<> SessionModel::startSession()
     m_items->clear();
     setDraft({});
     m_draftStartedAt.reset();
+    // The notes go beside the captures, and stay there until the session is saved.
+    m_folder = m_recorder->adoptFolder();
+    if (m_folder)
+        SessionJournal::write(*m_folder, items());
 
     m_videoTempURL.reset();
     if (m_saveFormat == SaveFormat::video && m_mirror->state() == WindowMirror::State::mirroring) {
-        const QString movie = QDir::tempPath() + QStringLiteral("/session-video-")
-            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
+        const QString movie = m_folder ? m_folder->filePath(QStringLiteral("video.mov"))
+                                       : QDir::tempPath() + QStringLiteral("/session-video-")
+                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
         const QSize size = m_mirror->streamSize();
         if (auto started = m_mirror->videoWriter().startRecording(movie, size.width(), size.height()))
             m_videoTempURL = movie;
@@ -174,10 +180,10 @@ void SessionModel::appendNote(const QString &text, double time)
     const QString note = trimWhitespaceAndLineBreaks(text);
     if (note.isEmpty())
         return;
-    m_items->append(SessionItem::note(time, note));
+    appendItem(SessionItem::note(time, note));
 }
 
-void SessionModel::markMoment() { m_items->append(SessionItem::mark(m_recorder->elapsed())); }
+void SessionModel::markMoment() { appendItem(SessionItem::mark(m_recorder->elapsed())); }
 
 void SessionModel::captureScreenshot()
 {
@@ -187,7 +193,20 @@ void SessionModel::captureScreenshot()
         return;
     }
     setError({});
-    m_items->append(SessionItem::capture(m_recorder->elapsed(), std::move(*image)));
+    appendItem(SessionItem::capture(m_recorder->elapsed(), std::move(*image)));
+}
+
+void SessionModel::appendItem(SessionItem item)
+{
+    m_items->append(std::move(item));
+    if (m_folder && !SessionJournal::write(*m_folder, items()))
+        qCWarning(lcRecording) << "The session's notes could not all be kept beside its recording";
+}
+
+void SessionModel::removeFolder()
+{
+    if (std::shared_ptr<SessionFolder> folder = std::exchange(m_folder, nullptr))
+        folder->remove();
 }
 
 // ---- setters ----------------------------------------------------------------------

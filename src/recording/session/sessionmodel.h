@@ -6,6 +6,7 @@
 #include "recording/session/sessionitemlist.h"
 #include "recording/session/sessionresult.h"
 #include "recording/session/secretclipboard.h"
+#include "recording/session/urlhandlers.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -21,6 +22,7 @@
 namespace quillora {
 
 class ExportFeedback;
+class SessionFolder;
 class SessionRecorder;
 class WindowMirror;
 
@@ -28,8 +30,10 @@ class WindowMirror;
 // key moments and screenshots taken while the shared recorder records (and, when
 // asked, the mirrored window is recorded as a movie), and the saving of it all into
 // the recordings folder, handed to `onFinished` as a `SessionResult` and summed up
-// in an alert once the window has closed. One per session window; GUI thread. The
-// model owns its mirror; the recorder is the application's.
+// in an alert once the window has closed. Its items and movie are kept beside the
+// recording's captures as they are made, until the session is saved or discarded,
+// so a crash loses none of them. One per session window; GUI thread. The model owns
+// its mirror; the recorder is the application's.
 class SessionModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,6 +48,9 @@ class SessionModel : public QObject {
     Q_PROPERTY(bool teamsJoinHint READ teamsJoinHint NOTIFY teamsJoinHintChanged)
     Q_PROPERTY(bool passcodeCopied READ passcodeCopied NOTIFY passcodeCopiedChanged)
     Q_PROPERTY(QString platform READ platform NOTIFY platformChanged)
+    // The meeting's address when nothing on this computer opened it; empty otherwise.
+    Q_PROPERTY(QString unopenedLink READ unopenedLink NOTIFY unopenedLinkChanged)
+    Q_PROPERTY(bool unopenedLinkCopied READ unopenedLinkCopied NOTIFY unopenedLinkChanged)
     Q_PROPERTY(quillora::SessionItemList *items READ itemList CONSTANT)
     // The last message for the person; empty for none.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -94,8 +101,8 @@ public:
         // The wall clock that dates kept files.
         std::function<QDateTime()> now;
         // Joining: how an address is handed to the desktop, whether some application
-        // opens it, and where a passcode is copied to.
-        std::function<void(const QUrl &)> openUrl;
+        // opens it, and where a passcode (or a link nothing opened) is copied to.
+        UrlOpener openUrl;
         std::function<bool(const QUrl &)> opensUrl;
         SecretClipboard copySecret;
     };
@@ -119,6 +126,8 @@ public:
     bool teamsJoinHint() const { return m_teamsJoinHint; }
     bool passcodeCopied() const { return m_passcodeCopied; }
     QString platform() const { return m_platform; }
+    QString unopenedLink() const { return m_unopenedLink; }
+    bool unopenedLinkCopied() const { return m_unopenedLinkCopied; }
     SessionItemList *itemList() const { return m_items.get(); }
     const QList<SessionItem> &items() const { return m_items->items(); }
     QString error() const { return m_error; }
@@ -145,6 +154,8 @@ public:
     // The passcode, trimmed of spaces and tabs, onto the clipboard; notes in
     // `passcodeCopied` whether there was one.
     void copyPasscode();
+    // The address nothing opened, onto the clipboard, to be opened by hand.
+    Q_INVOKABLE void copyUnopenedLink();
 
     // Starts recording (or takes over a recording already running) and goes live.
     QCoro::Task<> startSession();
@@ -170,6 +181,7 @@ signals:
     void teamsJoinHintChanged();
     void passcodeCopiedChanged();
     void platformChanged();
+    void unopenedLinkChanged();
     void errorChanged();
     void saveFormatChanged();
     void draftChanged();
@@ -177,12 +189,20 @@ signals:
 
 private:
     void finishSession(const QString &recording, bool hasAudio);
+    void appendItem(SessionItem item);
+    // The session's folder goes, with what it kept: the session was saved or discarded.
+    void removeFolder();
     // Moves a file the session could not use into the recordings folder as
     // "<platform> <date> (<label>).<extension>"; when that fails, the sentence that
     // says where it stayed.
     std::optional<QString> keepRecordingCopy(const QString &file, const QString &label);
 
     void setPhase(Phase phase);
+    // Hands `url` to the desktop; when nothing opens it, `otherwise` runs, or without
+    // one the address is offered for copying.
+    void openOnDesktop(const QUrl &url, std::function<void()> otherwise = {});
+    void setUnopenedLink(const QString &link);
+    void setUnopenedLinkCopied(bool copied);
     void setPlatform(const QString &platform);
     void setError(const QString &error);
     void setRecordingFailed(bool failed);
@@ -199,12 +219,15 @@ private:
     bool m_teamsJoinHint = false;
     bool m_passcodeCopied = false;
     QString m_platform = QStringLiteral("Session");
+    QString m_unopenedLink;
+    bool m_unopenedLinkCopied = false;
     std::unique_ptr<SessionItemList> m_items;
     QString m_error;
     SaveFormat m_saveFormat = SaveFormat::audio;
     QString m_draft;
     std::optional<double> m_draftStartedAt;
     std::optional<QString> m_videoTempURL;
+    std::shared_ptr<SessionFolder> m_folder; // the recording's, while live and saving
     bool m_recordingFailed = false;
     std::function<void()> m_close;
     std::function<void(SessionResult)> m_onFinished;
@@ -214,7 +237,7 @@ private:
     std::shared_ptr<ExportFeedback> m_feedback;
     std::function<void(const QString &)> m_saveRecordingCopy;
     std::function<QDateTime()> m_now;
-    std::function<void(const QUrl &)> m_openUrl;
+    UrlOpener m_openUrl;
     std::function<bool(const QUrl &)> m_opensUrl;
     SecretClipboard m_copySecret;
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "recording/session/sessionitem.h"
+
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -26,5 +29,9 @@ struct SessionResult {
     std::vector<Note> notes;
     std::vector<Capture> captures;
 };
+
+// A session's result from its items in the order they were made: notes and key
+// moments (as the key moment's note) with their times, and the screenshots apart.
+SessionResult sessionResultOf(const QString &recording, bool hasAudio, const QList<SessionItem> &items);
 
 } // namespace quillora

@@ -5,6 +5,7 @@
 #include "export/exportfeedback.h"
 #include "recording/mirror/windowmirror.h"
 #include "recording/recorder/recordingfiles.h"
+#include "recording/recorder/sessionfolder.h"
 #include "recording/recorder/sessionrecorder.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
@@ -114,30 +115,26 @@ QCoro::Task<> SessionModel::saveNotesOnly()
 void SessionModel::finishSession(const QString &recording, bool hasAudio)
 {
     m_mirror->stop();
-    SessionResult result{QUrl::fromLocalFile(recording), hasAudio, {}, {}};
-    SessionSummaryFacts facts{m_recorder->elapsed(), recording, hasAudio, 0, 0, 0, m_error};
-    for (const SessionItem &item : items()) {
-        switch (item.kind) {
-        case SessionItem::Kind::capture:
-            result.captures.push_back({item.time, item.image});
-            ++facts.screenshots;
-            break;
-        case SessionItem::Kind::note:
-            result.notes.push_back({item.time, item.text});
-            ++facts.notes;
-            break;
-        case SessionItem::Kind::mark:
-            result.notes.push_back({item.time, RecordingTexts::keyMomentNote()});
-            ++facts.keyMoments;
-            break;
-        }
-    }
+    SessionResult result = sessionResultOf(recording, hasAudio, items());
+    // With sound, the length of what the file holds: the recording may have ended
+    // before the clock did (the sound server went away).
+    const double seconds = hasAudio ? m_recorder->lastRecordingSeconds() : m_recorder->elapsed();
+    const auto countOf = [this](SessionItem::Kind kind) {
+        return int(std::count_if(items().begin(), items().end(), [kind](const SessionItem &item) { return item.kind == kind; }));
+    };
+    const SessionSummaryFacts facts{seconds, recording, hasAudio, countOf(SessionItem::Kind::note),
+                                    countOf(SessionItem::Kind::capture), countOf(SessionItem::Kind::mark), m_error};
 
     // Closing the window may end the model; what the summary needs is held here.
     const std::shared_ptr<ExportFeedback> feedback = m_feedback;
     const std::function<void(const QString &)> saveCopy = m_saveRecordingCopy;
     QPointer<SessionModel> self(this);
+    // Delivered first: a crash between the two offers the session again rather than
+    // losing it.
+    const std::shared_ptr<SessionFolder> folder = std::exchange(m_folder, nullptr);
     m_onFinished(std::move(result));
+    if (folder)
+        folder->remove();
     if (self) {
         setPhase(Phase::setup);
         setRecordingFailed(false);
@@ -161,6 +158,7 @@ std::optional<QString> SessionModel::keepRecordingCopy(const QString &file, cons
 void SessionModel::discardSession()
 {
     m_mirror->stop();
+    removeFolder();
     setPhase(Phase::setup);
     qCInfo(lcRecording) << "The session was discarded";
     close();

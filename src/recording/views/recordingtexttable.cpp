@@ -11,4 +11,8 @@ QString RecordingTextTable::recordingsStayOnThisComputer() { return RecordingTex
 QString RecordingTextTable::joinTheUsualWay() { return RecordingTexts::joinTheUsualWay(); }
 QString RecordingTextTable::micSilentChooseAnother() { return RecordingTexts::micSilentChooseAnother(); }
 
+QString RecordingTextTable::linkNotOpened() { return RecordingTexts::linkNotOpened(); }
+QString RecordingTextTable::linkCopied() { return RecordingTexts::linkCopied(); }
+QString RecordingTextTable::recordingSavedAs(const QString &path) { return RecordingTexts::recordingSavedAs(path); }
+
 } // namespace quillora

@@ -18,6 +18,8 @@ class RecordingTextTable : public QObject {
     Q_PROPERTY(QString recordingsStayOnThisComputer READ recordingsStayOnThisComputer CONSTANT)
     Q_PROPERTY(QString joinTheUsualWay READ joinTheUsualWay CONSTANT)
     Q_PROPERTY(QString micSilentChooseAnother READ micSilentChooseAnother CONSTANT)
+    Q_PROPERTY(QString linkNotOpened READ linkNotOpened CONSTANT)
+    Q_PROPERTY(QString linkCopied READ linkCopied CONSTANT)
 
 public:
     using QObject::QObject;
@@ -28,6 +30,10 @@ public:
     static QString recordingsStayOnThisComputer();
     static QString joinTheUsualWay();
     static QString micSilentChooseAnother();
+    static QString linkNotOpened();
+    static QString linkCopied();
+    // The compact recorder's line once a stop saved `path`.
+    Q_INVOKABLE static QString recordingSavedAs(const QString &path);
 };
 
 } // namespace quillora

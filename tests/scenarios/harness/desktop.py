@@ -77,6 +77,11 @@ class Desktop:
         self._children.append((name, process))
         return process
 
+    def start_program(self, name, arguments, **kwargs):
+        """Starts a program of the desktop (another application's window, a sound played) that runs until it
+        ends or the desktop closes; its output goes to `<name>.log` unless asked for."""
+        return self._spawn(name, arguments, **kwargs)
+
     def run(self, arguments, **kwargs):
         """Runs a helper program of the desktop (pactl, xprop …) and returns what it printed."""
         return subprocess.run(arguments, env=self.env, check=True, capture_output=True, text=True, **kwargs).stdout

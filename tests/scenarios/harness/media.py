@@ -23,3 +23,30 @@ def write_subtitles(path, cues):
         for number, (start, end, text) in enumerate(cues, 1):
             srt.write(f"{number}\n{stamp(start)} --> {stamp(end)}\n{text}\n\n")
     return path
+
+
+def make_tone(path, seconds=30, tone_hz=660):
+    """A WAV file of one steady tone, loud enough for any meter to move."""
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate=48000:duration={seconds}",
+                    "-ac", "1", path], check=True)
+    return path
+
+
+def probe(path):
+    """What ffprobe reads of a media file: its streams (codec, size, duration) and container."""
+    import json
+    shown = subprocess.run(["ffprobe", "-v", "error", "-print_format", "json", "-show_streams", "-show_format", path],
+                           check=True, capture_output=True, text=True)
+    return json.loads(shown.stdout)
+
+
+def loudest_db(path):
+    """The loudest sample of a file's sound, in dB below full scale (-91 for digital silence)."""
+    import re
+    measured = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", path, "-map", "0:a:0",
+                               "-af", "volumedetect", "-f", "null", "-"], capture_output=True, text=True)
+    found = re.search(r"max_volume: (-?[\d.]+|-inf) dB", measured.stderr)
+    if not found:
+        raise AssertionError(f"no sound to measure in {path}: {measured.stderr[-400:]}")
+    return -91.0 if found.group(1) == "-inf" else float(found.group(1))

@@ -45,6 +45,8 @@ class Scenario:
         self._fakes = []
         self._settings = {}
         self._shots = 0
+        self._windows = []
+        self._sounds = 0
         self._started = time.monotonic()
 
     # --- the world around the application ----------------------------------------------------------
@@ -96,6 +98,28 @@ class Scenario:
         stream = LiveStream(os.path.join(self.home, "streams"), name, **options)
         self._fakes.append(stream)
         return stream
+
+    def open_window(self, title, application="Meeting", size=(800, 500)):
+        """Another program's window on the desktop (`otherwindow.py`), its picture changing; returns its X id
+        once the window manager shows it."""
+        import subprocess
+        width, height = size
+        program = self.desktop.start_program(
+            f"window-{len(self._windows) + 1}",
+            [sys.executable, os.path.join(os.path.dirname(__file__), "otherwindow.py"), title, application,
+             str(width), str(height)], stdout=subprocess.PIPE)
+        self._windows.append(program)
+        line = program.stdout.readline().decode().split()
+        if len(line) != 2 or line[0] != "shown":
+            raise ScenarioFailure(f"the window {title!r} did not show")
+        return int(line[1])
+
+    def play(self, sound, into):
+        """Plays a sound file into a sink of the sound server ("quillora_test_mic_feed" is what the microphone
+        hears, "quillora_test_speakers" what the call sounds like); returns the player, which plays until
+        the file ends or is ended."""
+        self._sounds += 1
+        return self.desktop.start_program(f"sound-{self._sounds}", ["paplay", f"--device={into}", sound])
 
     def skip_onboarding(self):
         """Starts as a user who went through the first-run pages before."""
@@ -172,6 +196,21 @@ class Scenario:
             under = [c for c in self.find_all(**criteria) if c.extents[1] >= top + height]
             return min(under, key=lambda c: c.extents[1], default=None)
         return self.wait_until(first_below, _described(criteria) + f" below {anchor.describe()}")
+
+    def wait_still(self, find, what, reads=3):
+        """The control `find()` gives once its place on the screen stayed the same over `reads` looks in a
+        row: a list that scrolls smoothly, or a drawing whose layout still moves, stopped."""
+        places = []
+
+        def still():
+            control = find()
+            if control is None:
+                places.clear()
+                return None
+            places.append(control.extents)
+            del places[:-reads]
+            return control if len(places) == reads and len(set(places)) == 1 and places[0][2] > 0 else None
+        return self.wait_until(still, f"{what} to stop moving")
 
     def window(self, name=None, name_like=None, timeout=CEILING_SECONDS):
         """One of the application's windows (a frame or a dialog) by its title."""
