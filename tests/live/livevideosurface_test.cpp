@@ -65,10 +65,10 @@ TEST_F(LiveVideoSurfaceTest, TheShownSurfaceTakesThePictureAndAHiddenOneGivesItB
 
     // THEN the one surface shows the stream
     ASSERT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 5; }, 20'000)) << "no frame reached the surface";
-    QTest::qWait(300);
+    // The frame is drawn at the window's next render after it came.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->grabWindow().pixelColor(160, 120) != QColor(Qt::black); }, 60'000))
+        << "the surface draws no picture";
     const QString shot = test::saveScreenshot(*view, QStringLiteral("live-video-surface"));
-    const QImage picture = view->grabWindow();
-    EXPECT_NE(picture.pixelColor(160, 120), QColor(Qt::black)) << "the surface draws no picture";
 
     // WHEN a second surface appears, it takes the picture
     view->rootObject()->setProperty("rightShown", true);
