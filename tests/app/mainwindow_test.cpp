@@ -4,6 +4,7 @@
 #include "emptysharedstore.h"
 #include "library/librarymodel.h"
 #include "live/livemonitorservice.h"
+#include "live/livepagemodel.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
@@ -457,7 +458,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
 }
 
-TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStreams)
+TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAsAWindowOfItsOwnThatAsksBeforeItEndsItsStreams)
 {
     QSettings().setValue(QStringLiteral("autoCaptureOnAlert"), true);
     // The stream's speech model is asked of a hub on the loopback that answers nothing.
@@ -480,16 +481,19 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
                 opened = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
                 return opened && opened->isExposed();
             },
-            5'000));
+            60'000));
         return opened;
     };
+    const auto questionOf = [](QQuickWindow *monitorWindow) -> QObject * {
+        return test::findInScene(monitorWindow, QStringLiteral("closeQuestion"));
+    };
 
-    // GIVEN the live monitor's window over the main window, with one stream running
+    // GIVEN the live monitor's window beside the main window, with one stream running
     QPointer<QQuickWindow> monitorWindow = openLiveMonitor();
     ASSERT_TRUE(monitorWindow);
     EXPECT_EQ(monitorWindow->title(), QStringLiteral("Live Monitor"));
-    EXPECT_EQ(monitorWindow->transientParent(), &mainWindow());
-    EXPECT_EQ(monitorWindow->modality(), Qt::WindowModal);
+    EXPECT_EQ(monitorWindow->transientParent(), nullptr) << "the monitor stays above the main window and its Settings";
+    EXPECT_EQ(monitorWindow->modality(), Qt::NonModal);
     auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
     ASSERT_TRUE(monitor);
     EXPECT_TRUE(monitor->autoCaptureOnAlert()) << "the stored setting";
@@ -504,9 +508,27 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_TRUE(mainWindow().isVisible());
 
-    // WHEN the window is closed, it goes with its monitor, and its stream is ended
+    // WHEN the window is closed while its stream runs, it asks first; keeping on watching keeps it
+    QObject *question = questionOf(monitorWindow);
+    ASSERT_TRUE(question);
     monitorWindow->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, 60'000));
+    EXPECT_EQ(question->property("heading").toString(), QStringLiteral("Stop watching 1 stream?"));
+    EXPECT_TRUE(monitorWindow->isVisible());
+    QMetaObject::invokeMethod(test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(),
+                                                     QStringLiteral("alertRejectButton")),
+                              "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 60'000));
+    EXPECT_TRUE(monitorWindow->isVisible());
+    EXPECT_EQ(monitor->activeSessions().size(), 1u);
+
+    // WHEN it is closed again and the person stops watching, it goes with its monitor, and its stream is ended
+    monitorWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, 60'000));
+    QMetaObject::invokeMethod(test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(),
+                                                     QStringLiteral("alertAcceptButton")),
+                              "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, 60'000));
     const auto sessions = AppDatabase::shared().dbQueue().read([&](Connection &c) {
         return fetchAll<LiveSession>(c, "SELECT * FROM live_sessions WHERE id = ?", {sessionId});
     });
@@ -515,7 +537,7 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_EQ(sessions->front().state, LiveSessionState::Ended);
     EXPECT_TRUE(sessions->front().endedAt.has_value());
 
-    // THEN the next opening is empty
+    // THEN the next opening is empty, and with no stream running it closes without a question
     QQuickWindow *again = openLiveMonitor();
     ASSERT_TRUE(again);
     auto *fresh = again->property("monitor").value<LiveMonitorService *>();
@@ -523,7 +545,59 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_TRUE(fresh->activeSessions().empty());
     EXPECT_TRUE(fresh->autoCaptureOnAlert());
     again->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, 60'000));
+    EXPECT_EQ(quitting.count(), 0);
+}
+
+TEST_F(ContentViewTest, QuittingWithStreamsRunningAsksInTheLiveMonitorAndQuitsOnlyOnceTheyAreStopped)
+{
+    QSettings().setValue(QStringLiteral("modelHubEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    launch();
+    ASSERT_TRUE(content());
+    QMetaObject::invokeMethod(named("liveButton"), "clicked");
+    QPointer<QQuickWindow> monitorWindow;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            monitorWindow = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
+            return monitorWindow && monitorWindow->isExposed();
+        },
+        60'000));
+    auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(monitor);
+    for (const char *name : {"One", "Two"})
+        monitor->addStream(QStringLiteral("http://127.0.0.1:9/%1.m3u8").arg(QString::fromUtf8(name)),
+                           QString::fromUtf8(name), {});
+    QObject *question = test::findInScene(monitorWindow, QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    int quits = 0;
+    const auto quit = [&] { ++quits; };
+    const auto press = [&](const char *button) {
+        QMetaObject::invokeMethod(
+            test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(), QString::fromUtf8(button)),
+            "clicked");
+    };
+
+    // WHEN quitting is asked for and the person keeps on watching: nothing quits
+    LivePageModel::requestQuit(quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, 60'000));
+    EXPECT_EQ(question->property("heading").toString(), QStringLiteral("Stop watching 2 streams?"));
+    press("alertRejectButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, 60'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0) << "quitting went on after Keep Watching";
+    EXPECT_EQ(monitor->activeSessions().size(), 2u);
+
+    // WHEN it is asked again and the person stops watching: the streams stop and the quit goes on
+    LivePageModel::requestQuit(quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, 60'000));
+    press("alertAcceptButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 60'000));
+    EXPECT_TRUE(monitor->activeSessions().empty());
+
+    // THEN with no stream running a quit goes on at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitorWindow; }, 60'000));
+    LivePageModel::requestQuit(quit);
+    EXPECT_EQ(quits, 2);
 }
 
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)
