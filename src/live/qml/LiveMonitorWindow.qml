@@ -68,7 +68,8 @@ ApplicationWindow {
         id: closeQuestion
         objectName: "closeQuestion"
         heading: view.page.closeQuestion
-        message: "Closing the Live Monitor stops every stream and ends the coverage."
+        message: view.page.hasCoverage ? "Closing the Live Monitor stops every stream and ends the coverage."
+                                       : "Closing the Live Monitor stops every stream."
         acceptText: "Stop Watching"
         rejectText: "Keep Watching"
         destructive: true
