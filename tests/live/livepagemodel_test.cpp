@@ -1,5 +1,6 @@
 #include "live/livepagemodel.h"
 #include "livemonitorfixture.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 
@@ -373,7 +374,7 @@ TEST_F(LivePageModelTest, AQuitWaitsForTheQuestionOfAPageWithStreamsRunning)
     ASSERT_TRUE(page.closeQuestionShown());
     page.stopWatchingAndClose();
     EXPECT_TRUE(service->activeSessions().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 2; }, 60'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 2; }, test::waitCeiling()));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "livetabfixture.h"
+#include "support/waitceiling.h"
 
 namespace quillora {
 namespace {
@@ -22,7 +23,7 @@ protected:
     // The player's report reaches the tab one event-loop turn later.
     static bool becomes(LiveTab &tab, Kind kind)
     {
-        return QTest::qWaitFor([&] { return tab.loadState().kind == kind; }, 60'000);
+        return QTest::qWaitFor([&] { return tab.loadState().kind == kind; }, test::waitCeiling());
     }
     // The wait of the one try scheduled, which is then run.
     std::chrono::milliseconds runTheTry()
@@ -136,7 +137,7 @@ TEST_F(LiveTabReconnectTest, FfmpegEndingByItselfLosesTheStreamAndTheTryStartsBo
 {
     givenFakeFfmpeg("exit 0");
     auto tab = playingTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->audioExtractor() != nullptr; }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->audioExtractor() != nullptr; }, test::waitCeiling()));
 
     ASSERT_TRUE(becomes(*tab, Kind::Lost)) << "the tile would say Listening... for ever";
     EXPECT_FALSE(player->hasSource());
