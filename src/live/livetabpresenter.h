@@ -21,6 +21,8 @@ namespace quillora {
 class LiveTabPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Its enums share value names (a green tint, a green dot): QML reaches them only by their scope.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(quillora::LiveTab *tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(bool isPinned READ isPinned WRITE setIsPinned NOTIFY isPinnedChanged)
     Q_PROPERTY(bool isFocused READ isFocused WRITE setIsFocused NOTIFY isFocusedChanged)

@@ -216,8 +216,9 @@ TEST_F(LiveTabTileTest, ALostStreamSaysSoOverItsLastPictureAndThenThatItIsReconn
     EXPECT_EQ(item(QStringLiteral("statusDot"))->property("color").value<QColor>(), SystemColors().green());
     // Inside the picture, clear of the message in the middle.
     QQuickItem *area = item(QStringLiteral("videoArea"));
-    const QPointF centre = area->mapToScene(QPointF(area->width() / 2 + 30, area->height() / 4));
-    ASSERT_NE(quickWindow().grabWindow().pixelColor(centre.toPoint()), QColor(Qt::black)) << "no picture to lose";
+    const QPointF inArea(area->width() / 2 + 30, area->height() / 4);
+    const QPointF centre = area->mapToScene(inArea);
+    ASSERT_TRUE(waitForColourAt(area, inArea)) << "no picture to lose";
 
     // WHEN its server stops making it: the playlist ends, and the stream with it
     stream->stopProducing();
@@ -232,14 +233,21 @@ TEST_F(LiveTabTileTest, ALostStreamSaysSoOverItsLastPictureAndThenThatItIsReconn
     const QImage lost = quickWindow().grabWindow();
     EXPECT_NE(lost.pixelColor(centre.toPoint()), QColor(Qt::black)) << "the last picture is gone";
 
-    // WHEN the wait is over and it tries again
+    // WHEN the wait is over and it tries again, its page still being resolved
     ASSERT_EQ(scheduler.entries.size(), 1u);
+    resolver->holding = true;
     scheduler.runAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(QStringLiteral("lostMessage")) != QStringLiteral("Lost the stream — trying again in 2 s"); }, test::waitCeiling()));
     EXPECT_EQ(textOf(QStringLiteral("lostMessage")), QStringLiteral("Lost the stream — reconnecting…"));
     EXPECT_TRUE(item(QStringLiteral("lostOverlay"))->isVisible());
     settle(400);
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-reconnecting"));
+    EXPECT_EQ(item(QStringLiteral("statusDot"))->property("color").value<QColor>(), SystemColors().orange());
+
+    // WHEN its page resolves again: what the server still holds plays
+    resolver->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->loadState().kind == LiveTabLoadState::Kind::Playing; },
+                                test::waitCeiling()));
     tab->stop();
 }
 
