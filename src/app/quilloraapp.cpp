@@ -4,6 +4,7 @@
 #include "app/appevents.h"
 #include "app/globalhotkeys.h"
 #include "app/librarytransfercommands.h"
+#include "live/livepagemodel.h"
 #include "settings/appupdater.h"
 #include "settings/globalhotkeyservice.h"
 #include "recording/session/sessionwindowcontroller.h"
@@ -28,7 +29,8 @@ void QuilloraApp::setOnboardingComplete(bool complete)
 
 void QuilloraApp::requestQuit()
 {
-    SessionWindowController::requestQuit([] { QCoreApplication::quit(); });
+    // A meeting being recorded asks first, then a live monitor with streams running.
+    SessionWindowController::requestQuit([] { LivePageModel::requestQuit([] { QCoreApplication::quit(); }); });
 }
 
 void QuilloraApp::completeOnboarding()

@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE void openInPlayer(const QUrl &file);
     // "Quit Quillora": a live meeting session is saved or discarded first, after the
     // session window's closing question; "Keep Recording" or "Cancel" cancels the quit.
+    // Live streams still watched are stopped once the live monitor's question is
+    // answered with "Stop Watching"; "Keep Watching" cancels it.
     Q_INVOKABLE void requestQuit();
     // The main view's appearance: Ctrl+Alt+Meta+N activates the application and
     // Ctrl+Alt+Meta+S captures a frame of the open video, unless turned off in the

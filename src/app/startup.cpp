@@ -2,6 +2,7 @@
 
 #include "app/appdelegate.h"
 #include "app/appevents.h"
+#include "app/applogging.h"
 #include "app/desktoplibrarytransfer.h"
 #include "app/librarytransfercommands.h"
 #include "app/quilloraapp.h"
@@ -57,6 +58,12 @@ Result<std::unique_ptr<QuilloraApp>, QString> Startup::run(const StartupRecorder
                                       "is. — %3")
                            .arg(AppDatabase::defaultPath(), opened.error().description(), advice)};
     }
+    // Only one process runs (the single instance is settled before this), so every live
+    // stream or coverage still marked running was left so by one that is gone.
+    if (auto ended = AppDatabase::shared().endLeftoverLiveRecords(); !ended)
+        qCWarning(lcApp) << "the streams left running could not be ended:" << ended.error().message;
+    else if (ended->sessions > 0 || ended->coverages > 0)
+        qCInfo(lcApp) << "ended" << ended->sessions << "streams and" << ended->coverages << "coverages left running";
     done(StartupStep::OpenDatabase);
 
     // The library transfer writes into the store, so it comes once the store is open.

@@ -136,6 +136,7 @@ void AudioStreamExtractor::processFinished(int exitCode, QProcess::ExitStatus ex
         qCInfo(lcLive) << "ffmpeg ended by a signal";
     // What is left is short of a window; no more output follows.
     m_chunker.endOfOutput();
+    Q_EMIT ended();
 }
 
 void AudioStreamExtractor::releaseProcess()

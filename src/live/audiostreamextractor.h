@@ -20,7 +20,8 @@ namespace quillora {
 // Lives on the GUI thread. The child's output is read there as it arrives (a few
 // microseconds per read), and each window reaches the owner's callback one event-loop
 // turn later. Started once; stopping, or destroying the extractor, ends the child
-// without waiting for it.
+// without waiting for it. A child that ends by itself (the stream went, or ffmpeg gave
+// up reconnecting) is reported with `ended`; the owner starts a new extractor.
 class AudioStreamExtractor : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +53,10 @@ public:
     // The running child's process id; 0 when no child runs.
     qint64 processId() const;
     bool isRunning() const { return processId() != 0; }
+
+Q_SIGNALS:
+    // The child ended without being asked to; no window follows. Not after stop().
+    void ended();
 
 private:
     void readOutput();

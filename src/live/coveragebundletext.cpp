@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora::CoverageExporter {
@@ -92,6 +93,27 @@ QString quotesMarkdown(const CoverageSession &coverage, const std::vector<LiveQu
         lines << QStringLiteral("## ") + quote.streamTitle << QStringLiteral("> ") + quote.text << QString()
               << italic(QStringLiteral("Captured at ") + dates.format(quote.createdAt))
               << italic(QStringLiteral("Source: ") + quote.sourceURL) << QString() << QStringLiteral("---") << QString();
+    }
+    return lines.join(u'\n');
+}
+
+QString alertsMarkdown(const CoverageSession &coverage, const std::vector<LiveAlert> &alerts,
+                       const std::vector<LiveSession> &sessions, const QLocale &locale)
+{
+    const DateStyle::DateTimeFormat dates(DateStyle::Length::Medium, DateStyle::Length::Medium, locale);
+    const auto titleOf = [&](const QString &sessionId) {
+        const auto session = std::find_if(sessions.begin(), sessions.end(),
+                                          [&](const LiveSession &candidate) { return candidate.id == sessionId; });
+        return session != sessions.end() ? session->title : QString();
+    };
+    QStringList lines{QStringLiteral("# Alerts \u2014 ") + coverage.name, QString()};
+    for (const LiveAlert &alert : alerts) {
+        lines << QStringLiteral("## ") + titleOf(alert.sessionId)
+              << QStringLiteral("**[") + QString::fromStdString(timeLabel(alert.timestampSeconds))
+                     + QStringLiteral("]** \"") + alert.keyword + u'"'
+              << QStringLiteral("> ") + alert.matchedText << QString()
+              << italic(QStringLiteral("Raised at ") + dates.format(alert.createdAt)) << QString()
+              << QStringLiteral("---") << QString();
     }
     return lines.join(u'\n');
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/coveragesession.h"
+#include "store/livealert.h"
 #include "store/livecapture.h"
 #include "store/livequote.h"
 #include "store/livesession.h"
@@ -47,6 +48,10 @@ QString quotesMarkdown(const CoverageSession &coverage, const std::vector<LiveQu
                        const QLocale &locale = QLocale());
 QString transcriptMarkdown(const LiveSession &session, const std::vector<TranscriptSegment> &segments,
                            const QLocale &locale = QLocale());
+// "alerts.md", laid out as "quotes.md" is: per alert its stream's title, its time in
+// the stream and keyword, the words it was found in, and when it was raised.
+QString alertsMarkdown(const CoverageSession &coverage, const std::vector<LiveAlert> &alerts,
+                       const std::vector<LiveSession> &sessions, const QLocale &locale = QLocale());
 
 // Pretty-printed with two spaces, keys sorted, every time an integer; "endedAt" is
 // left out while the coverage runs.

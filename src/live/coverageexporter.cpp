@@ -145,6 +145,12 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
             !written)
             return logged(Failure{written.error()});
     }
+    if (!alerts.empty()) {
+        if (auto written = writeTextFile(bundle.filePath(QStringLiteral("alerts.md")),
+                                         alertsMarkdown(coverage, alerts, sessions, locale));
+            !written)
+            return logged(Failure{written.error()});
+    }
     if (!sessions.empty()) {
         const QString folder = bundle.filePath(QStringLiteral("transcripts"));
         if (auto created = makeFolder(folder); !created)

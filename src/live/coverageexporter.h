@@ -18,8 +18,8 @@ class AppDatabase;
 }
 
 // Writes a coverage as a bundle folder inside a folder the user chose: its newest
-// brief, its quotes, one transcript per stream, copies of its frame captures and a
-// JSON summary. Everything is read from the store at the moment of export.
+// brief, its quotes, its keyword alerts, one transcript per stream, copies of its
+// frame captures and a JSON summary. Everything is read from the store at the moment of export.
 namespace quillora::CoverageExporter {
 
 // Where a bundle's contents come from. The defaults are the application's own.

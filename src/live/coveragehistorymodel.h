@@ -142,6 +142,10 @@ public:
     // Asks for a folder and writes the shown coverage's bundle into it, revealing it.
     Q_INVOKABLE void exportBundle();
     Q_INVOKABLE void clearExportError();
+    // A coverage still marked running ends: through the live monitor, stopping its
+    // streams, when it is the one being recorded into; else at its last stored
+    // activity, as one a process left running is ended at start-up.
+    Q_INVOKABLE void endShownCoverage();
     // The confirmation first; then the coverage, its streams and what they recorded go.
     Q_INVOKABLE void requestDelete();
     Q_INVOKABLE void cancelDelete();

@@ -76,6 +76,23 @@ QCoro::Task<> CoverageHistoryModel::exportShown()
     m_feedback->revealFile(exported.value());
 }
 
+void CoverageHistoryModel::endShownCoverage()
+{
+    const std::optional<CoverageSession> coverage = shownCoverage();
+    if (!coverage || coverage->endedAt)
+        return;
+    if (m_monitor && m_monitor->currentCoverageId() == coverage->id) {
+        m_monitor->endCoverage();
+    } else {
+        const auto ended = m_store.dbQueue().write(
+            [&](Connection &db) { return AppDatabase::endCoverageAtLastActivity(db, coverage->id); });
+        if (!ended)
+            qCWarning(lcLive) << "a coverage could not be ended:" << ended.error().message;
+    }
+    loadCoverages();
+    loadDetail(coverage->id);
+}
+
 void CoverageHistoryModel::requestDelete()
 {
     const std::optional<CoverageSession> coverage = shownCoverage();

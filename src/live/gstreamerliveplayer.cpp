@@ -3,6 +3,26 @@
 #include "live/livelogging.h"
 
 namespace quillora {
+namespace {
+
+QString causeOf(QMediaPlayer::Error error)
+{
+    switch (error) {
+    case QMediaPlayer::ResourceError:
+        return QStringLiteral("the address could not be opened");
+    case QMediaPlayer::FormatError:
+        return QStringLiteral("the address holds no video the player can read");
+    case QMediaPlayer::NetworkError:
+        return QStringLiteral("the network connection failed");
+    case QMediaPlayer::AccessDeniedError:
+        return QStringLiteral("the server refused access");
+    case QMediaPlayer::NoError:
+        break;
+    }
+    return QStringLiteral("the player stopped");
+}
+
+} // namespace
 
 GStreamerLivePlayer::GStreamerLivePlayer(QObject *parent) : LivePlayer(parent)
 {
@@ -12,13 +32,22 @@ GStreamerLivePlayer::GStreamerLivePlayer(QObject *parent) : LivePlayer(parent)
     m_player.setVideoOutput(&m_frames);
     connect(&m_frames, &QVideoSink::videoFrameChanged, this, &GStreamerLivePlayer::takeFrame);
     // The error text can name the source, whose address may hold a token: only the kind is logged.
-    connect(&m_player, &QMediaPlayer::errorOccurred, this,
-            [](QMediaPlayer::Error error) { qCWarning(lcLive) << "the stream player failed:" << error; });
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        qCWarning(lcLive) << "the stream player failed:" << error;
+        if (error != QMediaPlayer::NoError && hasSource())
+            Q_EMIT playbackFailed(causeOf(error));
+    });
+    // A live stream has no end: one that ends has gone.
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia && hasSource())
+            Q_EMIT playbackFailed(QStringLiteral("the stream ended"));
+    });
 }
 
 void GStreamerLivePlayer::setSource(const QUrl &url)
 {
     m_latestFrame = QVideoFrame();
+    m_frameCount = 0;
     m_player.setSource(url);
 }
 
@@ -64,15 +93,27 @@ QVideoFrame GStreamerLivePlayer::latestFrame() const
 
 void GStreamerLivePlayer::setDisplaySink(QVideoSink *sink)
 {
-    m_displaySink = sink;
-    if (sink && m_latestFrame.isValid())
+    if (!sink)
+        return;
+    m_displaySinks.removeAll(sink);
+    m_displaySinks.append(sink);
+    if (m_latestFrame.isValid())
         sink->setVideoFrame(m_latestFrame);
 }
 
 void GStreamerLivePlayer::releaseDisplaySink(QVideoSink *sink)
 {
-    if (sink && m_displaySink == sink)
-        m_displaySink = nullptr;
+    const QVideoSink *before = displaySink();
+    m_displaySinks.removeAll(sink);
+    // The surface shown before it takes the picture back at once.
+    if (QVideoSink *back = displaySink(); back && back != before && m_latestFrame.isValid())
+        back->setVideoFrame(m_latestFrame);
+}
+
+QVideoSink *GStreamerLivePlayer::displaySink()
+{
+    m_displaySinks.removeAll(nullptr);
+    return m_displaySinks.isEmpty() ? nullptr : m_displaySinks.constLast().data();
 }
 
 void GStreamerLivePlayer::takeFrame(const QVideoFrame &frame)
@@ -82,8 +123,9 @@ void GStreamerLivePlayer::takeFrame(const QVideoFrame &frame)
         return;
     const bool first = !m_latestFrame.isValid();
     m_latestFrame = frame;
-    if (m_displaySink)
-        m_displaySink->setVideoFrame(frame);
+    ++m_frameCount;
+    if (QVideoSink *shown = displaySink())
+        shown->setVideoFrame(frame);
     if (first)
         Q_EMIT firstFrameArrived();
 }

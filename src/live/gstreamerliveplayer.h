@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QList>
 #include <QPointer>
 #include <QVideoSink>
 
@@ -28,6 +29,7 @@ public:
     bool isMuted() const override;
     double currentTimeSeconds() const override;
     bool hasFrame() const override;
+    quint64 frameCount() const override { return m_frameCount; }
     QVideoFrame latestFrame() const override;
     void setDisplaySink(QVideoSink *sink) override;
     void releaseDisplaySink(QVideoSink *sink) override;
@@ -36,13 +38,19 @@ public:
 
 private:
     void takeFrame(const QVideoFrame &frame);
+    // The sink registered last and not released yet, if it still exists.
+    QVideoSink *displaySink();
 
     // The outputs are declared first so the player, which refers to them, goes first.
     QAudioOutput m_audioOutput;
     QVideoSink m_frames;
     QMediaPlayer m_player;
     QVideoFrame m_latestFrame;
-    QPointer<QVideoSink> m_displaySink;
+    quint64 m_frameCount = 0;
+    // The registered sinks, oldest first: a surface shown while another still shows the
+    // stream (the focus view made before the grid hides) takes the picture, and gives
+    // it back to the one before when it is released.
+    QList<QPointer<QVideoSink>> m_displaySinks;
 };
 
 } // namespace quillora

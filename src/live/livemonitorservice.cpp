@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QSettings>
-#include <QTimer>
 
 #include <cmath>
 
@@ -35,9 +34,7 @@ LiveMonitorCollaborators LiveMonitorCollaborators::defaults()
         [] { return LiveTabCollaborators::defaults(); },
         &AppDatabase::shared(),
         [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
-        [](std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
-            QTimer::singleShot(delay, context, std::move(action));
-        },
+        LiveTabCollaborators::singleShotScheduler(),
     };
 }
 
@@ -61,14 +58,16 @@ LiveMonitorService::LiveMonitorService(LiveMonitorCollaborators collaborators, Q
 
 LiveMonitorService::~LiveMonitorService()
 {
-    // Closing the page ends its streams, so none stays stored as active or keeps an
-    // ffmpeg child; the open coverage stays open.
+    // Closing the page ends its streams and its coverage, so none stays stored as
+    // running or keeps an ffmpeg child.
     const std::vector<LiveTab *> tabs = m_activeSessions.tabs();
     for (LiveTab *tab : tabs) {
         m_activeSessions.remove(tab);
         tab->stop();
         delete tab;
     }
+    if (m_currentCoverage)
+        storeCoverageEnd();
 }
 
 void LiveMonitorService::setAutoCaptureOnAlert(bool value)
@@ -204,10 +203,26 @@ void LiveMonitorService::endCoverage()
             return tab->sessionId() == *m_pinnedAudioTabId;
         }))
         setPinnedAudioTabId(std::nullopt);
+    storeCoverageEnd();
+    Q_EMIT currentCoverageChanged();
+}
+
+void LiveMonitorService::storeCoverageEnd()
+{
     m_currentCoverage->endedAt = nowSeconds();
     logRefusedWrite("the coverage's end", m_store.saveCoverageSession(*m_currentCoverage));
     m_currentCoverage.reset();
-    Q_EMIT currentCoverageChanged();
+}
+
+void LiveMonitorService::stopAll()
+{
+    endCoverage();
+    const std::vector<LiveTab *> tabs = m_activeSessions.tabs();
+    for (LiveTab *tab : tabs) {
+        tab->stop();
+        removeTab(tab);
+    }
+    setPinnedAudioTabId(std::nullopt);
 }
 
 } // namespace quillora

@@ -27,8 +27,7 @@ class AppDatabase;
 // store, the wall clock and a scheduler for delayed calls. The defaults are the
 // application's own; tests pass fakes.
 struct LiveMonitorCollaborators {
-    // Runs `action` once, `delay` from now, unless `context` has been destroyed by then.
-    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> action)>;
+    using Scheduler = LiveTabCollaborators::Scheduler;
 
     std::function<LiveTabCollaborators()> tabCollaborators;
     AppDatabase *store = nullptr;
@@ -43,7 +42,8 @@ struct LiveMonitorCollaborators {
 // open, the open coverage and the automatic-quote setting. Every record it makes is
 // written to the store in its own write; a failed write is logged and its list
 // changes all the same. Lives on the GUI thread for as long as the page; releasing it
-// stops the streams still running.
+// stops the streams still running and ends the open coverage, which the next page
+// could not take up again.
 class LiveMonitorService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -107,6 +107,8 @@ public:
     CoverageSession startCoverage(const QString &name);
     // Stops and removes the open coverage's streams and stores its end.
     Q_INVOKABLE void endCoverage();
+    // Stops every stream and ends the open coverage, as closing the page does.
+    void stopAll();
 
 Q_SIGNALS:
     void pinnedAudioTabIdChanged();
@@ -117,6 +119,8 @@ private:
     static void handleAlertFired(QPointer<LiveMonitorService> self, QPointer<LiveTab> tab, const LiveAlert &alert);
     void autoCaptureQuote(LiveTab *tab, const LiveAlert &alert);
     void removeTab(LiveTab *tab);
+    // Stores the open coverage's end; it is open no more.
+    void storeCoverageEnd();
     double now() const { return m_clock(); }
     std::int64_t nowSeconds() const;
     void setPinnedAudioTabId(std::optional<QString> id);

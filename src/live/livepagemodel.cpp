@@ -20,11 +20,6 @@ bool LiveStripModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePa
     return !m_focusedTabId || row.data(LiveTabListModel::SessionIdRole).toString() != *m_focusedTabId;
 }
 
-LivePageModel::LivePageModel(QObject *parent) : QObject(parent)
-{
-    connect(this, &LivePageModel::pageChanged, this, &LivePageModel::updateFocusedTab);
-}
-
 void LivePageModel::updateFocusedTab()
 {
     LiveTab *focused = tabWithId(m_focusedTabId);
@@ -162,6 +157,22 @@ bool LivePageModel::hasCoverage() const
 QString LivePageModel::coveringText() const
 {
     return hasCoverage() ? QStringLiteral("Covering: ") + m_monitor->currentCoverageName() : QString();
+}
+
+QString LivePageModel::newCoverageExplanation() const
+{
+    // The streams that join: those running and in no coverage yet.
+    int running = 0;
+    if (m_monitor) {
+        for (const LiveTab *tab : m_monitor->activeSessions())
+            running += tab->session().coverageId ? 0 : 1;
+    }
+    const QString grouped = running == 0 ? QStringLiteral("Streams added from now on")
+                            : running == 1 ? QStringLiteral("The stream running now and those added afterwards")
+                                           : QStringLiteral("The %1 streams running now and those added afterwards").arg(running);
+    return QStringLiteral("Name this coverage session. %1 will be grouped together and archived as a unit when you end "
+                          "the coverage.")
+        .arg(grouped);
 }
 
 QStringList LivePageModel::parseKeywords(const QString &field)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 namespace quillora {
@@ -67,6 +68,11 @@ class LivePageModel : public QObject {
     Q_PROPERTY(bool capturesEnabled READ capturesEnabled NOTIFY pageChanged)
     Q_PROPERTY(bool hasCoverage READ hasCoverage NOTIFY pageChanged)
     Q_PROPERTY(QString coveringText READ coveringText NOTIFY pageChanged)
+    Q_PROPERTY(QString newCoverageExplanation READ newCoverageExplanation NOTIFY pageChanged)
+
+    // The question the page's window asks before it closes with streams running.
+    Q_PROPERTY(bool closeQuestionShown READ closeQuestionShown NOTIFY closeQuestionChanged)
+    Q_PROPERTY(QString closeQuestion READ closeQuestion NOTIFY closeQuestionChanged)
 
 public:
     // What the stream area shows, chosen afresh on every change.
@@ -77,6 +83,7 @@ public:
     static constexpr double kQuoteSeconds = 30.0;
 
     explicit LivePageModel(QObject *parent = nullptr);
+    ~LivePageModel() override;
 
     LiveMonitorService *monitor() const { return m_monitor; }
     void setMonitor(LiveMonitorService *monitor);
@@ -120,6 +127,24 @@ public:
     bool capturesEnabled() const;
     bool hasCoverage() const;
     QString coveringText() const;
+    // What "New Coverage" groups: the streams running now as well as those added later.
+    QString newCoverageExplanation() const;
+
+    bool closeQuestionShown() const { return m_closeQuestionShown; }
+    // "Stop watching 2 streams?"
+    QString closeQuestion() const;
+    // The window asks whether it may close: yes while no stream runs; otherwise the
+    // question opens and the window stays.
+    Q_INVOKABLE bool mayClose();
+    // "Stop Watching": every stream stops and the coverage ends; then the window closes
+    // (closeAccepted) and a quit that waited for the answer goes on.
+    Q_INVOKABLE void stopWatchingAndClose();
+    // "Keep Watching": the question closes and everything runs on; a quit that waited
+    // for the answer is called off.
+    Q_INVOKABLE void keepWatching();
+    // The application is asked to quit: at once while no page has streams running;
+    // otherwise once that page's question is answered with "Stop Watching".
+    static void requestQuit(std::function<void()> quit);
 
     // The keyword field's pieces between commas, without surrounding spaces and tabs,
     // empty pieces dropped; order, repeats and case as typed.
@@ -160,6 +185,9 @@ Q_SIGNALS:
     void sheetsChanged();
     void pageChanged();
     void focusedTabChanged();
+    void closeQuestionChanged();
+    // The page's window closes now; the streams have been stopped.
+    void closeAccepted();
 
 private:
     LiveTab *tabWithId(const std::optional<QString> &sessionId) const;
@@ -169,6 +197,8 @@ private:
     void captureQuoteOf(LiveTab *tab);
     void captureFrameOf(LiveTab *tab);
     void updateFocusedTab();
+    void setCloseQuestionShown(bool shown);
+    int runningStreamCount() const;
 
     QPointer<LiveMonitorService> m_monitor;
     QList<QMetaObject::Connection> m_monitorConnections;
@@ -185,6 +215,10 @@ private:
     bool m_showHistory = false;
     std::optional<QString> m_focusedTabId;
     QPointer<LiveTab> m_focusedTab;
+    bool m_closeQuestionShown = false;
+    bool m_closeAccepted = false;
+    // A quit that waits for the answer to the question.
+    std::function<void()> m_quitWhenClosed;
 };
 
 } // namespace quillora

@@ -10,7 +10,7 @@ namespace quillora {
 
 // The player of one live stream, as the live tab and the live monitor drive it: one
 // source at a time, played or paused, muted or heard, with the newest frame at hand for
-// a capture. Its picture goes to the one display sink a view has registered, so a
+// a capture. Its picture goes to the display sink a view registered last, so a
 // stream is decoded once whichever view shows it. GUI thread only.
 class LivePlayer : public QObject {
     Q_OBJECT
@@ -34,17 +34,25 @@ public:
     virtual double currentTimeSeconds() const = 0;
 
     virtual bool hasFrame() const = 0;
+    // How many frames the current source has given so far.
+    virtual quint64 frameCount() const = 0;
     // The newest frame: a shared handle, no pixels are copied. Invalid before the first frame.
     virtual QVideoFrame latestFrame() const = 0;
 
-    // The sink frames are forwarded to; the last one registered takes the picture.
+    // The sink frames are forwarded to; the last one registered and not yet released
+    // takes the picture.
     Q_INVOKABLE virtual void setDisplaySink(QVideoSink *sink) = 0;
-    // Stops forwarding to `sink` when it is the registered one; another is left alone.
+    // Stops forwarding to `sink`; when it had the picture, the sink registered before
+    // it (and not released) has it back. Any order of registrations and releases of
+    // several surfaces leaves the picture with the newest one still registered.
     Q_INVOKABLE virtual void releaseDisplaySink(QVideoSink *sink) = 0;
 
 Q_SIGNALS:
     // The first frame of the current source has arrived.
     void firstFrameArrived();
+    // The current source stopped playing: it could not be opened or read, or it
+    // ended. `cause` says why in a few words ("the address could not be opened").
+    void playbackFailed(const QString &cause);
 };
 
 } // namespace quillora

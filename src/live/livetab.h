@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,9 +35,12 @@ struct LiveTextWindow {
 // One watched live stream, identified by its session's id: it resolves the address
 // (through yt-dlp unless it names a media file), plays it, transcribes its audio in
 // 5-second windows from ffmpeg, keeps the newest 60 as its recent transcript, raises
-// keyword alerts from them every 2 seconds and supplies the text of quotes.
+// keyword alerts from them every 2 seconds and supplies the text of quotes. A stream
+// that played and then went (the player failed, or ffmpeg ended) is lost: picture and
+// sound are let go and tried again 2, 4, 8, 16 and then every 30 seconds, in the same
+// session, until they are back or the tab is stopped. One that never played fails.
 // Lives on the GUI thread, owned by the live monitor; stream times are seconds since
-// playback started here, record times whole Unix seconds.
+// playback first started here, record times whole Unix seconds.
 class LiveTab : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +60,15 @@ public:
     static constexpr int kMaxPendingChunks = 2;
     // Windows kept in the recent transcript: five minutes of audio.
     static constexpr size_t kRecentSegments = 60;
+    // The longest wait between two tries to get a lost stream back.
+    static constexpr std::chrono::seconds kLongestReconnectDelay{30};
+    // A playing stream whose player gives no frame for this long is lost: its pipeline
+    // stalled without a word (GStreamer stops a video surface whose start the GUI
+    // thread did not answer in time).
+    static constexpr std::chrono::seconds kStalledPictureTime{10};
+
+    // The wait before the try numbered `attempt` (from 0) since the stream was last playing.
+    static std::chrono::seconds reconnectDelay(int attempt);
 
     LiveTab(LiveSession session, LiveTabCollaborators collaborators, QObject *parent = nullptr);
     ~LiveTab() override;
@@ -76,12 +89,15 @@ public:
     void setMuted(bool muted);
     LiveTabLoadState loadState() const { return m_loadState; }
     LivePlayer *player() const { return m_player.get(); }
+    // Whether the speech model is being downloaded or loaded for this stream's words.
+    const SpeechModelStatus &speechModel() const { return m_recognizer->modelStatus(); }
 
     // The wall time stream times count from: creation, then the start of playback.
     double sessionStartedAt() const { return m_sessionStartedAt; }
     bool needsResolution() const;
     int pendingChunks() const { return m_pendingChunks; }
     bool isAlertScanRunning() const { return m_alertScan.isActive(); }
+    bool isPictureWatched() const { return m_pictureWatch.isActive(); }
     AudioStreamExtractor *audioExtractor() const { return m_audioExtractor.get(); }
 
     // Called for each new alert; set by the live monitor.
@@ -90,8 +106,14 @@ public:
     // Resolves, plays and starts the audio. Awaited once. After stop() it changes
     // nothing more: a yt-dlp run still going is let finish and its answer dropped.
     QCoro::Task<> start();
-    // Clears the player, ends the alert scan and ffmpeg, and stores the session as ended.
+    // Clears the player, ends the alert scan, ffmpeg and any try to reconnect, and
+    // stores the session as ended.
     void stop();
+    bool isStopped() const { return m_stopped; }
+
+    // Run every kStalledPictureTime while playing: no frame since the last run loses
+    // the stream, which is then tried again.
+    void checkPictureMoving();
 
     // One 5-second window of 16 kHz mono samples from ffmpeg.
     void handleAudioChunk(std::vector<float> samples);
@@ -108,10 +130,28 @@ Q_SIGNALS:
     void isTranscribingChanged();
     void isMutedChanged();
     void loadStateChanged();
+    void speechModelChanged();
 
 private:
+    // The address the picture is played from: the session's own, or what yt-dlp gives
+    // for it. None when there is none; `failure` then says why.
+    QCoro::Task<std::optional<QString>> resolvePlaybackAddress(QString *failure);
+    // The sound's address: yt-dlp's audio-only answer for a page, else the picture's.
+    QCoro::Task<QString> resolveAudioAddress(QString playbackAddress);
     void startPlayback(const QUrl &url);
     QCoro::Task<> startAudioExtraction(QString playbackAddress);
+    void startExtractor();
+    void dropExtractor();
+    void fail(const QString &message);
+
+    // The picture came (back); the player failed; ffmpeg ended by itself.
+    void handlePictureArrived();
+    void handlePlaybackFailed(const QString &cause);
+    void handleAudioEnded(AudioStreamExtractor *extractor);
+    // Lets picture and sound go and schedules the next try.
+    void loseStream();
+    QCoro::Task<> reconnect(int connection);
+    bool isCurrent(int connection) const { return !m_stopped && connection == m_connection; }
     static QCoro::Task<> transcribeChunk(QPointer<LiveTab> self, std::shared_ptr<RecognitionQueue> queue,
                                          std::shared_ptr<LiveRecognizer> recognizer, std::vector<float> samples,
                                          QString sessionId, double windowStart, double length);
@@ -129,6 +169,7 @@ private:
     LiveTabCollaborators::ExtractorFactory m_makeExtractor;
     AppDatabase &m_store;
     LiveTabCollaborators::WallClock m_clock;
+    LiveTabCollaborators::Scheduler m_schedule;
 
     LiveSession m_session;
     bool m_isTranscribing = false;
@@ -145,6 +186,17 @@ private:
     double m_sessionStartedAt = 0;
     int m_pendingChunks = 0;
     bool m_stopped = false;
+
+    // What the stream is played from, once known.
+    QUrl m_playbackUrl;
+    QString m_audioAddress;
+    QTimer m_pictureWatch;
+    quint64 m_framesAtLastWatch = 0;
+    // Tries since the stream last played; the next wait follows from it.
+    int m_reconnectAttempts = 0;
+    // Counts the connections made to the stream; a try or a report of an earlier one
+    // changes nothing.
+    int m_connection = 0;
 };
 
 } // namespace quillora

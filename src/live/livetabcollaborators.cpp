@@ -6,8 +6,16 @@
 #include "transcription/transcriptionservice.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace quillora {
+
+LiveTabCollaborators::Scheduler LiveTabCollaborators::singleShotScheduler()
+{
+    return [](std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
+        QTimer::singleShot(delay, context, std::move(action));
+    };
+}
 
 LiveTabCollaborators LiveTabCollaborators::defaults()
 {
@@ -21,6 +29,7 @@ LiveTabCollaborators LiveTabCollaborators::defaults()
         },
         &AppDatabase::shared(),
         [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
+        singleShotScheduler(),
     };
 }
 

@@ -3,15 +3,11 @@
 #include "base/timelabel.h"
 #include "live/livelogging.h"
 
-#include <QTimer>
 
 namespace quillora {
 
 LiveTabPresenter::LiveTabPresenter(QObject *parent)
-    : QObject(parent),
-      m_schedule([](std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
-          QTimer::singleShot(delay, context, std::move(action));
-      })
+    : QObject(parent), m_schedule(LiveTabCollaborators::singleShotScheduler())
 {
 }
 
@@ -27,6 +23,7 @@ void LiveTabPresenter::setTab(LiveTab *tab)
         const auto refreshNow = [this] { refresh(); };
         m_tabConnections << connect(tab, &LiveTab::sessionChanged, this, refreshNow)
                          << connect(tab, &LiveTab::loadStateChanged, this, refreshNow)
+                         << connect(tab, &LiveTab::speechModelChanged, this, refreshNow)
                          << connect(tab, &QObject::destroyed, this, refreshNow);
         // NOTE: queued: at the cap the tab appends and then drops the oldest, and the
         // count is read once both are done, so it does not change in between.
@@ -78,14 +75,44 @@ bool LiveTabPresenter::isPlaying() const
     return m_tab && m_tab->loadState().kind == LiveTabLoadState::Kind::Playing;
 }
 
+LiveTabLoadState::Kind LiveTabPresenter::loadKind() const
+{
+    return m_tab ? m_tab->loadState().kind : LiveTabLoadState::Kind::Resolving;
+}
+
 QString LiveTabPresenter::title() const
 {
     return m_tab ? m_tab->title() : QString();
 }
 
-bool LiveTabPresenter::isActive() const
+LiveTabPresenter::Dot LiveTabPresenter::dot() const
 {
-    return m_tab && m_tab->session().state == LiveSessionState::Active;
+    if (!m_tab || m_tab->session().state != LiveSessionState::Active)
+        return Dot::Gray;
+    switch (loadKind()) {
+    case LiveTabLoadState::Kind::Playing:
+        return Dot::Green;
+    case LiveTabLoadState::Kind::Lost:
+    case LiveTabLoadState::Kind::Reconnecting:
+        return Dot::Orange;
+    case LiveTabLoadState::Kind::Resolving:
+    case LiveTabLoadState::Kind::Failed:
+        break;
+    }
+    return Dot::Gray;
+}
+
+QString LiveTabPresenter::dotText() const
+{
+    switch (dot()) {
+    case Dot::Green:
+        return QStringLiteral("Playing");
+    case Dot::Orange:
+        return QStringLiteral("Lost");
+    case Dot::Gray:
+        break;
+    }
+    return QStringLiteral("Not playing");
 }
 
 QString LiveTabPresenter::pinSymbol() const
@@ -156,7 +183,9 @@ LiveTabPresenter::LatestLine LiveTabPresenter::latestLine() const
 {
     if (hasTranscript())
         return LatestLine::Segment;
-    return isPlaying() ? LatestLine::Listening : LatestLine::None;
+    if (!isPlaying())
+        return LatestLine::None;
+    return m_tab->speechModel().stage() == SpeechModelStatus::Stage::Ready ? LatestLine::Listening : LatestLine::Model;
 }
 
 QString LiveTabPresenter::latestLineText() const
@@ -166,6 +195,12 @@ QString LiveTabPresenter::latestLineText() const
         return m_tab->recentTranscript().back().text;
     case LatestLine::Listening:
         return QStringLiteral("Listening...");
+    case LatestLine::Model: {
+        const SpeechModelStatus &model = m_tab->speechModel();
+        if (model.stage() == SpeechModelStatus::Stage::Downloading)
+            return QStringLiteral("Downloading the speech model… %1%").arg(int(model.downloadedFraction() * 100));
+        return QStringLiteral("Loading the speech model…");
+    }
     case LatestLine::None:
         break;
     }
@@ -179,6 +214,9 @@ LiveTabPresenter::Overlay LiveTabPresenter::overlay() const
     switch (m_tab->loadState().kind) {
     case LiveTabLoadState::Kind::Resolving:
         return Overlay::Resolving;
+    case LiveTabLoadState::Kind::Lost:
+    case LiveTabLoadState::Kind::Reconnecting:
+        return Overlay::Lost;
     case LiveTabLoadState::Kind::Failed:
         return Overlay::Failed;
     case LiveTabLoadState::Kind::Playing:
@@ -192,6 +230,10 @@ QString LiveTabPresenter::overlayMessage() const
     switch (overlay()) {
     case Overlay::Resolving:
         return QStringLiteral("Resolving stream...");
+    case Overlay::Lost:
+        if (isReconnecting())
+            return QStringLiteral("Lost the stream — reconnecting…");
+        return QStringLiteral("Lost the stream — trying again in %1 s").arg(m_tab->loadState().retrySeconds);
     case Overlay::Failed:
         return m_tab->loadState().message;
     case Overlay::None:

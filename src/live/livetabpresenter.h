@@ -21,6 +21,8 @@ namespace quillora {
 class LiveTabPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Its enums share value names (a green tint, a green dot): QML reaches them only by their scope.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(quillora::LiveTab *tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(bool isPinned READ isPinned WRITE setIsPinned NOTIFY isPinnedChanged)
     Q_PROPERTY(bool isFocused READ isFocused WRITE setIsFocused NOTIFY isFocusedChanged)
@@ -32,7 +34,9 @@ class LiveTabPresenter : public QObject {
     Q_PROPERTY(int segmentCount READ segmentCount NOTIFY segmentCountChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY shownChanged)
-    Q_PROPERTY(bool isActive READ isActive NOTIFY shownChanged)
+    Q_PROPERTY(quillora::LiveTabPresenter::Dot dot READ dot NOTIFY shownChanged)
+    // The dot in words, for a screen reader: "Playing", "Lost", "Not playing".
+    Q_PROPERTY(QString dotText READ dotText NOTIFY shownChanged)
     Q_PROPERTY(QString pinSymbol READ pinSymbol NOTIFY shownChanged)
     Q_PROPERTY(quillora::LiveTabPresenter::Tint pinTint READ pinTint NOTIFY shownChanged)
     Q_PROPERTY(QString pinTooltip READ pinTooltip NOTIFY shownChanged)
@@ -59,25 +63,32 @@ class LiveTabPresenter : public QObject {
     Q_PROPERTY(QString latestLineText READ latestLineText NOTIFY shownChanged)
     Q_PROPERTY(quillora::LiveTabPresenter::Overlay overlay READ overlay NOTIFY shownChanged)
     Q_PROPERTY(QString overlayMessage READ overlayMessage NOTIFY shownChanged)
+    // A try to get a lost stream back is under way.
+    Q_PROPERTY(bool isReconnecting READ isReconnecting NOTIFY shownChanged)
     Q_PROPERTY(bool thumbnailDimmed READ thumbnailDimmed NOTIFY shownChanged)
 
 public:
     // The colour a button's symbol is drawn in; the view maps it to the theme's.
     enum class Tint { Secondary, Accent, Green };
     Q_ENUM(Tint)
+    // The status dot: green while the stream plays, orange while it is lost, gray
+    // before it plays, once it failed and once it is stopped.
+    enum class Dot { Gray, Green, Orange };
+    Q_ENUM(Dot)
     // What the latest-line row holds.
     enum class LatestLine {
         None,      // nothing: not playing, and no segment yet
         Listening, // "Listening...", in the tertiary style
+        Model,     // the speech model being downloaded or loaded, in the tertiary style
         Segment,   // the newest segment's text
     };
     Q_ENUM(LatestLine)
-    // What covers the tile's picture.
-    enum class Overlay { None, Resolving, Failed };
+    // What covers the tile's picture: the spinner while it comes, the last picture
+    // dimmed with the wait while it is lost, the failure.
+    enum class Overlay { None, Resolving, Lost, Failed };
     Q_ENUM(Overlay)
 
-    // Runs `action` once, `delay` from now, unless `context` is destroyed first.
-    using Scheduler = std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> action)>;
+    using Scheduler = LiveTabCollaborators::Scheduler;
 
     static constexpr std::chrono::milliseconds kConfirmationTime{600};
 
@@ -98,7 +109,8 @@ public:
     int segmentCount() const { return m_segmentCount; }
 
     QString title() const;
-    bool isActive() const;
+    Dot dot() const;
+    QString dotText() const;
     QString pinSymbol() const;
     Tint pinTint() const { return m_isPinned ? Tint::Accent : Tint::Secondary; }
     QString pinTooltip() const;
@@ -125,6 +137,7 @@ public:
     QString latestLineText() const;
     Overlay overlay() const;
     QString overlayMessage() const;
+    bool isReconnecting() const { return loadKind() == LiveTabLoadState::Kind::Reconnecting; }
     bool thumbnailDimmed() const { return !isPlaying(); }
 
     // The quote and frame buttons: ask for the capture, then confirm the press for
@@ -154,6 +167,7 @@ Q_SIGNALS:
 private:
     bool hasTranscript() const;
     bool isPlaying() const;
+    LiveTabLoadState::Kind loadKind() const;
     void refresh();
     void confirm(bool LiveTabPresenter::*flag, void (LiveTabPresenter::*changed)());
 

@@ -194,6 +194,20 @@ public:
     // The coverage's streams; their alerts, quotes, captures and transcripts go with them.
     static Result<std::int64_t, StoreError> deleteCoverageLiveSessions(Connection &db, const QString &coverageId);
 
+    // How many streams and coverages an end was stored for.
+    struct LiveRecordsEnded {
+        std::int64_t sessions = 0;
+        std::int64_t coverages = 0;
+    };
+    // Ends what a process that is gone left running: every active stream, at its last
+    // stored activity (its start, or its newest segment, alert, quote or capture), then
+    // every coverage without an end, at the latest of its start, its streams' ends and
+    // its briefs.
+    static Result<LiveRecordsEnded, StoreError> endLeftoverLiveRecords(Connection &db);
+    // The same for one coverage and its active streams.
+    static Result<LiveRecordsEnded, StoreError> endCoverageAtLastActivity(Connection &db, const QString &coverageId);
+
+    Result<LiveRecordsEnded, StoreError> endLeftoverLiveRecords();
     Result<void, StoreError> saveLiveSession(const LiveSession &session);
     Result<void, StoreError> insertLiveAlert(const LiveAlert &alert);
     Result<std::vector<LiveAlert>, StoreError> fetchLiveAlerts(const QString &sessionId);

@@ -1,5 +1,8 @@
 #include "store/appdatabase.h"
 
+#include <string>
+#include <string_view>
+
 namespace quillora {
 
 // ---- per stream ----
@@ -133,7 +136,62 @@ Result<std::int64_t, StoreError> AppDatabase::deleteCoverageLiveSessions(Connect
     return db.changes();
 }
 
+// ---- ends a process left unstored ----
+
+namespace {
+
+// A stream's last stored activity: its start, or the newest row it wrote.
+constexpr const char *kSessionLastActivity =
+    "MAX(startedAt,\n"
+    "    COALESCE((SELECT MAX(createdAt) FROM live_transcript_segments WHERE videoId = live_sessions.id), 0),\n"
+    "    COALESCE((SELECT MAX(createdAt) FROM live_alerts WHERE sessionId = live_sessions.id), 0),\n"
+    "    COALESCE((SELECT MAX(createdAt) FROM live_quotes WHERE sessionId = live_sessions.id), 0),\n"
+    "    COALESCE((SELECT MAX(createdAt) FROM live_captures WHERE sessionId = live_sessions.id), 0))";
+// A coverage's: its start, its streams' ends and its briefs.
+constexpr const char *kCoverageLastActivity =
+    "MAX(startedAt,\n"
+    "    COALESCE((SELECT MAX(COALESCE(endedAt, startedAt)) FROM live_sessions\n"
+    "              WHERE coverageId = coverage_sessions.id), 0),\n"
+    "    COALESCE((SELECT MAX(createdAt) FROM coverage_briefs WHERE coverageId = coverage_sessions.id), 0))";
+
+// The streams first, so that a coverage ends no earlier than its last stream.
+Result<AppDatabase::LiveRecordsEnded, StoreError> endAtLastActivity(Connection &db, std::string_view sessionFilter,
+                                                                     std::string_view coverageFilter,
+                                                                     const SqlArguments &arguments)
+{
+    AppDatabase::LiveRecordsEnded ended;
+    const std::string sessions = std::string("UPDATE live_sessions SET state = 'ended', endedAt = ")
+                                 + kSessionLastActivity + "\nWHERE state IN ('active', 'paused')" + std::string(sessionFilter);
+    if (auto updated = db.execute(sessions, arguments); !updated)
+        return Failure{updated.error()};
+    ended.sessions = db.changes();
+    const std::string coverages = std::string("UPDATE coverage_sessions SET endedAt = ") + kCoverageLastActivity
+                                  + "\nWHERE endedAt IS NULL" + std::string(coverageFilter);
+    if (auto updated = db.execute(coverages, arguments); !updated)
+        return Failure{updated.error()};
+    ended.coverages = db.changes();
+    return ended;
+}
+
+} // namespace
+
+Result<AppDatabase::LiveRecordsEnded, StoreError> AppDatabase::endLeftoverLiveRecords(Connection &db)
+{
+    return endAtLastActivity(db, {}, {}, {});
+}
+
+Result<AppDatabase::LiveRecordsEnded, StoreError> AppDatabase::endCoverageAtLastActivity(Connection &db,
+                                                                                       const QString &coverageId)
+{
+    return endAtLastActivity(db, " AND coverageId = ?", " AND id = ?", {coverageId});
+}
+
 // ---- one transaction each ----
+
+Result<AppDatabase::LiveRecordsEnded, StoreError> AppDatabase::endLeftoverLiveRecords()
+{
+    return m_queue->write([](Connection &db) { return endLeftoverLiveRecords(db); });
+}
 
 Result<void, StoreError> AppDatabase::saveLiveSession(const LiveSession &session)
 {

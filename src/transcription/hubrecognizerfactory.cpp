@@ -13,9 +13,11 @@ namespace {
 
 constexpr const char *revision = "main";
 
-RecognizerCreation downloadAndLoad(const QString &repository, const QString &folder, const QString &endpoint)
+RecognizerCreation downloadAndLoad(const QString &repository, const QString &folder, const QString &endpoint,
+                                   const WhisperRecognizerFactory::DownloadProgress &progress)
 {
-    const Result<QString, HubError> fetched = HubClient(endpoint).downloadToFolder(repository, revision, folder);
+    const Result<QString, HubError> fetched =
+        HubClient(endpoint).downloadToFolder(repository, revision, folder, progress);
     if (!fetched)
         return Failure{RecognizerError{RecognizerError::Kind::Download, fetched.error().description()}};
     Result<std::shared_ptr<WhisperEngineRecognizer>, RecognizerError> loaded = WhisperEngineRecognizer::loadFolder(*fetched);
@@ -44,6 +46,11 @@ std::optional<QString> HubRecognizerFactory::repositoryOf(const QString &variant
 
 QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName)
 {
+    return createReporting(std::move(variantName), {});
+}
+
+QCoro::Task<RecognizerCreation> HubRecognizerFactory::createReporting(QString variantName, DownloadProgress progress)
+{
     const std::optional<QString> repository = repositoryOf(variantName);
     if (!repository)
         co_return Failure{RecognizerError{RecognizerError::Kind::UnknownVariant, variantName}};
@@ -52,7 +59,7 @@ QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName
                            + variantName;
     // The settings are read here, on the GUI thread, not in the worker.
     const QString endpoint = HubSettings::endpoint();
-    co_return co_await QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint);
+    co_return co_await QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(progress));
 }
 
 } // namespace quillora

@@ -18,6 +18,7 @@ public:
     explicit HubRecognizerFactory(QString modelsFolder = {});
 
     QCoro::Task<RecognizerCreation> create(QString variantName) override;
+    QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress) override;
 
     // The hub repository that holds a variant ("openai_whisper-small" →
     // "openai/whisper-small"); none for a name that is not a known variant.

@@ -13,9 +13,12 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStringList>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -32,6 +35,8 @@ using RecognitionRun = Result<std::vector<RecognitionResult>, RecognizerError>;
 constexpr double windowSeconds = 30.0;
 // 0.1 s at 16 kHz: shorter buffers carry no speech worth a recogniser call.
 constexpr size_t minimumSampleCount = 1600;
+// How often a download's progress, kept by the downloading thread, is shown.
+constexpr auto downloadShownEvery = std::chrono::milliseconds(200);
 
 // Runs a recogniser call on a worker thread, where an exception (an allocation that
 // fails on a long file) must become an error rather than cross back to the GUI thread.
@@ -77,6 +82,8 @@ TranscriptionService::TranscriptionService(AppDatabase &database, std::shared_pt
                                            QObject *parent)
     : QObject(parent), m_database(database), m_factory(std::move(factory))
 {
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &TranscriptionService::stopRunningRecognitions);
 }
 
 TranscriptionService::~TranscriptionService() = default;
@@ -96,15 +103,24 @@ QCoro::Task<> TranscriptionService::loadModel(QString name)
 
     // The factory stays alive for the whole creation even if the service goes.
     const std::shared_ptr<WhisperRecognizerFactory> factory = m_factory;
+    // The downloading thread only stores its share; the GUI thread reads it now and then.
+    const auto downloaded = std::make_shared<std::atomic<double>>(-1.0);
+    QTimer showDownload;
+    showDownload.setInterval(downloadShownEvery);
+    connect(&showDownload, &QTimer::timeout, this, [this, downloaded] { setModelDownloadFraction(downloaded->load()); });
+    showDownload.start();
     std::optional<RecognizerCreation> created;
     try {
-        QCoro::Task<RecognizerCreation> creation = factory->create(name);
+        const auto report = [downloaded](double fraction) { downloaded->store(std::clamp(fraction, 0.0, 1.0)); };
+        QCoro::Task<RecognizerCreation> creation = factory->createReporting(name, report);
         created = co_await creation;
     } catch (const std::exception &error) {
         created = Failure{RecognizerError{RecognizerError::Kind::Inference, QString::fromUtf8(error.what())}};
     }
     if (!self)
         co_return;
+    showDownload.stop();
+    setModelDownloadFraction(-1);
 
     if (created->ok()) {
         m_recognizer = std::move(*created).value();
@@ -203,7 +219,7 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     setStatusMessage(duration > 0 ? QStringLiteral("Transcribing — 0% (this can take several minutes)")
                                   : QStringLiteral("Transcribing audio…"));
 
-    const DecodingOptions options = makeRecognizerOptions();
+    const DecodingOptions options = stoppableOptions();
     const auto reports = std::make_shared<WindowReports>();
     const auto showReportedWindows = [self, reports, duration] {
         if (!self || reports->closed)
@@ -260,7 +276,7 @@ QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std:
     if (!recognizer || samples.size() < minimumSampleCount)
         co_return std::nullopt;
 
-    DecodingOptions options = makeRecognizerOptions();
+    DecodingOptions options = stoppableOptions();
     options.shortWindowContext = shortWindowContext;
     QFuture<RecognitionRun> recognition =
         QtConcurrent::run([recognizer, samples = std::move(samples), options] {
@@ -280,6 +296,20 @@ QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std:
     if (texts.isEmpty())
         co_return std::nullopt;
     co_return texts.join(QLatin1Char(' '));
+}
+
+DecodingOptions TranscriptionService::stoppableOptions() const
+{
+    DecodingOptions options = makeRecognizerOptions();
+    options.isCancelled = [generation = m_stopGeneration, started = m_stopGeneration->load()] {
+        return generation->load() != started;
+    };
+    return options;
+}
+
+void TranscriptionService::stopRunningRecognitions()
+{
+    m_stopGeneration->fetch_add(1);
 }
 
 DecodingOptions TranscriptionService::makeRecognizerOptions()
@@ -406,6 +436,14 @@ void TranscriptionService::setLoadedModelName(const QString &value)
         return;
     m_loadedModelName = value;
     Q_EMIT loadedModelNameChanged();
+}
+
+void TranscriptionService::setModelDownloadFraction(double value)
+{
+    if (m_modelDownloadFraction == value)
+        return;
+    m_modelDownloadFraction = value;
+    Q_EMIT modelDownloadFractionChanged();
 }
 
 void TranscriptionService::setLoadErrorMessage(const QString &value)

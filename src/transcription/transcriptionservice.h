@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ class TranscriptionService : public QObject {
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(QString loadedModelName READ loadedModelName NOTIFY loadedModelNameChanged)
     Q_PROPERTY(QString loadErrorMessage READ loadErrorMessage NOTIFY loadErrorMessageChanged)
+    Q_PROPERTY(double modelDownloadFraction READ modelDownloadFraction NOTIFY modelDownloadFractionChanged)
 
 public:
     explicit TranscriptionService(
@@ -55,6 +57,9 @@ public:
     QString loadedModelName() const { return m_loadedModelName; }
     // "Model failed: …" after a failed load; empty once a load starts or succeeds.
     QString loadErrorMessage() const { return m_loadErrorMessage; }
+    // The share of the model downloaded so far while a load downloads it, 0 to 1;
+    // -1 while nothing is being downloaded.
+    double modelDownloadFraction() const { return m_modelDownloadFraction; }
 
     // Creates the recogniser for a variant name (downloading it the first time). A
     // failure keeps any recogniser already held.
@@ -81,6 +86,10 @@ public:
 
     // The decoding options of every run; the language is read from the settings afresh.
     static DecodingOptions makeRecognizerOptions();
+    // Ends the recognitions under way as soon as their threads next look (between two
+    // tokens), each as a failed run; later runs go on as usual. Quitting calls it, so the
+    // process does not wait for a pass nobody will see.
+    void stopRunningRecognitions();
     // The container's duration in seconds; 0 when it is unknown or the file unreadable.
     static QCoro::Task<double> loadMediaDuration(QString filePath);
 
@@ -92,6 +101,7 @@ Q_SIGNALS:
     void isModelLoadedChanged();
     void loadedModelNameChanged();
     void loadErrorMessageChanged();
+    void modelDownloadFractionChanged();
 
 private:
     bool hasLoaded(const QString &name) const { return m_isModelLoaded && m_loadedModelName == name; }
@@ -100,6 +110,8 @@ private:
     std::optional<std::vector<TranscriptSegment>> storedTranscript(const QString &videoId);
     void applyWindowProgress(int windowIndex, double durationSeconds);
     void finishFailed(const QString &description);
+    // makeRecognizerOptions(), ended by stopRunningRecognitions().
+    DecodingOptions stoppableOptions() const;
 
     void setIsTranscribing(bool value);
     void setIsLoadingModel(bool value);
@@ -108,6 +120,7 @@ private:
     void setIsModelLoaded(bool value);
     void setLoadedModelName(const QString &value);
     void setLoadErrorMessage(const QString &value);
+    void setModelDownloadFraction(double value);
 
     AppDatabase &m_database;
     std::shared_ptr<WhisperRecognizerFactory> m_factory;
@@ -119,11 +132,15 @@ private:
     bool m_isModelLoaded = false;
     QString m_loadedModelName;
     QString m_loadErrorMessage;
+    double m_modelDownloadFraction = -1;
 
     // Shared with every running transcription, which keeps its own reference.
     std::shared_ptr<WhisperRecognizer> m_recognizer;
     // Ends when the load started by ensureModelLoaded has finished; later callers await it.
     std::shared_ptr<QFuture<void>> m_loadTask;
+    // Raised by stopRunningRecognitions; a run ends once it differs from the value the
+    // run started with. Shared with the runs' threads.
+    std::shared_ptr<std::atomic<int>> m_stopGeneration = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace quillora

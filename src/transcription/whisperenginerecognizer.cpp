@@ -70,6 +70,7 @@ WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptio
         return Failure{RecognizerError{RecognizerError::Kind::Inference,
                                        QStringLiteral("voice-activity chunking is not supported by this engine")}};
     whisper::TranscriptionCallbacks callbacks;
+    callbacks.isCancelled = options.isCancelled;
     if (progress)
         callbacks.progress = [&progress](int index) {
             return progress(WindowProgress{index}) == ProgressAnswer::Continue;

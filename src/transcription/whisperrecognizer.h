@@ -99,6 +99,9 @@ struct DecodingOptions {
     // 30 s: much less work for a live stream's 5-second windows, a slightly different
     // text. Files keep the full context.
     bool shortWindowContext = false;
+    // Asked between windows and tokens, on the recogniser's thread; true ends the run
+    // with an error (the application is quitting). Unset: the run goes to its end.
+    std::function<bool()> isCancelled;
 };
 
 // One timed piece of recognised speech. The text may still hold special tokens
@@ -156,6 +159,16 @@ public:
     virtual ~WhisperRecognizerFactory() = default;
 
     virtual QCoro::Task<RecognizerCreation> create(QString variantName) = 0;
+
+    // The share of a first download done so far, 0 to 1; called on any thread.
+    using DownloadProgress = std::function<void(double fraction)>;
+    // create() that reports its download as it goes. A factory that downloads nothing
+    // reports nothing.
+    virtual QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress)
+    {
+        Q_UNUSED(progress);
+        return create(std::move(variantName));
+    }
 
     // The factory production code uses: whatever start-up installed, else one whose
     // every creation fails with RecognizerError::Kind::Unavailable.

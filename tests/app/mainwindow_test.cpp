@@ -4,6 +4,7 @@
 #include "emptysharedstore.h"
 #include "library/librarymodel.h"
 #include "live/livemonitorservice.h"
+#include "live/livepagemodel.h"
 #include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
@@ -459,7 +460,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
 }
 
-TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStreams)
+TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAsAWindowOfItsOwnThatAsksBeforeItEndsItsStreams)
 {
     QSettings().setValue(QStringLiteral("autoCaptureOnAlert"), true);
     // The stream's speech model is asked of a hub on the loopback that answers nothing.
@@ -485,13 +486,16 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
             test::waitCeiling()));
         return opened;
     };
+    const auto questionOf = [](QQuickWindow *monitorWindow) -> QObject * {
+        return test::findInScene(monitorWindow, QStringLiteral("closeQuestion"));
+    };
 
-    // GIVEN the live monitor's window over the main window, with one stream running
+    // GIVEN the live monitor's window beside the main window, with one stream running
     QPointer<QQuickWindow> monitorWindow = openLiveMonitor();
     ASSERT_TRUE(monitorWindow);
     EXPECT_EQ(monitorWindow->title(), QStringLiteral("Live Monitor"));
-    EXPECT_EQ(monitorWindow->transientParent(), &mainWindow());
-    EXPECT_EQ(monitorWindow->modality(), Qt::WindowModal);
+    EXPECT_EQ(monitorWindow->transientParent(), nullptr) << "the monitor stays above the main window and its Settings";
+    EXPECT_EQ(monitorWindow->modality(), Qt::NonModal);
     auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
     ASSERT_TRUE(monitor);
     EXPECT_TRUE(monitor->autoCaptureOnAlert()) << "the stored setting";
@@ -506,8 +510,26 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_TRUE(mainWindow().isVisible());
 
-    // WHEN the window is closed, it goes with its monitor, and its stream is ended
+    // WHEN the window is closed while its stream runs, it asks first; keeping on watching keeps it
+    QObject *question = questionOf(monitorWindow);
+    ASSERT_TRUE(question);
     monitorWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, test::waitCeiling()));
+    EXPECT_EQ(question->property("heading").toString(), QStringLiteral("Stop watching 1 stream?"));
+    EXPECT_TRUE(monitorWindow->isVisible());
+    QMetaObject::invokeMethod(test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(),
+                                                     QStringLiteral("alertRejectButton")),
+                              "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, test::waitCeiling()));
+    EXPECT_TRUE(monitorWindow->isVisible());
+    EXPECT_EQ(monitor->activeSessions().size(), 1u);
+
+    // WHEN it is closed again and the person stops watching, it goes with its monitor, and its stream is ended
+    monitorWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, test::waitCeiling()));
+    QMetaObject::invokeMethod(test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(),
+                                                     QStringLiteral("alertAcceptButton")),
+                              "clicked");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, test::waitCeiling()));
     const auto sessions = AppDatabase::shared().dbQueue().read([&](Connection &c) {
         return fetchAll<LiveSession>(c, "SELECT * FROM live_sessions WHERE id = ?", {sessionId});
@@ -517,7 +539,7 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_EQ(sessions->front().state, LiveSessionState::Ended);
     EXPECT_TRUE(sessions->front().endedAt.has_value());
 
-    // THEN the next opening is empty
+    // THEN the next opening is empty, and with no stream running it closes without a question
     QQuickWindow *again = openLiveMonitor();
     ASSERT_TRUE(again);
     auto *fresh = again->property("monitor").value<LiveMonitorService *>();
@@ -526,6 +548,58 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_TRUE(fresh->autoCaptureOnAlert());
     again->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, test::waitCeiling()));
+    EXPECT_EQ(quitting.count(), 0);
+}
+
+TEST_F(ContentViewTest, QuittingWithStreamsRunningAsksInTheLiveMonitorAndQuitsOnlyOnceTheyAreStopped)
+{
+    QSettings().setValue(QStringLiteral("modelHubEndpoint"), QStringLiteral("http://127.0.0.1:9"));
+    launch();
+    ASSERT_TRUE(content());
+    QMetaObject::invokeMethod(named("liveButton"), "clicked");
+    QPointer<QQuickWindow> monitorWindow;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            monitorWindow = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
+            return monitorWindow && monitorWindow->isExposed();
+        },
+        test::waitCeiling()));
+    auto *monitor = monitorWindow->property("monitor").value<LiveMonitorService *>();
+    ASSERT_TRUE(monitor);
+    for (const char *name : {"One", "Two"})
+        monitor->addStream(QStringLiteral("http://127.0.0.1:9/%1.m3u8").arg(QString::fromUtf8(name)),
+                           QString::fromUtf8(name), {});
+    QObject *question = test::findInScene(monitorWindow, QStringLiteral("closeQuestion"));
+    ASSERT_TRUE(question);
+    int quits = 0;
+    const auto quit = [&] { ++quits; };
+    const auto press = [&](const char *button) {
+        QMetaObject::invokeMethod(
+            test::findInVisualTree(question->property("contentItem").value<QQuickItem *>(), QString::fromUtf8(button)),
+            "clicked");
+    };
+
+    // WHEN quitting is asked for and the person keeps on watching: nothing quits
+    LivePageModel::requestQuit(quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, test::waitCeiling()));
+    EXPECT_EQ(question->property("heading").toString(), QStringLiteral("Stop watching 2 streams?"));
+    press("alertRejectButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }, test::waitCeiling()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 0) << "quitting went on after Keep Watching";
+    EXPECT_EQ(monitor->activeSessions().size(), 2u);
+
+    // WHEN it is asked again and the person stops watching: the streams stop and the quit goes on
+    LivePageModel::requestQuit(quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, test::waitCeiling()));
+    press("alertAcceptButton");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, test::waitCeiling()));
+    EXPECT_TRUE(monitor->activeSessions().empty());
+
+    // THEN with no stream running a quit goes on at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitorWindow; }, test::waitCeiling()));
+    LivePageModel::requestQuit(quit);
+    EXPECT_EQ(quits, 2);
 }
 
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)

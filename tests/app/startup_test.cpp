@@ -92,5 +92,44 @@ TEST(Startup, AReadOnlyLibraryEndsStartUpWithWhatToDo)
     EXPECT_EXIT(startOverAReadOnlyLibrary(), ::testing::ExitedWithCode(0), "");
 }
 
+// A process that was ended (SIGTERM at logout, a crash) while a coverage ran left its
+// stream and coverage marked running; the next start ends both at their last activity.
+void startAfterAProcessThatLeftACoverageRunning()
+{
+    test::TempHome home;
+    QSettings().setValue(QStringLiteral("onboardingComplete"), true);
+    const QString path = home.applicationFolder() + QStringLiteral("/quillora.sqlite");
+    ASSERT_TRUE(QDir().mkpath(home.applicationFolder()));
+    {
+        auto left = AppDatabase::open(path);
+        ASSERT_TRUE(left);
+        ASSERT_TRUE((*left)->saveCoverageSession({"C", "Night", 100, std::nullopt, 100}));
+        ASSERT_TRUE((*left)->saveLiveSession(LiveSession{"S", "Stream", "https://example.invalid/s.m3u8",
+                                                         LiveSessionState::Active, 100, std::nullopt, 0, {}, 100,
+                                                         QStringLiteral("C")}));
+        ASSERT_TRUE((*left)->insertTranscriptSegments({{"t", "S", 0, 5, "last words", 700}}));
+    }
+
+    auto started = Startup::run();
+    ASSERT_TRUE(started) << started.error().toStdString();
+
+    const auto coverages = AppDatabase::shared().fetchAllCoverageSessions();
+    ASSERT_TRUE(coverages);
+    ASSERT_EQ(coverages->size(), 1u);
+    EXPECT_EQ(coverages->front().endedAt, std::optional<std::int64_t>(700)) << "History would show it ongoing";
+    const auto sessions = AppDatabase::shared().fetchCoverageLiveSessions(QStringLiteral("C"));
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->size(), 1u);
+    EXPECT_EQ(sessions->front().state, LiveSessionState::Ended);
+    EXPECT_EQ(sessions->front().endedAt, std::optional<std::int64_t>(700));
+    std::exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(Startup, EndsTheStreamsAndCoveragesAGoneProcessLeftRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startAfterAProcessThatLeftACoverageRunning(), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 } // namespace quillora

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,39 @@ TEST_F(AudioStreamExtractorTest, ACandidateThatCannotBeStartedLeavesNoChild)
     EXPECT_FALSE(QFile::exists(logPath()));
     extractor->stop();
     EXPECT_EQ(windows, 0);
+}
+
+TEST_F(AudioStreamExtractorTest, AChildThatEndsByItselfIsReportedOnceAndAStoppedOneIsNot)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"gave_up_with_success", "exit 0"},
+        {"gave_up_with_an_error", "exit 1"},
+        {"killed", "kill -9 $$"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        givenScript(candidate(1), c.body);
+        auto extractor = makeExtractor();
+        QSignalSpy ended(extractor.get(), &AudioStreamExtractor::ended);
+        extractor->start(QStringLiteral("https://live.example/a.m3u8"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, test::waitCeiling())) << "the stream's end went unsaid";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended.count(), 1);
+    }
+
+    givenScript(candidate(1), "echo $$ > '" + pidPath().toUtf8() + "'; exec sleep 30");
+    auto extractor = makeExtractor();
+    QSignalSpy ended(extractor.get(), &AudioStreamExtractor::ended);
+    extractor->start(QStringLiteral("https://live.example/a.m3u8"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::readFile(pidPath()).trimmed().isEmpty(); }, test::waitCeiling()));
+    const qint64 pid = test::readFile(pidPath()).trimmed().toLongLong();
+    extractor->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, test::waitCeiling()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.count(), 0) << "a stop was taken for the stream's end";
 }
 
 TEST_F(AudioStreamExtractorTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace)

@@ -84,5 +84,42 @@ TEST_F(CoverageHistoryMonitorTest, DeletingAnotherCoverageLeavesTheCurrentOneRec
     EXPECT_EQ(rows("SELECT COUNT(*) FROM coverage_sessions WHERE id = ?", past.id), 0);
 }
 
+TEST_F(CoverageHistoryMonitorTest, EndingACoverageFromTheHistoryEndsTheOneBeingRecordedOrOneLeftRunning)
+{
+    std::unique_ptr<LiveMonitorService> service = makeService();
+    LiveTab *tab = addStream(*service);
+    const QString recordingSession = tab->sessionId();
+    const CoverageSession current = service->startCoverage(QStringLiteral("Tonight"));
+    // One a process that is gone left running, its stream too.
+    ASSERT_TRUE(db->saveCoverageSession({QStringLiteral("LEFT"), QStringLiteral("Yesterday"), 10, std::nullopt, 10}).ok());
+    LiveSession left = storedSession(QStringLiteral("https://cdn.example/old.m3u8"));
+    left.coverageId = QStringLiteral("LEFT");
+    left.startedAt = 10;
+    ASSERT_TRUE(db->saveLiveSession(left).ok());
+    ASSERT_TRUE(db->insertLiveQuote({QStringLiteral("Q"), left.id, QStringLiteral("said"), 1, 2, left.title,
+                                     left.sourceURL, 40})
+                    .ok());
+    const std::unique_ptr<CoverageHistoryModel> history = makeHistory(*service);
+
+    // The one left running: it ends at its last activity, and the monitor records on.
+    history->setSelection(QStringLiteral("LEFT"));
+    ASSERT_TRUE(history->isRunning());
+    history->endShownCoverage();
+    EXPECT_FALSE(history->isRunning()) << "History would offer nothing but \"ongoing\"";
+    EXPECT_EQ(rows("SELECT endedAt FROM coverage_sessions WHERE id = ?", QStringLiteral("LEFT")), 40);
+    EXPECT_EQ(rows("SELECT endedAt FROM live_sessions WHERE id = ?", left.id), 40);
+    EXPECT_EQ(service->currentCoverageId(), current.id);
+    EXPECT_EQ(service->activeSessions().size(), 1u);
+
+    // The one being recorded: the monitor ends it and its streams.
+    history->setSelection(current.id);
+    ASSERT_TRUE(history->isRunning());
+    history->endShownCoverage();
+    EXPECT_FALSE(history->isRunning());
+    EXPECT_FALSE(service->hasCurrentCoverage());
+    EXPECT_TRUE(service->activeSessions().empty());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM live_sessions WHERE id = ? AND state = 'ended'", recordingSession), 1);
+}
+
 } // namespace
 } // namespace quillora

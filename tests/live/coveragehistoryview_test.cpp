@@ -143,7 +143,13 @@ TEST_F(CoverageHistoryViewTest, OpenBriefShowsTheNewestBriefOverThePage)
         test::waitCeiling()));
     EXPECT_EQ(sheet->transientParent(), &page);
     EXPECT_EQ(test::itemIn(*sheet, "coverageName")->property("text").toString(), QStringLiteral("Election night"));
-    EXPECT_EQ(test::itemIn(*sheet, "briefBody")->property("text").toString(), QStringLiteral("# Brief"));
+    // The brief's Markdown drawn: "# Brief" is a heading that reads "Brief".
+    QQuickItem *body = test::itemIn(*sheet, "briefBody");
+    QString shown;
+    QMetaObject::invokeMethod(body, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                              Q_ARG(int, body->property("length").toInt()));
+    EXPECT_EQ(shown, QStringLiteral("Brief"));
+    EXPECT_EQ(body->property("textFormat").toInt(), int(Qt::RichText));
     sheet->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->briefPanel() == nullptr; }, test::waitCeiling()));
 }

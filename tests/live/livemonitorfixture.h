@@ -12,37 +12,6 @@
 
 namespace quillora::test {
 
-// Delayed calls that run only when the test says, and, as a single-shot timer's do,
-// only while their context object lives.
-class FakeScheduler {
-public:
-    struct Entry {
-        std::chrono::milliseconds delay;
-        QPointer<QObject> context;
-        std::function<void()> action;
-    };
-
-    LiveMonitorCollaborators::Scheduler scheduler()
-    {
-        return [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
-            entries.push_back({delay, context, std::move(action)});
-        };
-    }
-
-    // Runs every call scheduled so far, in order.
-    void runAll()
-    {
-        std::vector<Entry> due;
-        due.swap(entries);
-        for (Entry &entry : due) {
-            if (entry.context)
-                entry.action();
-        }
-    }
-
-    std::vector<Entry> entries;
-};
-
 // The live monitor over fake tabs' collaborators (see LiveTabTest) and a real
 // database file in a fresh home.
 class LiveMonitorTest : public LiveTabTest {
@@ -76,8 +45,6 @@ protected:
             return std::nullopt;
         return rows->front();
     }
-
-    FakeScheduler scheduler;
 };
 
 } // namespace quillora::test

@@ -195,7 +195,7 @@ TEST_F(LiveMonitorTest, EndingACoverageStopsOnlyItsStreamsAndKeepsASurvivingPin)
     }
 }
 
-TEST_F(LiveMonitorTest, ReleasingTheServiceEndsItsStreamsAndTheirFfmpegChildren)
+TEST_F(LiveMonitorTest, ReleasingTheServiceEndsItsStreamsTheirFfmpegChildrenAndItsCoverage)
 {
     givenFakeFfmpeg();
     auto service = makeService();
@@ -220,8 +220,31 @@ TEST_F(LiveMonitorTest, ReleasingTheServiceEndsItsStreamsAndTheirFfmpegChildren)
     }
     for (qint64 child : children)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(child); }, test::waitCeiling())) << "ffmpeg outlived the page";
-    // Closing the page ends no coverage.
-    EXPECT_EQ(db->fetchAllCoverageSessions()->front().endedAt, std::nullopt);
+    // Closing the page ends its coverage: nothing could resume it afterwards.
+    EXPECT_EQ(db->fetchAllCoverageSessions()->front().endedAt, std::optional<std::int64_t>(std::int64_t(clockSeconds)))
+        << "the coverage would show as ongoing for ever";
+}
+
+TEST_F(LiveMonitorTest, StoppingAllEndsEveryStreamAndTheCoverageAndLeavesAnEmptyMonitor)
+{
+    auto service = makeService();
+    service->startCoverage(QStringLiteral("Summit"));
+    const QString coverageId = service->currentCoverageId();
+    std::vector<QString> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(addStream(*service)->sessionId());
+    clockSeconds += 30;
+
+    service->stopAll();
+
+    EXPECT_TRUE(service->activeSessions().empty());
+    EXPECT_TRUE(service->currentCoverageId().isEmpty());
+    for (const QString &id : ids)
+        EXPECT_EQ(sessionRow(id)->state, LiveSessionState::Ended) << qPrintable(id);
+    const auto coverages = db->fetchAllCoverageSessions();
+    ASSERT_EQ(coverages->size(), 1u);
+    EXPECT_EQ(coverages->front().id, coverageId);
+    EXPECT_EQ(coverages->front().endedAt, std::optional<std::int64_t>(std::int64_t(clockSeconds)));
 }
 
 } // namespace

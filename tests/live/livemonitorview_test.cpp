@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVideoSink>
+
+#include <map>
 
 namespace quillora {
 namespace {
@@ -169,6 +172,119 @@ TEST_F(LiveMonitorViewTest, AGridOfThreeStreamsAndFocusModeWithItsStrip)
     click(test::findInScene<QQuickItem>(named(QStringLiteral("focusedTile")), QStringLiteral("stopButton")));
     EXPECT_EVENTUALLY_TRUE(named(QStringLiteral("streamGrid"))->isVisible());
     EXPECT_EVENTUALLY_EQ(service->activeSessions().size(), 2u);
+}
+
+// The picture surfaces shown now, one per stream, by the session each shows.
+std::map<QString, QVideoSink *> shownSurfaces(QQuickWindow &window)
+{
+    std::map<QString, QVideoSink *> sinks;
+    QList<QQuickItem *> pending{window.contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        const QVariant tab = item->property("tab");
+        if (tab.isValid() && tab.value<LiveTab *>()) {
+            if (auto *output = test::findInScene<QQuickItem>(item, QStringLiteral("liveVideoOutput")); output && output->isVisible())
+                sinks[tab.value<LiveTab *>()->sessionId()] = output->property("videoSink").value<QVideoSink *>();
+        }
+        pending.append(item->childItems());
+    }
+    return sinks;
+}
+
+// Whether every surface shown gets at least `frames` new pictures, and every stream's
+// sound plays on at least a second, within a minute.
+::testing::AssertionResult everyStreamMovesOn(QQuickWindow &window, const std::vector<LiveTab *> &tabs, int frames = 25)
+{
+    const std::map<QString, QVideoSink *> sinks = shownSurfaces(window);
+    if (sinks.size() != tabs.size())
+        return ::testing::AssertionFailure() << sinks.size() << " surfaces shown for " << tabs.size() << " streams";
+    std::map<QString, int> counted;
+    std::vector<QMetaObject::Connection> connections;
+    for (const auto &[id, sink] : sinks) {
+        connections.push_back(QObject::connect(sink, &QVideoSink::videoFrameChanged, sink,
+                                               [&counted, id = id] { ++counted[id]; }));
+    }
+    std::map<QString, double> heardFrom;
+    for (LiveTab *tab : tabs)
+        heardFrom[tab->sessionId()] = tab->player()->currentTimeSeconds();
+    const bool moved = QTest::qWaitFor(
+        [&] {
+            return std::all_of(tabs.begin(), tabs.end(), [&](LiveTab *tab) {
+                return counted[tab->sessionId()] >= frames
+                       && tab->player()->currentTimeSeconds() >= heardFrom[tab->sessionId()] + 1.0;
+            });
+        },
+        test::waitCeiling());
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    if (moved)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (LiveTab *tab : tabs) {
+        failure << tab->title().toStdString() << ": " << counted[tab->sessionId()] << " pictures, played from "
+                << heardFrom[tab->sessionId()] << " s to " << tab->player()->currentTimeSeconds() << " s; ";
+    }
+    return failure;
+}
+
+TEST_F(LiveMonitorViewTest, FocusRoundTripsKeepEveryStreamsPictureAndSoundMoving)
+{
+    open();
+    givenLoopbackStreams(2);
+    QStringList qmlWarnings;
+    QObject::connect(engine.get(), &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            qmlWarnings << error.toString();
+    });
+    const std::vector<LiveTab *> tabs = service->activeSessions();
+    service->pinAudio(tabs[0]->sessionId());
+    ASSERT_TRUE(everyStreamMovesOn(quickWindow(), tabs)) << "before any focus";
+
+    for (int trip = 0; trip < 4; ++trip) {
+        SCOPED_TRACE(trip);
+        LiveTab *focused = tabs[size_t(trip % 2)];
+        click(test::findInScene<QQuickItem>(named(QStringLiteral("gridTile_") + focused->sessionId()),
+                                            QStringLiteral("focusButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("focusMode"))->isVisible(); }, test::waitCeiling()));
+        EXPECT_TRUE(everyStreamMovesOn(quickWindow(), tabs)) << "in focus";
+
+        click(test::findInScene<QQuickItem>(named(QStringLiteral("focusedTile")), QStringLiteral("focusButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("streamGrid"))->isVisible(); }, test::waitCeiling()));
+        EXPECT_TRUE(everyStreamMovesOn(quickWindow(), tabs)) << "back in the grid";
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join(u'\n'));
+}
+
+TEST_F(LiveMonitorViewTest, StoppingAFocusedOrAStripStreamLeavesNoQmlError)
+{
+    open();
+    QStringList qmlWarnings;
+    QObject::connect(engine.get(), &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            qmlWarnings << error.toString();
+    });
+    for (int i = 0; i < 3; ++i)
+        addStream(*service);
+    const std::vector<LiveTab *> tabs = service->activeSessions();
+
+    // The focused stream's own stop, then a stop in the strip.
+    page().focusStream(tabs[0]->sessionId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("focusMode"))->isVisible(); }, test::waitCeiling()));
+    click(test::findInScene<QQuickItem>(named(QStringLiteral("focusedTile")), QStringLiteral("stopButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->activeSessions().size() == 2u; }, test::waitCeiling()));
+    page().focusStream(tabs[1]->sessionId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named(QStringLiteral("focusMode"))->isVisible(); }, test::waitCeiling()));
+    QQuickItem *thumbnail = named(QStringLiteral("thumbnail_") + tabs[2]->sessionId());
+    ASSERT_TRUE(thumbnail);
+    click(test::findInScene<QQuickItem>(thumbnail, QStringLiteral("stopButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->activeSessions().size() == 1u; }, test::waitCeiling()));
+    // Whatever the views still had to do with the stopped streams is done.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qPrintable(qmlWarnings.join(u'\n'));
 }
 
 TEST_F(LiveMonitorViewTest, ACoverageShowsInTheHeaderUntilItEnds)

@@ -1,5 +1,8 @@
 #include "live/livepagemodel.h"
 #include "livemonitorfixture.h"
+#include "support/waitceiling.h"
+
+#include <QSignalSpy>
 
 namespace quillora {
 namespace {
@@ -266,6 +269,112 @@ TEST_F(LivePageModelTest, EndingACoverageInFocusShowsTheStreamsLeftAndNewCoverag
     page.focusStream(outside->sessionId());
     page.endCoverage();
     EXPECT_EQ(page.streamArea(), StreamArea::Empty);
+}
+
+TEST_F(LivePageModelTest, NewCoverageSaysTheRunningStreamsJoinItAndTheyDo)
+{
+    const struct {
+        const char *name;
+        int running;
+        const char *grouped;
+    } cases[] = {
+        {"none", 0, "Streams added from now on"},
+        {"one", 1, "The stream running now and those added afterwards"},
+        {"three", 3, "The 3 streams running now and those added afterwards"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        service = makeService();
+        page.setMonitor(service.get());
+        for (int i = 0; i < c.running; ++i)
+            addDirectStream();
+        EXPECT_EQ(page.newCoverageExplanation(),
+                  QStringLiteral("Name this coverage session. %1 will be grouped together and archived as a unit when "
+                                 "you end the coverage.")
+                      .arg(QString::fromUtf8(c.grouped)));
+
+        page.setNewCoverageName(QStringLiteral("Summit"));
+        page.startCoverage();
+        ASSERT_TRUE(page.hasCoverage());
+        for (const LiveTab *tab : service->activeSessions())
+            EXPECT_EQ(tab->session().coverageId, std::optional<QString>(service->currentCoverageId()))
+                << "a running stream stayed out";
+    }
+}
+
+TEST_F(LivePageModelTest, TheWindowClosesAtOnceWithoutStreamsAndAsksFirstWhileTheyRun)
+{
+    QSignalSpy accepted(&page, &LivePageModel::closeAccepted);
+    EXPECT_TRUE(page.mayClose()) << "an empty monitor asked";
+    EXPECT_FALSE(page.closeQuestionShown());
+
+    const struct {
+        int streams;
+        const char *question;
+    } cases[] = {{1, "Stop watching 1 stream?"}, {5, "Stop watching 5 streams?"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.streams);
+        while (int(service->activeSessions().size()) < c.streams)
+            addDirectStream();
+        EXPECT_FALSE(page.mayClose());
+        EXPECT_TRUE(page.closeQuestionShown());
+        EXPECT_EQ(page.closeQuestion(), QString::fromUtf8(c.question));
+
+        // "Keep Watching": everything runs on.
+        page.keepWatching();
+        EXPECT_FALSE(page.closeQuestionShown());
+        EXPECT_EQ(int(service->activeSessions().size()), c.streams);
+        EXPECT_EQ(accepted.count(), 0);
+    }
+
+    // "Stop Watching": the streams and the coverage end, and the window may close.
+    page.setNewCoverageName(QStringLiteral("Summit"));
+    page.startCoverage();
+    const QString coverageId = service->currentCoverageId();
+    const std::vector<LiveTab *> tabs = service->activeSessions();
+    std::vector<QString> ids;
+    for (const LiveTab *tab : tabs)
+        ids.push_back(tab->sessionId());
+    ASSERT_FALSE(page.mayClose());
+    page.stopWatchingAndClose();
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_FALSE(page.closeQuestionShown());
+    EXPECT_TRUE(service->activeSessions().empty());
+    EXPECT_TRUE(page.mayClose());
+    for (const QString &id : ids)
+        EXPECT_EQ(sessionRow(id)->state, LiveSessionState::Ended) << qPrintable(id);
+    const auto coverages = db->fetchAllCoverageSessions();
+    ASSERT_TRUE(coverages.ok());
+    ASSERT_EQ(coverages->size(), 1u);
+    EXPECT_EQ(coverages->front().id, coverageId);
+    EXPECT_TRUE(coverages->front().endedAt.has_value()) << "the coverage outlived its window";
+}
+
+TEST_F(LivePageModelTest, AQuitWaitsForTheQuestionOfAPageWithStreamsRunning)
+{
+    int quits = 0;
+    const auto quit = [&] { ++quits; };
+    LivePageModel::requestQuit(quit);
+    EXPECT_EQ(quits, 1) << "a page without streams held the quit";
+
+    // WHEN streams run: the page asks, and "Keep Watching" calls the quit off
+    addDirectStream();
+    addDirectStream();
+    LivePageModel::requestQuit(quit);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(page.closeQuestionShown());
+    EXPECT_EQ(page.closeQuestion(), QStringLiteral("Stop watching 2 streams?"));
+    page.keepWatching();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1) << "Keep Watching quit";
+    EXPECT_EQ(service->activeSessions().size(), 2u);
+
+    // WHEN asked again and answered "Stop Watching": the streams stop, then the quit goes on
+    LivePageModel::requestQuit(quit);
+    ASSERT_TRUE(page.closeQuestionShown());
+    page.stopWatchingAndClose();
+    EXPECT_TRUE(service->activeSessions().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 2; }, test::waitCeiling()));
 }
 
 } // namespace

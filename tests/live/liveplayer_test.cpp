@@ -138,5 +138,47 @@ TEST_F(LivePlayerTest, FramesGoToTheLastRegisteredSinkOnly)
     EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond.count() >= 3; }, test::waitCeiling()));
 }
 
+TEST_F(LivePlayerTest, ThePictureGoesBackToTheSurfaceBeforeWhenANewerOneIsReleased)
+{
+    ASSERT_TRUE(playUntilFirstFrame());
+    QVideoSink grid;
+    QVideoSink focus;
+    QVideoSink strip;
+    QSignalSpy toGrid(&grid, &QVideoSink::videoFrameChanged);
+    QSignalSpy toFocus(&focus, &QVideoSink::videoFrameChanged);
+
+    // The order of a return from focus mode: the grid's surface is shown again, a
+    // thumbnail is made and hidden at once, and the focus view goes last.
+    const struct {
+        const char *name;
+        std::vector<std::pair<bool, QVideoSink *>> calls; // registered (true) or released
+        QVideoSink *shows;
+    } cases[] = {
+        {"focus_view_released_after_the_grid_is_back",
+         {{true, &grid}, {true, &focus}, {true, &grid}, {false, &focus}}, &grid},
+        {"a_thumbnail_made_and_hidden_in_between",
+         {{true, &focus}, {true, &grid}, {true, &strip}, {false, &strip}, {false, &focus}}, &grid},
+        {"the_newest_released_first", {{true, &grid}, {true, &focus}, {false, &focus}}, &grid},
+        {"the_grid_hidden_while_focused", {{true, &grid}, {true, &focus}, {false, &grid}}, &focus},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QVideoSink *sink : {&grid, &focus, &strip})
+            player.releaseDisplaySink(sink);
+        for (const auto &[registers, sink] : c.calls) {
+            if (registers)
+                player.setDisplaySink(sink);
+            else
+                player.releaseDisplaySink(sink);
+        }
+        toGrid.clear();
+        toFocus.clear();
+        QSignalSpy &shown = c.shows == &grid ? toGrid : toFocus;
+        QSignalSpy &other = c.shows == &grid ? toFocus : toGrid;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 10; }, test::waitCeiling())) << "the shown surface froze";
+        EXPECT_EQ(other.count(), 0) << "a surface no longer shown took pictures";
+    }
+}
+
 } // namespace
 } // namespace quillora

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillora::test {
 
@@ -103,13 +105,47 @@ public:
             held.takeFirst()->open();
     }
 
+    const SpeechModelStatus &modelStatus() const override { return status; }
+
     std::optional<QString> answer = QStringLiteral("words of the stream");
+    SpeechModelStatus status;
     bool holding = false;
     QList<std::shared_ptr<Gate>> held;
     QStringList requestedModels;
     QList<float> firstSamples; // the first sample of each window, in the order of the passes
     int running = 0;
     int mostAtOnce = 0;
+};
+
+// Delayed calls that run only when the test says, and, as a single-shot timer's do,
+// only while their context object lives.
+class FakeScheduler {
+public:
+    struct Entry {
+        std::chrono::milliseconds delay;
+        QPointer<QObject> context;
+        std::function<void()> action;
+    };
+
+    LiveTabCollaborators::Scheduler scheduler()
+    {
+        return [this](std::chrono::milliseconds delay, QObject *context, std::function<void()> action) {
+            entries.push_back({delay, context, std::move(action)});
+        };
+    }
+
+    // Runs every call scheduled so far, in order.
+    void runAll()
+    {
+        std::vector<Entry> due;
+        due.swap(entries);
+        for (Entry &entry : due) {
+            if (entry.context)
+                entry.action();
+        }
+    }
+
+    std::vector<Entry> entries;
 };
 
 // A live tab over fakes and a real database file in a fresh home. The world: yt-dlp
@@ -157,6 +193,7 @@ protected:
             },
             db.get(),
             [this] { return clockSeconds; },
+            scheduler.scheduler(),
         };
     }
 
@@ -190,15 +227,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return tab.pendingChunks() == 0; }, test::waitCeiling()));
     }
 
-    // A stand-in for ffmpeg that logs its arguments, one per line, and then sleeps.
+    // A stand-in for ffmpeg that logs its arguments, one per line, and then sleeps (or
+    // does what `afterwards` says: "exit 0" for one whose stream ends at once).
     // NOTE: the log is written aside and renamed into place: the shell creates a file
     // it redirects to before printf fills it, and a test that saw it then read nothing.
-    void givenFakeFfmpeg()
+    void givenFakeFfmpeg(const QByteArray &afterwards = "exec sleep 30")
     {
         const QString path = home.path() + QStringLiteral("/bin/ffmpeg");
         const QByteArray log = ffmpegLog().toUtf8();
         writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + ".part' && mv '" + log + ".part' '" + log +
-                            "'\nexec sleep 30\n");
+                            "'\n" + afterwards + "\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ffmpegCandidates = {path};
     }
@@ -216,6 +254,7 @@ protected:
     std::shared_ptr<FakeStreamResolver> resolver = std::make_shared<FakeStreamResolver>();
     std::shared_ptr<FakeLiveRecognizer> recognizer = std::make_shared<FakeLiveRecognizer>();
     std::shared_ptr<RecognitionQueue> queue = std::make_shared<RecognitionQueue>();
+    FakeScheduler scheduler;
     QStringList ffmpegCandidates{QStringLiteral("/nonexistent/ffmpeg")};
     // The player of the tab made last, when it is a fake one.
     FakeLivePlayer *player = nullptr;

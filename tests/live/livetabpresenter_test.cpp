@@ -13,6 +13,7 @@ namespace {
 using Overlay = LiveTabPresenter::Overlay;
 using LatestLine = LiveTabPresenter::LatestLine;
 using Tint = LiveTabPresenter::Tint;
+using Dot = LiveTabPresenter::Dot;
 
 using test::kWatchPage;
 using test::kDirect;
@@ -75,12 +76,12 @@ protected:
     std::unique_ptr<LiveTabPresenter> presenterFor(LiveTab *tab)
     {
         auto made = std::make_unique<LiveTabPresenter>();
-        made->setScheduler(scheduler.scheduler());
+        made->setScheduler(timers.scheduler());
         made->setTab(tab);
         return made;
     }
 
-    VirtualScheduler scheduler;
+    VirtualScheduler timers; // the presenter's; the tab's own are the fixture's `scheduler`
 };
 
 TEST_F(LiveTabPresenterTest, TheOverlayFollowsTheLoadStateAndListeningShowsUntilTheFirstLine)
@@ -122,8 +123,8 @@ TEST_F(LiveTabPresenterTest, TheOverlayFollowsTheLoadStateAndListeningShowsUntil
 
 TEST_F(LiveTabPresenterTest, AFailedStreamShowsItsMessageOnTheTileAndADimmedThumbnail)
 {
-    const QString message = QStringLiteral("Could not resolve stream. The site may be unsupported, geo-blocked, or "
-                                           "require login — try signing in via Firefox/Chrome first.");
+    const QString message = QStringLiteral("No stream was found at this address. If it plays in a web browser, the "
+                                           "site may ask you to sign in there (Firefox or Chrome) first.");
     auto tab = makeTab(storedSession(kWatchPage));
     ASSERT_TRUE(started(*tab));
     auto shown = presenterFor(tab.get());
@@ -132,10 +133,81 @@ TEST_F(LiveTabPresenterTest, AFailedStreamShowsItsMessageOnTheTileAndADimmedThum
     EXPECT_TRUE(shown->thumbnailDimmed());
     EXPECT_FALSE(shown->frameEnabled());
     EXPECT_EQ(shown->latestLine(), LatestLine::None) << "a failed stream is not listening";
-    EXPECT_TRUE(shown->isActive()) << "the session stays active until it is stopped";
+    EXPECT_EQ(shown->dot(), Dot::Gray) << "a stream that never played is not green";
+    EXPECT_EQ(shown->dotText(), QStringLiteral("Not playing"));
+}
+
+TEST_F(LiveTabPresenterTest, TheDotIsGreenOnlyWhilePicturesComeAndALostStreamSaysSoOverItsLastPicture)
+{
+    auto tab = makeTab(storedSession(kDirect));
+    auto *fake = player;
+    fake->answersAtOnce = false;
+    auto shown = presenterFor(tab.get());
+    ASSERT_TRUE(started(*tab));
+    ASSERT_TRUE(fake->playing);
+
+    const auto expectShown = [&](const char *step, Dot dot, const char *dotText, Overlay overlay, const char *message,
+                                 bool reconnecting) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(shown->dot(), dot);
+        EXPECT_EQ(shown->dotText(), QString::fromUtf8(dotText));
+        EXPECT_EQ(shown->overlay(), overlay);
+        EXPECT_EQ(shown->overlayMessage(), QString::fromUtf8(message));
+        EXPECT_EQ(shown->isReconnecting(), reconnecting);
+    };
+    expectShown("source set, no picture yet", Dot::Gray, "Not playing", Overlay::Resolving, "Resolving stream...",
+                false);
+
+    fake->deliverFrame(QVideoFrame(QVideoFrameFormat(QSize(4, 4), QVideoFrameFormat::Format_BGRA8888)));
+    expectShown("playing", Dot::Green, "Playing", Overlay::None, "", false);
+
+    fake->fail();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->overlay() == Overlay::Lost; }, test::waitCeiling()));
+    expectShown("lost", Dot::Orange, "Lost", Overlay::Lost, "Lost the stream — trying again in 2 s", false);
+    EXPECT_EQ(shown->latestLine(), LatestLine::None) << "a lost stream still says Listening...";
+
+    scheduler.runAll();
+    expectShown("trying again", Dot::Orange, "Lost", Overlay::Lost, "Lost the stream — reconnecting…", true);
+
+    fake->deliverFrame(QVideoFrame(QVideoFrameFormat(QSize(4, 4), QVideoFrameFormat::Format_BGRA8888)));
+    expectShown("back", Dot::Green, "Playing", Overlay::None, "", false);
 
     tab->stop();
-    EXPECT_FALSE(shown->isActive());
+    expectShown("stopped", Dot::Gray, "Not playing", Overlay::None, "", false);
+}
+
+TEST_F(LiveTabPresenterTest, AStreamWaitingForTheSpeechModelSaysWhereItsDownloadStands)
+{
+    const struct {
+        const char *name;
+        SpeechModelStatus::Stage stage;
+        double fraction;
+        LatestLine line;
+        const char *text;
+    } cases[] = {
+        {"downloading_begun", SpeechModelStatus::Stage::Downloading, 0, LatestLine::Model,
+         "Downloading the speech model… 0%"},
+        {"downloading", SpeechModelStatus::Stage::Downloading, 0.427, LatestLine::Model,
+         "Downloading the speech model… 42%"},
+        {"checking_and_loading", SpeechModelStatus::Stage::Loading, 0, LatestLine::Model,
+         "Loading the speech model…"},
+        {"ready", SpeechModelStatus::Stage::Ready, 0, LatestLine::Listening, "Listening..."},
+    };
+    auto tab = playingTab();
+    auto shown = presenterFor(tab.get());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changed(shown.get(), &LiveTabPresenter::shownChanged);
+        recognizer->status.set(c.stage, c.fraction);
+        EXPECT_EQ(shown->latestLine(), c.line);
+        EXPECT_EQ(shown->latestLineText(), QString::fromUtf8(c.text));
+        EXPECT_GT(changed.count(), 0) << "the tile is not told";
+    }
+
+    // Once words come, the line holds them whatever the model does.
+    givenSegmentAt(*tab, 5, QStringLiteral("first words"));
+    recognizer->status.set(SpeechModelStatus::Stage::Loading);
+    EXPECT_EQ(shown->latestLineText(), QStringLiteral("first words"));
 }
 
 TEST_F(LiveTabPresenterTest, KeywordsAndAlertsShowOnlyWhenThereAreSome)
@@ -243,18 +315,18 @@ TEST_F(LiveTabPresenterTest, TwoQuotePressesCallTwiceAndTheConfirmationEndsAfter
     EXPECT_TRUE(shown->quoteCaptureFlash());
     EXPECT_EQ(shown->quoteSymbol(), QStringLiteral("quote.bubble.fill"));
     EXPECT_EQ(shown->quoteTint(), Tint::Green);
-    scheduler.advanceTo(300ms);
+    timers.advanceTo(300ms);
     shown->pressQuote();
 
     // THEN two captures were asked for, and the confirmation ends at 0.6 s
     EXPECT_EQ(quotes.count(), 2);
-    scheduler.advanceTo(599ms);
+    timers.advanceTo(599ms);
     EXPECT_TRUE(shown->quoteCaptureFlash());
-    scheduler.advanceTo(600ms);
+    timers.advanceTo(600ms);
     EXPECT_FALSE(shown->quoteCaptureFlash());
     EXPECT_EQ(shown->quoteSymbol(), QStringLiteral("quote.bubble"));
     EXPECT_EQ(shown->quoteTint(), Tint::Secondary);
-    scheduler.advanceTo(900ms);
+    timers.advanceTo(900ms);
     EXPECT_FALSE(shown->quoteCaptureFlash());
 
     // The frame button confirms on its own flag.
@@ -266,7 +338,7 @@ TEST_F(LiveTabPresenterTest, TwoQuotePressesCallTwiceAndTheConfirmationEndsAfter
 
     // A stream gone while a confirmation runs: the confirmation still ends.
     tab.reset();
-    scheduler.advanceTo(1600ms);
+    timers.advanceTo(1600ms);
     EXPECT_FALSE(shown->frameCaptureFlash());
 }
 

@@ -13,8 +13,8 @@ const QString kVideoFormat =
     QStringLiteral("best[protocol^=m3u8][acodec!=none][vcodec!=none]/best[acodec!=none][vcodec!=none]/best");
 const QString kAudioFormat = QStringLiteral("bestaudio[protocol^=m3u8]");
 const QString kCouldNotResolve = QStringLiteral(
-    "Could not resolve stream. The site may be unsupported, geo-blocked, or require login — try signing in via "
-    "Firefox/Chrome first.");
+    "No stream was found at this address. If it plays in a web browser, the site may ask you to sign in there "
+    "(Firefox or Chrome) first.");
 
 TEST_F(LiveTabTest, WithoutYtDlpAWatchPageFailsWithTheInstallTextAndADirectAddressPlays)
 {

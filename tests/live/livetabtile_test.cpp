@@ -5,6 +5,7 @@
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/waitceiling.h"
+#include "ui/systemcolors.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -173,6 +174,81 @@ TEST_F(LiveTabTileTest, AFailedStreamShowsItsMessageOnTheTileAndADimmedThumbnail
     EXPECT_EQ(item(QStringLiteral("pictureButton"), 0)->height(), 100);
     test::saveScreenshot(quickWindow(), QStringLiteral("live-thumbnails"));
     playing->stop();
+}
+
+TEST_F(LiveTabTileTest, AnAlertBadgeTakesItsOwnPlaceAndMovesNoButton)
+{
+    auto tab = makeTab(storedSession(test::kDirect, {QStringLiteral("vote")}));
+    ASSERT_TRUE(started(*tab));
+    show("LiveTabTile", {tab.get()});
+    const QStringList buttons{"pinButton", "focusButton", "quoteButton", "frameButton", "transcriptButton", "stopButton"};
+    const auto positions = [&] {
+        std::vector<QPointF> at;
+        for (const QString &name : buttons)
+            at.push_back(item(name)->mapToScene(QPointF()));
+        return at;
+    };
+    givenWindowAt(*tab, 5, QStringLiteral("no keyword here"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("quoteButton"))->isEnabled(); }, test::waitCeiling()));
+    const std::vector<QPointF> before = positions();
+    ASSERT_FALSE(item(QStringLiteral("alertBadge"))->isVisible());
+
+    givenWindowAt(*tab, 10, QStringLiteral("the vote is close"));
+    tab->scanForAlerts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("alertBadge"))->isVisible(); }, test::waitCeiling()));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(positions(), before) << "a button moved under the pointer";
+    const QRectF badge = item(QStringLiteral("alertBadge"))->mapRectToScene(item(QStringLiteral("alertBadge"))->boundingRect());
+    const QRectF title = item(QStringLiteral("tileTitle"))->mapRectToScene(item(QStringLiteral("tileTitle"))->boundingRect());
+    EXPECT_LE(badge.right(), before.front().x()) << "the badge overlaps the buttons";
+    EXPECT_GE(badge.left(), title.right()) << "the badge overlaps the title";
+    tab->stop();
+}
+
+TEST_F(LiveTabTileTest, ALostStreamSaysSoOverItsLastPictureAndThenThatItIsReconnecting)
+{
+    // GIVEN a tile playing the loopback stream
+    auto tab = loopbackTab();
+    ASSERT_TRUE(started(*tab));
+    show("LiveTabTile", {tab.get()});
+    ASSERT_TRUE(waitForPicture(*tab));
+    EXPECT_EQ(item(QStringLiteral("statusDot"))->property("color").value<QColor>(), SystemColors().green());
+    // Inside the picture, clear of the message in the middle.
+    QQuickItem *area = item(QStringLiteral("videoArea"));
+    const QPointF inArea(area->width() / 2 + 30, area->height() / 4);
+    const QPointF centre = area->mapToScene(inArea);
+    ASSERT_TRUE(waitForColourAt(area, inArea)) << "no picture to lose";
+
+    // WHEN its server stops making it: the playlist ends, and the stream with it
+    stream->stopProducing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("lostOverlay"))->isVisible(); }, test::waitCeiling()))
+        << "the tile kept its green dot";
+    EXPECT_EQ(textOf(QStringLiteral("lostMessage")), QStringLiteral("Lost the stream — trying again in 2 s"));
+    EXPECT_EQ(item(QStringLiteral("statusDot"))->property("color").value<QColor>(), SystemColors().orange());
+    EXPECT_FALSE(item(QStringLiteral("latestLineRow"))->isVisible()) << "a lost stream is listening";
+    EXPECT_FALSE(item(QStringLiteral("frameButton"))->isEnabled());
+    settle(400);
+    test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-lost"));
+    const QImage lost = quickWindow().grabWindow();
+    EXPECT_NE(lost.pixelColor(centre.toPoint()), QColor(Qt::black)) << "the last picture is gone";
+
+    // WHEN the wait is over and it tries again, its page still being resolved
+    ASSERT_EQ(scheduler.entries.size(), 1u);
+    resolver->holding = true;
+    scheduler.runAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(QStringLiteral("lostMessage")) != QStringLiteral("Lost the stream — trying again in 2 s"); }, test::waitCeiling()));
+    EXPECT_EQ(textOf(QStringLiteral("lostMessage")), QStringLiteral("Lost the stream — reconnecting…"));
+    EXPECT_TRUE(item(QStringLiteral("lostOverlay"))->isVisible());
+    settle(400);
+    test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-reconnecting"));
+    EXPECT_EQ(item(QStringLiteral("statusDot"))->property("color").value<QColor>(), SystemColors().orange());
+
+    // WHEN its page resolves again: what the server still holds plays
+    resolver->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab->loadState().kind == LiveTabLoadState::Kind::Playing; },
+                                test::waitCeiling()));
+    tab->stop();
 }
 
 TEST_F(LiveTabTileTest, AFocusedTileIsTallAndSaysHowToReturn)

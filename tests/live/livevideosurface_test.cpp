@@ -66,6 +66,7 @@ TEST_F(LiveVideoSurfaceTest, TheShownSurfaceTakesThePictureAndAHiddenOneGivesItB
 
     // THEN the one surface shows the stream
     ASSERT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 5; }, test::waitCeiling())) << "no frame reached the surface";
+    // The frame is drawn at the window's next render after it came.
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->grabWindow().pixelColor(160, 120) != QColor(Qt::black); },
                                 test::waitCeiling()))
         << "the surface draws no picture";

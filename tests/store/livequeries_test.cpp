@@ -219,6 +219,89 @@ TEST_F(LiveQueriesTest, LiveAndVideoSegmentsAreKeptApartAndAListIsStillAllOrNoth
     EXPECT_EQ(count("SELECT COUNT(*) FROM live_transcript_segments"), 1);
 }
 
+TEST_F(LiveQueriesTest, WhatAGoneProcessLeftRunningEndsAtItsLastStoredActivity)
+{
+    // GIVEN streams of a coverage left running, each with its newest row of another kind
+    ASSERT_TRUE(db->saveCoverageSession({"c1", "Night", 100, std::nullopt, 100}).ok());
+    ASSERT_TRUE(db->saveCoverageSession({"c2", "Quiet", 300, std::nullopt, 300}).ok());
+    ASSERT_TRUE(db->saveCoverageSession({"c3", "Done", 50, 60, 50}).ok());
+    addSession(session("nothing", 100, QString("c1")));
+    addSession(session("words", 110, QString("c1")));
+    addSession(session("alerted", 120, QString("c1")));
+    addSession(session("quoted", 130));
+    addSession(session("captured", 140));
+    LiveSession paused = session("paused", 150);
+    paused.state = LiveSessionState::Paused;
+    addSession(paused);
+    LiveSession ended = session("ended", 160, QString("c1"));
+    ended.state = LiveSessionState::Ended;
+    ended.endedAt = 170;
+    addSession(ended);
+    ASSERT_TRUE(db->insertTranscriptSegments({{"t1", "words", 0, 5, "early", 111}, {"t2", "words", 5, 10, "late", 900}})
+                    .ok());
+    ASSERT_TRUE(db->insertLiveAlert(alert("a1", "alerted", 5, 950)).ok());
+    ASSERT_TRUE(db->insertTranscriptSegments({{"t3", "alerted", 0, 5, "words", 940}}).ok());
+    ASSERT_TRUE(db->insertLiveQuote(quote("q1", "quoted", 400)).ok());
+    ASSERT_TRUE(db->insertLiveCapture(capture("k1", "captured", 500)).ok());
+    ASSERT_TRUE(db->saveCoverageBrief({"b1", "c2", "# Brief", "Fake", 640}).ok());
+
+    // WHEN the next process starts
+    const auto result = db->endLeftoverLiveRecords();
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error().message);
+    EXPECT_EQ(result->sessions, 6);
+    EXPECT_EQ(result->coverages, 2);
+
+    // THEN each ends at its last activity, and a coverage no earlier than its last stream
+    const struct {
+        const char *id;
+        std::int64_t endedAt;
+    } sessions[] = {
+        {"nothing", 100}, {"words", 900}, {"alerted", 950}, {"quoted", 400},
+        {"captured", 500}, {"paused", 150}, {"ended", 170},
+    };
+    for (const auto &c : sessions) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM live_sessions WHERE id = ? AND state = 'ended' AND endedAt = ?",
+                        {QString::fromUtf8(c.id), c.endedAt}),
+                  1);
+    }
+    const struct {
+        const char *id;
+        std::int64_t endedAt;
+    } coverages[] = {{"c1", 950}, {"c2", 640}, {"c3", 60}};
+    for (const auto &c : coverages) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM coverage_sessions WHERE id = ? AND endedAt = ?",
+                        {QString::fromUtf8(c.id), c.endedAt}),
+                  1);
+    }
+
+    // A second start finds nothing left.
+    const auto again = db->endLeftoverLiveRecords();
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->sessions, 0);
+    EXPECT_EQ(again->coverages, 0);
+}
+
+TEST_F(LiveQueriesTest, EndingOneCoverageEndsItsStreamsAndNothingElse)
+{
+    ASSERT_TRUE(db->saveCoverageSession({"c1", "Night", 100, std::nullopt, 100}).ok());
+    ASSERT_TRUE(db->saveCoverageSession({"c2", "Other", 100, std::nullopt, 100}).ok());
+    addSession(session("mine", 100, QString("c1")));
+    addSession(session("theirs", 100, QString("c2")));
+    addSession(session("loose", 100));
+    ASSERT_TRUE(db->insertLiveQuote(quote("q1", "mine", 420)).ok());
+
+    const auto result = db->dbQueue().write([](Connection &c) { return AppDatabase::endCoverageAtLastActivity(c, "c1"); });
+    ASSERT_TRUE(result.ok()) << qPrintable(result.error().message);
+    EXPECT_EQ(result->sessions, 1);
+    EXPECT_EQ(result->coverages, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM live_sessions WHERE id = 'mine' AND state = 'ended' AND endedAt = 420"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM coverage_sessions WHERE id = 'c1' AND endedAt = 420"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM live_sessions WHERE state = 'active'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM coverage_sessions WHERE endedAt IS NULL"), 1);
+}
+
 TEST(CoverageSessionJson, LeavesOutEndedAtWhileRunning)
 {
     auto running = toJsonText(CoverageSession{"C", "Night", 10, std::nullopt, 11});

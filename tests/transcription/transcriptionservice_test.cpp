@@ -7,6 +7,7 @@
 #include "transcription/whisperlanguage.h"
 
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThreadPool>
@@ -118,9 +119,25 @@ public:
         co_return RecognizerCreation(std::move(made));
     }
 
+    // Reports each of `downloadSteps` as a download would, going on only once
+    // `shown(step)` holds (or after a minute).
+    QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress) override
+    {
+        for (const double step : downloadSteps) {
+            progress(step);
+            const QDeadlineTimer ceiling(60s);
+            while (shown && !shown(step) && !ceiling.hasExpired())
+                co_await QCoro::sleepFor(10ms);
+        }
+        QCoro::Task<RecognizerCreation> creation = create(std::move(variantName));
+        co_return co_await creation;
+    }
+
     QStringList requested;
     std::shared_ptr<FakeRecognizer> next;
     std::optional<RecognizerError> failure;
+    std::vector<double> downloadSteps;
+    std::function<bool(double)> shown;
 };
 
 RecognizedSegment piece(float start, float end, const char *text)
@@ -466,6 +483,45 @@ TEST_F(TranscriptionServiceTest, ConcurrentEnsureCallsShareOneLoad)
     QCoro::waitFor(service->ensureModelLoaded(name));
     EXPECT_TRUE(statuses.isEmpty());
     EXPECT_EQ(factory->requested.size(), 1);
+}
+
+TEST_F(TranscriptionServiceTest, AFirstDownloadShowsItsShareAsItGoesAndNothingOnceItIsDone)
+{
+    std::vector<double> seen;
+    QObject::connect(service.get(), &TranscriptionService::modelDownloadFractionChanged, service.get(),
+                     [&] { seen.push_back(service->modelDownloadFraction()); });
+    EXPECT_EQ(service->modelDownloadFraction(), -1) << "a download shown before any was asked for";
+    factory->downloadSteps = {0.25, 0.75, 1.5};
+    factory->shown = [&](double step) { return service->modelDownloadFraction() == std::min(step, 1.0); };
+
+    QCoro::waitFor(service->ensureModelLoaded(QStringLiteral("openai_whisper-small")));
+
+    EXPECT_EQ(seen, (std::vector<double>{0.25, 0.75, 1.0, -1})) << "a share above the whole was shown as it came";
+    EXPECT_TRUE(service->isModelLoaded());
+}
+
+TEST_F(TranscriptionServiceTest, StoppingEndsTheRunsUnderWayAndNotTheOnesThatFollow)
+{
+    auto recognizer = std::make_shared<FakeRecognizer>(lectureResults());
+    loadRecognizer(recognizer);
+    const std::vector<float> second(16000, 0.f);
+
+    // GIVEN a recognition under way (its options as its thread holds them)
+    QCoro::waitFor(service->transcribeSamples(second));
+    const DecodingOptions running = recognizer->lastOptions();
+    ASSERT_TRUE(running.isCancelled);
+    EXPECT_FALSE(running.isCancelled()) << "a run nobody stopped was ended";
+
+    // WHEN the application quits
+    service->stopRunningRecognitions();
+
+    // THEN that run ends at its next look, and a run started afterwards does not
+    EXPECT_TRUE(running.isCancelled()) << "the pass would hold the quitting process";
+    QCoro::waitFor(service->transcribeSamples(second));
+    const DecodingOptions later = recognizer->lastOptions();
+    ASSERT_TRUE(later.isCancelled);
+    EXPECT_FALSE(later.isCancelled());
+    EXPECT_TRUE(running.isCancelled());
 }
 
 TEST_F(TranscriptionServiceTest, EnsureForAnotherModelWaitsForTheRunningLoadThenLoadsItsOwn)

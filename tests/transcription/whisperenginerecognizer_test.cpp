@@ -135,5 +135,29 @@ TEST_F(WhisperEngineRecognizerTest, FailuresAreDescribedErrors)
     EXPECT_FALSE(WhisperEngineRecognizer::engineOptions(TranscriptionService::makeRecognizerOptions()).shortWindowContext);
 }
 
+TEST_F(WhisperEngineRecognizerTest, ARunAskedToStopEndsAsAFailureAndAnUnaskedOneGoesOn)
+{
+    ASSERT_TRUE(writeTinyWhisperModel(path("model").toStdString()));
+    auto recognizer = WhisperEngineRecognizer::loadFolder(path("model"));
+    ASSERT_TRUE(recognizer.ok());
+    const std::vector<float> fiveSeconds(5 * 16000, 0.01f);
+    const struct {
+        const char *name;
+        std::function<bool()> isCancelled;
+        bool ends;
+    } cases[] = {
+        {"unset", {}, false},
+        {"not_asked", [] { return false; }, false},
+        {"asked", [] { return true; }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodingOptions options;
+        options.isCancelled = c.isCancelled;
+        const auto run = recognizer.value()->transcribeSamples(fiveSeconds, options);
+        EXPECT_EQ(!run.ok(), c.ends);
+    }
+}
+
 } // namespace
 } // namespace quillora::test

@@ -119,18 +119,21 @@ Item {
         }
     }
 
-    // The live monitor is too large for a sheet: a window of its own, made with a new
-    // monitor while the flag is set and destroyed with it once it closes, which ends
-    // the streams still running.
-    Loader {
-        objectName: "liveMonitorLoader"
+    // The live monitor is too large for a sheet: an ordinary window of its own, beside
+    // the main window rather than over it, made with a new monitor while the flag is
+    // set and destroyed with it once it has closed (its streams stopped by then).
+    // NOTE: an Instantiator, not a Loader: a Loader makes the window it loads transient
+    // for its own, which keeps it above the main window and its Settings.
+    Instantiator {
+        objectName: "liveMonitorWindows"
         active: root.controller.showLiveMonitor
-        sourceComponent: LiveMonitorWindow {
-            transientParent: root.Window.window
+        delegate: LiveMonitorWindow {
             monitor: LiveMonitorService {}
             visible: true
-            // Later: the window is still handling its own close.
-            onClosing: Qt.callLater(() => { root.controller.showLiveMonitor = false })
+            onQuitRequested: root.controller.app.requestQuit()
+            // Later: the window is still handling its own close. A close it refused
+            // leaves it shown.
+            onVisibleChanged: if (!visible) Qt.callLater(() => { root.controller.showLiveMonitor = false })
         }
     }
 

@@ -44,6 +44,7 @@ LiveSheet {
             objectName: "streamUrlField"
             Layout.fillWidth: true
             placeholderText: "YouTube URL or HLS stream URL"
+            Accessible.name: "Stream address"
             text: root.page.newStreamURL
             onTextEdited: root.page.newStreamURL = text
             onAccepted: root.page.startMonitoring()
@@ -52,6 +53,7 @@ LiveSheet {
             objectName: "streamTitleField"
             Layout.fillWidth: true
             placeholderText: "Title"
+            Accessible.name: "Title"
             text: root.page.newStreamTitle
             onTextEdited: root.page.newStreamTitle = text
             onAccepted: root.page.startMonitoring()
@@ -60,6 +62,7 @@ LiveSheet {
             objectName: "alertKeywordsField"
             Layout.fillWidth: true
             placeholderText: "Alert keywords (comma-separated)"
+            Accessible.name: "Alert keywords"
             text: root.page.newAlertKeywords
             onTextEdited: root.page.newAlertKeywords = text
             onAccepted: root.page.startMonitoring()

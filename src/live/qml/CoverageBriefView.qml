@@ -5,10 +5,11 @@ import QtQuick.Layouts
 import Quillora.Live
 import Quillora.Ui
 
-// "Journalist Brief": one coverage brief, its Markdown shown as typed (nothing
-// parsed or rendered), with "Copy Markdown" and "Save As…". A modal dialog window
-// over the window that opens it; "Done", Return and the window manager's close all
-// close it, and closing reports `dismissed`.
+// "Journalist Brief": one coverage brief, its Markdown drawn (headings, lists,
+// emphasis; nothing in it can load anything), with "Copy Markdown" and "Save As…",
+// which take the Markdown as stored. A modal dialog window over the window that
+// opens it; "Done", Return and the window manager's close all close it, and closing
+// reports `dismissed`.
 Window {
     id: root
 
@@ -101,8 +102,8 @@ Window {
                 objectName: "briefBody"
                 width: bodyScroll.availableWidth
                 padding: 16
-                text: root.panel?.bodyMarkdown ?? ""
-                textFormat: TextEdit.PlainText
+                text: root.panel?.bodyRichText ?? ""
+                textFormat: TextEdit.RichText
                 readOnly: true
                 selectByMouse: true
                 selectByKeyboard: true

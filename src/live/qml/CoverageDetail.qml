@@ -100,6 +100,13 @@ ScrollView {
                 text: "Export Bundle\u2026"
                 onClicked: root.model.exportBundle()
             }
+            CoverageActionButton {
+                objectName: "endCoverageButton"
+                visible: root.model.isRunning
+                symbol: "stop.circle"
+                text: "End Coverage"
+                onClicked: root.model.endShownCoverage()
+            }
             Item {
                 Layout.fillWidth: true
             }

@@ -15,6 +15,8 @@ ItemDelegate {
     required property string startedText
     required property bool selected
 
+    Accessible.name: root.name
+    Accessible.description: root.running ? "Running" : "Ended"
     width: ListView.view ? ListView.view.width : implicitWidth
     highlighted: root.selected
     topPadding: 6

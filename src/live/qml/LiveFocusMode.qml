@@ -27,11 +27,11 @@ Item {
                 width: root.width - 24
                 tab: tile.modelData
                 isFocused: true
-                isPinned: root.monitor.pinnedAudioTabId === tile.tab.sessionId
-                onStop: root.page.stopFocusedStream(tile.tab.sessionId)
-                onPinAudio: root.page.togglePinnedAudio(tile.tab.sessionId)
-                onCaptureQuote: root.page.captureQuote(tile.tab.sessionId)
-                onCaptureFrame: root.page.captureFrame(tile.tab.sessionId)
+                isPinned: root.monitor.pinnedAudioTabId === tile.sessionId
+                onStop: root.page.stopFocusedStream(tile.sessionId)
+                onPinAudio: root.page.togglePinnedAudio(tile.sessionId)
+                onCaptureQuote: root.page.captureQuote(tile.sessionId)
+                onCaptureFrame: root.page.captureFrame(tile.sessionId)
                 onToggleFocus: root.page.returnToGrid()
             }
         }
@@ -50,11 +50,11 @@ Item {
             model: root.page.stripTabs
             delegate: LiveTabThumbnail {
                 id: thumbnail
-                objectName: "thumbnail_" + thumbnail.tab.sessionId
-                isPinned: root.monitor.pinnedAudioTabId === thumbnail.tab.sessionId
-                onTap: root.page.focusStream(thumbnail.tab.sessionId)
-                onStop: root.page.stopStripStream(thumbnail.tab.sessionId)
-                onPinAudio: root.page.togglePinnedAudio(thumbnail.tab.sessionId)
+                objectName: "thumbnail_" + thumbnail.sessionId
+                isPinned: root.monitor.pinnedAudioTabId === thumbnail.sessionId
+                onTap: root.page.focusStream(thumbnail.sessionId)
+                onStop: root.page.stopStripStream(thumbnail.sessionId)
+                onPinAudio: root.page.togglePinnedAudio(thumbnail.sessionId)
             }
         }
     }

@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls
 import Quillora.Ui
 
-// A plain symbol button of the live views: no bezel, the symbol in its colour, and
-// its help text as a tooltip.
+// A plain symbol button of the live views: no bezel, the symbol in its colour, its
+// help text as a tooltip, and a name a screen reader says (the help text unless given).
 ToolButton {
     id: root
 
@@ -12,7 +12,9 @@ ToolButton {
     property color symbolColor: ThemeManager.secondaryTextColor
     property real symbolSize: Typography.body.pixelSize
     property string tooltip: ""
+    property string label: root.tooltip
 
+    Accessible.name: root.label
     flat: true
     padding: 2
     background: null

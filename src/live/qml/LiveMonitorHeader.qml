@@ -86,7 +86,7 @@ Pane {
             visible: !root.page.hasCoverage
             text: "New Coverage"
             symbol: "folder.badge.plus"
-            tooltip: "Group subsequent streams under a named coverage"
+            tooltip: "Group the running streams and those added later under a named coverage"
             onClicked: root.page.showNewCoverage = true
         }
         HeaderButton {
@@ -152,6 +152,7 @@ Pane {
         }
         ToolButton {
             objectName: "closeButton"
+            Accessible.name: "Close the Live Monitor"
             flat: true
             padding: 0
             background: null

@@ -32,14 +32,14 @@ Flickable {
             model: root.monitor ? root.monitor.activeSessions : null
             delegate: LiveTabTile {
                 id: tile
-                objectName: "gridTile_" + tile.tab.sessionId
+                objectName: "gridTile_" + tile.sessionId
                 width: root.tileWidth
-                isPinned: root.monitor.pinnedAudioTabId === tile.tab.sessionId
-                onStop: root.page.stopStream(tile.tab.sessionId)
-                onPinAudio: root.page.togglePinnedAudio(tile.tab.sessionId)
-                onCaptureQuote: root.page.captureQuote(tile.tab.sessionId)
-                onCaptureFrame: root.page.captureFrame(tile.tab.sessionId)
-                onToggleFocus: root.page.focusStream(tile.tab.sessionId)
+                isPinned: root.monitor.pinnedAudioTabId === tile.sessionId
+                onStop: root.page.stopStream(tile.sessionId)
+                onPinAudio: root.page.togglePinnedAudio(tile.sessionId)
+                onCaptureQuote: root.page.captureQuote(tile.sessionId)
+                onCaptureFrame: root.page.captureFrame(tile.sessionId)
+                onToggleFocus: root.page.focusStream(tile.sessionId)
             }
         }
     }

@@ -11,12 +11,16 @@ Column {
     id: root
 
     required property LiveTab tab
+    // Empty once the stream has gone; the view may outlive it by a moment.
+    readonly property string sessionId: root.tab ? root.tab.sessionId : ""
     property bool isPinned: false
 
     signal tap
     signal stop
     signal pinAudio
 
+    Accessible.role: Accessible.Grouping
+    Accessible.name: shown.title
     spacing: 4
 
     LiveTabPresenter {
@@ -34,6 +38,7 @@ Column {
         flat: true
         background: null
         onClicked: root.tap()
+        Accessible.name: "Focus this stream"
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: "Focus this stream"
@@ -67,13 +72,11 @@ Column {
         width: 180
         spacing: 4
 
-        Rectangle {
+        LiveStatusDot {
             objectName: "statusDot"
             anchors.verticalCenter: parent.verticalCenter
-            width: 6
-            height: 6
-            radius: 3
-            color: shown.isActive ? SystemColors.green : SystemColors.gray
+            diameter: 6
+            presenter: shown
         }
         Label {
             objectName: "thumbnailTitle"
@@ -121,6 +124,7 @@ Column {
                 symbolColor: shown.pinTint === LiveTabPresenter.Tint.Accent ? ThemeManager.accentColor
                                                                        : ThemeManager.secondaryTextColor
                 symbolSize: Typography.caption2.pixelSize
+                label: shown.pinTooltip
                 onClicked: root.pinAudio()
             }
             LiveIconButton {
@@ -129,6 +133,7 @@ Column {
                 symbol: "stop.circle.fill"
                 symbolColor: SystemColors.red
                 symbolSize: Typography.caption2.pixelSize
+                label: "Stop stream"
                 onClicked: root.stop()
             }
         }

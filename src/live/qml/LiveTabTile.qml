@@ -13,6 +13,8 @@ Rectangle {
     id: root
 
     required property LiveTab tab
+    // Empty once the stream has gone; the view may outlive it by a moment.
+    readonly property string sessionId: root.tab ? root.tab.sessionId : ""
     property bool isPinned: false
     property bool isFocused: false
 
@@ -33,6 +35,8 @@ Rectangle {
         }
     }
 
+    Accessible.role: Accessible.Grouping
+    Accessible.name: shown.title
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 20
     radius: 8
@@ -93,6 +97,45 @@ Rectangle {
             }
 
             Rectangle {
+                objectName: "lostOverlay"
+                anchors.fill: parent
+                radius: 6
+                visible: shown.overlay === LiveTabPresenter.Overlay.Lost
+                // The last picture stays visible under it.
+                color: Qt.rgba(0, 0, 0, 0.6)
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 24
+                    spacing: 8
+                    BusyIndicator {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 28
+                        height: 28
+                        visible: shown.isReconnecting
+                        running: visible
+                        palette.text: "white"
+                    }
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: !shown.isReconnecting
+                        name: "antenna.radiowaves.left.and.right"
+                        size: 22
+                        color: SystemColors.orange
+                    }
+                    Label {
+                        objectName: "lostMessage"
+                        width: parent.width
+                        text: shown.overlayMessage
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font: Typography.caption
+                        color: Qt.rgba(1, 1, 1, 0.9)
+                    }
+                }
+            }
+
+            Rectangle {
                 objectName: "failedOverlay"
                 anchors.fill: parent
                 radius: 6
@@ -127,12 +170,10 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
 
-            Rectangle {
+            LiveStatusDot {
                 objectName: "statusDot"
-                implicitWidth: 8
-                implicitHeight: 8
-                radius: 4
-                color: shown.isActive ? SystemColors.green : SystemColors.gray
+                diameter: 8
+                presenter: shown
             }
             Label {
                 objectName: "tileTitle"
@@ -145,6 +186,28 @@ Rectangle {
                 font.pixelSize: Typography.subheadline.pixelSize
                 font.bold: true
                 color: ThemeManager.primaryTextColor
+            }
+            // Between the title and the buttons, so an alert never moves a button.
+            Row {
+                objectName: "alertBadge"
+                visible: shown.alertBadgeShown
+                spacing: 3
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "exclamationmark.triangle.fill"
+                    size: Typography.caption.pixelSize
+                    color: SystemColors.orange
+                }
+                Label {
+                    objectName: "alertCount"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: shown.alertCount
+                    textFormat: Text.PlainText
+                    font.family: Typography.caption.family
+                    font.pixelSize: Typography.caption.pixelSize
+                    font.bold: true
+                    color: SystemColors.orange
+                }
             }
             LiveIconButton {
                 objectName: "pinButton"
@@ -182,27 +245,6 @@ Rectangle {
                 tooltip: shown.transcriptTooltip
                 enabled: shown.transcriptEnabled
                 onClicked: shown.toggleTranscript()
-            }
-            Row {
-                objectName: "alertBadge"
-                visible: shown.alertBadgeShown
-                spacing: 3
-                Icon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "exclamationmark.triangle.fill"
-                    size: Typography.caption.pixelSize
-                    color: SystemColors.orange
-                }
-                Label {
-                    objectName: "alertCount"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: shown.alertCount
-                    textFormat: Text.PlainText
-                    font.family: Typography.caption.family
-                    font.pixelSize: Typography.caption.pixelSize
-                    font.bold: true
-                    color: SystemColors.orange
-                }
             }
             LiveIconButton {
                 objectName: "stopButton"
@@ -262,8 +304,8 @@ Rectangle {
             Layout.fillWidth: true
             visible: shown.latestLine !== LiveTabPresenter.LatestLine.None
             spacing: 4
-            readonly property color lineColor: shown.latestLine === LiveTabPresenter.LatestLine.Listening
-                                               ? SystemColors.tertiaryLabel : ThemeManager.secondaryTextColor
+            readonly property color lineColor: shown.latestLine === LiveTabPresenter.LatestLine.Segment
+                                               ? ThemeManager.secondaryTextColor : SystemColors.tertiaryLabel
             Icon {
                 Layout.alignment: Qt.AlignTop
                 name: "waveform"

@@ -13,6 +13,8 @@ Rectangle {
     // The player this surface registered with, so a replaced player is released.
     property LivePlayer registeredPlayer: null
 
+    Accessible.role: Accessible.Graphic
+    Accessible.name: "Stream picture"
     color: "black"
 
     function updateRegistration() {

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Quillora.Ui
 import Quillora.Live
 
-// "New Coverage": a name for the streams that follow. "Cancel" (Escape) empties it;
-// "Start Coverage" (Return) opens the coverage under the name without its spaces.
+// "New Coverage": a name for the streams running now and those that follow. "Cancel"
+// (Escape) empties it; "Start Coverage" (Return) opens the coverage under the name
+// without its spaces.
 LiveSheet {
     id: root
 
@@ -44,7 +45,7 @@ LiveSheet {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             horizontalAlignment: Text.AlignHCenter
-            text: "Name this coverage session. Streams added afterwards will be grouped together and archived as a unit when you end the coverage."
+            text: root.page.newCoverageExplanation
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Typography.caption
@@ -55,6 +56,7 @@ LiveSheet {
             objectName: "coverageNameField"
             Layout.fillWidth: true
             placeholderText: "e.g. Fed Decision 2026-Q2"
+            Accessible.name: "Coverage name"
             text: root.page.newCoverageName
             onTextEdited: root.page.newCoverageName = text
             onAccepted: root.page.startCoverage()

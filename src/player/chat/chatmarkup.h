@@ -7,7 +7,8 @@
 
 namespace quillora {
 
-// An assistant reply's inline Markdown as rich text the chat can show safely. Every
+// An assistant reply's inline Markdown as rich text the chat can show safely (see
+// MarkdownText, which draws it). Every
 // character of the reply is escaped; the only markup emitted is our own: emphasis,
 // strong, code, links whose address is http or https, and line breaks, inside one
 // span that keeps the reply's white space. Raw HTML shows as its characters and an
