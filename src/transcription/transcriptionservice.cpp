@@ -30,6 +30,7 @@ namespace {
 using RecognitionRun = Result<std::vector<RecognitionResult>, RecognizerError>;
 
 constexpr double windowSeconds = 30.0;
+constexpr double sampleRate = 16000.0;
 // 0.1 s at 16 kHz: shorter buffers carry no speech worth a recogniser call.
 constexpr size_t minimumSampleCount = 1600;
 
@@ -70,6 +71,21 @@ private:
     QMutex m_mutex;
     std::vector<int> m_pending;
 };
+
+// The cleaned texts of a run's segments joined with spaces; none when nothing is left.
+std::optional<QString> cleanedText(const std::vector<RecognitionResult> &results)
+{
+    QStringList texts;
+    for (const RecognitionResult &result : results) {
+        for (const RecognizedSegment &piece : result.segments) {
+            if (QString text = cleanTranscriptText(piece.text); !text.isEmpty())
+                texts.append(std::move(text));
+        }
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    return texts.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -254,14 +270,14 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
 }
 
 QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples,
-                                                                            bool shortWindowContext)
+                                                                            bool liveWindow)
 {
     const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
     if (!recognizer || samples.size() < minimumSampleCount)
         co_return std::nullopt;
 
-    DecodingOptions options = makeRecognizerOptions();
-    options.shortWindowContext = shortWindowContext;
+    const DecodingOptions options = liveWindow ? makeLiveWindowOptions(double(samples.size()) / sampleRate)
+                                               : makeRecognizerOptions();
     QFuture<RecognitionRun> recognition =
         QtConcurrent::run([recognizer, samples = std::move(samples), options] {
             return runGuarded([&] { return recognizer->transcribeSamples(samples, options); });
@@ -269,17 +285,40 @@ QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std:
     RecognitionRun run = co_await recognition;
     if (!run)
         co_return std::nullopt;
+    co_return cleanedText(run.value());
+}
 
-    QStringList texts;
-    for (const RecognitionResult &result : run.value()) {
-        for (const RecognizedSegment &piece : result.segments) {
-            if (QString text = cleanTranscriptText(piece.text); !text.isEmpty())
-                texts.append(std::move(text));
-        }
+QCoro::Task<std::vector<std::optional<QString>>>
+TranscriptionService::transcribeLiveWindows(std::vector<std::vector<float>> windows)
+{
+    std::vector<std::optional<QString>> texts(windows.size());
+    const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
+    if (!recognizer)
+        co_return texts;
+    std::vector<size_t> decoded;
+    std::vector<std::vector<float>> decodable;
+    size_t longest = 0;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].size() < minimumSampleCount)
+            continue;
+        longest = std::max(longest, windows[i].size());
+        decoded.push_back(i);
+        decodable.push_back(std::move(windows[i]));
     }
-    if (texts.isEmpty())
-        co_return std::nullopt;
-    co_return texts.join(QLatin1Char(' '));
+    if (decodable.empty())
+        co_return texts;
+
+    const DecodingOptions options = makeLiveWindowOptions(double(longest) / sampleRate);
+    QFuture<RecognitionRun> recognition =
+        QtConcurrent::run([recognizer, decodable = std::move(decodable), options] {
+            return runGuarded([&] { return recognizer->transcribeWindows(decodable, options); });
+        });
+    RecognitionRun run = co_await recognition;
+    if (!run || run.value().size() != decoded.size())
+        co_return texts;
+    for (size_t k = 0; k < decoded.size(); ++k)
+        texts[decoded[k]] = cleanedText({run.value()[k]});
+    co_return texts;
 }
 
 DecodingOptions TranscriptionService::makeRecognizerOptions()
@@ -313,6 +352,18 @@ DecodingOptions TranscriptionService::makeRecognizerOptions()
     options.concurrentWorkerCount = std::nullopt;
     options.chunkingStrategy = ChunkingStrategy::None;
     options.verbose = false;
+    return options;
+}
+
+DecodingOptions TranscriptionService::makeLiveWindowOptions(double seconds)
+{
+    DecodingOptions options = makeRecognizerOptions();
+    const double share = std::clamp(seconds / windowSeconds, 0.0, 1.0);
+    options.shortWindowContext = true;
+    options.withoutTimestamps = true;
+    options.sampleLength = std::max(1, int(std::ceil(double(options.sampleLength) * share)));
+    options.temperatureFallbackCount = int(std::floor(double(options.temperatureFallbackCount) * share));
+    options.failedWindowIsSilent = true;
     return options;
 }
 

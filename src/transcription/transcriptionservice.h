@@ -75,12 +75,20 @@ public:
     QCoro::Task<std::vector<TranscriptSegment>> transcribeFile(QString videoId, QString filePath);
     // One cleaned text for a buffer of 16 kHz mono samples, or none (no recogniser,
     // under 0.1 s of audio, a failed run or no speech). Touches no property.
-    // `shortWindowContext` encodes audio under 30 s over its own length (see
-    // DecodingOptions), as the live streams' 5-second windows are.
-    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples, bool shortWindowContext = false);
+    // `liveWindow` decodes it as a live stream's window (makeLiveWindowOptions).
+    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples, bool liveWindow = false);
+    // transcribeSamples of several live windows at once, decoded side by side: one
+    // text or none per window, in order.
+    QCoro::Task<std::vector<std::optional<QString>>> transcribeLiveWindows(std::vector<std::vector<float>> windows);
 
     // The decoding options of every run; the language is read from the settings afresh.
     static DecodingOptions makeRecognizerOptions();
+    // The options of a live stream's window of `seconds`: encoded over its own length,
+    // one segment without timestamps, its tokens and fallback rounds the window's share
+    // of a 30-second window's (38 tokens and no retry for 5 s), and a window that
+    // fails the thresholds taken as no speech. So the worst window, noise or music,
+    // costs little more than speech.
+    static DecodingOptions makeLiveWindowOptions(double seconds);
     // The container's duration in seconds; 0 when it is unknown or the file unreadable.
     static QCoro::Task<double> loadMediaDuration(QString filePath);
 
