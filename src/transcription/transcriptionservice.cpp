@@ -363,7 +363,7 @@ DecodingOptions TranscriptionService::makeLiveWindowOptions(double seconds)
     options.withoutTimestamps = true;
     options.sampleLength = std::max(1, int(std::ceil(double(options.sampleLength) * share)));
     options.temperatureFallbackCount = int(std::floor(double(options.temperatureFallbackCount) * share));
-    options.failedWindowIsSilent = true;
+    options.unsureWindowIsSilent = true;
     return options;
 }
 

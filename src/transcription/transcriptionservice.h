@@ -85,9 +85,9 @@ public:
     static DecodingOptions makeRecognizerOptions();
     // The options of a live stream's window of `seconds`: encoded over its own length,
     // one segment without timestamps, its tokens and fallback rounds the window's share
-    // of a 30-second window's (38 tokens and no retry for 5 s), and a window that
-    // fails the thresholds taken as no speech. So the worst window, noise or music,
-    // costs little more than speech.
+    // of a 30-second window's (38 tokens and no retry for 5 s), and a window whose
+    // log-probabilities stay below the thresholds taken as no speech. So the worst
+    // window, noise or music, costs little more than speech.
     static DecodingOptions makeLiveWindowOptions(double seconds);
     // The container's duration in seconds; 0 when it is unknown or the file unreadable.
     static QCoro::Task<double> loadMediaDuration(QString filePath);

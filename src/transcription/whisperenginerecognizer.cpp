@@ -56,7 +56,7 @@ whisper::DecodingOptions WhisperEngineRecognizer::engineOptions(const DecodingOp
     out.firstTokenLogProbThreshold = options.firstTokenLogProbThreshold;
     out.noSpeechThreshold = options.noSpeechThreshold;
     out.shortWindowContext = options.shortWindowContext;
-    out.failedWindowIsSilent = options.failedWindowIsSilent;
+    out.unsureWindowIsSilent = options.unsureWindowIsSilent;
     return out;
 }
 

@@ -91,9 +91,9 @@ struct DecodingOptions {
     std::optional<float> logProbThreshold = -1.0f;
     std::optional<float> firstTokenLogProbThreshold = -1.5f;
     std::optional<float> noSpeechThreshold = 0.6f;
-    // A window still failing the thresholds after its fallback rounds is taken as no
-    // speech rather than for its last try's text.
-    bool failedWindowIsSilent = false;
+    // A window whose log-probabilities stay below their thresholds after its fallback
+    // rounds is taken as no speech rather than for its last try's text.
+    bool unsureWindowIsSilent = false;
     // Unset: the recogniser picks how many windows it decodes at once.
     std::optional<int> concurrentWorkerCount;
     ChunkingStrategy chunkingStrategy = ChunkingStrategy::None;

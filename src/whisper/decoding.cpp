@@ -222,15 +222,18 @@ WindowDecode WindowSampler::finish()
     return std::move(m_result);
 }
 
+bool isUnsure(const WindowDecode &result, const DecodingOptions &options)
+{
+    if (options.logProbThreshold && result.avgLogProb < *options.logProbThreshold)
+        return true;
+    return options.firstTokenLogProbThreshold && !result.tokens.empty() &&
+           result.firstTokenLogProb < *options.firstTokenLogProbThreshold;
+}
+
 bool needsFallback(const WindowDecode &result, const DecodingOptions &options)
 {
-    bool fallback = false;
+    bool fallback = isUnsure(result, options);
     if (options.compressionRatioThreshold && result.compressionRatio > *options.compressionRatioThreshold)
-        fallback = true;
-    if (options.logProbThreshold && result.avgLogProb < *options.logProbThreshold)
-        fallback = true;
-    if (options.firstTokenLogProbThreshold && !result.tokens.empty() &&
-        result.firstTokenLogProb < *options.firstTokenLogProbThreshold)
         fallback = true;
     // Silence decodes badly at every temperature; retrying it only costs time.
     if (options.noSpeechThreshold && options.logProbThreshold && result.noSpeechProb > *options.noSpeechThreshold &&

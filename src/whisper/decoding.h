@@ -89,6 +89,9 @@ private:
 
 // Whether a window's result is poor enough to decode again at a higher temperature.
 bool needsFallback(const WindowDecode &result, const DecodingOptions &options);
+// Whether a window's log-probabilities, on average or of its first token, fall below
+// their thresholds.
+bool isUnsure(const WindowDecode &result, const DecodingOptions &options);
 // Whether a window counts as silence and is skipped without segments.
 bool isSilentWindow(const WindowDecode &result, const DecodingOptions &options);
 

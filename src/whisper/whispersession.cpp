@@ -263,7 +263,7 @@ bool WhisperSession::isSpeech(const WindowDecode &result, const DecodingOptions 
 {
     if (isSilentWindow(result, options))
         return false;
-    return !(options.failedWindowIsSilent && needsFallback(result, options));
+    return !(options.unsureWindowIsSilent && isUnsure(result, options));
 }
 
 size_t WhisperSession::appendSegments(const WindowDecode &result, const DecodingOptions &options, size_t windowFrames,

@@ -589,7 +589,7 @@ TEST_F(TranscriptionServiceTest, LiveWindowsAreRecognisedTogetherWithATextForEac
                                                           QStringLiteral("the vote")}));
     EXPECT_EQ(recognizer->sampleCalls, 2);
     EXPECT_EQ(recognizer->lastOptions().sampleLength, 38);
-    EXPECT_TRUE(recognizer->lastOptions().failedWindowIsSilent);
+    EXPECT_TRUE(recognizer->lastOptions().unsureWindowIsSilent);
     EXPECT_EQ(recognizer->lastLanguage(), std::optional<QString>(QStringLiteral("en")));
     EXPECT_TRUE(statuses.isEmpty());
 }
@@ -630,11 +630,11 @@ TEST(RecognizerOptionsTest, ALiveWindowDecodesWhatItsLengthOfSpeechCanHold)
         // One segment per window, encoded over its own length; a failed window is no speech.
         EXPECT_TRUE(options.withoutTimestamps);
         EXPECT_TRUE(options.shortWindowContext);
-        EXPECT_TRUE(options.failedWindowIsSilent);
+        EXPECT_TRUE(options.unsureWindowIsSilent);
         EXPECT_EQ(options.logProbThreshold, -1.0f);
         EXPECT_EQ(options.noSpeechThreshold, 0.6f);
     }
-    EXPECT_FALSE(TranscriptionService::makeRecognizerOptions().failedWindowIsSilent);
+    EXPECT_FALSE(TranscriptionService::makeRecognizerOptions().unsureWindowIsSilent);
 }
 
 } // namespace

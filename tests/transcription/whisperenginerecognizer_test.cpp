@@ -132,11 +132,11 @@ TEST_F(WhisperEngineRecognizerTest, FailuresAreDescribedErrors)
     // So are the short context and the bounds of live windows; file runs keep the full ones.
     const whisper::DecodingOptions live = WhisperEngineRecognizer::engineOptions(TranscriptionService::makeLiveWindowOptions(5));
     EXPECT_TRUE(live.shortWindowContext);
-    EXPECT_TRUE(live.failedWindowIsSilent);
+    EXPECT_TRUE(live.unsureWindowIsSilent);
     EXPECT_EQ(live.sampleLength, 38);
     const whisper::DecodingOptions file = WhisperEngineRecognizer::engineOptions(TranscriptionService::makeRecognizerOptions());
     EXPECT_FALSE(file.shortWindowContext);
-    EXPECT_FALSE(file.failedWindowIsSilent);
+    EXPECT_FALSE(file.unsureWindowIsSilent);
     // Windows recognised together refuse the same options.
     const std::vector<std::vector<float>> window = {std::vector<float>(16000, 0.f)};
     EXPECT_FALSE(recognizer.value()->transcribeWindows(window, words).ok());

@@ -280,24 +280,33 @@ TEST_F(WhisperModelTest, WindowsTranscribedTogetherReadAsEachAlone)
     EXPECT_FALSE(session.transcribeWindows(withBroken, options).ok());
 }
 
-TEST_F(WhisperModelTest, AWindowThatFailsTheThresholdsIsNoSpeechWhenAsked)
+TEST_F(WhisperModelTest, AWindowUnsureOfItsTokensIsNoSpeechWhenAsked)
 {
-    // Every window fails a log-probability threshold no decoding can reach.
     DecodingOptions options;
     options.language = "en";
     options.withoutTimestamps = true;
     options.sampleLength = 8;
     options.temperatureFallbackCount = 0;
     options.noSpeechThreshold.reset();
-    options.logProbThreshold = 1.0f;
     const auto audio = speechLikeAudio(5.0);
+    // Thresholds no decoding can pass: a log-probability above 1, a compression ratio under 0.
     const struct {
-        bool failedWindowIsSilent;
+        const char *name;
+        std::optional<float> logProbThreshold;
+        std::optional<float> compressionRatioThreshold;
+        bool unsureWindowIsSilent;
         bool segments;
-    } cases[] = {{false, true}, {true, false}};
+    } cases[] = {
+        {"unsure_kept_as_text_by_default", 1.0f, std::nullopt, false, true},
+        {"unsure_is_no_speech_when_asked", 1.0f, std::nullopt, true, false},
+        {"repetitive_but_sure_keeps_its_text", std::nullopt, 0.0f, true, true},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.failedWindowIsSilent);
-        options.failedWindowIsSilent = c.failedWindowIsSilent;
+        SCOPED_TRACE(c.name);
+        options.logProbThreshold = c.logProbThreshold;
+        options.firstTokenLogProbThreshold = c.logProbThreshold;
+        options.compressionRatioThreshold = c.compressionRatioThreshold;
+        options.unsureWindowIsSilent = c.unsureWindowIsSilent;
         const auto alone = newSession().transcribe(audio, options);
         ASSERT_TRUE(alone.ok());
         EXPECT_EQ(!alone->segments.empty(), c.segments);
