@@ -41,9 +41,14 @@ LiveTab::LiveTab(LiveSession session, LiveTabCollaborators collaborators, QObjec
     m_player->setMuted(true);
     m_alertScan.setInterval(kAlertScanInterval);
     connect(&m_alertScan, &QTimer::timeout, this, &LiveTab::scanForAlerts);
+    connect(&m_alertScan, &QTimer::timeout, this, &LiveTab::updateTranscriptProgress);
 }
 
-LiveTab::~LiveTab() = default;
+LiveTab::~LiveTab()
+{
+    // Its windows still waiting would only keep the recogniser from the other streams.
+    m_queue->forgetStream(m_session.id);
+}
 
 void LiveTab::setCoverageId(std::optional<QString> coverageId)
 {
@@ -144,6 +149,7 @@ void LiveTab::stop()
     m_player->setSource(QUrl());
     m_alertScan.stop();
     setIsTranscribing(false);
+    m_queue->forgetStream(m_session.id);
     if (m_audioExtractor) {
         m_audioExtractor->stop();
         m_audioExtractor.reset();

@@ -8,12 +8,22 @@
 #include <QDateTime>
 
 namespace quillora {
+namespace {
+
+// One for every tab, so the queue can put the streams' windows into one batch.
+std::shared_ptr<LiveRecognizer> sharedRecognizer()
+{
+    static const auto recognizer = std::make_shared<ServiceLiveRecognizer>(TranscriptionService::shared());
+    return recognizer;
+}
+
+} // namespace
 
 LiveTabCollaborators LiveTabCollaborators::defaults()
 {
     return {
         std::make_shared<YtDlpStreamResolver>(YtDlpService::shared()),
-        std::make_shared<ServiceLiveRecognizer>(TranscriptionService::shared()),
+        sharedRecognizer(),
         RecognitionQueue::shared(),
         [] { return std::make_unique<GStreamerLivePlayer>(); },
         [](AudioStreamExtractor::ChunkCallback onChunk) {
