@@ -43,6 +43,7 @@ LiveSheet {
             id: urlField
             objectName: "streamUrlField"
             Layout.fillWidth: true
+            Accessible.name: placeholderText
             placeholderText: "YouTube URL or HLS stream URL"
             text: root.page.newStreamURL
             onTextEdited: root.page.newStreamURL = text
@@ -51,6 +52,7 @@ LiveSheet {
         TextField {
             objectName: "streamTitleField"
             Layout.fillWidth: true
+            Accessible.name: placeholderText
             placeholderText: "Title"
             text: root.page.newStreamTitle
             onTextEdited: root.page.newStreamTitle = text
@@ -59,6 +61,7 @@ LiveSheet {
         TextField {
             objectName: "alertKeywordsField"
             Layout.fillWidth: true
+            Accessible.name: placeholderText
             placeholderText: "Alert keywords (comma-separated)"
             text: root.page.newAlertKeywords
             onTextEdited: root.page.newAlertKeywords = text
