@@ -103,6 +103,7 @@ void BM_FiveStreamsInThePageForAMinute(benchmark::State &state)
         state.counters["target_gui_thread_core_share"] = 0.5;
         state.counters["longest_gap_ms"] = double(gap.longestMs);
         state.counters["busy_in_longest_gap_ms"] = gap.busyMs;
+        state.counters["waiting_for_a_core_in_longest_gap_ms"] = gap.waitingMs;
         state.counters["idle_longest_gap_ms"] = double(idle.longestMs);
         state.counters["target_gap_ms"] = bench::kStallLimitMs / 4;
         state.counters["peak_resident_MB"] = double(bench::residentStatus("VmHWM:")) / (1 << 20);

@@ -9,7 +9,7 @@
 //   - the application's own recogniser (the transcription service and its live
 //     windows' options) left to decode as the random weights lead it, on 1, 2 and 4
 //     cores (target: 1.0 on four, so all five keep up);
-//   - the same on one core for a minute of the streams: the machine cannot keep up,
+//   - the same on one core for two minutes of the streams: the machine cannot keep up,
 //     and each stream's share of the windows transcribed (target: within 10 % of
 //     the others');
 //   - the short window's logits against the full 30-second window's, both from the
@@ -123,10 +123,15 @@ StreamsRun runFiveStreams(AppDatabase &db, std::shared_ptr<LiveRecognizer> recog
     return run;
 }
 
-std::unique_ptr<AppDatabase> openDatabase(const QTemporaryDir &folder)
+// The bench's database in `folder`; null, the case marked failed, when it does not open.
+std::unique_ptr<AppDatabase> openDatabase(const QTemporaryDir &folder, benchmark::State &state)
 {
     auto opened = AppDatabase::open(folder.filePath(QStringLiteral("quillora.sqlite")));
-    return opened ? std::move(*opened) : nullptr;
+    if (!opened) {
+        state.SkipWithError("the database did not open");
+        return nullptr;
+    }
+    return std::move(*opened);
 }
 
 void reportRun(benchmark::State &state, const StreamsRun &run, const bench::PassTimes &times)
@@ -148,11 +153,9 @@ void BM_FiveStreamsHeldToTypicalSpeech(benchmark::State &state)
     bench::SmallEngine::shared();
     for (auto _ : state) {
         QTemporaryDir folder;
-        std::unique_ptr<AppDatabase> db = openDatabase(folder);
-        if (!db) {
-            state.SkipWithError("the database did not open");
+        std::unique_ptr<AppDatabase> db = openDatabase(folder, state);
+        if (!db)
             return;
-        }
         auto recognizer = std::make_shared<bench::EngineRecognizer>(shortWindows);
         const StreamsRun run = runFiveStreams(*db, recognizer, recognizer->times, 8);
         reportRun(state, run, recognizer->times);
@@ -176,11 +179,9 @@ void BM_FiveStreamsDecodingFreely(benchmark::State &state)
     bench::SmallEngine::shared();
     for (auto _ : state) {
         QTemporaryDir folder;
-        std::unique_ptr<AppDatabase> db = openDatabase(folder);
-        if (!db) {
-            state.SkipWithError("the database did not open");
+        std::unique_ptr<AppDatabase> db = openDatabase(folder, state);
+        if (!db)
             return;
-        }
         const bench::PinnedCores pinned(cores);
         bench::ServiceEngine engine(*db, size_t(cores));
         const StreamsRun run = runFiveStreams(*db, engine.recognizer, engine.recognizer->times, windowsPerStream);
@@ -198,7 +199,7 @@ BENCHMARK(BM_FiveStreamsDecodingFreely)
     ->ArgNames({"cores", "windows_per_stream"})
     ->Args({4, 8})
     ->Args({2, 8})
-    ->Args({1, 12})
+    ->Args({1, 24})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
