@@ -101,10 +101,7 @@ TEST_F(LiveQuoteTest, AQuoteOfTheLastSecondsWaitsForTheirWordsInsteadOfTakingOld
     // Once recognition has caught up, the quote takes the words it names.
     recognizer->holding = false;
     recognizer->answer = QStringLiteral("caught up");
-    while (tab->pendingChunks() > 0) {
-        recognizer->releaseOne();
-        QTest::qWait(20);
-    }
+    ASSERT_TRUE(recognisedAllWaiting(*tab));
     givenWindowAt(*tab, 130, QStringLiteral("now"));
     const std::optional<LiveQuote> quote = service->captureQuote(tab, 30);
     ASSERT_TRUE(quote);

@@ -1,4 +1,5 @@
 #include "livetabfixture.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 
@@ -45,19 +46,16 @@ TEST_F(LiveTabTest, AWindowWaitingBehindANewerOneOfItsStreamIsDroppedAndTheNewer
     // The first is recognised at once; the second waits until the third arrives.
     for (float marker : {1.f, 2.f, 3.f})
         tab->handleAudioChunk(std::vector<float>(80000, marker));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 2; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 2; }, test::waitCeiling()));
     EXPECT_EQ(queue->waitingCount(tab->sessionId()), 1u);
     EXPECT_EQ(tab->skippedWindowCount(), 1);
 
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1 && recognizer->held.size() == 1; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1 && recognizer->held.size() == 1; }, test::waitCeiling()));
     tab->handleAudioChunk(std::vector<float>(80000, 4.f));
     EXPECT_EQ(tab->pendingChunks(), 2);
 
-    while (tab->pendingChunks() > 0) {
-        recognizer->releaseOne();
-        QTest::qWait(20);
-    }
+    ASSERT_TRUE(recognisedAllWaiting(*tab));
     EXPECT_EQ(recognizer->firstSamples, (QList<float>{1.f, 3.f, 4.f}));
     EXPECT_EQ(tab->recentTranscript().size(), 3u);
 }
@@ -85,7 +83,7 @@ TEST_F(LiveTabTest, AnEmptyOrMissingTextMakesNoSegment)
     givenWindowAt(*tab, 5, QString());
     recognizer->answer = std::nullopt;
     tab->handleAudioChunk(std::vector<float>(80000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
     EXPECT_TRUE(tab->recentTranscript().empty());
     EXPECT_EQ(recognizer->requestedModels, (QStringList{"openai_whisper-small", "openai_whisper-small"}));
 }
@@ -204,12 +202,12 @@ TEST_F(LiveTabTest, FiveStreamsAreRecognisedInOneBatchAndEachKeepsItsNewestWindo
         for (int i = 0; i < 5; ++i)
             tabs[size_t(i)]->handleAudioChunk(std::vector<float>(80000, float(round * 10 + i)));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling()));
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling()));
     recognizer->releaseOne();
     for (const auto &tab : tabs)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
 
     // One window waited for each stream, its newest; the streams not served yet came first.
     EXPECT_EQ(recognizer->batches, (QList<QList<float>>{{0.f}, {21.f, 22.f, 23.f, 24.f, 20.f}}));
@@ -234,10 +232,7 @@ TEST_F(LiveTabTest, AStoppedStreamsWaitingWindowsLeaveTheQueue)
 
     second->stop();
     EXPECT_EQ(queue->waitingCount(), 1u);
-    while (first->pendingChunks() > 0) {
-        recognizer->releaseOne();
-        QTest::qWait(20);
-    }
+    ASSERT_TRUE(recognisedAllWaiting(*first));
     EXPECT_EQ(recognizer->firstSamples, (QList<float>{1.f, 3.f}));
 }
 
@@ -259,9 +254,9 @@ TEST_F(LiveTabTest, TheTabSaysHowFarItsTranscriptTrailsTheStream)
     EXPECT_EQ(tab->transcriptLagSeconds(), 13);
 
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 8; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 8; }, test::waitCeiling()));
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 3; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 3; }, test::waitCeiling()));
     // No window arrives any more: a stream gone quiet is not behind.
     at(31);
     EXPECT_EQ(tab->transcriptLagSeconds(), 0);

@@ -85,7 +85,7 @@ TEST_F(LiveTabTest, TheTileSaysWhenItsTranscriptFallsBehindOrWindowsAreSkipped)
     windowAt(10);
     windowAt(15);
     windowAt(20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->skippedWindowCount() == 2; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->skippedWindowCount() == 2; }, test::waitCeiling()));
     clockSeconds = started + 21;
     tab->updateTranscriptProgress();
     EXPECT_TRUE(lag.shown());
@@ -98,12 +98,9 @@ TEST_F(LiveTabTest, TheTileSaysWhenItsTranscriptFallsBehindOrWindowsAreSkipped)
 
     // Caught up, and the skips more than a minute old: the line goes.
     recognizer->holding = false;
-    while (tab->pendingChunks() > 0) {
-        recognizer->releaseOne();
-        QTest::qWait(20);
-    }
+    ASSERT_TRUE(recognisedAllWaiting(*tab));
     windowAt(85);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
     EXPECT_FALSE(lag.shown()) << qPrintable(lag.text());
 
     // Twelve seconds behind, nothing skipped.
