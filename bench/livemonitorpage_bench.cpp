@@ -1,12 +1,14 @@
 // Five loopback streams in the real live-monitor page for a minute, as in use: each
 // with its player, its ffmpeg child and its tile, and every window transcribed by the
-// real engine at the small model's dimensions through the one recogniser queue, which
+// application's own recogniser (the transcription service and the real engine at the
+// small model's dimensions, random weights) through the one recognition queue, which
 // keeps the CPU as busy as transcription does. Reported: the longest gap of a 50 ms
 // GUI-thread timer (target: at most 100 ms, a quarter of GStreamer's 0.4 s stall
 // limit) beside the same timer's gap on the idle machine, measured first in the same
-// run; the peak resident memory; and the segments each stream got per minute (12 when
-// every window is transcribed). Run it on the X server: QT_QPA_PLATFORM=xcb under
-// scripts/with-test-services.
+// run; the GUI thread's share of a core over the minute (target: at most half); the
+// peak resident memory; the windows each stream got transcribed per minute (12 when
+// every window is) and the machine's load. Run it on the X server with its software
+// GL, as the tests' Xvfb has it: QT_QPA_PLATFORM=xcb under scripts/with-test-services.
 #include "guitimergap.h"
 #include "liveengine.h"
 
@@ -19,10 +21,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -60,7 +64,8 @@ void BM_FiveStreamsInThePageForAMinute(benchmark::State &state)
                 return;
             }
         }
-        auto recognizer = std::make_shared<bench::EngineRecognizer>(true);
+        bench::ServiceEngine speech(*db, 0);
+        const std::shared_ptr<bench::ServiceEngine::TimedRecognizer> recognizer = speech.recognizer;
         auto queue = std::make_shared<RecognitionQueue>();
         LiveMonitorService monitor(LiveMonitorCollaborators{
             [&] {
@@ -89,21 +94,29 @@ void BM_FiveStreamsInThePageForAMinute(benchmark::State &state)
             monitor.addStream(streams[size_t(i)]->playlistUrl(), QStringLiteral("Stream %1").arg(i + 1), {});
         bench::runEventsFor(5'000);
 
+        const int windowsBefore = recognizer->times.windows;
+        const double cpuBefore = bench::threadCpuMs();
         const bench::TimerGap gap = bench::longestTimerGap(kWatchedMs);
-        double segments = 0;
-        for (LiveTab *tab : monitor.activeSessions()) {
-            const auto stored = db->fetchTranscriptSegments(tab->sessionId());
-            segments += stored.ok() ? double(stored->size()) : 0;
-        }
-        const double minutes = (kWatchedMs + 5'000) / 60'000.0;
+        const double guiCpuMs = bench::threadCpuMs() - cpuBefore;
+        const double minutes = kWatchedMs / 60'000.0;
+        state.counters["gui_thread_core_share"] = guiCpuMs / kWatchedMs;
+        state.counters["target_gui_thread_core_share"] = 0.5;
         state.counters["longest_gap_ms"] = double(gap.longestMs);
         state.counters["busy_in_longest_gap_ms"] = gap.busyMs;
+        state.counters["waiting_for_a_core_in_longest_gap_ms"] = gap.waitingMs;
         state.counters["idle_longest_gap_ms"] = double(idle.longestMs);
         state.counters["target_gap_ms"] = bench::kStallLimitMs / 4;
         state.counters["peak_resident_MB"] = double(bench::residentStatus("VmHWM:")) / (1 << 20);
         state.counters["added_resident_MB"] = double(bench::residentStatus("VmHWM:") - baseline) / (1 << 20);
-        state.counters["segments_per_minute_per_stream"] = segments / kStreams / minutes;
-        state.counters["pass_s"] = recognizer->passSeconds / std::max(1, recognizer->passes);
+        state.counters["windows_per_minute_per_stream"] =
+            double(recognizer->times.windows - windowsBefore) / kStreams / minutes;
+        state.counters["pass_s"] = recognizer->times.secondsPerBatch();
+        state.counters["windows_per_pass"] = recognizer->times.windowsPerBatch();
+        double load = 0;
+        state.counters["load_average"] = getloadavg(&load, 1) == 1 ? load : 0;
+        state.SetLabel(quickWindow->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL
+                           ? "OpenGL scene graph"
+                           : "another scene graph backend");
         window.reset();
     }
 }

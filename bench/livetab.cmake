@@ -5,4 +5,4 @@ quillora_add_bench(bench_livetab GUI
   LIBS quillora_live quillora_testsupport)
 quillora_add_bench(bench_livetranscription GUI
   SOURCES livetranscription_bench.cpp liveengine.h guitimergap.h ${PROJECT_SOURCE_DIR}/tests/live/fakeliveplayer.h
-  LIBS quillora_live quillora_testsupport quillora_tinywhisper)
+  LIBS quillora_live quillora_testsupport quillora_tinywhisper quillora_whisperengine)

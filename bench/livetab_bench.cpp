@@ -29,10 +29,16 @@ constexpr double kStallLimitMs = 400;
 class InstantRecognizer final : public LiveRecognizer {
 public:
     QCoro::Task<> ensureModelLoaded(QString) override { co_return; }
-    QCoro::Task<std::optional<QString>> transcribeWindow(std::vector<float>) override
+    QCoro::Task<std::vector<std::optional<QString>>> transcribeWindows(std::vector<std::vector<float>> windows) override
     {
-        co_return QStringLiteral("the committee said the measure would come to the floor before the recess");
+        std::vector<std::optional<QString>> texts(
+            windows.size(), QStringLiteral("the committee said the measure would come to the floor before the recess"));
+        co_return texts;
     }
+    const SpeechModelStatus &modelStatus() const override { return m_status; }
+
+private:
+    SpeechModelStatus m_status;
 };
 
 struct TabWorld {

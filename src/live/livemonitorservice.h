@@ -91,7 +91,8 @@ public:
     Q_INVOKABLE void pinAudio(const QString &sessionId) { pinAudio(sessionId.isEmpty() ? std::nullopt : std::optional(sessionId)); }
 
     // A quote around an alert of the last minute of stream time, else of the last
-    // `lastSeconds` of transcript; none without transcript text.
+    // `lastSeconds` of the stream; none without transcript text there (the tab then
+    // says so when the transcript has not reached those seconds yet).
     std::optional<LiveQuote> captureQuote(LiveTab *tab, double lastSeconds = 30.0);
     LiveQuote saveQuote(LiveTab *tab, const QString &text, double startSeconds, double endSeconds);
     void deleteQuote(const LiveQuote &quote);

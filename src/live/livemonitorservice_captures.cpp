@@ -49,8 +49,12 @@ std::optional<LiveQuote> LiveMonitorService::captureQuote(LiveTab *tab, double l
         window = tab->quoteTextAroundAlert(*recent, kQuoteSecondsAroundAlert, kQuoteSecondsAroundAlert);
     if (!window)
         window = tab->recentQuoteText(lastSeconds);
-    if (!window)
+    if (!window) {
+        // Recognition is behind: the words of those seconds are not known yet.
+        if (!tab->hasTranscribedLast(lastSeconds))
+            tab->showUnreachedQuote(lastSeconds);
         return std::nullopt;
+    }
     return saveQuote(tab, window->text, window->startSeconds, window->endSeconds);
 }
 

@@ -30,9 +30,10 @@ QCoro::Task<> ServiceLiveRecognizer::ensureModelLoaded(QString modelName)
     return m_service.ensureModelLoaded(std::move(modelName));
 }
 
-QCoro::Task<std::optional<QString>> ServiceLiveRecognizer::transcribeWindow(std::vector<float> samples)
+QCoro::Task<std::vector<std::optional<QString>>>
+ServiceLiveRecognizer::transcribeWindows(std::vector<std::vector<float>> windows)
 {
-    return m_service.transcribeSamples(std::move(samples), true);
+    return m_service.transcribeLiveWindows(std::move(windows));
 }
 
 } // namespace quillora

@@ -63,9 +63,14 @@ LiveTab::LiveTab(LiveSession session, LiveTabCollaborators collaborators, QObjec
     // Later: the player is still inside its own report when it is let go.
     connect(m_player.get(), &LivePlayer::playbackFailed, this, &LiveTab::handlePlaybackFailed, Qt::QueuedConnection);
     connect(&m_recognizer->modelStatus(), &SpeechModelStatus::changed, this, &LiveTab::speechModelChanged);
+    connect(&m_alertScan, &QTimer::timeout, this, &LiveTab::updateTranscriptProgress);
 }
 
-LiveTab::~LiveTab() = default;
+LiveTab::~LiveTab()
+{
+    // Its windows still waiting would only keep the recogniser from the other streams.
+    m_queue->forgetStream(m_session.id);
+}
 
 std::chrono::seconds LiveTab::reconnectDelay(int attempt)
 {
@@ -330,6 +335,7 @@ void LiveTab::stop()
     m_player->setSource(QUrl());
     m_alertScan.stop();
     setIsTranscribing(false);
+    m_queue->forgetStream(m_session.id);
     dropExtractor();
     m_session.state = LiveSessionState::Ended;
     m_session.endedAt = nowSeconds();

@@ -2,6 +2,7 @@
 
 #include "live/livetabcollaborators.h"
 #include "live/livetabloadstate.h"
+#include "live/transcriptprogress.h"
 #include "store/livealert.h"
 #include "store/livesession.h"
 #include "store/transcriptsegment.h"
@@ -54,10 +55,14 @@ class LiveTab : public QObject {
     Q_PROPERTY(bool isMuted READ isMuted NOTIFY isMutedChanged)
     Q_PROPERTY(quillora::LiveTabLoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(quillora::LivePlayer *player READ player CONSTANT)
+    // Whole seconds the transcript trails the stream, the windows dropped in the last
+    // minute, and the seconds of a quote just asked of stream time not transcribed yet
+    // (0 when none is being shown).
+    Q_PROPERTY(int transcriptLagSeconds READ transcriptLagSeconds NOTIFY transcriptProgressChanged)
+    Q_PROPERTY(int skippedWindowCount READ skippedWindowCount NOTIFY transcriptProgressChanged)
+    Q_PROPERTY(int unreachedQuoteSeconds READ unreachedQuoteSeconds NOTIFY transcriptProgressChanged)
 
 public:
-    // At most this many windows are being transcribed at once; more are dropped.
-    static constexpr int kMaxPendingChunks = 2;
     // Windows kept in the recent transcript: five minutes of audio.
     static constexpr size_t kRecentSegments = 60;
     // The longest wait between two tries to get a lost stream back.
@@ -69,6 +74,8 @@ public:
 
     // The wait before the try numbered `attempt` (from 0) since the stream was last playing.
     static std::chrono::seconds reconnectDelay(int attempt);
+    // How long the tile says that a quote's stretch has not been transcribed yet.
+    static constexpr double kUnreachedQuoteShownSeconds = 5.0;
 
     LiveTab(LiveSession session, LiveTabCollaborators collaborators, QObject *parent = nullptr);
     ~LiveTab() override;
@@ -95,7 +102,20 @@ public:
     // The wall time stream times count from: creation, then the start of playback.
     double sessionStartedAt() const { return m_sessionStartedAt; }
     bool needsResolution() const;
+    // Windows of this stream waiting for the recogniser or being recognised.
     int pendingChunks() const { return m_pendingChunks; }
+    int transcriptLagSeconds() const { return m_lagSeconds; }
+    int skippedWindowCount() const { return m_skippedWindowCount; }
+    int unreachedQuoteSeconds() const { return m_unreachedQuoteSeconds; }
+    // Whether the transcript covers the last `lastSeconds` of what has been heard.
+    bool hasTranscribedLast(double lastSeconds) const
+    {
+        return m_progress.hasReached(m_progress.heardUpTo() - lastSeconds);
+    }
+    // Says, for a few seconds, that the last `lastSeconds` have not been transcribed yet.
+    void showUnreachedQuote(double lastSeconds);
+    // Recomputes the lag from the clock; the tab's 2-second timer calls it too.
+    void updateTranscriptProgress();
     bool isAlertScanRunning() const { return m_alertScan.isActive(); }
     bool isPictureWatched() const { return m_pictureWatch.isActive(); }
     AudioStreamExtractor *audioExtractor() const { return m_audioExtractor.get(); }
@@ -115,12 +135,15 @@ public:
     // the stream, which is then tried again.
     void checkPictureMoving();
 
-    // One 5-second window of 16 kHz mono samples from ffmpeg.
+    // One 5-second window of 16 kHz mono samples from ffmpeg, handed to the shared
+    // recognition queue, which may drop it when recognition falls behind.
     void handleAudioChunk(std::vector<float> samples);
     // Raises an alert for each keyword found in the newest five segments, once per
     // keyword within ten seconds.
     void scanForAlerts();
-    // The recent transcript's last `lastSeconds`, ending with its newest segment.
+    // The recent segments of the last `lastSeconds` of the stream heard so far (up to
+    // the end of the newest window that arrived, transcribed or not); none when the
+    // transcript holds no words there, or has not reached them yet.
     std::optional<LiveTextWindow> recentQuoteText(double lastSeconds) const;
     // The recent segments that overlap `before` seconds before to `after` seconds after the alert.
     std::optional<LiveTextWindow> quoteTextAroundAlert(const LiveAlert &alert, double before, double after) const;
@@ -131,6 +154,7 @@ Q_SIGNALS:
     void isMutedChanged();
     void loadStateChanged();
     void speechModelChanged();
+    void transcriptProgressChanged();
 
 private:
     // The address the picture is played from: the session's own, or what yt-dlp gives
@@ -156,9 +180,11 @@ private:
                                          std::shared_ptr<LiveRecognizer> recognizer, std::vector<float> samples,
                                          QString sessionId, double windowStart, double length);
     void appendSegment(const QString &sessionId, const QString &text, double windowStart, double length);
-    void finishChunk();
+    void finishChunk(const RecognitionQueue::Outcome &outcome, const QString &sessionId, double windowStart,
+                     double length);
 
     double now() const { return m_clock(); }
+    double streamNow() const { return now() - m_sessionStartedAt; }
     std::int64_t nowSeconds() const;
     void setIsTranscribing(bool value);
     void setLoadState(LiveTabLoadState state);
@@ -185,6 +211,11 @@ private:
     std::unique_ptr<AudioStreamExtractor> m_audioExtractor;
     double m_sessionStartedAt = 0;
     int m_pendingChunks = 0;
+    TranscriptProgress m_progress;
+    int m_lagSeconds = 0;
+    int m_skippedWindowCount = 0;
+    int m_unreachedQuoteSeconds = 0;
+    double m_unreachedQuoteShownUntil = 0; // stream seconds
     bool m_stopped = false;
 
     // What the stream is played from, once known.

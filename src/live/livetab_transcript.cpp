@@ -8,6 +8,7 @@
 #include "transcription/whispermodel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora {
 namespace {
@@ -42,16 +43,11 @@ std::optional<LiveTextWindow> joinedWindow(const std::vector<const TranscriptSeg
 
 void LiveTab::handleAudioChunk(std::vector<float> samples)
 {
-    // NOTE: a window that arrives while two are in flight is dropped, not queued:
-    // when transcription is slower than the stream the transcript gets gaps, and no
-    // backlog builds up.
-    if (m_pendingChunks >= kMaxPendingChunks) {
-        qCInfo(lcLive) << "an audio window was dropped: two are being transcribed";
-        return;
-    }
     ++m_pendingChunks;
     // The window covers the five seconds of stream time before it arrived.
-    const double windowStart = std::max(0.0, now() - m_sessionStartedAt - kWindowSeconds);
+    const double windowStart = std::max(0.0, streamNow() - kWindowSeconds);
+    m_progress.windowHeard(windowStart, windowStart + kWindowSeconds);
+    updateTranscriptProgress();
     QCoro::Task<> transcribing =
         transcribeChunk(this, m_queue, m_recognizer, std::move(samples), m_session.id, windowStart, kWindowSeconds);
 }
@@ -60,21 +56,26 @@ QCoro::Task<> LiveTab::transcribeChunk(QPointer<LiveTab> self, std::shared_ptr<R
                                        std::shared_ptr<LiveRecognizer> recognizer, std::vector<float> samples,
                                        QString sessionId, double windowStart, double length)
 {
-    QCoro::Task<> turn = queue->waitForTurn();
-    co_await turn;
-    std::optional<QString> text;
-    if (self) {
-        QCoro::Task<> loading = recognizer->ensureModelLoaded(WhisperModel::loadSaved().rawValue());
-        co_await loading;
-        QCoro::Task<std::optional<QString>> transcribing = recognizer->transcribeWindow(std::move(samples));
-        text = co_await transcribing;
+    QCoro::Task<RecognitionQueue::Outcome> recognizing =
+        queue->recognize(std::move(recognizer), sessionId, std::move(samples));
+    const RecognitionQueue::Outcome outcome = co_await recognizing;
+    if (self)
+        self->finishChunk(outcome, sessionId, windowStart, length);
+}
+
+void LiveTab::finishChunk(const RecognitionQueue::Outcome &outcome, const QString &sessionId, double windowStart,
+                          double length)
+{
+    if (outcome.dropped) {
+        qCInfo(lcLive) << "an audio window was dropped: recognition is behind the streams";
+        m_progress.windowDropped(windowStart + length);
+    } else {
+        if (outcome.text && !outcome.text->isEmpty())
+            appendSegment(sessionId, *outcome.text, windowStart, length);
+        m_progress.windowRecognised(windowStart + length);
     }
-    queue->finishTurn();
-    if (!self)
-        co_return;
-    if (text && !text->isEmpty())
-        self->appendSegment(sessionId, *text, windowStart, length);
-    self->finishChunk();
+    m_pendingChunks = std::max(0, m_pendingChunks - 1);
+    updateTranscriptProgress();
 }
 
 void LiveTab::appendSegment(const QString &sessionId, const QString &text, double windowStart, double length)
@@ -90,9 +91,28 @@ void LiveTab::appendSegment(const QString &sessionId, const QString &text, doubl
         qCWarning(lcLive) << "a transcript window could not be stored:" << stored.error().message;
 }
 
-void LiveTab::finishChunk()
+void LiveTab::updateTranscriptProgress()
 {
-    m_pendingChunks = std::max(0, m_pendingChunks - 1);
+    const double stream = streamNow();
+    const int lag = int(std::floor(m_progress.lagAt(stream)));
+    const int skipped = m_progress.skippedWithinMinute(stream);
+    const int unreached = stream < m_unreachedQuoteShownUntil ? m_unreachedQuoteSeconds : 0;
+    if (lag == m_lagSeconds && skipped == m_skippedWindowCount && unreached == m_unreachedQuoteSeconds)
+        return;
+    m_lagSeconds = lag;
+    m_skippedWindowCount = skipped;
+    m_unreachedQuoteSeconds = unreached;
+    Q_EMIT transcriptProgressChanged();
+}
+
+void LiveTab::showUnreachedQuote(double lastSeconds)
+{
+    m_unreachedQuoteShownUntil = streamNow() + kUnreachedQuoteShownSeconds;
+    const int seconds = int(std::lround(lastSeconds));
+    if (seconds == m_unreachedQuoteSeconds)
+        return;
+    m_unreachedQuoteSeconds = seconds;
+    Q_EMIT transcriptProgressChanged();
 }
 
 void LiveTab::scanForAlerts()
@@ -128,19 +148,18 @@ void LiveTab::scanForAlerts()
 
 std::optional<LiveTextWindow> LiveTab::recentQuoteText(double lastSeconds) const
 {
-    const std::vector<TranscriptSegment> &recent = m_recentTranscript.records();
-    if (recent.empty())
-        return std::nullopt;
-    const double end = recent.back().endSeconds;
-    const double cutoff = end - lastSeconds;
+    // NOTE: the stretch ends with the newest window heard, not with the newest
+    // segment: when recognition is behind, that segment may be minutes old, and so
+    // would the quote be.
+    const double cutoff = m_progress.heardUpTo() - lastSeconds;
     std::vector<const TranscriptSegment *> taken;
-    for (const TranscriptSegment &segment : recent) {
+    for (const TranscriptSegment &segment : m_recentTranscript.records()) {
         if (segment.endSeconds >= cutoff)
             taken.push_back(&segment);
     }
     if (taken.empty())
         return std::nullopt;
-    return joinedWindow(taken, taken.front()->startSeconds, end);
+    return joinedWindow(taken, taken.front()->startSeconds, taken.back()->endSeconds);
 }
 
 std::optional<LiveTextWindow> LiveTab::quoteTextAroundAlert(const LiveAlert &alert, double before, double after) const

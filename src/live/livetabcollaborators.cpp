@@ -9,6 +9,16 @@
 #include <QTimer>
 
 namespace quillora {
+namespace {
+
+// One for every tab, so the queue can put the streams' windows into one batch.
+std::shared_ptr<LiveRecognizer> sharedRecognizer()
+{
+    static const auto recognizer = std::make_shared<ServiceLiveRecognizer>(TranscriptionService::shared());
+    return recognizer;
+}
+
+} // namespace
 
 LiveTabCollaborators::Scheduler LiveTabCollaborators::singleShotScheduler()
 {
@@ -21,7 +31,7 @@ LiveTabCollaborators LiveTabCollaborators::defaults()
 {
     return {
         std::make_shared<YtDlpStreamResolver>(YtDlpService::shared()),
-        std::make_shared<ServiceLiveRecognizer>(TranscriptionService::shared()),
+        sharedRecognizer(),
         RecognitionQueue::shared(),
         [] { return std::make_unique<GStreamerLivePlayer>(); },
         [](AudioStreamExtractor::ChunkCallback onChunk) {

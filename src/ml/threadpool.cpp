@@ -4,6 +4,7 @@
 #include <chrono>
 #include <immintrin.h>
 #include <limits>
+#include <sched.h>
 
 namespace quillora::ml {
 
@@ -17,10 +18,22 @@ constexpr size_t kClosed = std::numeric_limits<size_t>::max() / 2;
 
 } // namespace
 
+size_t ThreadPool::usableCores()
+{
+    // NOTE: hardware_concurrency counts every core of the machine, also when the
+    // process may run on a few (taskset, a container's CPU set): a worker per core it
+    // cannot use would only wait for a turn while the others spin for it.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        return size_t(std::max(1, CPU_COUNT(&allowed)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 ThreadPool::ThreadPool(size_t threads)
 {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableCores();
     for (size_t i = 1; i < threads; ++i)
         m_workers.emplace_back([this] { workerLoop(); });
 }

@@ -17,13 +17,15 @@ namespace quillora::ml {
 // parallelFor calls from several threads at once are serialised.
 class ThreadPool {
 public:
-    // 0 threads means one per hardware thread. The caller's thread always works too.
+    // 0 threads means one per core the process may run on. The caller's thread always works too.
     explicit ThreadPool(size_t threads = 0);
     ~ThreadPool();
     ThreadPool(const ThreadPool &) = delete;
     ThreadPool &operator=(const ThreadPool &) = delete;
 
     size_t size() const { return m_workers.size() + 1; }
+    // The cores this process may run on now (its CPU affinity).
+    static size_t usableCores();
 
     // Runs body(begin, end) over [0, count) in chunks of at least `grain`
     // items, returning when every chunk has run. Threads take chunks as they

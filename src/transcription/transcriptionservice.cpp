@@ -33,6 +33,7 @@ namespace {
 using RecognitionRun = Result<std::vector<RecognitionResult>, RecognizerError>;
 
 constexpr double windowSeconds = 30.0;
+constexpr double sampleRate = 16000.0;
 // 0.1 s at 16 kHz: shorter buffers carry no speech worth a recogniser call.
 constexpr size_t minimumSampleCount = 1600;
 // How often a download's progress, kept by the downloading thread, is shown.
@@ -75,6 +76,21 @@ private:
     QMutex m_mutex;
     std::vector<int> m_pending;
 };
+
+// The cleaned texts of a run's segments joined with spaces; none when nothing is left.
+std::optional<QString> cleanedText(const std::vector<RecognitionResult> &results)
+{
+    QStringList texts;
+    for (const RecognitionResult &result : results) {
+        for (const RecognizedSegment &piece : result.segments) {
+            if (QString text = cleanTranscriptText(piece.text); !text.isEmpty())
+                texts.append(std::move(text));
+        }
+    }
+    if (texts.isEmpty())
+        return std::nullopt;
+    return texts.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -219,7 +235,7 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     setStatusMessage(duration > 0 ? QStringLiteral("Transcribing — 0% (this can take several minutes)")
                                   : QStringLiteral("Transcribing audio…"));
 
-    const DecodingOptions options = stoppableOptions();
+    const DecodingOptions options = stoppable(makeRecognizerOptions());
     const auto reports = std::make_shared<WindowReports>();
     const auto showReportedWindows = [self, reports, duration] {
         if (!self || reports->closed)
@@ -270,14 +286,14 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
 }
 
 QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std::vector<float> samples,
-                                                                            bool shortWindowContext)
+                                                                            bool liveWindow)
 {
     const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
     if (!recognizer || samples.size() < minimumSampleCount)
         co_return std::nullopt;
 
-    DecodingOptions options = stoppableOptions();
-    options.shortWindowContext = shortWindowContext;
+    const DecodingOptions options = stoppable(liveWindow ? makeLiveWindowOptions(double(samples.size()) / sampleRate)
+                                                         : makeRecognizerOptions());
     QFuture<RecognitionRun> recognition =
         QtConcurrent::run([recognizer, samples = std::move(samples), options] {
             return runGuarded([&] { return recognizer->transcribeSamples(samples, options); });
@@ -285,22 +301,44 @@ QCoro::Task<std::optional<QString>> TranscriptionService::transcribeSamples(std:
     RecognitionRun run = co_await recognition;
     if (!run)
         co_return std::nullopt;
-
-    QStringList texts;
-    for (const RecognitionResult &result : run.value()) {
-        for (const RecognizedSegment &piece : result.segments) {
-            if (QString text = cleanTranscriptText(piece.text); !text.isEmpty())
-                texts.append(std::move(text));
-        }
-    }
-    if (texts.isEmpty())
-        co_return std::nullopt;
-    co_return texts.join(QLatin1Char(' '));
+    co_return cleanedText(run.value());
 }
 
-DecodingOptions TranscriptionService::stoppableOptions() const
+QCoro::Task<std::vector<std::optional<QString>>>
+TranscriptionService::transcribeLiveWindows(std::vector<std::vector<float>> windows)
 {
-    DecodingOptions options = makeRecognizerOptions();
+    std::vector<std::optional<QString>> texts(windows.size());
+    const std::shared_ptr<WhisperRecognizer> recognizer = m_recognizer;
+    if (!recognizer)
+        co_return texts;
+    std::vector<size_t> decoded;
+    std::vector<std::vector<float>> decodable;
+    size_t longest = 0;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].size() < minimumSampleCount)
+            continue;
+        longest = std::max(longest, windows[i].size());
+        decoded.push_back(i);
+        decodable.push_back(std::move(windows[i]));
+    }
+    if (decodable.empty())
+        co_return texts;
+
+    const DecodingOptions options = stoppable(makeLiveWindowOptions(double(longest) / sampleRate));
+    QFuture<RecognitionRun> recognition =
+        QtConcurrent::run([recognizer, decodable = std::move(decodable), options] {
+            return runGuarded([&] { return recognizer->transcribeWindows(decodable, options); });
+        });
+    RecognitionRun run = co_await recognition;
+    if (!run || run.value().size() != decoded.size())
+        co_return texts;
+    for (size_t k = 0; k < decoded.size(); ++k)
+        texts[decoded[k]] = cleanedText({run.value()[k]});
+    co_return texts;
+}
+
+DecodingOptions TranscriptionService::stoppable(DecodingOptions options) const
+{
     options.isCancelled = [generation = m_stopGeneration, started = m_stopGeneration->load()] {
         return generation->load() != started;
     };
@@ -343,6 +381,18 @@ DecodingOptions TranscriptionService::makeRecognizerOptions()
     options.concurrentWorkerCount = std::nullopt;
     options.chunkingStrategy = ChunkingStrategy::None;
     options.verbose = false;
+    return options;
+}
+
+DecodingOptions TranscriptionService::makeLiveWindowOptions(double seconds)
+{
+    DecodingOptions options = makeRecognizerOptions();
+    const double share = std::clamp(seconds / windowSeconds, 0.0, 1.0);
+    options.shortWindowContext = true;
+    options.withoutTimestamps = true;
+    options.sampleLength = std::max(1, int(std::ceil(double(options.sampleLength) * share)));
+    options.temperatureFallbackCount = int(std::floor(double(options.temperatureFallbackCount) * share));
+    options.unsureWindowIsSilent = true;
     return options;
 }
 

@@ -80,9 +80,11 @@ public:
     QCoro::Task<std::vector<TranscriptSegment>> transcribeFile(QString videoId, QString filePath);
     // One cleaned text for a buffer of 16 kHz mono samples, or none (no recogniser,
     // under 0.1 s of audio, a failed run or no speech). Touches no property.
-    // `shortWindowContext` encodes audio under 30 s over its own length (see
-    // DecodingOptions), as the live streams' 5-second windows are.
-    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples, bool shortWindowContext = false);
+    // `liveWindow` decodes it as a live stream's window (makeLiveWindowOptions).
+    QCoro::Task<std::optional<QString>> transcribeSamples(std::vector<float> samples, bool liveWindow = false);
+    // transcribeSamples of several live windows at once, decoded side by side: one
+    // text or none per window, in order.
+    QCoro::Task<std::vector<std::optional<QString>>> transcribeLiveWindows(std::vector<std::vector<float>> windows);
 
     // The decoding options of every run; the language is read from the settings afresh.
     static DecodingOptions makeRecognizerOptions();
@@ -90,6 +92,12 @@ public:
     // tokens), each as a failed run; later runs go on as usual. Quitting calls it, so the
     // process does not wait for a pass nobody will see.
     void stopRunningRecognitions();
+    // The options of a live stream's window of `seconds`: encoded over its own length,
+    // one segment without timestamps, its tokens and fallback rounds the window's share
+    // of a 30-second window's (38 tokens and no retry for 5 s), and a window whose
+    // log-probabilities stay below the thresholds taken as no speech. So the worst
+    // window, noise or music, costs little more than speech.
+    static DecodingOptions makeLiveWindowOptions(double seconds);
     // The container's duration in seconds; 0 when it is unknown or the file unreadable.
     static QCoro::Task<double> loadMediaDuration(QString filePath);
 
@@ -110,8 +118,8 @@ private:
     std::optional<std::vector<TranscriptSegment>> storedTranscript(const QString &videoId);
     void applyWindowProgress(int windowIndex, double durationSeconds);
     void finishFailed(const QString &description);
-    // makeRecognizerOptions(), ended by stopRunningRecognitions().
-    DecodingOptions stoppableOptions() const;
+    // `options`, ended by stopRunningRecognitions().
+    DecodingOptions stoppable(DecodingOptions options) const;
 
     void setIsTranscribing(bool value);
     void setIsLoadingModel(bool value);

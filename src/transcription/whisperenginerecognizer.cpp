@@ -56,19 +56,36 @@ whisper::DecodingOptions WhisperEngineRecognizer::engineOptions(const DecodingOp
     out.firstTokenLogProbThreshold = options.firstTokenLogProbThreshold;
     out.noSpeechThreshold = options.noSpeechThreshold;
     out.shortWindowContext = options.shortWindowContext;
+    out.unsureWindowIsSilent = options.unsureWindowIsSilent;
     return out;
+}
+
+std::optional<RecognizerError> WhisperEngineRecognizer::unsupported(const DecodingOptions &options)
+{
+    if (options.wordTimestamps)
+        return RecognizerError{RecognizerError::Kind::Inference,
+                               QStringLiteral("word timestamps are not supported by this engine")};
+    if (options.chunkingStrategy != ChunkingStrategy::None)
+        return RecognizerError{RecognizerError::Kind::Inference,
+                               QStringLiteral("voice-activity chunking is not supported by this engine")};
+    return std::nullopt;
+}
+
+RecognitionResult WhisperEngineRecognizer::resultOf(const whisper::TranscriptionOutput &output)
+{
+    RecognitionResult result;
+    result.segments.reserve(output.segments.size());
+    for (const auto &segment : output.segments)
+        result.segments.push_back({segment.startSeconds, segment.endSeconds, QString::fromStdString(segment.text)});
+    return result;
 }
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptions &options,
                              const ProgressCallback &progress)
 {
-    if (options.wordTimestamps)
-        return Failure{RecognizerError{RecognizerError::Kind::Inference,
-                                       QStringLiteral("word timestamps are not supported by this engine")}};
-    if (options.chunkingStrategy != ChunkingStrategy::None)
-        return Failure{RecognizerError{RecognizerError::Kind::Inference,
-                                       QStringLiteral("voice-activity chunking is not supported by this engine")}};
+    if (auto refused = unsupported(options))
+        return Failure{*refused};
     whisper::TranscriptionCallbacks callbacks;
     callbacks.isCancelled = options.isCancelled;
     if (progress)
@@ -80,11 +97,7 @@ WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptio
         auto output = session.transcribe(samples, engineOptions(options), callbacks);
         if (!output)
             return Failure{inferenceError(output.error())};
-        RecognitionResult result;
-        result.segments.reserve(output->segments.size());
-        for (const auto &segment : output->segments)
-            result.segments.push_back({segment.startSeconds, segment.endSeconds, QString::fromStdString(segment.text)});
-        return std::vector<RecognitionResult>{std::move(result)};
+        return std::vector<RecognitionResult>{resultOf(*output)};
     } catch (const std::bad_alloc &) {
         // Long files need buffers in proportion to their length; running out is a failed run, not a crash.
         return Failure{RecognizerError{RecognizerError::Kind::Inference, QStringLiteral("out of memory")}};
@@ -105,6 +118,26 @@ Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::transcribeSamples(std::span<const float> samples, const DecodingOptions &options)
 {
     return run(samples, options, {});
+}
+
+Result<std::vector<RecognitionResult>, RecognizerError>
+WhisperEngineRecognizer::transcribeWindows(std::span<const std::vector<float>> windows, const DecodingOptions &options)
+{
+    if (auto refused = unsupported(options))
+        return Failure{*refused};
+    const std::vector<std::span<const float>> spans(windows.begin(), windows.end());
+    try {
+        whisper::WhisperSession session(m_model, *m_pool);
+        auto outputs = session.transcribeWindows(spans, engineOptions(options));
+        if (!outputs)
+            return Failure{inferenceError(outputs.error())};
+        std::vector<RecognitionResult> results;
+        for (const whisper::TranscriptionOutput &output : *outputs)
+            results.push_back(resultOf(output));
+        return results;
+    } catch (const std::bad_alloc &) {
+        return Failure{RecognizerError{RecognizerError::Kind::Inference, QStringLiteral("out of memory")}};
+    }
 }
 
 } // namespace quillora

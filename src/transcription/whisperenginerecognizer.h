@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quillora::ml {
 class ThreadPool;
@@ -29,6 +30,9 @@ public:
     transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress) override;
     Result<std::vector<RecognitionResult>, RecognizerError> transcribeSamples(std::span<const float> samples,
                                                                              const DecodingOptions &options) override;
+    // The windows' decoder steps taken together, so a step reads the weights once.
+    Result<std::vector<RecognitionResult>, RecognizerError> transcribeWindows(std::span<const std::vector<float>> windows,
+                                                                             const DecodingOptions &options) override;
 
     // The engine's options for the interface's; exposed so the mapping can be checked.
     static whisper::DecodingOptions engineOptions(const DecodingOptions &options);
@@ -37,6 +41,8 @@ private:
     Result<std::vector<RecognitionResult>, RecognizerError> run(std::span<const float> samples,
                                                                 const DecodingOptions &options,
                                                                 const ProgressCallback &progress);
+    static std::optional<RecognizerError> unsupported(const DecodingOptions &options);
+    static RecognitionResult resultOf(const whisper::TranscriptionOutput &output);
 
     std::shared_ptr<const whisper::WhisperModel> m_model;
     std::shared_ptr<ml::ThreadPool> m_pool;

@@ -30,6 +30,23 @@ std::shared_ptr<WhisperRecognizerFactory> &sharedFactorySlot()
 
 } // namespace
 
+Result<std::vector<RecognitionResult>, RecognizerError>
+WhisperRecognizer::transcribeWindows(std::span<const std::vector<float>> windows, const DecodingOptions &options)
+{
+    std::vector<RecognitionResult> results;
+    for (const std::vector<float> &window : windows) {
+        auto run = transcribeSamples(window, options);
+        if (!run)
+            return Failure{run.error()};
+        RecognitionResult joined;
+        for (RecognitionResult &result : run.value())
+            for (RecognizedSegment &segment : result.segments)
+                joined.segments.push_back(std::move(segment));
+        results.push_back(std::move(joined));
+    }
+    return results;
+}
+
 std::shared_ptr<WhisperRecognizerFactory> WhisperRecognizerFactory::shared()
 {
     QMutexLocker lock(&sharedFactoryMutex());

@@ -91,6 +91,9 @@ struct DecodingOptions {
     std::optional<float> logProbThreshold = -1.0f;
     std::optional<float> firstTokenLogProbThreshold = -1.5f;
     std::optional<float> noSpeechThreshold = 0.6f;
+    // A window whose log-probabilities stay below their thresholds after its fallback
+    // rounds is taken as no speech rather than for its last try's text.
+    bool unsureWindowIsSilent = false;
     // Unset: the recogniser picks how many windows it decodes at once.
     std::optional<int> concurrentWorkerCount;
     ChunkingStrategy chunkingStrategy = ChunkingStrategy::None;
@@ -146,6 +149,12 @@ public:
     // Transcribes samples that are already 16 kHz mono floats in [-1, 1]; no callbacks.
     virtual Result<std::vector<RecognitionResult>, RecognizerError>
     transcribeSamples(std::span<const float> samples, const DecodingOptions &options) = 0;
+
+    // Transcribes separate buffers of at most 30 s each (live streams' windows), one
+    // result per buffer in order. This one takes them in turn; a recogniser that can
+    // decode several at once does.
+    virtual Result<std::vector<RecognitionResult>, RecognizerError>
+    transcribeWindows(std::span<const std::vector<float>> windows, const DecodingOptions &options);
 };
 
 using RecognizerCreation = Result<std::shared_ptr<WhisperRecognizer>, RecognizerError>;

@@ -159,15 +159,81 @@ double compressionRatio(const std::string &text)
     return double(text.size()) / double(size);
 }
 
+WindowSampler::WindowSampler(const Tokenizer &tokenizer, float temperature, const DecodingOptions &options,
+                             const std::vector<int> &suppressList, size_t sampleLength)
+    : m_tokenizer(tokenizer),
+      m_options(options),
+      m_suppressList(suppressList),
+      m_sampleLength(std::max<size_t>(sampleLength, 1)),
+      m_blank(tokenizer.encode(" "))
+{
+    if (options.maxInitialTimestamp)
+        m_maxInitialIndex = int(std::round(*options.maxInitialTimestamp / 0.02f));
+    m_result.temperature = temperature;
+}
+
+void WindowSampler::start(std::span<const float> startOfTranscriptRow, std::span<const float> lastRow)
+{
+    const int noSpeech = m_tokenizer.special().noSpeech;
+    if (noSpeech >= 0) {
+        std::vector<float> probabilities(startOfTranscriptRow.begin(), startOfTranscriptRow.end());
+        ml::softmaxRows(probabilities.data(), 1, probabilities.size());
+        m_result.noSpeechProb = probabilities[size_t(noSpeech)];
+    }
+    advance(lastRow);
+}
+
+std::optional<int> WindowSampler::sample(std::mt19937 &random)
+{
+    if (m_finished)
+        return std::nullopt;
+    const SpecialTokens &s = m_tokenizer.special();
+    if (m_options.suppressBlank && m_result.tokens.empty()) {
+        suppress(m_logits, m_blank);
+        m_logits[size_t(s.endOfText)] = kMinusInfinity;
+    }
+    suppress(m_logits, m_suppressList);
+    if (!m_options.withoutTimestamps)
+        applyTimestampRules(m_logits, m_result.tokens, s, m_maxInitialIndex);
+    const SampledToken next = sampleToken(m_logits, m_result.temperature, m_options.topK, random);
+    if (m_result.tokens.empty())
+        m_result.firstTokenLogProb = next.logProb;
+    m_result.sumLogProb += next.logProb;
+    if (next.token == s.endOfText) {
+        m_finished = true;
+        return std::nullopt;
+    }
+    m_result.tokens.push_back(next.token);
+    if (m_result.tokens.size() >= m_sampleLength) {
+        m_finished = true;
+        return std::nullopt;
+    }
+    return next.token;
+}
+
+WindowDecode WindowSampler::finish()
+{
+    m_result.avgLogProb = m_result.sumLogProb / double(m_result.tokens.size() + 1);
+    std::vector<int> text;
+    for (int token : m_result.tokens)
+        if (token < m_tokenizer.special().endOfText)
+            text.push_back(token);
+    m_result.compressionRatio = compressionRatio(m_tokenizer.decode(text, true));
+    return std::move(m_result);
+}
+
+bool isUnsure(const WindowDecode &result, const DecodingOptions &options)
+{
+    if (options.logProbThreshold && result.avgLogProb < *options.logProbThreshold)
+        return true;
+    return options.firstTokenLogProbThreshold && !result.tokens.empty() &&
+           result.firstTokenLogProb < *options.firstTokenLogProbThreshold;
+}
+
 bool needsFallback(const WindowDecode &result, const DecodingOptions &options)
 {
-    bool fallback = false;
+    bool fallback = isUnsure(result, options);
     if (options.compressionRatioThreshold && result.compressionRatio > *options.compressionRatioThreshold)
-        fallback = true;
-    if (options.logProbThreshold && result.avgLogProb < *options.logProbThreshold)
-        fallback = true;
-    if (options.firstTokenLogProbThreshold && !result.tokens.empty() &&
-        result.firstTokenLogProb < *options.firstTokenLogProbThreshold)
         fallback = true;
     // Silence decodes badly at every temperature; retrying it only costs time.
     if (options.noSpeechThreshold && options.logProbThreshold && result.noSpeechProb > *options.noSpeechThreshold &&

@@ -57,8 +57,41 @@ struct WindowDecode {
     float temperature = 0;
 };
 
+// One window's tokens sampled at one temperature, a step at a time, whichever decoder
+// produces the logits: the prompt's logits start it, each sampled token goes to the
+// decoder and its logits come back, until the end token or the sample length.
+class WindowSampler {
+public:
+    WindowSampler(const Tokenizer &tokenizer, float temperature, const DecodingOptions &options,
+                  const std::vector<int> &suppressList, size_t sampleLength);
+
+    // The prompt's logits at the start-of-transcript row (for the no-speech
+    // probability) and at its last row.
+    void start(std::span<const float> startOfTranscriptRow, std::span<const float> lastRow);
+    // The next token to decode, or none when the window is finished.
+    std::optional<int> sample(std::mt19937 &random);
+    // The logits of the token sample() gave.
+    void advance(std::span<const float> logits) { m_logits.assign(logits.begin(), logits.end()); }
+    // The window's result, once sample() has given none.
+    WindowDecode finish();
+
+private:
+    const Tokenizer &m_tokenizer;
+    const DecodingOptions &m_options;
+    const std::vector<int> &m_suppressList;
+    size_t m_sampleLength;
+    std::optional<int> m_maxInitialIndex;
+    std::vector<int> m_blank;
+    std::vector<float> m_logits;
+    WindowDecode m_result;
+    bool m_finished = false;
+};
+
 // Whether a window's result is poor enough to decode again at a higher temperature.
 bool needsFallback(const WindowDecode &result, const DecodingOptions &options);
+// Whether a window's log-probabilities, on average or of its first token, fall below
+// their thresholds.
+bool isUnsure(const WindowDecode &result, const DecodingOptions &options);
 // Whether a window counts as silence and is skipped without segments.
 bool isSilentWindow(const WindowDecode &result, const DecodingOptions &options);
 

@@ -43,6 +43,10 @@ struct DecodingOptions {
     std::optional<float> logProbThreshold = -1.0f;
     std::optional<float> firstTokenLogProbThreshold = -1.5f;
     std::optional<float> noSpeechThreshold = 0.6f;
+    // A window whose log-probabilities stay below their thresholds after its fallback
+    // rounds counts as no speech, instead of keeping its last try's text: noise, music
+    // or a language the model does not know.
+    bool unsureWindowIsSilent = false;
     // Encodes a window shorter than 30 s over its own frames instead of padding it to
     // 30 s of silence: a 5-second window costs about a sixth of the encoder's work.
     // The padding takes part in attention, so the output differs a little.

@@ -4,7 +4,10 @@
 #include <ml/threadpool.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 namespace quillora::whisper {
 
@@ -36,6 +39,22 @@ std::vector<FrameRange> clipRanges(const std::vector<float> &clipTimestamps, siz
     return ranges;
 }
 
+// The frames a window is encoded over: a short context covers the window's own frames,
+// rounded up to whole positions.
+size_t contextFrames(size_t windowFrames, const DecodingOptions &options)
+{
+    return options.shortWindowContext ? std::min(kWindowFrames, (windowFrames + 1) / 2 * 2) : kWindowFrames;
+}
+
+// The temperature of a fallback attempt (0 is the first try), or none past the highest.
+std::optional<float> fallbackTemperature(const DecodingOptions &options, int attempt)
+{
+    const float temperature = options.temperature + float(attempt) * options.temperatureIncrementOnFallback;
+    if (attempt > 0 && temperature > kMaxTemperature + 1e-6f)
+        return std::nullopt;
+    return temperature;
+}
+
 } // namespace
 
 WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, ml::ThreadPool &pool)
@@ -52,15 +71,39 @@ const std::vector<float> &WhisperSession::encodeWindow(const float *mel, size_t 
 
 std::vector<float> WhisperSession::languageProbabilities()
 {
+    return languageProbabilities(m_decoder).front();
+}
+
+std::vector<std::vector<float>> WhisperSession::languageProbabilities(Decoder &decoder)
+{
     const SpecialTokens &s = m_model->tokenizer().special();
-    m_decoder.reset();
+    const size_t vocab = size_t(m_model->config().vocabSize);
     const int sot = s.startOfTranscript;
     const size_t row = 0;
-    const auto &logits = m_decoder.forward(std::span<const int>(&sot, 1), std::span<const size_t>(&row, 1));
-    std::vector<float> languages(logits.begin() + s.firstLanguage, logits.begin() + s.lastLanguage + 1);
-    ml::softmaxRows(languages.data(), 1, languages.size());
-    m_decoder.reset();
+    std::vector<Decoder::Rows> groups;
+    for (size_t sequence = 0; sequence < decoder.sequences(); ++sequence) {
+        decoder.reset(sequence);
+        groups.push_back({sequence, std::span<const int>(&sot, 1), std::span<const size_t>(&row, 1)});
+    }
+    const auto &logits = decoder.forward(groups);
+    std::vector<std::vector<float>> languages;
+    for (size_t sequence = 0; sequence < decoder.sequences(); ++sequence) {
+        const auto first = logits.begin() + long(sequence * vocab);
+        languages.emplace_back(first + s.firstLanguage, first + s.lastLanguage + 1);
+        ml::softmaxRows(languages.back().data(), 1, languages.back().size());
+        decoder.reset(sequence);
+    }
     return languages;
+}
+
+std::vector<int> WhisperSession::mostLikelyLanguages(Decoder &decoder)
+{
+    std::vector<int> tokens;
+    for (const std::vector<float> &probabilities : languageProbabilities(decoder)) {
+        const auto best = std::max_element(probabilities.begin(), probabilities.end()) - probabilities.begin();
+        tokens.push_back(m_model->tokenizer().special().firstLanguage + int(best));
+    }
+    return tokens;
 }
 
 Result<std::vector<int>, ml::MlError> WhisperSession::buildPrompt(const DecodingOptions &options,
@@ -93,65 +136,90 @@ Result<std::vector<int>, ml::MlError> WhisperSession::buildPrompt(const Decoding
     return prompt;
 }
 
+size_t WhisperSession::sampleLength(size_t promptLength, const DecodingOptions &options) const
+{
+    return std::min(size_t(std::max(options.sampleLength, 1)), m_decoder.capacity() - promptLength);
+}
+
 WindowDecode WhisperSession::decodeWindow(std::span<const int> prompt, float temperature,
                                           const DecodingOptions &options, const std::vector<int> &suppressList,
                                           const std::function<bool()> &isCancelled)
 {
-    const Tokenizer &tokenizer = m_model->tokenizer();
-    const SpecialTokens &s = tokenizer.special();
     const size_t vocab = size_t(m_model->config().vocabSize);
-    const size_t sotIndex = size_t(std::find(prompt.begin(), prompt.end(), s.startOfTranscript) - prompt.begin());
-    const size_t rows[] = {sotIndex, prompt.size() - 1};
-
-    WindowDecode result;
-    result.temperature = temperature;
+    const size_t rows[] = {startOfTranscriptRow(prompt), prompt.size() - 1};
+    WindowSampler sampler(m_model->tokenizer(), temperature, options, suppressList, sampleLength(prompt.size(), options));
     m_decoder.reset();
     const auto &first = m_decoder.forward(prompt, rows);
-    if (s.noSpeech >= 0) {
-        std::vector<float> sotLogits(first.begin(), first.begin() + long(vocab));
-        ml::softmaxRows(sotLogits.data(), 1, vocab);
-        result.noSpeechProb = sotLogits[size_t(s.noSpeech)];
-    }
-    std::vector<float> logits(first.begin() + long(vocab), first.end());
-
-    const size_t room = m_decoder.capacity() - prompt.size();
-    const size_t sampleLength = std::min(size_t(std::max(options.sampleLength, 1)), room);
-    const std::optional<int> maxInitialIndex =
-        options.maxInitialTimestamp ? std::optional<int>(int(std::round(*options.maxInitialTimestamp / 0.02f)))
-                                    : std::nullopt;
-    const auto blank = tokenizer.encode(" ");
+    sampler.start(std::span(first).first(vocab), std::span(first).subspan(vocab, vocab));
     for (;;) {
         if (isCancelled && isCancelled()) {
             m_cancelled = true;
             break;
         }
-        if (options.suppressBlank && result.tokens.empty()) {
-            suppress(logits, blank);
-            logits[size_t(s.endOfText)] = -std::numeric_limits<float>::infinity();
-        }
-        suppress(logits, suppressList);
-        if (!options.withoutTimestamps)
-            applyTimestampRules(logits, result.tokens, s, maxInitialIndex);
-        const SampledToken next = sampleToken(logits, temperature, options.topK, m_random);
-        if (result.tokens.empty())
-            result.firstTokenLogProb = next.logProb;
-        result.sumLogProb += next.logProb;
-        if (next.token == s.endOfText)
-            break;
-        result.tokens.push_back(next.token);
-        if (result.tokens.size() >= sampleLength)
+        const std::optional<int> next = sampler.sample(m_random);
+        if (!next)
             break;
         const size_t row = 0;
-        const auto &stepLogits = m_decoder.forward(std::span<const int>(&next.token, 1), std::span<const size_t>(&row, 1));
-        logits.assign(stepLogits.begin(), stepLogits.end());
+        sampler.advance(m_decoder.forward(std::span<const int>(&*next, 1), std::span<const size_t>(&row, 1)));
     }
-    result.avgLogProb = result.sumLogProb / double(result.tokens.size() + 1);
-    std::vector<int> text;
-    for (int token : result.tokens)
-        if (token < s.endOfText)
-            text.push_back(token);
-    result.compressionRatio = compressionRatio(tokenizer.decode(text, true));
-    return result;
+    return sampler.finish();
+}
+
+std::vector<WindowDecode> WhisperSession::decodeWindows(Decoder &decoder, std::span<const size_t> sequences,
+                                                        std::span<const std::vector<int>> prompts, float temperature,
+                                                        const DecodingOptions &options,
+                                                        const std::vector<int> &suppressList)
+{
+    const size_t vocab = size_t(m_model->config().vocabSize);
+    std::vector<WindowSampler> samplers;
+    std::vector<std::array<size_t, 2>> promptRows;
+    std::vector<Decoder::Rows> groups;
+    samplers.reserve(sequences.size());
+    promptRows.reserve(sequences.size());
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        samplers.emplace_back(m_model->tokenizer(), temperature, options, suppressList,
+                              sampleLength(prompts[i].size(), options));
+        promptRows.push_back({startOfTranscriptRow(prompts[i]), prompts[i].size() - 1});
+        decoder.reset(sequences[i]);
+        groups.push_back({sequences[i], prompts[i], promptRows.back()});
+    }
+    const std::vector<float> *logits = &decoder.forward(groups);
+    for (size_t i = 0; i < sequences.size(); ++i)
+        samplers[i].start(std::span(*logits).subspan(2 * i * vocab, vocab),
+                          std::span(*logits).subspan((2 * i + 1) * vocab, vocab));
+
+    // Each step decodes the windows still going, one token each; a window that ends drops out.
+    std::vector<size_t> going(sequences.size());
+    std::iota(going.begin(), going.end(), 0);
+    std::vector<int> tokens(sequences.size());
+    const size_t logitRow = 0;
+    while (!going.empty()) {
+        groups.clear();
+        std::vector<size_t> stepped;
+        for (size_t i : going) {
+            if (const std::optional<int> next = samplers[i].sample(m_random)) {
+                tokens[i] = *next;
+                stepped.push_back(i);
+                groups.push_back({sequences[i], std::span<const int>(&tokens[i], 1), std::span(&logitRow, 1)});
+            }
+        }
+        going = std::move(stepped);
+        if (going.empty())
+            break;
+        logits = &decoder.forward(groups);
+        for (size_t g = 0; g < going.size(); ++g)
+            samplers[going[g]].advance(std::span(*logits).subspan(g * vocab, vocab));
+    }
+    std::vector<WindowDecode> results;
+    for (WindowSampler &sampler : samplers)
+        results.push_back(sampler.finish());
+    return results;
+}
+
+size_t WhisperSession::startOfTranscriptRow(std::span<const int> prompt) const
+{
+    const int sot = m_model->tokenizer().special().startOfTranscript;
+    return size_t(std::find(prompt.begin(), prompt.end(), sot) - prompt.begin());
 }
 
 std::string WhisperSession::segmentText(std::span<const int> tokens, bool skipSpecial) const
@@ -159,34 +227,74 @@ std::string WhisperSession::segmentText(std::span<const int> tokens, bool skipSp
     return m_model->tokenizer().decode(tokens, skipSpecial);
 }
 
-Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<const float> samples,
-                                                                    const DecodingOptions &options,
-                                                                    const TranscriptionCallbacks &callbacks)
+Result<WhisperSession::LanguageChoice, ml::MlError> WhisperSession::chooseLanguage(const DecodingOptions &options) const
 {
     const Tokenizer &tokenizer = m_model->tokenizer();
     const SpecialTokens &s = tokenizer.special();
-    if (options.sampleLength <= 0 || options.temperatureFallbackCount < 0 || !(options.temperature >= 0.f))
-        return Failure{ml::MlError{"Invalid decoding options"}};
-    for (float v : samples)
-        if (!std::isfinite(v))
-            return Failure{ml::MlError{"The audio holds samples that are not numbers"}};
-
-    TranscriptionOutput output;
-    int languageToken = -1;
+    LanguageChoice choice;
     const bool multilingual = s.languageCount() > 0;
     const bool hasLanguage = options.language && !options.language->empty();
     if (multilingual && hasLanguage) {
         const auto token = tokenizer.languageToken(*options.language);
         if (!token)
             return Failure{ml::MlError{"Whisper does not know the language “" + *options.language + "”"}};
-        languageToken = *token;
-        output.language = *options.language;
+        choice.token = *token;
+        choice.code = *options.language;
     }
-    const bool detect = multilingual && options.detectLanguage.value_or(!hasLanguage);
-    if (multilingual && !detect && languageToken < 0) {
-        languageToken = tokenizer.languageToken("en").value_or(s.firstLanguage);
-        output.language = tokenizer.languageCode(languageToken);
+    choice.detect = multilingual && options.detectLanguage.value_or(!hasLanguage);
+    if (multilingual && !choice.detect && choice.token < 0) {
+        choice.token = tokenizer.languageToken("en").value_or(s.firstLanguage);
+        choice.code = tokenizer.languageCode(choice.token);
     }
+    return choice;
+}
+
+std::optional<ml::MlError> WhisperSession::checkInput(std::span<const float> samples, const DecodingOptions &options)
+{
+    if (options.sampleLength <= 0 || options.temperatureFallbackCount < 0 || !(options.temperature >= 0.f))
+        return ml::MlError{"Invalid decoding options"};
+    for (float v : samples)
+        if (!std::isfinite(v))
+            return ml::MlError{"The audio holds samples that are not numbers"};
+    return std::nullopt;
+}
+
+bool WhisperSession::isSpeech(const WindowDecode &result, const DecodingOptions &options)
+{
+    if (isSilentWindow(result, options))
+        return false;
+    return !(options.unsureWindowIsSilent && isUnsure(result, options));
+}
+
+size_t WhisperSession::appendSegments(const WindowDecode &result, const DecodingOptions &options, size_t windowFrames,
+                                      double offsetSeconds, TranscriptionOutput &output) const
+{
+    if (!isSpeech(result, options))
+        return windowFrames;
+    const WindowSplit split = splitWindow(result.tokens, m_model->tokenizer().special(), windowFrames, offsetSeconds);
+    for (const TokenSpan &span : split.segments) {
+        std::span<const int> tokens(result.tokens.data() + span.begin, span.end - span.begin);
+        output.segments.push_back({float(span.startSeconds), float(std::max(span.endSeconds, span.startSeconds)),
+                                   segmentText(tokens, options.skipSpecialTokens)});
+    }
+    // A window must move the seek forward, or the same audio would be decoded forever.
+    return split.seekFrames > 0 ? std::min(split.seekFrames, windowFrames) : windowFrames;
+}
+
+Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<const float> samples,
+                                                                    const DecodingOptions &options,
+                                                                    const TranscriptionCallbacks &callbacks)
+{
+    const Tokenizer &tokenizer = m_model->tokenizer();
+    if (auto invalid = checkInput(samples, options))
+        return Failure{*invalid};
+    auto language = chooseLanguage(options);
+    if (!language)
+        return Failure{language.error()};
+
+    TranscriptionOutput output;
+    output.language = language->code;
+    int languageToken = language->token;
 
     m_cancelled = false;
     const std::vector<int> suppressList = suppressedTokens(tokenizer, m_model->config(), options);
@@ -214,15 +322,9 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
             if (callbacks.isCancelled && callbacks.isCancelled())
                 return Failure{ml::MlError{"Transcription cancelled"}};
             const size_t windowFrames = std::min(kWindowFrames, clip.end - seek);
-            // A short context covers the window's own frames, rounded up to whole positions.
-            const size_t contextFrames =
-                options.shortWindowContext ? std::min(kWindowFrames, (windowFrames + 1) / 2 * 2) : kWindowFrames;
-            encodeWindow(mel.data(), stride, seek, contextFrames);
-            if (detect && !detected) {
-                const auto probabilities = languageProbabilities();
-                const size_t best = size_t(std::max_element(probabilities.begin(), probabilities.end()) -
-                                           probabilities.begin());
-                languageToken = s.firstLanguage + int(best);
+            encodeWindow(mel.data(), stride, seek, contextFrames(windowFrames, options));
+            if (language->detect && !detected) {
+                languageToken = mostLikelyLanguages(m_decoder).front();
                 output.language = tokenizer.languageCode(languageToken);
                 detected = true;
             }
@@ -232,11 +334,10 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
 
             WindowDecode result;
             for (int attempt = 0; attempt <= options.temperatureFallbackCount; ++attempt) {
-                const float temperature =
-                    options.temperature + float(attempt) * options.temperatureIncrementOnFallback;
-                if (attempt > 0 && temperature > kMaxTemperature + 1e-6f)
+                const std::optional<float> temperature = fallbackTemperature(options, attempt);
+                if (!temperature)
                     break;
-                result = decodeWindow(prompt.value(), temperature, options, suppressList, callbacks.isCancelled);
+                result = decodeWindow(prompt.value(), *temperature, options, suppressList, callbacks.isCancelled);
                 if (m_cancelled)
                     return Failure{ml::MlError{"Transcription cancelled"}};
                 if (!needsFallback(result, options))
@@ -244,17 +345,7 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
             }
 
             const double offset = double(seek) * MelFrontEnd::kSecondsPerFrame;
-            size_t advance = windowFrames;
-            if (!isSilentWindow(result, options)) {
-                const WindowSplit split = splitWindow(result.tokens, s, windowFrames, offset);
-                for (const TokenSpan &span : split.segments) {
-                    std::span<const int> tokens(result.tokens.data() + span.begin, span.end - span.begin);
-                    output.segments.push_back({float(span.startSeconds), float(std::max(span.endSeconds, span.startSeconds)),
-                                               segmentText(tokens, options.skipSpecialTokens)});
-                }
-                // A window must move the seek forward, or the same audio would be decoded forever.
-                advance = split.seekFrames > 0 ? std::min(split.seekFrames, windowFrames) : windowFrames;
-            }
+            size_t advance = appendSegments(result, options, windowFrames, offset, output);
             if (options.maxWindowSeek && *options.maxWindowSeek > 0)
                 advance = std::min(advance, size_t(*options.maxWindowSeek));
             seek += advance;
@@ -264,6 +355,69 @@ Result<TranscriptionOutput, ml::MlError> WhisperSession::transcribe(std::span<co
     if (!stopped)
         reportUpTo(contentFrames);
     return output;
+}
+
+Result<std::vector<TranscriptionOutput>, ml::MlError>
+WhisperSession::transcribeWindows(std::span<const std::span<const float>> windows, const DecodingOptions &options)
+{
+    const Tokenizer &tokenizer = m_model->tokenizer();
+    for (std::span<const float> samples : windows)
+        if (auto invalid = checkInput(samples, options))
+            return Failure{*invalid};
+    auto language = chooseLanguage(options);
+    if (!language)
+        return Failure{language.error()};
+    const std::vector<int> suppressList = suppressedTokens(tokenizer, m_model->config(), options);
+
+    // Each window encoded in turn into a sequence of its own.
+    Decoder decoder(*m_model, m_pool, windows.size());
+    std::vector<size_t> windowFrames;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const std::vector<float> mel = m_model->melFrontEnd().compute(windows[i], m_pool);
+        const size_t frames = std::min(kWindowFrames, windows[i].size() / MelFrontEnd::kHop);
+        const auto &encoded = m_encoder.encode(mel.data(), MelFrontEnd::frameCount(windows[i].size()), 0,
+                                               contextFrames(frames, options));
+        decoder.setEncoderOutput(encoded.data(), encoded.size() / size_t(m_model->config().dModel), i);
+        windowFrames.push_back(frames);
+    }
+    // Each window's language, when asked for, detected on it: the streams may speak different ones.
+    std::vector<int> languageTokens(windows.size(), language->token);
+    if (language->detect)
+        languageTokens = mostLikelyLanguages(decoder);
+    std::vector<TranscriptionOutput> outputs(windows.size());
+    std::vector<std::vector<int>> prompts;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        outputs[i].language = language->detect ? tokenizer.languageCode(languageTokens[i]) : language->code;
+        auto prompt = buildPrompt(options, languageTokens[i]);
+        if (!prompt)
+            return Failure{prompt.error()};
+        prompts.push_back(std::move(prompt).value());
+    }
+
+    // Every window at the first temperature together, then those that need it at the next.
+    std::vector<WindowDecode> results(windows.size());
+    std::vector<size_t> pending(windows.size());
+    std::iota(pending.begin(), pending.end(), 0);
+    for (int attempt = 0; attempt <= options.temperatureFallbackCount && !pending.empty(); ++attempt) {
+        const std::optional<float> temperature = fallbackTemperature(options, attempt);
+        if (!temperature)
+            break;
+        std::vector<std::vector<int>> pendingPrompts;
+        for (size_t i : pending)
+            pendingPrompts.push_back(prompts[i]);
+        std::vector<WindowDecode> decoded =
+            decodeWindows(decoder, pending, pendingPrompts, *temperature, options, suppressList);
+        std::vector<size_t> retry;
+        for (size_t k = 0; k < pending.size(); ++k) {
+            results[pending[k]] = std::move(decoded[k]);
+            if (needsFallback(results[pending[k]], options))
+                retry.push_back(pending[k]);
+        }
+        pending = std::move(retry);
+    }
+    for (size_t i = 0; i < windows.size(); ++i)
+        appendSegments(results[i], options, windowFrames[i], 0.0, outputs[i]);
+    return outputs;
 }
 
 } // namespace quillora::whisper

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -54,6 +55,12 @@ public:
     // 16 kHz mono samples in [−1, 1].
     Result<TranscriptionOutput, ml::MlError> transcribe(std::span<const float> samples, const DecodingOptions &options,
                                                         const TranscriptionCallbacks &callbacks = {});
+    // Several separate stretches of at most 30 s (live streams' windows), each decoded
+    // once as one window, their decoder steps taken together so that a step reads the
+    // weights once for all of them. With timestamps, a window's unfinished last
+    // segment is dropped rather than decoded again. One output per window, in order.
+    Result<std::vector<TranscriptionOutput>, ml::MlError> transcribeWindows(std::span<const std::span<const float>> windows,
+                                                                           const DecodingOptions &options);
 
     // The pieces transcribe() is made of, public for tests and benchmarks.
     // Encodes mel columns [first, first + frames) (30 s unless a shorter context is asked for).
@@ -66,7 +73,30 @@ public:
                               const std::vector<int> &suppressList, const std::function<bool()> &isCancelled);
 
 private:
+    struct LanguageChoice {
+        int token = -1;   // none until detected, or for an English-only vocabulary
+        std::string code; // empty until detected
+        bool detect = false;
+    };
+
+    static std::optional<ml::MlError> checkInput(std::span<const float> samples, const DecodingOptions &options);
+    Result<LanguageChoice, ml::MlError> chooseLanguage(const DecodingOptions &options) const;
+    // Every sequence's language probabilities, from one step over all of them.
+    std::vector<std::vector<float>> languageProbabilities(Decoder &decoder);
+    std::vector<int> mostLikelyLanguages(Decoder &decoder);
     Result<std::vector<int>, ml::MlError> buildPrompt(const DecodingOptions &options, int languageToken) const;
+    size_t startOfTranscriptRow(std::span<const int> prompt) const;
+    // The tokens a window may sample after a prompt of that length.
+    size_t sampleLength(size_t promptLength, const DecodingOptions &options) const;
+    // The windows' prompts decoded at one temperature, side by side in the decoder's sequences.
+    std::vector<WindowDecode> decodeWindows(Decoder &decoder, std::span<const size_t> sequences,
+                                            std::span<const std::vector<int>> prompts, float temperature,
+                                            const DecodingOptions &options, const std::vector<int> &suppressList);
+    // Whether the thresholds take the window for speech.
+    static bool isSpeech(const WindowDecode &result, const DecodingOptions &options);
+    // Adds the window's segments, when it holds speech; returns how far it moves the seek.
+    size_t appendSegments(const WindowDecode &result, const DecodingOptions &options, size_t windowFrames,
+                          double offsetSeconds, TranscriptionOutput &output) const;
     std::string segmentText(std::span<const int> tokens, bool skipSpecial) const;
 
     std::shared_ptr<const WhisperModel> m_model;

@@ -76,6 +76,40 @@ TEST_F(LiveQuoteTest, ARecentAlertWithNoTranscriptAroundItFallsBackToTheLastThir
     EXPECT_TRUE(quote->text.endsWith(QStringLiteral("b59")));
 }
 
+TEST_F(LiveQuoteTest, AQuoteOfTheLastSecondsWaitsForTheirWordsInsteadOfTakingOlderOnes)
+{
+    auto service = makeService();
+    LiveTab *tab = addStream(*service);
+    for (int start = 0; start < 60; start += 5)
+        givenWindowAt(*tab, start + 5.0, QStringLiteral("s%1").arg(start));
+    // Recognition stalls while the stream plays on for a minute.
+    recognizer->holding = true;
+    for (int end = 65; end <= 120; end += 5) {
+        clockSeconds = tab->sessionStartedAt() + end;
+        tab->handleAudioChunk(std::vector<float>(80000));
+    }
+
+    clockSeconds = tab->sessionStartedAt() + 121;
+    EXPECT_EQ(service->captureQuote(tab, 30), std::nullopt);
+    EXPECT_TRUE(service->sessionQuotes().empty());
+    EXPECT_EQ(tab->unreachedQuoteSeconds(), 30);
+    // The notice goes after a few seconds.
+    clockSeconds += LiveTab::kUnreachedQuoteShownSeconds + 0.5;
+    tab->updateTranscriptProgress();
+    EXPECT_EQ(tab->unreachedQuoteSeconds(), 0);
+
+    // Once recognition has caught up, the quote takes the words it names.
+    recognizer->holding = false;
+    recognizer->answer = QStringLiteral("caught up");
+    ASSERT_TRUE(recognisedAllWaiting(*tab));
+    givenWindowAt(*tab, 130, QStringLiteral("now"));
+    const std::optional<LiveQuote> quote = service->captureQuote(tab, 30);
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->text, QStringLiteral("caught up now"));
+    EXPECT_EQ(quote->startTimestamp, 115.0);
+    EXPECT_EQ(quote->endTimestamp, 130.0);
+}
+
 TEST_F(LiveQuoteTest, NoTranscriptGivesNoQuoteAndDeletingTwiceIsHarmless)
 {
     auto service = makeService();

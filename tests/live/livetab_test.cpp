@@ -39,24 +39,24 @@ TEST_F(LiveTabTest, AWindowCoversTheFiveSecondsBeforeItArrived)
     }
 }
 
-TEST_F(LiveTabTest, AThirdWindowWhileTwoAreInFlightIsDroppedAndTheNextAfterAFinishIsTaken)
+TEST_F(LiveTabTest, AWindowWaitingBehindANewerOneOfItsStreamIsDroppedAndTheNewerTaken)
 {
     recognizer->holding = true;
     auto tab = makeTab(storedSession(kAddress));
+    // The first is recognised at once; the second waits until the third arrives.
     for (float marker : {1.f, 2.f, 3.f})
         tab->handleAudioChunk(std::vector<float>(80000, marker));
-    EXPECT_EQ(tab->pendingChunks(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 2; }, test::waitCeiling()));
+    EXPECT_EQ(queue->waitingCount(tab->sessionId()), 1u);
+    EXPECT_EQ(tab->skippedWindowCount(), 1);
 
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1; }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1 && recognizer->held.size() == 1; }, test::waitCeiling()));
     tab->handleAudioChunk(std::vector<float>(80000, 4.f));
     EXPECT_EQ(tab->pendingChunks(), 2);
 
-    while (tab->pendingChunks() > 0) {
-        recognizer->releaseOne();
-        QTest::qWait(20);
-    }
-    EXPECT_EQ(recognizer->firstSamples, (QList<float>{1.f, 2.f, 4.f}));
+    ASSERT_TRUE(recognisedAllWaiting(*tab));
+    EXPECT_EQ(recognizer->firstSamples, (QList<float>{1.f, 3.f, 4.f}));
     EXPECT_EQ(tab->recentTranscript().size(), 3u);
 }
 
@@ -191,32 +191,75 @@ TEST_F(LiveTabTest, AStoreThatRefusesWritesLeavesTheListsUpdated)
     EXPECT_TRUE(db->fetchLiveAlerts(tab->sessionId())->empty());
 }
 
-TEST_F(LiveTabTest, FiveStreamsShareOneRecognizerPassAtATimeInArrivalOrder)
+TEST_F(LiveTabTest, FiveStreamsAreRecognisedInOneBatchAndEachKeepsItsNewestWindow)
 {
     recognizer->holding = true;
     std::vector<std::unique_ptr<LiveTab>> tabs;
     for (int i = 0; i < 5; ++i)
         tabs.push_back(makeTab(storedSession(kAddress)));
-    // Three windows each, a round at a time; each tab drops its third.
+    // Three windows each, a round at a time, while the first stream's first is recognised.
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 5; ++i)
             tabs[size_t(i)]->handleAudioChunk(std::vector<float>(80000, float(round * 10 + i)));
 
-    QList<float> expectedOrder;
-    for (int round = 0; round < 2; ++round)
-        for (int i = 0; i < 5; ++i)
-            expectedOrder.append(float(round * 10 + i));
-    for (int pass = 0; pass < 10; ++pass) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling())) << "pass " << pass;
-        EXPECT_EQ(recognizer->running, 1);
-        recognizer->releaseOne();
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling()));
+    recognizer->releaseOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling()));
+    recognizer->releaseOne();
     for (const auto &tab : tabs)
         ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
+
+    // One window waited for each stream, its newest; the streams not served yet came first.
+    EXPECT_EQ(recognizer->batches, (QList<QList<float>>{{0.f}, {21.f, 22.f, 23.f, 24.f, 20.f}}));
     EXPECT_EQ(recognizer->mostAtOnce, 1);
-    EXPECT_EQ(recognizer->firstSamples, expectedOrder);
-    for (const auto &tab : tabs)
-        EXPECT_EQ(tab->recentTranscript().size(), 2u);
+    EXPECT_EQ(tabs[0]->recentTranscript().size(), 2u);
+    EXPECT_EQ(tabs[0]->skippedWindowCount(), 1);
+    for (size_t i = 1; i < tabs.size(); ++i) {
+        EXPECT_EQ(tabs[i]->recentTranscript().size(), 1u) << i;
+        EXPECT_EQ(tabs[i]->skippedWindowCount(), 2) << i;
+    }
+}
+
+TEST_F(LiveTabTest, AStoppedStreamsWaitingWindowsLeaveTheQueue)
+{
+    recognizer->holding = true;
+    auto first = makeTab(storedSession(kAddress));
+    auto second = makeTab(storedSession(kAddress));
+    first->handleAudioChunk(std::vector<float>(80000, 1.f));
+    second->handleAudioChunk(std::vector<float>(80000, 2.f));
+    first->handleAudioChunk(std::vector<float>(80000, 3.f));
+    EXPECT_EQ(queue->waitingCount(), 2u);
+
+    second->stop();
+    EXPECT_EQ(queue->waitingCount(), 1u);
+    ASSERT_TRUE(recognisedAllWaiting(*first));
+    EXPECT_EQ(recognizer->firstSamples, (QList<float>{1.f, 3.f}));
+}
+
+TEST_F(LiveTabTest, TheTabSaysHowFarItsTranscriptTrailsTheStream)
+{
+    recognizer->holding = true;
+    auto tab = makeTab(storedSession(kAddress));
+    const double started = tab->sessionStartedAt();
+    const auto at = [&](double streamSeconds) {
+        clockSeconds = started + streamSeconds;
+        tab->updateTranscriptProgress();
+    };
+    // The windows of 0–5 s and 5–10 s arrive while the recogniser holds the first.
+    at(5);
+    tab->handleAudioChunk(std::vector<float>(80000, 1.f));
+    at(10);
+    tab->handleAudioChunk(std::vector<float>(80000, 2.f));
+    at(13);
+    EXPECT_EQ(tab->transcriptLagSeconds(), 13);
+
+    recognizer->releaseOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 8; }, test::waitCeiling()));
+    recognizer->releaseOne();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->transcriptLagSeconds() == 3; }, test::waitCeiling()));
+    // No window arrives any more: a stream gone quiet is not behind.
+    at(31);
+    EXPECT_EQ(tab->transcriptLagSeconds(), 0);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ private:
 };
 
 // A recogniser that answers each window with `answer`, at once or when the test
-// releases it, and counts how many passes run at the same time.
+// releases it, and counts how many batches run at the same time.
 class FakeLiveRecognizer final : public LiveRecognizer {
 public:
     QCoro::Task<> ensureModelLoaded(QString modelName) override
@@ -81,9 +81,13 @@ public:
         co_return;
     }
 
-    QCoro::Task<std::optional<QString>> transcribeWindow(std::vector<float> samples) override
+    QCoro::Task<std::vector<std::optional<QString>>> transcribeWindows(std::vector<std::vector<float>> windows) override
     {
-        firstSamples.append(samples.empty() ? 0.f : samples.front());
+        QList<float> batch;
+        for (const std::vector<float> &samples : windows)
+            batch.append(samples.empty() ? 0.f : samples.front());
+        firstSamples.append(batch);
+        batches.append(batch);
         ++running;
         mostAtOnce = std::max(mostAtOnce, running);
         if (holding) {
@@ -93,12 +97,11 @@ public:
             co_await released;
         }
         --running;
-        // NOTE: a copy: QCoro's co_return moves from an lvalue, which would empty `answer`.
-        std::optional<QString> reply = answer;
-        co_return reply;
+        std::vector<std::optional<QString>> replies(windows.size(), answer);
+        co_return replies;
     }
 
-    // Lets the oldest held pass finish.
+    // Lets the oldest held batch finish.
     void releaseOne()
     {
         if (!held.isEmpty())
@@ -112,7 +115,8 @@ public:
     bool holding = false;
     QList<std::shared_ptr<Gate>> held;
     QStringList requestedModels;
-    QList<float> firstSamples; // the first sample of each window, in the order of the passes
+    QList<float> firstSamples;   // the first sample of each window, in the order recognised
+    QList<QList<float>> batches; // the same, batch by batch
     int running = 0;
     int mostAtOnce = 0;
 };
@@ -225,6 +229,17 @@ protected:
         window.front() = marker;
         tab.handleAudioChunk(std::move(window));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tab.pendingChunks() == 0; }, test::waitCeiling()));
+    }
+
+    // Lets the held recognitions finish one by one until `tab` has no window waiting.
+    bool recognisedAllWaiting(const LiveTab &tab)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                recognizer->releaseOne();
+                return tab.pendingChunks() == 0;
+            },
+            test::waitCeiling());
     }
 
     // A stand-in for ffmpeg that logs its arguments, one per line, and then sleeps (or

@@ -6,11 +6,33 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace quillora::test {
 namespace {
+
+TEST(ThreadPoolTest, ADefaultPoolHasAThreadPerCoreTheProcessMayRunOn)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core only";
+    // The calling thread confined to two of its cores, as taskset would run the process.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    const size_t confined = ml::ThreadPool().size();
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(confined, 2u);
+    EXPECT_EQ(ml::ThreadPool().size(), size_t(CPU_COUNT(&all)));
+}
 
 TEST(ThreadPoolTest, EveryIndexRunsExactlyOnceAcrossManyLoops)
 {

@@ -622,10 +622,32 @@ TEST_F(TranscriptionServiceTest, SampleBuffersNeedATenthOfASecondAndCarryTheLang
     EXPECT_EQ(recognizer->lastLanguage(), std::nullopt);
     EXPECT_FALSE(recognizer->lastOptions().shortWindowContext);
 
-    // A live window asks for the short context; the rest of the options stay.
+    // A live window asks for the short context and decoding bounded to its five seconds.
     (void)QCoro::waitFor(service->transcribeSamples(std::vector<float>(80000), true));
     EXPECT_TRUE(recognizer->lastOptions().shortWindowContext);
-    EXPECT_EQ(recognizer->lastOptions().sampleLength, 224);
+    EXPECT_EQ(recognizer->lastOptions().sampleLength, 38);
+    EXPECT_EQ(recognizer->lastOptions().temperatureFallbackCount, 0);
+    EXPECT_EQ(recognizer->lastOptions().language, std::nullopt);
+}
+
+TEST_F(TranscriptionServiceTest, LiveWindowsAreRecognisedTogetherWithATextForEach)
+{
+    auto recognizer = std::make_shared<FakeRecognizer>(std::vector<RecognitionResult>{
+        RecognitionResult{{piece(0, 5, " the vote ")}},
+    });
+    loadRecognizer(recognizer);
+    WhisperLanguage::save(WhisperLanguage::other(QStringLiteral("EN")));
+
+    // The window under a tenth of a second goes to no recogniser and has no text.
+    const std::vector<std::optional<QString>> texts = QCoro::waitFor(service->transcribeLiveWindows(
+        {std::vector<float>(80000), std::vector<float>(100), std::vector<float>(80000)}));
+    EXPECT_EQ(texts, (std::vector<std::optional<QString>>{QStringLiteral("the vote"), std::nullopt,
+                                                          QStringLiteral("the vote")}));
+    EXPECT_EQ(recognizer->sampleCalls, 2);
+    EXPECT_EQ(recognizer->lastOptions().sampleLength, 38);
+    EXPECT_TRUE(recognizer->lastOptions().unsureWindowIsSilent);
+    EXPECT_EQ(recognizer->lastLanguage(), std::optional<QString>(QStringLiteral("en")));
+    EXPECT_TRUE(statuses.isEmpty());
 }
 
 TEST(RecognizerOptionsTest, EveryRunDecodesTheSameWayApartFromTheLanguage)
@@ -646,6 +668,29 @@ TEST(RecognizerOptionsTest, EveryRunDecodesTheSameWayApartFromTheLanguage)
     EXPECT_EQ(options.firstTokenLogProbThreshold, -1.5f);
     EXPECT_EQ(options.noSpeechThreshold, 0.6f);
     EXPECT_EQ(options.chunkingStrategy, ChunkingStrategy::None);
+}
+
+TEST(RecognizerOptionsTest, ALiveWindowDecodesWhatItsLengthOfSpeechCanHold)
+{
+    test::TempHome home;
+    const struct {
+        double seconds;
+        int tokens;
+        int fallbackRounds;
+    } cases[] = {{5.0, 38, 0}, {12.0, 90, 2}, {30.0, 224, 5}, {45.0, 224, 5}, {0.1, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const DecodingOptions options = TranscriptionService::makeLiveWindowOptions(c.seconds);
+        EXPECT_EQ(options.sampleLength, c.tokens);
+        EXPECT_EQ(options.temperatureFallbackCount, c.fallbackRounds);
+        // One segment per window, encoded over its own length; a failed window is no speech.
+        EXPECT_TRUE(options.withoutTimestamps);
+        EXPECT_TRUE(options.shortWindowContext);
+        EXPECT_TRUE(options.unsureWindowIsSilent);
+        EXPECT_EQ(options.logProbThreshold, -1.0f);
+        EXPECT_EQ(options.noSpeechThreshold, 0.6f);
+    }
+    EXPECT_FALSE(TranscriptionService::makeRecognizerOptions().unsureWindowIsSilent);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace quillora::test {
 namespace {
 
@@ -128,11 +130,56 @@ TEST_F(WhisperEngineRecognizerTest, FailuresAreDescribedErrors)
     DecodingOptions tagalog;
     tagalog.language = QStringLiteral("TL");
     EXPECT_EQ(WhisperEngineRecognizer::engineOptions(tagalog).language, "tl");
-    // So is the short context of live windows; file runs keep the full one.
-    DecodingOptions live;
-    live.shortWindowContext = true;
-    EXPECT_TRUE(WhisperEngineRecognizer::engineOptions(live).shortWindowContext);
-    EXPECT_FALSE(WhisperEngineRecognizer::engineOptions(TranscriptionService::makeRecognizerOptions()).shortWindowContext);
+    // So are the short context and the bounds of live windows; file runs keep the full ones.
+    const whisper::DecodingOptions live = WhisperEngineRecognizer::engineOptions(TranscriptionService::makeLiveWindowOptions(5));
+    EXPECT_TRUE(live.shortWindowContext);
+    EXPECT_TRUE(live.unsureWindowIsSilent);
+    EXPECT_EQ(live.sampleLength, 38);
+    const whisper::DecodingOptions file = WhisperEngineRecognizer::engineOptions(TranscriptionService::makeRecognizerOptions());
+    EXPECT_FALSE(file.shortWindowContext);
+    EXPECT_FALSE(file.unsureWindowIsSilent);
+    // Windows recognised together refuse the same options.
+    const std::vector<std::vector<float>> window = {std::vector<float>(16000, 0.f)};
+    EXPECT_FALSE(recognizer.value()->transcribeWindows(window, words).ok());
+}
+
+TEST_F(WhisperEngineRecognizerTest, LiveWindowsRecognisedTogetherReadAsEachAlone)
+{
+    ASSERT_TRUE(writeTinyWhisperModel(path("model").toStdString()));
+    auto recognizer = WhisperEngineRecognizer::loadFolder(path("model"));
+    ASSERT_TRUE(recognizer.ok());
+    // The live windows' options, but no threshold: the tiny model's random weights pass none,
+    // and every window is to have a text to compare.
+    DecodingOptions options = TranscriptionService::makeLiveWindowOptions(5);
+    options.language = QStringLiteral("en");
+    options.compressionRatioThreshold.reset();
+    options.logProbThreshold.reset();
+    options.firstTokenLogProbThreshold.reset();
+    options.noSpeechThreshold.reset();
+    // Each window a voice of its own.
+    std::vector<std::vector<float>> windows;
+    for (double pitch : {140.0, 220.0, 330.0}) {
+        std::vector<float> samples(80000);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double t = double(i) / 16000.0;
+            samples[i] = float(0.2 * std::sin(2 * M_PI * (pitch + 30 * std::sin(M_PI * t)) * t) *
+                               (0.5 + 0.5 * std::sin(8 * M_PI * t)));
+        }
+        windows.push_back(std::move(samples));
+    }
+
+    const auto together = recognizer.value()->transcribeWindows(windows, options);
+    ASSERT_TRUE(together.ok()) << qPrintable(together.error().description());
+    ASSERT_EQ(together->size(), windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto alone = recognizer.value()->transcribeSamples(windows[i], options);
+        ASSERT_TRUE(alone.ok());
+        ASSERT_EQ(alone->size(), 1u);
+        ASSERT_EQ((*together)[i].segments.size(), alone->front().segments.size());
+        ASSERT_FALSE(alone->front().segments.empty());
+        EXPECT_EQ((*together)[i].segments.front().text, alone->front().segments.front().text);
+    }
 }
 
 TEST_F(WhisperEngineRecognizerTest, ARunAskedToStopEndsAsAFailureAndAnUnaskedOneGoesOn)

@@ -9,11 +9,11 @@ namespace quillora::test {
 
 namespace {
 
-bool run(const QStringList &arguments)
+bool run(const QStringList &arguments, int timeoutSeconds = 120)
 {
     QProcess process;
     process.start(QStringLiteral(QUILLORA_PYTHON), arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(timeoutSeconds * 1000))
         return false;
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
@@ -26,12 +26,12 @@ bool referenceOracleAvailable()
     return available;
 }
 
-bool runReferenceOracle(const std::vector<std::string> &arguments)
+bool runReferenceOracle(const std::vector<std::string> &arguments, int timeoutSeconds)
 {
     QStringList list{QStringLiteral(QUILLORA_WHISPER_REFERENCE)};
     for (const auto &argument : arguments)
         list << QString::fromStdString(argument);
-    return run(list);
+    return run(list, timeoutSeconds);
 }
 
 std::vector<float> readFloats(const std::string &path)

@@ -199,6 +199,124 @@ TEST_F(WhisperModelTest, CrossAttentionReuseEqualsRecomputingIt)
     EXPECT_GT(difference, 1e-2);
 }
 
+TEST_F(WhisperModelTest, SequencesDecodedTogetherEachGetTheirOwnLogits)
+{
+    // GIVEN two windows' encoder outputs, decoded alone through one-sequence decoders
+    WhisperSession session = newSession();
+    const std::vector<int> promptA = {kSot, kEnglish, kTranscribe, kTs};
+    const std::vector<int> promptB = {kSot, kEnglish, kTranscribe, kTs, tinyWordToken(2), tinyWordToken(3)};
+    const size_t vocab = 51865;
+    std::vector<std::vector<float>> encoded;
+    for (unsigned seed : {11u, 12u}) {
+        const auto mel = randomMelWindow(80, seed);
+        encoded.push_back(session.encodeWindow(mel.data(), 3000, 0, 500));
+    }
+    const size_t sources = encoded[0].size() / 32;
+    const auto alone = [&](size_t window, const std::vector<int> &prompt, int next) {
+        Decoder decoder(*s_model, *s_pool);
+        decoder.setEncoderOutput(encoded[window].data(), sources);
+        const size_t last = prompt.size() - 1, row = 0;
+        std::vector<float> logits = decoder.forward(prompt, std::span(&last, 1));
+        const std::vector<float> step = decoder.forward(std::span(&next, 1), std::span(&row, 1));
+        logits.insert(logits.end(), step.begin(), step.end());
+        return logits;
+    };
+    const std::vector<float> expectedA = alone(0, promptA, tinyWordToken(7));
+    const std::vector<float> expectedB = alone(1, promptB, tinyWordToken(8));
+
+    // WHEN the same prompts and then one token each go through a two-sequence decoder together
+    Decoder together(*s_model, *s_pool, 2);
+    together.setEncoderOutput(encoded[0].data(), sources, 0);
+    together.setEncoderOutput(encoded[1].data(), sources, 1);
+    const size_t lastA = promptA.size() - 1, lastB = promptB.size() - 1, row = 0;
+    const Decoder::Rows prompts[] = {{0, promptA, std::span(&lastA, 1)}, {1, promptB, std::span(&lastB, 1)}};
+    const std::vector<float> promptLogits = together.forward(prompts);
+    const int nextA = tinyWordToken(7), nextB = tinyWordToken(8);
+    const Decoder::Rows steps[] = {{1, std::span(&nextB, 1), std::span(&row, 1)},
+                                   {0, std::span(&nextA, 1), std::span(&row, 1)}};
+    const std::vector<float> stepLogits = together.forward(steps);
+
+    // THEN each sequence's logits are its own, whatever order the groups come in
+    EXPECT_EQ(together.length(0), promptA.size() + 1);
+    EXPECT_EQ(together.length(1), promptB.size() + 1);
+    for (size_t v = 0; v < vocab; ++v) {
+        ASSERT_NEAR(promptLogits[v], expectedA[v], 2e-3) << v;
+        ASSERT_NEAR(promptLogits[vocab + v], expectedB[v], 2e-3) << v;
+        ASSERT_NEAR(stepLogits[v], expectedB[vocab + v], 2e-3) << v;
+        ASSERT_NEAR(stepLogits[vocab + v], expectedA[vocab + v], 2e-3) << v;
+    }
+}
+
+TEST_F(WhisperModelTest, WindowsTranscribedTogetherReadAsEachAlone)
+{
+    DecodingOptions options;
+    options.language = "en";
+    options.withoutTimestamps = true;
+    options.shortWindowContext = true;
+    options.sampleLength = 12;
+    options.temperatureFallbackCount = 1;
+    options.noSpeechThreshold.reset();
+    const auto audio = speechLikeAudio(14.0);
+    const std::vector<std::span<const float>> windows = {std::span(audio).subspan(0, 80000),
+                                                         std::span(audio).subspan(80000, 48000),
+                                                         std::span(audio).subspan(128000, 96000)};
+    WhisperSession session = newSession();
+    const auto together = session.transcribeWindows(windows, options);
+    ASSERT_TRUE(together.ok()) << together.error().message;
+    ASSERT_EQ(together->size(), windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto alone = newSession().transcribe(windows[i], options);
+        ASSERT_TRUE(alone.ok());
+        ASSERT_EQ((*together)[i].segments.size(), alone->segments.size());
+        for (size_t k = 0; k < alone->segments.size(); ++k)
+            EXPECT_EQ((*together)[i].segments[k].text, alone->segments[k].text);
+        EXPECT_EQ((*together)[i].language, "en");
+    }
+    // Not-a-number samples in any window are refused.
+    std::vector<float> broken(16000, 0.f);
+    broken[3] = std::nanf("");
+    const std::vector<std::span<const float>> withBroken = {windows[0], broken};
+    EXPECT_FALSE(session.transcribeWindows(withBroken, options).ok());
+}
+
+TEST_F(WhisperModelTest, AWindowUnsureOfItsTokensIsNoSpeechWhenAsked)
+{
+    DecodingOptions options;
+    options.language = "en";
+    options.withoutTimestamps = true;
+    options.sampleLength = 8;
+    options.temperatureFallbackCount = 0;
+    options.noSpeechThreshold.reset();
+    const auto audio = speechLikeAudio(5.0);
+    // Thresholds no decoding can pass: a log-probability above 1, a compression ratio under 0.
+    const struct {
+        const char *name;
+        std::optional<float> logProbThreshold;
+        std::optional<float> compressionRatioThreshold;
+        bool unsureWindowIsSilent;
+        bool segments;
+    } cases[] = {
+        {"unsure_kept_as_text_by_default", 1.0f, std::nullopt, false, true},
+        {"unsure_is_no_speech_when_asked", 1.0f, std::nullopt, true, false},
+        {"repetitive_but_sure_keeps_its_text", std::nullopt, 0.0f, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        options.logProbThreshold = c.logProbThreshold;
+        options.firstTokenLogProbThreshold = c.logProbThreshold;
+        options.compressionRatioThreshold = c.compressionRatioThreshold;
+        options.unsureWindowIsSilent = c.unsureWindowIsSilent;
+        const auto alone = newSession().transcribe(audio, options);
+        ASSERT_TRUE(alone.ok());
+        EXPECT_EQ(!alone->segments.empty(), c.segments);
+        const std::vector<std::span<const float>> one = {audio};
+        const auto together = newSession().transcribeWindows(one, options);
+        ASSERT_TRUE(together.ok());
+        EXPECT_EQ(!together->front().segments.empty(), c.segments);
+    }
+}
+
 TEST_F(WhisperModelTest, ForwardPassMatchesTheNumpyReference)
 {
     if (!referenceOracleAvailable())

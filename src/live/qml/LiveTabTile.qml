@@ -52,6 +52,11 @@ Rectangle {
         onCaptureFrameRequested: root.captureFrame()
     }
 
+    LiveTranscriptLag {
+        id: lag
+        tab: root.tab
+    }
+
     ColumnLayout {
         id: column
         anchors.fill: parent
@@ -322,6 +327,29 @@ Rectangle {
                 maximumLineCount: 2
                 font: Typography.caption2
                 color: parent.lineColor
+            }
+        }
+
+        RowLayout {
+            objectName: "transcriptLagRow"
+            Layout.fillWidth: true
+            visible: lag.shown
+            spacing: 4
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "clock"
+                size: Typography.caption2.pixelSize
+                color: SystemColors.orange
+            }
+            Label {
+                objectName: "transcriptLagText"
+                Layout.fillWidth: true
+                text: lag.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                font: Typography.caption2
+                color: ThemeManager.secondaryTextColor
             }
         }
 

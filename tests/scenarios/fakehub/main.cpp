@@ -1,11 +1,13 @@
 // A model hub on the loopback for the scenarios: the hub's real protocol (tests/hub/fakehub.h)
 // serving tiny random-weight models under the repository names the application asks for.
 //
-//   scenario_fakehub FOLDER [--whisper] [--llm] [--throttle-ms N]
+//   scenario_fakehub FOLDER [--whisper] [--whisper-small-shape] [--llm] [--throttle-ms N]
 //
 // Writes the models into FOLDER, prints "endpoint <url>" once it serves, and serves until its
-// standard input closes. --throttle-ms pauses after every 64 KiB of a large file, so a download
-// lasts long enough to be watched and cancelled.
+// standard input closes. --whisper-small-shape makes the Whisper model as large as the small one
+// (768 wide, 12 layers each side, F16: about 480 MB), for scenarios that need its real cost.
+// --throttle-ms pauses after every 64 KiB of a large file, so a download lasts long enough to be
+// watched and cancelled.
 #include "hub/fakehub.h"
 #include "llm/tinymodel.h"
 #include "whisper/tinywhispermodel.h"
@@ -49,14 +51,24 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: scenario_fakehub FOLDER [--whisper] [--llm] [--throttle-ms N]\n");
+        std::fprintf(stderr,
+                     "usage: scenario_fakehub FOLDER [--whisper] [--whisper-small-shape] [--llm] [--throttle-ms N]\n");
         return 2;
     }
     const QString folder = arguments.takeFirst();
     FakeHub hub;
     if (arguments.contains(QLatin1String("--whisper"))) {
         const QString written = folder + QStringLiteral("/whisper");
-        if (!writeTinyWhisperModel(written.toStdString())) {
+        TinyWhisperSpec shape;
+        if (arguments.contains(QLatin1String("--whisper-small-shape"))) {
+            shape.dModel = 768;
+            shape.heads = 12;
+            shape.encoderLayers = 12;
+            shape.decoderLayers = 12;
+            shape.ffn = 3072;
+            shape.dtype = quillora::ml::DType::F16;
+        }
+        if (!writeTinyWhisperModel(written.toStdString(), shape)) {
             std::fprintf(stderr, "could not write the Whisper model into %s\n", qPrintable(written));
             return 1;
         }

@@ -147,8 +147,8 @@ class Scenario:
             outline = f"(no outline: {error})"
         return f"; the screen then: {shot}; its controls: {outline}"
 
-    def wait_until(self, condition, what, timeout=CEILING_SECONDS):
-        return wait_until(condition, what, timeout=timeout, on_timeout=self._failure_note)
+    def wait_until(self, condition, what, timeout=CEILING_SECONDS, interval=0.1):
+        return wait_until(condition, what, timeout=timeout, interval=interval, on_timeout=self._failure_note)
 
     # --- the user's eyes ---------------------------------------------------------------------------
     def find(self, **criteria):

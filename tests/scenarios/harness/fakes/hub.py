@@ -8,11 +8,13 @@ from ..desktop import stop_process
 
 
 class FakeHub:
-    def __init__(self, folder, whisper=True, llm=False, throttle_ms=None):
+    def __init__(self, folder, whisper=True, llm=False, throttle_ms=None, whisper_small_shape=False):
         binary = os.environ["QUILLORA_FAKEHUB"]
         arguments = [binary, folder]
         if whisper:
             arguments.append("--whisper")
+        if whisper_small_shape:
+            arguments.append("--whisper-small-shape")
         if llm:
             arguments.append("--llm")
         if throttle_ms:
