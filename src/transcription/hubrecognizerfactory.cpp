@@ -52,7 +52,8 @@ QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName
                            + variantName;
     // The settings are read here, on the GUI thread, not in the worker.
     const QString endpoint = HubSettings::endpoint();
-    co_return co_await QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint);
+    QFuture<RecognizerCreation> creating = QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint);
+    co_return co_await creating;
 }
 
 } // namespace quillora
