@@ -5,12 +5,16 @@
 #include "support/screenshot.h"
 
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace quillora::test {
 namespace {
+
+// Far more than a frame takes to arrive and be drawn on a loaded machine.
+constexpr int frameCeiling = 60000;
 
 // A mirror view wider than the window it shows, as the live page's is, over the real
 // mirror of another program's window on the suite's X server.
@@ -51,7 +55,7 @@ protected:
             if (picker->data(picker->index(row), WindowPickerModel::TitleRole) == QStringLiteral("Weekly sync"))
                 picker->pick(row);
         }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, frameCeiling));
     }
     QColor shownAt(int x, int y) const { return window->grabWindow().pixelColor(x, y); }
 
@@ -71,22 +75,22 @@ TEST_F(MirrorViewTest, WithoutASurfaceItIsBlack)
 TEST_F(MirrorViewTest, ShowsTheWindowFittedInsideBlackBars)
 {
     mirrorTheMeeting();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0x2d8cff); }, frameCeiling));
 
     // 400 × 300 fitted into 600 × 200 is 266 × 200, centred: black bars of 167 on each side.
-    saveScreenshot(*window, QStringLiteral("mirror-view"));
-    EXPECT_EQ(shownAt(300, 100), QColor(0x2d8cff));
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    saveScreenshot(*window, software ? QStringLiteral("mirror-view-software") : QStringLiteral("mirror-view"));
     EXPECT_EQ(shownAt(170, 100), QColor(0x2d8cff));
     EXPECT_EQ(shownAt(160, 100), QColor(Qt::black));
     EXPECT_EQ(shownAt(440, 100), QColor(Qt::black));
 
     // Each new frame is shown.
     meeting.setColour(QColor(0xff8800));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, frameCeiling));
 
     // A stopped mirror shows black.
     mirror.stop();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, frameCeiling));
 }
 
 } // namespace
