@@ -453,8 +453,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         QMetaObject::invokeMethod(test::findInVisualTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, 2000));
     }
-    if (!firstPage.isNull())
-        GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstPage.isNull(); }, 60'000)) << "the first page is released with its sheet";
 }
 
 TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStreams)
