@@ -1,6 +1,7 @@
 #include "recording/mixer/moviecombine.h"
 
 #include "recording/mixer/mediainput.h"
+#include "recording/privateoutput.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
 #include "transcription/ffmpeghandles.h"
@@ -177,8 +178,7 @@ Result<void, MixFailure> combineMovie(const QString &video, HostTime videoStartH
     // A failed removal shows when the file is opened.
     QFile::remove(destination);
     const auto written = [&]() -> Result<void, MixFailure> {
-        const QByteArray url = "file:" + QFile::encodeName(destination);
-        if (const int opened = avio_open(&output->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
+        if (const int opened = openPrivateOutput(&output->pb, destination); opened < 0)
             return writeFailed(opened);
         if (const int header = avformat_write_header(output.get(), nullptr); header < 0)
             return writeFailed(header);
