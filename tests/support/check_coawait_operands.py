@@ -10,37 +10,11 @@ import pathlib
 import re
 import sys
 
+from sourcetext import strip_comments_and_strings
+
 AWAIT = re.compile(r"(?<![\w.])co_await\b")
 # A '[' that starts a lambda rather than indexing: nothing that could be indexed before it.
 LAMBDA = re.compile(r"(?:^|[(,=?:&|!+\-*/<>])\s*\[[^\[\]]*\]\s*[({]")
-
-
-def strip_comments_and_strings(source: str) -> str:
-    """Blanks out comments, string and character literals, keeping offsets and line breaks."""
-    out = []
-    i, n = 0, len(source)
-    while i < n:
-        c = source[i]
-        if source.startswith("//", i):
-            end = source.find("\n", i)
-            end = n if end < 0 else end
-            out.append(" " * (end - i))
-            i = end
-        elif source.startswith("/*", i):
-            end = source.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r"[^\n]", " ", source[i:end]))
-            i = end
-        elif c in "\"'" and not (c == "'" and i > 0 and source[i - 1].isalnum()):
-            j = i + 1
-            while j < n and source[j] != c:
-                j += 2 if source[j] == "\\" else 1
-            out.append(c + re.sub(r"[^\n]", " ", source[i + 1:j]) + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def operand_at(text: str, start: int) -> str:
@@ -63,7 +37,7 @@ def operand_at(text: str, start: int) -> str:
 
 
 def problems(path: pathlib.Path):
-    text = strip_comments_and_strings(path.read_text(encoding="utf-8"))
+    text = strip_comments_and_strings(path.read_text(encoding="utf-8"), "\"'", digit_separator=True)
     for match in AWAIT.finditer(text):
         operand = operand_at(text, match.end())
         if "{" in operand or LAMBDA.search(operand):
