@@ -1,8 +1,10 @@
 #include "recording/mirror/windowmirror.h"
 
 #include "helperwindow.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -12,9 +14,6 @@
 
 namespace quillora::test {
 namespace {
-
-// Far more than a frame takes to arrive and be drawn on a loaded machine.
-constexpr int frameCeiling = 60000;
 
 // A mirror view wider than the window it shows, as the live page's is, over the real
 // mirror of another program's window on the suite's X server.
@@ -55,7 +54,7 @@ protected:
             if (picker->data(picker->index(row), WindowPickerModel::TitleRole) == QStringLiteral("Weekly sync"))
                 picker->pick(row);
         }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, frameCeiling));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, test::waitCeiling()));
     }
     QColor shownAt(int x, int y) const { return window->grabWindow().pixelColor(x, y); }
 
@@ -75,9 +74,9 @@ TEST_F(MirrorViewTest, WithoutASurfaceItIsBlack)
 TEST_F(MirrorViewTest, ShowsTheWindowFittedInsideBlackBars)
 {
     mirrorTheMeeting();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0x2d8cff); }, frameCeiling));
 
     // 400 × 300 fitted into 600 × 200 is 266 × 200, centred: black bars of 167 on each side.
+    EXPECT_EVENTUALLY_EQ(shownAt(300, 100), QColor(0x2d8cff));
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     saveScreenshot(*window, software ? QStringLiteral("mirror-view-software") : QStringLiteral("mirror-view"));
     EXPECT_EQ(shownAt(170, 100), QColor(0x2d8cff));
@@ -86,11 +85,11 @@ TEST_F(MirrorViewTest, ShowsTheWindowFittedInsideBlackBars)
 
     // Each new frame is shown.
     meeting.setColour(QColor(0xff8800));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, frameCeiling));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, test::waitCeiling()));
 
     // A stopped mirror shows black.
     mirror.stop();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, frameCeiling));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, test::waitCeiling()));
 }
 
 } // namespace

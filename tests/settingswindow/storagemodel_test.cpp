@@ -196,7 +196,6 @@ TEST_F(StorageModelTest, AFolderThatCouldNotBeRemovedKeepsItsSize)
 // the section goes first.
 TEST_F(StorageModelTest, AHundredMeasurementsInARowEachReachTheSectionInOrder)
 {
-    constexpr int ceilingMs = 60'000;
     test::plant(whisperModelsDirectory() + QStringLiteral("/openai_whisper-medium/model.safetensors"), 20'000);
     open();
     const std::int64_t planted = model->measurement().whisperSize;
@@ -205,7 +204,7 @@ TEST_F(StorageModelTest, AHundredMeasurementsInARowEachReachTheSectionInOrder)
 
     for (int i = 0; i < 100; ++i) {
         model->refresh();
-        ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }, ceilingMs)) << "measurement " << i;
+        ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); })) << "measurement " << i;
     }
     EXPECT_EQ(measured.count(), 100);
     EXPECT_EQ(model->measurement().whisperSize, planted);
@@ -213,7 +212,7 @@ TEST_F(StorageModelTest, AHundredMeasurementsInARowEachReachTheSectionInOrder)
     for (int i = 0; i < 100; ++i)
         model->refresh();
     model->wipeWhisperModels();
-    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }, ceilingMs));
+    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }));
     EXPECT_EQ(measured.count(), 201);
     EXPECT_EQ(model->measurement().whisperSize, 0) << "the clean-up's measurement came last";
 
@@ -224,7 +223,7 @@ TEST_F(StorageModelTest, AHundredMeasurementsInARowEachReachTheSectionInOrder)
     model.reset();
     model = std::make_unique<StorageModel>(StoragePlaces::current(), &ActiveModels::saved);
     model->refresh();
-    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }, ceilingMs));
+    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }));
     EXPECT_EQ(model->measurement().whisperSize, planted);
 }
 

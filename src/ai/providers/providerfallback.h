@@ -21,6 +21,10 @@ struct FallbackOutcome {
 // "<name> rate-limited — falling back" for a 429, else "<name>: <description>".
 QString providerFailureText(const QString &providerName, const AIProviderError &error);
 
+// Logs that `providerName` gave no answer and who is asked next; an empty `nextName`
+// when none is left.
+void logFallback(const QString &providerName, const AIProviderError &error, const QString &nextName);
+
 // Asks each provider in list order until one answers; every failure moves on to
 // the next, none is retried.
 template <typename T>
@@ -29,9 +33,9 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
     FallbackOutcome<T> outcome;
     if (providers.isEmpty())
         outcome.lastFailure = QStringLiteral("No AI provider is available");
-    for (AIProvider *provider : providers) {
-        const QString name = provider->name();
-        QCoro::Task<Result<T, AIProviderError>> asking = provider->template generateJSON<T>(system, prompt);
+    for (qsizetype i = 0; i < providers.size(); ++i) {
+        const QString name = providers[i]->name();
+        QCoro::Task<Result<T, AIProviderError>> asking = providers[i]->template generateJSON<T>(system, prompt);
         Result<T, AIProviderError> answer = co_await std::move(asking);
         if (answer) {
             outcome.value = std::move(answer).value();
@@ -40,6 +44,7 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
             break;
         }
         outcome.lastFailure = providerFailureText(name, answer.error());
+        logFallback(name, answer.error(), i + 1 < providers.size() ? providers[i + 1]->name() : QString());
     }
     co_return outcome;
 }

@@ -1,7 +1,9 @@
 #include "player/playerfixture.h"
 #include "player/transcript/subtitlefile.h"
+#include "support/eventually.h"
 #include "support/heldfifo.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -166,9 +168,9 @@ protected:
     bool waitForStatus(const QString &status)
     {
         return QTest::qWaitFor(
-            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, 10000);
+            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, test::waitCeiling());
     }
-    bool waitUntilIdle() { return QTest::qWaitFor([this] { return !model->isTranscriptionBusy(); }, 10000); }
+    bool waitUntilIdle() { return QTest::qWaitFor([this] { return !model->isTranscriptionBusy(); }, test::waitCeiling()); }
 
     QStringList storedTexts(const QString &videoId)
     {
@@ -547,9 +549,8 @@ TEST_F(TranscriptOperationsTest, ARecognitionThatEndsAfterAnotherVideoOpenedIsSt
     statuses.clear();
     scripted->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !storedTexts(first).isEmpty() && !transcription->isTranscribing(); },
-                                10000));
-    QTest::qWait(50);
-    EXPECT_FALSE(model->isTranscriptionBusy());
+                                test::waitCeiling()));
+    EXPECT_EVENTUALLY_FALSE(model->isTranscriptionBusy());
 
     EXPECT_EQ(storedTexts(first), (QStringList{"Heard 1", "Heard 2"}));
     EXPECT_EQ(storedTexts(second), QStringList{QStringLiteral("Second's own line")});
