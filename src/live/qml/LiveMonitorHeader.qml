@@ -153,6 +153,7 @@ Pane {
         ToolButton {
             objectName: "closeButton"
             flat: true
+            Accessible.name: "Close Live Monitor"
             padding: 0
             background: null
             contentItem: Icon {
