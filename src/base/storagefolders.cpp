@@ -65,7 +65,15 @@ QString applicationSupportDirectory()
 
 QString modelCacheDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/huggingface")); }
 
-QString recordingsDirectory() { return createdFolder(applicationSupportDirectory() + QStringLiteral("/recordings")); }
+QString recordingsDirectory()
+{
+    const QString path = createdFolder(applicationSupportDirectory() + QStringLiteral("/recordings"));
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+        chmod(encoded.constData(), 0700);
+    return path;
+}
 
 QString recordingsInProgressDirectory() { return applicationSupportDirectory() + QStringLiteral("/recordings-in-progress"); }
 

@@ -18,7 +18,9 @@ QString applicationSupportDirectory();
 // The language-model hub cache inside the application folder, created on every call.
 QString modelCacheDirectory();
 // The recordings and the copies kept of their raw sound, inside the application
-// folder, created (with its parents) on every call.
+// folder, created (with its parents) on every call. It is the user's alone (0700),
+// also when an earlier version made it for everyone to read; a link put there is left
+// as it is.
 QString recordingsDirectory();
 // The folders of recordings while they run and are saved (and those a killed run
 // left), inside the application folder; not created here.

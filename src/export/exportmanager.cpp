@@ -102,6 +102,11 @@ QString ExportManager::makeUnsortedFolder()
     return makeChildFolder(QStringLiteral("Unsorted"));
 }
 
+QString ExportManager::dialogStartFolder() const
+{
+    return QFileInfo(m_exportFolderPath).isDir() ? m_exportFolderPath : QDir::homePath();
+}
+
 QString ExportManager::makeChildFolder(const QString &component)
 {
     const QString parent = QDir::cleanPath(m_exportFolderPath);

@@ -54,6 +54,9 @@ public:
     Q_INVOKABLE QString makeUnsortedFolder();
     // Creates the export folder when it is missing, then opens it.
     Q_INVOKABLE void openExportFolder();
+    // Where an export's folder dialog opens: the export folder when it exists, else
+    // the home folder, never the folder the application happened to start in.
+    QString dialogStartFolder() const;
 
     // The one path component a playlist name becomes: "/", ":" and control
     // characters made "-", and a name of only dots (or none) made of dashes.

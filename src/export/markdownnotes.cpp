@@ -3,6 +3,7 @@
 #include "base/graphemes.h"
 #include "base/storagefolders.h"
 #include "base/timelabel.h"
+#include "export/safefilename.h"
 #include "export/textfile.h"
 
 #include <QDir>
@@ -18,8 +19,8 @@ namespace quillora::MarkdownExporter {
 namespace {
 
 constexpr qsizetype maximumStemLength = 120;
-// A file name may hold 255 bytes; the longest made from a stem is "<stem>_images".
-constexpr qsizetype maximumStemBytes = 255 - qsizetype(sizeof("_images") - 1);
+// The longest file name made from a stem is "<stem>_images".
+constexpr qsizetype imagesSuffixBytes = qsizetype(sizeof("_images") - 1);
 
 bool isDroppedFromStem(const QString &character)
 {
@@ -29,13 +30,6 @@ bool isDroppedFromStem(const QString &character)
                                      QStringLiteral(">"), QStringLiteral("|"), QStringLiteral("\""),
                                      QStringLiteral("*")};
     return dropped.contains(character);
-}
-
-// A control character other than white space, such as NUL: it cannot stand in a
-// file name, and the system would cut the name short at a NUL.
-bool isControlCharacter(const QString &character)
-{
-    return character.size() == 1 && character[0].category() == QChar::Other_Control && !character[0].isSpace();
 }
 
 bool isDashInStem(const QString &character)
@@ -151,8 +145,8 @@ QString formatTimestamp(double seconds)
 QString slugify(const QString &title)
 {
     QString stem;
-    for (const QString &character : graphemes(title)) {
-        if (isDroppedFromStem(character) || isControlCharacter(character))
+    for (const QString &character : graphemes(withoutControlCharacters(title))) {
+        if (isDroppedFromStem(character))
             continue;
         stem += isDashInStem(character) ? QStringLiteral("-") : character;
     }
@@ -165,8 +159,7 @@ QString slugify(const QString &title)
     QStringList characters = trimmedStem(graphemes(stem));
     if (characters.size() > maximumStemLength)
         characters = trimmedStem(characters.mid(0, maximumStemLength));
-    if (characters.join(QString()).toUtf8().size() > maximumStemBytes)
-        characters = trimmedStem(graphemes(firstGraphemesWithinBytes(characters.join(QString()), maximumStemBytes)));
+    characters = trimmedStem(graphemes(boundedFileNameStem(characters.join(QString()), imagesSuffixBytes)));
     return characters.isEmpty() ? QStringLiteral("export") : characters.join(QString());
 }
 

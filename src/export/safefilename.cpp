@@ -1,8 +1,30 @@
 #include "export/safefilename.h"
 
+#include "base/graphemes.h"
+
 #include <QUuid>
 
+#include <algorithm>
+
 namespace quillora {
+
+QString withoutControlCharacters(const QString &text)
+{
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.category() != QChar::Other_Control)
+            cleaned += character;
+        else if (character.isSpace())
+            cleaned += u' ';
+    }
+    return cleaned;
+}
+
+QString boundedFileNameStem(const QString &stem, qsizetype reservedBytes)
+{
+    return firstGraphemesWithinBytes(stem, std::max<qsizetype>(0, maximumFileNameBytes - reservedBytes));
+}
 
 bool isSafeFileName(const QString &name)
 {

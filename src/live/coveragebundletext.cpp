@@ -46,9 +46,9 @@ nlohmann::json coverageJson(const CoverageSession &coverage)
 
 QString bundleFolderName(const CoverageSession &coverage)
 {
-    QString name = coverage.name;
+    QString name = withoutControlCharacters(coverage.name);
     name.replace(u'/', u'-').replace(u':', u'-').replace(u'\\', u'-');
-    name = trimWhitespaceAndLineBreaks(name);
+    name = trimWhitespaceAndLineBreaks(boundedFileNameStem(trimWhitespaceAndLineBreaks(name), 0));
     if (name.isEmpty() || name == u"." || name == u"..")
         return coverage.id;
     return name;
@@ -62,25 +62,55 @@ QString sanitizeFileName(const QString &text)
     return trimSpacesAndTabs(cleaned);
 }
 
-QString captureFileName(const LiveCapture &capture)
+namespace {
+
+// Names given one after another within one folder: each a cleaned text cut to leave
+// room for its ending, with " (2)", " (3)" … before the ending for a name already given.
+class DistinctFileNames {
+public:
+    QString take(const QString &text, const QString &ending)
+    {
+        const QString cleaned = sanitizeFileName(withoutControlCharacters(text));
+        for (int n = 1;; ++n) {
+            const QString suffix = n == 1 ? ending : QStringLiteral(" (%1)").arg(n) + ending;
+            const QString name = trimSpacesAndTabs(boundedFileNameStem(cleaned, suffix.toUtf8().size())) + suffix;
+            if (!m_used.contains(name)) {
+                m_used.insert(name);
+                return name;
+            }
+        }
+    }
+
+private:
+    QSet<QString> m_used;
+};
+
+} // namespace
+
+std::vector<QString> captureFileNames(const std::vector<LiveCapture> &captures)
 {
-    return sanitizeFileName(capture.streamTitle) + u'_' + wholeSecondsText(capture.timestampSeconds)
-           + QStringLiteral("s_") + lastPathComponent(capture.imagePath);
+    std::vector<QString> names;
+    DistinctFileNames given;
+    for (const LiveCapture &capture : captures) {
+        // The image's own name is ours (a UUID); one from elsewhere is cut too, keeping its extension.
+        const QString image = lastPathComponent(capture.imagePath);
+        const QString extension = image.contains(u'.') ? image.mid(image.lastIndexOf(u'.')) : QString();
+        const QString imageStem = image.chopped(extension.size());
+        const QString ending = u'_' + wholeSecondsText(capture.timestampSeconds) + QStringLiteral("s_")
+                               + boundedFileNameStem(withoutControlCharacters(imageStem), 64 + extension.toUtf8().size())
+                               + extension;
+        names.push_back(given.take(capture.streamTitle, ending));
+    }
+    return names;
 }
 
 std::vector<QString> transcriptFileNames(const std::vector<LiveSession> &sessions)
 {
     std::vector<QString> names;
-    QSet<QString> used;
+    DistinctFileNames given;
     for (const LiveSession &session : sessions) {
-        QString stem = sanitizeFileName(session.title);
-        if (stem.isEmpty())
-            stem = session.id;
-        QString name = stem + QStringLiteral(".md");
-        for (int n = 2; used.contains(name); ++n)
-            name = stem + QStringLiteral(" (%1).md").arg(n);
-        used.insert(name);
-        names.push_back(name);
+        const bool untitled = sanitizeFileName(withoutControlCharacters(session.title)).isEmpty();
+        names.push_back(given.take(untitled ? session.id : session.title, QStringLiteral(".md")));
     }
     return names;
 }

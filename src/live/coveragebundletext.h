@@ -29,14 +29,20 @@ struct Metadata {
     std::int64_t exportedAt = 0;
 };
 
+// Every name below is one file name: control characters dropped (white space among
+// them as spaces), and cut between two characters to the 255 bytes a file name holds,
+// with room kept for what follows the cut part.
+
 // The coverage's name with "/", ":" and "\" as "-", white space and line breaks
 // trimmed; the coverage's id when that leaves nothing, ".", or "..", which would
 // name the chosen folder or its parent.
 QString bundleFolderName(const CoverageSession &coverage);
 // Each of / \ : ? * " < > | as "_", spaces and tabs trimmed; may be empty.
 QString sanitizeFileName(const QString &text);
-// Cleaned stream title, "_", whole seconds, "s_", the image's file name.
-QString captureFileName(const LiveCapture &capture);
+// One name per capture, in order: the cleaned stream title, "_", whole seconds,
+// "s_", the image's file name, with " (2)", " (3)", … before the end for a name
+// already used.
+std::vector<QString> captureFileNames(const std::vector<LiveCapture> &captures);
 // One transcript file name per session, in session order: the cleaned title (the
 // session's id when it cleans to nothing) and ".md", with " (2)", " (3)", … before
 // ".md" for a name already used.

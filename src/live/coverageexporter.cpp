@@ -1,6 +1,6 @@
 #include "live/coverageexporter.h"
 
-#include "export/textfile.h"
+#include "export/confinedfolder.h"
 #include "live/livecapturefiles.h"
 #include "live/livelogging.h"
 #include "store/appdatabase.h"
@@ -40,9 +40,10 @@ Result<void, ExportError> makeFolder(const QString &path)
 }
 
 // The bundle folder, made inside the destination. Its canonical path must be a
-// direct child of the destination's, so no name, and no link already there, can
-// make the export write anywhere else.
-Result<QString, ExportError> makeBundleFolder(const CoverageSession &coverage, const QString &destination)
+// direct child of the destination's and it must not be a link, so no name, and no
+// link already there, can make the export write anywhere else. A folder already
+// there may come from someone else: what is written in it never follows a link.
+Result<ConfinedFolder, ExportError> makeBundleFolder(const CoverageSession &coverage, const QString &destination)
 {
     const QString path = QDir(destination).filePath(bundleFolderName(coverage));
     if (auto made = makeFolder(path); !made)
@@ -51,31 +52,21 @@ Result<QString, ExportError> makeBundleFolder(const CoverageSession &coverage, c
     const QString chosen = QFileInfo(destination).canonicalFilePath();
     if (inside.isEmpty() || chosen.isEmpty() || QFileInfo(inside).path() != chosen)
         return Failure{ExportError::couldNotSave(path, QStringLiteral("It would lie outside the chosen folder."))};
-    return path;
+    return ConfinedFolder::open(path);
 }
 
-// A plain write that replaces what is there.
-Result<void, ExportError> writePlainFile(const QString &path, const QByteArray &bytes)
+void copyCaptures(const std::vector<LiveCapture> &captures, const ConfinedFolder &folder, const QString &capturesDirectory)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Failure{ExportError::couldNotSave(path, file.errorString())};
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return Failure{ExportError::couldNotSave(path, file.errorString())};
-    return {};
-}
-
-void copyCaptures(const std::vector<LiveCapture> &captures, const QString &folder, const QString &capturesDirectory)
-{
-    for (const LiveCapture &capture : captures) {
-        const std::optional<QString> image = confinedCaptureImage(capture.imagePath, capturesDirectory);
+    const std::vector<QString> names = captureFileNames(captures);
+    for (size_t i = 0; i < captures.size(); ++i) {
+        const std::optional<QString> image = confinedCaptureImage(captures[i].imagePath, capturesDirectory);
         if (!image) {
             qCInfo(lcLive) << "a capture's image is missing or outside the live captures folder; not copied";
             continue;
         }
         // Never replaces: a copy already there from an earlier export stays.
-        if (!QFile::copy(*image, QDir(folder).filePath(captureFileName(capture))))
-            qCInfo(lcLive) << "a capture's image could not be copied into the bundle";
+        if (const Result<bool, ExportError> copied = folder.addCopy(names[i], *image); !copied)
+            qCInfo(lcLive).noquote() << "a capture's image could not be copied into the bundle:" << copied.error().description();
     }
 }
 
@@ -116,10 +107,10 @@ QCoro::Task<Result<QString, ExportError>> exportBundle(CoverageSession coverage,
 Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const QString &destination,
                                          const BundleSources &sources, const QLocale &locale)
 {
-    Result<QString, ExportError> made = makeBundleFolder(coverage, destination);
+    Result<ConfinedFolder, ExportError> made = makeBundleFolder(coverage, destination);
     if (!made)
-        return logged(std::move(made));
-    const QDir bundle(*made);
+        return logged(Failure{made.error()});
+    const ConfinedFolder &bundle = *made;
 
     DatabaseQueue &queue = sources.store->dbQueue();
     const QString &id = coverage.id;
@@ -135,13 +126,11 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
         listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageBriefs(db, id); }), "briefs");
 
     if (!briefs.empty()) {
-        if (auto written = writeTextFile(bundle.filePath(QStringLiteral("brief.md")), briefs.front().bodyMarkdown);
-            !written)
+        if (auto written = bundle.replaceFile(QStringLiteral("brief.md"), briefs.front().bodyMarkdown.toUtf8()); !written)
             return logged(Failure{written.error()});
     }
     if (!quotes.empty()) {
-        if (auto written = writeTextFile(bundle.filePath(QStringLiteral("quotes.md")),
-                                         quotesMarkdown(coverage, quotes, locale));
+        if (auto written = bundle.replaceFile(QStringLiteral("quotes.md"), quotesMarkdown(coverage, quotes, locale).toUtf8());
             !written)
             return logged(Failure{written.error()});
     }
@@ -152,9 +141,9 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
             return logged(Failure{written.error()});
     }
     if (!sessions.empty()) {
-        const QString folder = bundle.filePath(QStringLiteral("transcripts"));
-        if (auto created = makeFolder(folder); !created)
-            return logged(Failure{created.error()});
+        const Result<ConfinedFolder, ExportError> folder = bundle.folder(QStringLiteral("transcripts"));
+        if (!folder)
+            return logged(Failure{folder.error()});
         const std::vector<QString> names = transcriptFileNames(sessions);
         for (size_t i = 0; i < sessions.size(); ++i) {
             const LiveSession &session = sessions[i];
@@ -163,16 +152,16 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
                 "transcript");
             if (segments.empty())
                 continue;
-            if (auto written = writeTextFile(QDir(folder).filePath(names[i]), transcriptMarkdown(session, segments, locale));
+            if (auto written = folder->replaceFile(names[i], transcriptMarkdown(session, segments, locale).toUtf8());
                 !written)
                 return logged(Failure{written.error()});
         }
     }
     if (!captures.empty()) {
-        const QString folder = bundle.filePath(QStringLiteral("captures"));
-        if (auto created = makeFolder(folder); !created)
-            return logged(Failure{created.error()});
-        copyCaptures(captures, folder, sources.capturesDirectory);
+        const Result<ConfinedFolder, ExportError> folder = bundle.folder(QStringLiteral("captures"));
+        if (!folder)
+            return logged(Failure{folder.error()});
+        copyCaptures(captures, *folder, sources.capturesDirectory);
     }
 
     const Metadata metadata{coverage,
@@ -182,11 +171,10 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
                             std::int64_t(alerts.size()),
                             !briefs.empty(),
                             sources.clock()};
-    if (auto written = writePlainFile(bundle.filePath(QStringLiteral("metadata.json")),
-                                      QByteArray::fromStdString(metadataJson(metadata)));
+    if (auto written = bundle.replaceFile(QStringLiteral("metadata.json"), QByteArray::fromStdString(metadataJson(metadata)));
         !written)
         return logged(Failure{written.error()});
-    return *made;
+    return bundle.path();
 }
 
 } // namespace quillora::CoverageExporter

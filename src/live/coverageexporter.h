@@ -34,7 +34,9 @@ struct BundleSources {
 };
 
 // The bundle folder's path, or the first error that stopped the export; files
-// written before it stay. Runs on a worker, since copying images on the GUI thread
+// written before it stay. Every file is written into the bundle folder by name and
+// no link in it is followed: a link standing where a file or folder of the bundle
+// goes is replaced. Runs on a worker, since copying images on the GUI thread
 // would stall the streams playing beside it; the caller awaits it.
 QCoro::Task<Result<QString, ExportError>> exportBundle(CoverageSession coverage, QString destination);
 QCoro::Task<Result<QString, ExportError>> exportBundle(CoverageSession coverage, QString destination,

@@ -2,6 +2,7 @@
 #include "live/coveragehistorymodel.h"
 
 #include "export/exportfeedback.h"
+#include "export/exportmanager.h"
 #include "live/coveragebriefservice.h"
 #include "live/livecapturefiles.h"
 #include "live/livelogging.h"
@@ -57,6 +58,7 @@ QCoro::Task<> CoverageHistoryModel::exportShown()
     setup.message = QStringLiteral("Choose a folder to save the coverage bundle.");
     setup.acceptLabel = QStringLiteral("Export Here");
     setup.options = QFileDialog::ShowDirsOnly;
+    setup.startFolder = ExportManager::shared().dialogStartFolder();
     const std::optional<QString> folder = m_chooseFolder(setup);
     if (!folder || folder->isEmpty())
         co_return;

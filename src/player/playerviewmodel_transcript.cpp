@@ -146,7 +146,8 @@ QCoro::Task<> PlayerViewModel::runOnDeviceTranscription(QString videoId, QString
     std::vector<TranscriptSegment> segments = co_await m_transcriptionService.transcribe(videoId, mediaPath);
     // The service's last status reaches the mirror one turn later; the end status is
     // written after it, so it stands.
-    co_await AfterPostedEvents{};
+    const AfterPostedEvents nextTurn;
+    co_await nextTurn;
     if (!self)
         co_return;
     m_transcribingVideoIds.remove(videoId);

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace quillora {
 namespace {
 
@@ -14,6 +16,28 @@ namespace {
 constexpr QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
     | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
     | QFileDevice::ExeOther;
+
+// C0 and C1 controls and DEL: none may reach a terminal as it is.
+bool isControlCharacter(QChar character) { return character.category() == QChar::Other_Control; }
+
+// bash's $'…': backslash and quote escaped, each byte of a control character's
+// UTF-8 as \xHH, everything else as it is.
+QString ansiCQuoted(const QString &path)
+{
+    QString quoted = QStringLiteral("$'");
+    for (const QChar character : path) {
+        if (character == u'\\' || character == u'\'') {
+            quoted += u'\\';
+            quoted += character;
+        } else if (isControlCharacter(character)) {
+            for (const char byte : QString(character).toUtf8())
+                quoted += QStringLiteral("\\x%1").arg(quint8(byte), 2, 16, QLatin1Char('0'));
+        } else {
+            quoted += character;
+        }
+    }
+    return quoted + u'\'';
+}
 
 } // namespace
 
@@ -55,6 +79,8 @@ QString UninstallModel::scriptText()
 
 QString UninstallModel::shellQuoted(const QString &path)
 {
+    if (std::any_of(path.cbegin(), path.cend(), isControlCharacter))
+        return ansiCQuoted(path);
     // Inside double quotes these would expand, or end the quotes, when pasted.
     static const QRegularExpression expands(QStringLiteral(R"(["$`\\!])"));
     if (!path.contains(expands))

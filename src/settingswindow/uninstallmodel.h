@@ -31,7 +31,10 @@ public:
     // The script: it removes Quillora's data, cache and settings folders, where the
     // XDG base folders put them when it runs, and nothing else.
     static QString scriptText();
-    // `path` as one word for bash, pasteable as it stands.
+    // `path` as one word for bash, pasteable as it stands: in double quotes, else in
+    // single quotes when it holds what double quotes expand, else, when it holds a
+    // control character (a tab a terminal would complete at, a line break that would
+    // run the line), in $'…' with each such character written as its escape.
     static QString shellQuoted(const QString &path);
 
     bool scriptGenerated() const { return !m_scriptPath.isEmpty(); }

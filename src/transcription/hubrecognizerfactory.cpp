@@ -59,7 +59,9 @@ QCoro::Task<RecognizerCreation> HubRecognizerFactory::createReporting(QString va
                            + variantName;
     // The settings are read here, on the GUI thread, not in the worker.
     const QString endpoint = HubSettings::endpoint();
-    co_return co_await QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(progress));
+    QFuture<RecognizerCreation> creating =
+        QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(progress));
+    co_return co_await creating;
 }
 
 } // namespace quillora

@@ -456,8 +456,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
         QMetaObject::invokeMethod(test::findInVisualTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, test::waitCeiling()));
     }
-    if (!firstPage.isNull())
-        GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstPage.isNull(); }, test::waitCeiling())) << "the first page is released with its sheet";
 }
 
 TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAsAWindowOfItsOwnThatAsksBeforeItEndsItsStreams)

@@ -1,5 +1,6 @@
 #include "export/pack/packarchive.h"
 #include "export/pack/packcompression.h"
+#include "export/pack/packlimits.h"
 #include "export/pack/packmanifest.h"
 #include "packtestsupport.h"
 #include "support/temphome.h"
@@ -148,6 +149,85 @@ TEST_F(PackArchiveTest, AnArchiveThatLiesAboutItsSizesIsRefusedAndLeavesNothing)
         EXPECT_EQ(extracted.error(), c.error);
         EXPECT_EQ(listTree(staging()), QStringList());
     }
+}
+
+// Bytes zstd cannot shrink, as PNG images and recorded sound are.
+std::string incompressible(std::size_t size, std::uint64_t seed)
+{
+    std::string bytes(size, '\0');
+    for (char &byte : bytes) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        byte = char(seed >> 56);
+    }
+    return bytes;
+}
+
+TEST_F(PackArchiveTest, CapturesAndRecordingsThatExpandFarBeyondTheirShareAreRefusedAndLeaveNothing)
+{
+    const QByteArray zeros = *PackCompression::compress(QByteArray(1 << 20, '\0'));
+    std::vector<TarEntry> manyZeroCaptures{{"pack.json", TarEntry::Type::File, "{}", ""}};
+    for (int i = 0; i < 100; ++i)
+        manyZeroCaptures.push_back({"captures/" + std::to_string(i) + ".png", TarEntry::Type::File, std::string(1 << 20, '\0'), ""});
+    const QString manyZeros = home.path() + "/many-zeros.quillora";
+    writeTar(manyZeros, manyZeroCaptures);
+    const QString singleBomb = home.path() + "/bomb.quillora";
+    // A gibibyte of zeros in some 40 kilobytes.
+    writeFile(singleBomb, *PackCompression::compress(tarEntryStart("media/0-talk.m4a", std::int64_t(1) << 30))
+                              + repeated(zeros, 1 << 10));
+    const QString largeCapture = home.path() + "/large-capture.quillora";
+    writeFile(largeCapture, *PackCompression::compress(
+                                tarEntryStart("captures/frame.png", PackLimits::maxCaptureBytes + 1, QByteArray(100, 'p'))));
+    const QString largeRecording = home.path() + "/large-recording.quillora";
+    writeFile(largeRecording, *PackCompression::compress(
+                                  tarEntryStart("media/0-talk.m4a", PackLimits::maxRecordingBytes + 1, QByteArray(100, 't'))));
+    const struct {
+        const char *name;
+        QString archive;
+    } cases[] = {
+        {"a recording of a gibibyte of zeros", singleBomb},
+        {"a hundred captures of a mebibyte of zeros each", manyZeros},
+        {"a capture announcing more than any capture holds", largeCapture},
+        {"a recording announcing more than any recording holds", largeRecording},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto extracted = PackArchive::extractArchive(c.archive, staging(), plenty);
+
+        ASSERT_FALSE(extracted.ok());
+        EXPECT_EQ(extracted.error(), ArchiveError::BeyondLimits);
+        EXPECT_EQ(listTree(staging()), QStringList());
+    }
+    // The message is the one every pack past the limits gets.
+    const auto read = QuilloraPack::readManifest(singleBomb, staging());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(QuilloraPack::description(read.error()), QStringLiteral("This file isn't a Quillora Pack, or it's damaged."));
+}
+
+TEST_F(PackArchiveTest, IncompressibleFilesAndAManifestThatShrinksManyTimesAreExtractedWhole)
+{
+    // GIVEN a manifest that zstd shrinks a hundred times, forty captures and a recording
+    // that it cannot shrink, and a recording of silence within what may expand freely
+    std::string rows = R"({"format":"quillora-pack","version":2,"tables":{"videos":[)";
+    for (int i = 0; i < 40'000; ++i)
+        rows += R"({"id":"video","title":"The same lecture again"},)";
+    rows += R"({}]},"media":{}})";
+    std::vector<TarEntry> entries{{"pack.json", TarEntry::Type::File, rows, ""}};
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({"captures/" + std::to_string(i) + ".png", TarEntry::Type::File,
+                           incompressible(std::size_t(1) << 20, std::uint64_t(i) + 1), ""});
+    entries.push_back({"media/0-talk.m4a", TarEntry::Type::File, incompressible(std::size_t(40) << 20, 99), ""});
+    entries.push_back({"media/1-quiet.m4a", TarEntry::Type::File, std::string(std::size_t(48) << 20, '\0'), ""});
+    const QString archive = home.path() + "/real.quillora";
+    writeTar(archive, entries);
+
+    // WHEN it is extracted THEN every file is there whole
+    auto extracted = PackArchive::extractArchive(archive, staging(), plenty);
+    ASSERT_TRUE(extracted.ok()) << int(extracted.error());
+    EXPECT_EQ(QFileInfo(staging() + "/captures/39.png").size(), 1 << 20);
+    EXPECT_EQ(QFileInfo(staging() + "/media/0-talk.m4a").size(), std::int64_t(40) << 20);
+    EXPECT_EQ(QFileInfo(staging() + "/media/1-quiet.m4a").size(), std::int64_t(48) << 20);
 }
 
 TEST_F(PackArchiveTest, ExtractionRefusesFilesThatAreNotCompressedTarArchives)

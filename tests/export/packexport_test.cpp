@@ -212,6 +212,31 @@ TEST_F(PackExportTest, ImagesTooLargeForAVersion1ManifestTravelAsFilesOfAVersion
     EXPECT_EQ(readFile(staging() + "/captures/large.png"), image);
 }
 
+TEST_F(PackExportTest, AFileLargerThanAReaderTakesIsNotPacked)
+{
+    // GIVEN a capture and a recording one byte past their limits (sparse: nothing is written)
+    const auto sparse = [](const QString &path, std::int64_t size) {
+        writeFile(path, "");
+        QFile file(path);
+        ASSERT_TRUE(file.resize(size));
+    };
+    sparse(lib.captures() + "/large.png", PackLimits::maxCaptureBytes + 1);
+    lib.addCapture("f1", "a", lib.captures() + "/large.png");
+    sparse(lib.recordings() + "/long.mov", PackLimits::maxRecordingBytes + 1);
+    lib.raw("UPDATE videos SET filePath = ? WHERE id = 'b'", {lib.recordings() + "/long.mov"});
+    QDir().mkpath(QFileInfo(out()).absolutePath());
+
+    // THEN neither pack is written, with the text that says why
+    for (const QSet<QString> &ids : {QSet<QString>{"a"}, QSet<QString>{"b"}}) {
+        SCOPED_TRACE(ids.values().first().toStdString());
+        auto exported = exportPack(ids, std::nullopt, out(), true, *lib.db);
+        ASSERT_FALSE(exported.ok());
+        EXPECT_EQ(description(exported.error()),
+                  QStringLiteral("These videos hold more than one pack can carry. Export them in smaller groups."));
+        EXPECT_FALSE(QFileInfo::exists(out()));
+    }
+}
+
 TEST_F(PackExportTest, RecordingsWithOneNameAreNumberedAndCounted)
 {
     writeFile(lib.recordings() + "/monday/talk.m4a", "first recording");

@@ -206,6 +206,8 @@ TEST_F(PackImportTest, RecordingsTakeAFreeNameAndTheVideoPointsAtIt)
     EXPECT_EQ(readFile(lib.recordings() + "/talk (3).m4a"), "recording of v2");
     EXPECT_EQ(lib.strings("SELECT filePath FROM videos ORDER BY id"),
               std::vector<QString>({lib.recordings() + "/talk (2).m4a", lib.recordings() + "/talk (3).m4a"}));
+    // Another's recording is kept as the user's own are: theirs alone.
+    EXPECT_EQ(modeOf(lib.recordings() + "/talk (2).m4a"), 0600);
 }
 
 TEST_F(PackImportTest, RecordingsOfPresentVideosAndBadMediaEntriesAreNotRestored)

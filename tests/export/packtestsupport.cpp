@@ -11,8 +11,6 @@
 #include <fstream>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace quillora {
 
 void PrintTo(const SqlValue &value, std::ostream *out)
@@ -120,13 +118,6 @@ QByteArray tarEntryStart(const std::string &path, std::int64_t announcedSize, co
     sink.closed = true;
     archive_write_free(a);
     return bytes;
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
-    return int(info.st_mode & 07777);
 }
 
 QByteArray repeated(const QByteArray &frame, int times)

@@ -38,9 +38,6 @@ QStringList listTree(const QString &folder);
 // of an archive whose rest a test appends, or one that lies about its size.
 QByteArray tarEntryStart(const std::string &path, std::int64_t announcedSize, const QByteArray &data = {});
 
-// The permission bits of a file or folder.
-int modeOf(const QString &path);
-
 // `frame` `times` over: a zstd stream of one long run costs a few bytes per frame.
 QByteArray repeated(const QByteArray &frame, int times);
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -175,7 +176,7 @@ TEST_F(CoverageExporterTest, NamesFollowTheBundleRules)
         SCOPED_TRACE(c.seconds);
         const LiveCapture capture{QStringLiteral("C"), QStringLiteral("S"), QStringLiteral("/x/live-captures/frame-01.png"),
                                   c.seconds, QStringLiteral("News: Live"), QString(), 0};
-        EXPECT_EQ(bundle::captureFileName(capture), c.name);
+        EXPECT_EQ(bundle::captureFileNames({capture}).front(), c.name);
     }
 }
 
@@ -329,6 +330,93 @@ TEST_F(CoverageExporterTest, ALinkInTheDestinationCannotTakeTheBundleElsewhere)
     ASSERT_FALSE(exported.ok());
     EXPECT_EQ(exported.error().filePath, destination + QStringLiteral("/Night"));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// A bundle folder received from someone else may hold links where the bundle's files
+// and folders go: the export replaces them and writes nothing through them.
+TEST_F(CoverageExporterTest, LinksInAnExistingBundleFolderAreReplacedNeverWrittenThrough)
+{
+    const CoverageSession coverage = givenElectionNight();
+    const QString bundle = destination + QStringLiteral("/Election night");
+    const QString outside = home.path() + QStringLiteral("/outside");
+    for (const char *file : {"brief.txt", "quotes.txt", "transcript.txt"})
+        test::writeFile(outside + u'/' + QLatin1String(file), "kept");
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/captures")));
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/transcripts")));
+    const std::pair<QString, QString> links[] = {
+        {outside + QStringLiteral("/brief.txt"), bundle + QStringLiteral("/brief.md")},
+        {outside + QStringLiteral("/quotes.txt"), bundle + QStringLiteral("/quotes.md")},
+        {outside + QStringLiteral("/not-yet-there.json"), bundle + QStringLiteral("/metadata.json")},
+        {outside + QStringLiteral("/transcript.txt"), bundle + QStringLiteral("/transcripts/CBS Live.md")},
+        {outside + QStringLiteral("/captures"), bundle + QStringLiteral("/captures")},
+    };
+    for (const auto &[target, link] : links)
+        ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+
+    EXPECT_EQ(exportOk(coverage), bundle);
+
+    for (const auto &[target, link] : links) {
+        SCOPED_TRACE(link.toStdString());
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link is replaced";
+        EXPECT_TRUE(QFileInfo(link).exists());
+    }
+    EXPECT_EQ(test::readFile(bundle + QStringLiteral("/quotes.md")),
+              test::readFile(test::fixturePath("live/bundle/Election night/quotes.md")));
+    EXPECT_TRUE(QFileInfo::exists(bundle + QStringLiteral("/captures/CBS Live_42s_AAAA.png")));
+    const std::map<QString, QByteArray> untouched = {{QStringLiteral("brief.txt"), "kept"},
+                                                     {QStringLiteral("quotes.txt"), "kept"},
+                                                     {QStringLiteral("transcript.txt"), "kept"}};
+    EXPECT_EQ(filesBelow(outside), untouched) << "nothing outside is written, replaced or made";
+    EXPECT_EQ(QDir(bundle).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{"brief.md", "captures", "metadata.json", "quotes.md", "transcripts"}))
+        << "no temporary file is left";
+}
+
+// Names from the store fit a file name's 255 bytes, lose their control characters and
+// stay distinct, so every file of the bundle is written.
+TEST_F(CoverageExporterTest, LongNamesAndNamesWithControlCharactersStillGiveEveryFile)
+{
+    const QString cjk = QString(90, QChar(0x5831));        // 270 bytes of UTF-8
+    const QString longTitle = QString(250, u'T');           // with "_<n>s_<image>" past 255 bytes
+    const QString longer = QString(300, u'L') + QStringLiteral(" one");
+    const QString longerStill = QString(300, u'L') + QStringLiteral(" two"); // the same once cut
+    const CoverageSession coverage = addCoverage(cjk);
+    const LiveSession first = addSession(coverage, longTitle, T0);
+    const LiveSession second = addSession(coverage, longer, T0 + 1);
+    const LiveSession third = addSession(coverage, longerStill, T0 + 2);
+    const LiveSession withNul = addSession(coverage, QStringLiteral("Night") + QChar(0) + QStringLiteral("Shift\x01"), T0 + 3);
+    for (const LiveSession &session : {first, second, third, withNul})
+        addSegment(session, 1, QStringLiteral("said on ") + session.id);
+    test::writeFile(capturesFolder + QStringLiteral("/AAAA.png"), "png");
+    addCapture(first, capturesFolder + QStringLiteral("/AAAA.png"), 42);
+    addCapture(withNul, capturesFolder + QStringLiteral("/AAAA.png"), 42);
+
+    const QString folder = exportOk(coverage);
+
+    ASSERT_FALSE(folder.isEmpty());
+    const QString folderName = QFileInfo(folder).fileName();
+    EXPECT_LE(folderName.toUtf8().size(), 255);
+    EXPECT_TRUE(cjk.startsWith(folderName)) << "cut between characters";
+    EXPECT_EQ(folderName.size(), 85);
+    const QStringList transcripts = QDir(folder + QStringLiteral("/transcripts")).entryList(QDir::Files);
+    EXPECT_EQ(transcripts.size(), 4);
+    EXPECT_TRUE(transcripts.contains(QStringLiteral("NightShift.md"))) << transcripts.join(u',').toStdString();
+    const QStringList captures = QDir(folder + QStringLiteral("/captures")).entryList(QDir::Files);
+    EXPECT_EQ(captures.size(), 2);
+    EXPECT_TRUE(captures.contains(QStringLiteral("NightShift_42s_AAAA.png"))) << captures.join(u',').toStdString();
+    for (const QString &name : transcripts + captures) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_FALSE(std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }));
+    }
+    for (const LiveSession &session : {first, second, third, withNul}) {
+        SCOPED_TRACE(session.id.toStdString());
+        const auto holding = std::count_if(transcripts.cbegin(), transcripts.cend(), [&](const QString &name) {
+            return test::readFile(folder + QStringLiteral("/transcripts/") + name).contains(session.id.toUtf8());
+        });
+        EXPECT_EQ(holding, 1) << "each stream's transcript in a file of its own";
+    }
+    EXPECT_EQ(metadataOf(folder)["captureCount"], 2);
 }
 
 TEST_F(CoverageExporterTest, ACaptureRowPointingOutsideTheCapturesFolderIsCountedButNotRead)

@@ -1,4 +1,5 @@
 #include "live/coveragehistorymodel.h"
+#include "export/exportmanager.h"
 
 #include "live/coveragebriefpanel.h"
 #include "live/coveragebriefservice.h"
@@ -331,6 +332,39 @@ TEST_F(CoverageHistoryModelTest, AnExportAsksForAFolderAndRevealsTheBundle)
     EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/Night/metadata.json")));
     EXPECT_FALSE(model->hasExportError());
     EXPECT_EQ(model->selection(), coverage.id);
+}
+
+// Never the folder the application was started in, which could be anywhere.
+TEST_F(CoverageHistoryModelTest, TheFolderDialogStartsInTheExportFolderElseTheHome)
+{
+    givenRecordedCoverage(QStringLiteral("Night"));
+    const std::unique_ptr<CoverageHistoryModel> model = makeModel();
+    const QString exports = home.path() + QStringLiteral("/Documents/Quillora");
+    const QString before = ExportManager::shared().exportFolderPath();
+    const struct {
+        const char *what;
+        bool exists;
+        QString start;
+    } cases[] = {
+        {"the export folder is there", true, exports},
+        {"the export folder is gone", false, QDir::homePath()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(exports).removeRecursively();
+        if (c.exists) {
+            ASSERT_TRUE(QDir().mkpath(exports));
+        }
+        ExportManager::shared().setExportFolderPath(exports);
+        folderDialog.setups.clear();
+
+        test::awaitTask(model->exportShown());
+
+        ASSERT_EQ(folderDialog.setups.size(), 1u);
+        EXPECT_EQ(folderDialog.setups[0].startFolder, c.start);
+    }
+    ExportManager::shared().setExportFolderPath(before);
+    EXPECT_EQ(QDir::homePath(), home.path()) << "the test's own home";
 }
 
 TEST_F(CoverageHistoryModelTest, AFailedExportSaysWhy)

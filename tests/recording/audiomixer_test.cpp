@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace quillora {
 namespace {
@@ -266,6 +267,30 @@ TEST_F(AudioMixerTest, AProcessKilledWhileMixingLeavesNothingUnderTheName)
     EXPECT_FALSE(QFile::exists(destination()));
 }
 
+// Holds the process's umask at the usual 022 while it lives: files FFmpeg creates
+// itself would then be for everyone to read.
+class UsualUmask {
+public:
+    UsualUmask() : m_before(umask(022)) {}
+    ~UsualUmask() { umask(m_before); }
+
+private:
+    mode_t m_before;
+};
+
+// A call's sound is the user's alone, as its capture files are.
+TEST_F(AudioMixerTest, TheMixIsTheUsersAlone)
+{
+    const UsualUmask usual;
+    const QString tone = input(QStringLiteral("system.caf"));
+    test::writeToneCaf(tone, 440, 0.25, 1);
+
+    auto mixed = mix({Track{tone, start}});
+
+    ASSERT_TRUE(mixed) << mixed.error().description().toStdString();
+    EXPECT_EQ(test::modeOf(destination()), 0600);
+}
+
 } // namespace
 } // namespace quillora
 
@@ -394,6 +419,16 @@ TEST_F(CombineTest, KeepsTheRecordedWindowsRotation)
 
     ASSERT_TRUE(combinedMovie) << combinedMovie.error().description().toStdString();
     EXPECT_EQ(test::displayRotation(combined()), test::displayRotation(rotated));
+}
+
+TEST_F(CombineTest, TheMovieIsTheUsersAlone)
+{
+    const UsualUmask usual;
+
+    auto combinedMovie = combine(movie, start, sound, start);
+
+    ASSERT_TRUE(combinedMovie) << combinedMovie.error().description().toStdString();
+    EXPECT_EQ(test::modeOf(combined()), 0600);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/waitceiling.h"
 
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,7 +77,8 @@ TEST_F(MirrorViewTest, ShowsTheWindowFittedInsideBlackBars)
 
     // 400 × 300 fitted into 600 × 200 is 266 × 200, centred: black bars of 167 on each side.
     EXPECT_EVENTUALLY_EQ(shownAt(300, 100), QColor(0x2d8cff));
-    saveScreenshot(*window, QStringLiteral("mirror-view"));
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    saveScreenshot(*window, software ? QStringLiteral("mirror-view-software") : QStringLiteral("mirror-view"));
     EXPECT_EQ(shownAt(170, 100), QColor(0x2d8cff));
     EXPECT_EQ(shownAt(160, 100), QColor(Qt::black));
     EXPECT_EQ(shownAt(440, 100), QColor(Qt::black));

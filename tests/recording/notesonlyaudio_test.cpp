@@ -51,6 +51,7 @@ TEST_F(NotesOnlyAudioTest, TwentyFiveSecondsOfSilentAacAtSixteenKilohertzMono)
     EXPECT_EQ(QFileInfo(*written).absolutePath(), home.applicationFolder() + QStringLiteral("/recordings"));
     EXPECT_TRUE(QFileInfo(*written).fileName().startsWith(QStringLiteral("Teams — ")));
     EXPECT_TRUE(QFileInfo(*written).fileName().endsWith(QStringLiteral(" (notes only).m4a")));
+    EXPECT_EQ(test::modeOf(*written), 0600);
     const auto audio = test::decodeAudio(*written);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->codecName, QStringLiteral("aac"));

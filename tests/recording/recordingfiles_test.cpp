@@ -1,8 +1,14 @@
 #include "recording/recorder/recordingfiles.h"
 
+#include "base/storagefolders.h"
 #include "support/temphome.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +96,43 @@ TEST_F(RecordingFilesTest, ARecordingsFolderThatCannotBeMadeIsTheError)
     ASSERT_FALSE(url);
     EXPECT_EQ(url.error(), QStringLiteral("The recordings folder “%1/recordings” couldn't be created.")
                                .arg(home.applicationFolder()));
+}
+
+// Recordings are calls and meetings: the folder that holds them is the user's alone,
+// whoever made it and however.
+TEST_F(RecordingFilesTest, TheRecordingsFolderIsTheUsersAlone)
+{
+    const QString folder = home.applicationFolder() + QStringLiteral("/recordings");
+    const QString elsewhere = home.path() + QStringLiteral("/Recordings on another disk");
+    const auto makeFolder = [](const QString &path, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> before;
+        QString judged;
+        int mode;
+    };
+    const Case cases[] = {
+        {"made here", [] {}, folder, 0700},
+        {"made for everyone by an earlier version", [&] { makeFolder(folder, 0755); }, folder, 0700},
+        {"a link the user put there to a folder of their own",
+         [&] {
+             makeFolder(elsewhere, 0705);
+             makeFolder(home.applicationFolder(), 0700);
+             ASSERT_TRUE(QFile::link(elsewhere, folder));
+         },
+         elsewhere, 0705},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.applicationFolder()).removeRecursively();
+        c.before();
+
+        EXPECT_EQ(recordingsDirectory(), folder);
+        EXPECT_EQ(test::modeOf(c.judged), c.mode);
+    }
 }
 
 } // namespace

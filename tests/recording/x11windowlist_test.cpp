@@ -104,6 +104,61 @@ TEST_F(X11WindowListTest, TheWindowManagersListOfClientsIsUsedInsteadOfTheTree)
     EXPECT_EQ(windows.value(0).size, QSize(120, 80));
 }
 
+TEST_F(X11WindowListTest, AWindowManagersListOfSeveralClientsIsListedWholeAndInItsOrder)
+{
+    HelperWindow first(QStringLiteral("First"), Qt::red, QSize(100, 100));
+    HelperWindow second(QStringLiteral("Second"), Qt::green, QSize(110, 90));
+    HelperWindow third(QStringLiteral("Third"), Qt::blue, QSize(120, 80));
+    const std::uint32_t clients[] = {third.id(), first.id(), second.id()};
+    xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, x->root(), x->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
+                        3, clients);
+
+    const QList<X11Window> windows = listPickableWindows(*x, ours());
+
+    EXPECT_EQ(idsOf(windows), QList<std::uint32_t>({third.id(), first.id(), second.id()}));
+    ASSERT_EQ(windows.size(), 3);
+    EXPECT_EQ(windows[0].title, QStringLiteral("Third"));
+    EXPECT_EQ(windows[2].size, QSize(110, 90));
+}
+
+// Any program may set any window's properties in any format and type; the list reads
+// each as what it is, or not at all.
+TEST_F(X11WindowListTest, APropertyOfAnotherFormatOrTypeIsNotRead)
+{
+    struct Case {
+        const char *what;
+        const char *property;
+        const char *type;
+        std::uint8_t format;
+        X11Window (*expected)(const X11Window &helper);
+    };
+    const Case cases[] = {
+        {"a UTF-8 title in 32-bit items gives way to WM_NAME", "_NET_WM_NAME", "UTF8_STRING", 32,
+         [](const X11Window &w) { return w; }},
+        {"a UTF-8 title in 16-bit items gives way to WM_NAME", "_NET_WM_NAME", "UTF8_STRING", 16,
+         [](const X11Window &w) { return w; }},
+        {"a class in 32-bit items is no class", "WM_CLASS", "STRING", 32,
+         [](const X11Window &w) { return X11Window{w.id, w.title, QString(), w.processId, w.size}; }},
+        {"a process id in bytes is no process id", "_NET_WM_PID", "CARDINAL", 8,
+         [](const X11Window &w) { return X11Window{w.id, w.title, w.application, 0, w.size}; }},
+        {"a process id of another type is no process id", "_NET_WM_PID", "STRING", 32,
+         [](const X11Window &w) { return X11Window{w.id, w.title, w.application, 0, w.size}; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HelperWindow helper(QStringLiteral("Planning"), Qt::red, QSize(200, 100));
+        const X11Window asSet{helper.id(), QStringLiteral("Planning"), QStringLiteral("QuilloraTestWindow"),
+                              helper.processId(), QSize(200, 100)};
+        // Eight bytes whatever the format: two, four or eight items.
+        const std::uint32_t value[2] = {0x64636261, 0x68676665};
+        xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, helper.id(), x->atom(c.property), x->atom(c.type),
+                            c.format, std::uint32_t(sizeof value * 8 / c.format), value);
+        std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+
+        EXPECT_EQ(listPickableWindows(*x, ours()), QList<X11Window>({c.expected(asSet)}));
+    }
+}
+
 // The picker as the mirror uses it: three answers, each given once, and only while shown.
 class WindowPickerModelTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "transcription/whispermodel.h"
 
 #include <QDirIterator>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,42 @@ TEST_F(StorageModelTest, AFolderThatCouldNotBeRemovedKeepsItsSize)
 
     EXPECT_EQ(model->measurement().whisperSize, before);
     EXPECT_EQ(namesOf(model->removableWhisperEntries()), QStringList{"openai_whisper-medium"});
+}
+
+// However many measurements and clean-ups are asked for, one after another or all at
+// once, each runs to its end and its result reaches the section in order, also when
+// the section goes first.
+TEST_F(StorageModelTest, AHundredMeasurementsInARowEachReachTheSectionInOrder)
+{
+    test::plant(whisperModelsDirectory() + QStringLiteral("/openai_whisper-medium/model.safetensors"), 20'000);
+    open();
+    const std::int64_t planted = model->measurement().whisperSize;
+    ASSERT_GT(planted, 0);
+    QSignalSpy measured(model.get(), &StorageModel::measured);
+
+    for (int i = 0; i < 100; ++i) {
+        model->refresh();
+        ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); })) << "measurement " << i;
+    }
+    EXPECT_EQ(measured.count(), 100);
+    EXPECT_EQ(model->measurement().whisperSize, planted);
+
+    for (int i = 0; i < 100; ++i)
+        model->refresh();
+    model->wipeWhisperModels();
+    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }));
+    EXPECT_EQ(measured.count(), 201);
+    EXPECT_EQ(model->measurement().whisperSize, 0) << "the clean-up's measurement came last";
+
+    // A section closed with a hundred measurements still to run, and a new one meanwhile.
+    test::plant(whisperModelsDirectory() + QStringLiteral("/openai_whisper-medium/model.safetensors"), 20'000);
+    for (int i = 0; i < 100; ++i)
+        model->refresh();
+    model.reset();
+    model = std::make_unique<StorageModel>(StoragePlaces::current(), &ActiveModels::saved);
+    model->refresh();
+    ASSERT_TRUE(waitUntil([this] { return !model->isBusy(); }));
+    EXPECT_EQ(model->measurement().whisperSize, planted);
 }
 
 // Nothing outside Quillora's own folders is ever removed.

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillora {
 namespace {
 
@@ -121,26 +123,42 @@ TEST_F(UninstallModelTest, AFolderThatCannotBeWrittenGivesAnAlertAndNoSavedState
 
 TEST(UninstallCommandTest, TheShownCommandPastesToTheExactPath)
 {
+    enum class Quotes { Double, Single, Escaped };
     struct Case {
         const char *path;
-        bool doubleQuoted;
+        Quotes quotes;
     };
     const Case cases[] = {
-        {"/home/ann/uninstall-quillora.sh", true},
-        {"/home/ann/My Scripts/uninstall quillora.sh", true},
-        {"/home/ann/it's/uninstall-quillora.sh", true},
-        {"/home/ann/say \"hi\"/u.sh", false},
-        {"/home/ann/$HOME/u.sh", false},
-        {"/home/ann/`date`/u.sh", false},
-        {"/home/ann/back\\slash/u.sh", false},
-        {"/home/ann/wow!/u.sh", false},
-        {"/home/ann/it's $5 and \"!\"/u.sh", false},
+        {"/home/ann/uninstall-quillora.sh", Quotes::Double},
+        {"/home/ann/My Scripts/uninstall quillora.sh", Quotes::Double},
+        {"/home/ann/it's/uninstall-quillora.sh", Quotes::Double},
+        {"/home/ann/say \"hi\"/u.sh", Quotes::Single},
+        {"/home/ann/$HOME/u.sh", Quotes::Single},
+        {"/home/ann/`date`/u.sh", Quotes::Single},
+        {"/home/ann/back\\slash/u.sh", Quotes::Single},
+        {"/home/ann/wow!/u.sh", Quotes::Single},
+        {"/home/ann/it's $5 and \"!\"/u.sh", Quotes::Single},
+        // A terminal without bracketed paste completes at a tab and runs the line at a line break.
+        {"/home/ann/a\tb/u.sh", Quotes::Escaped},
+        {"/home/ann/two\nlines; rm -rf ~/u.sh", Quotes::Escaped},
+        {"/home/ann/cr\r/u.sh", Quotes::Escaped},
+        {"/home/ann/\x1b[31mred/u.sh", Quotes::Escaped},
+        {"/home/ann/del\x7f/u.sh", Quotes::Escaped},
+        {"/home/ann/next\xc2\x85line/u.sh", Quotes::Escaped},
+        {"/home/ann/it's\ta \\ $x `y` \"z\" !/u.sh", Quotes::Escaped},
+        {"/home/ann/Vorlesung \xc3\xbc\xf0\x9f\x93\x9a\t/u.sh", Quotes::Escaped},
     };
     for (const Case &c : cases) {
         const QString path = QString::fromUtf8(c.path);
         SCOPED_TRACE(c.path);
         const QString quoted = UninstallModel::shellQuoted(path);
-        EXPECT_EQ(quoted.startsWith(QLatin1Char('"')), c.doubleQuoted) << quoted.toStdString();
+        const QString opening = c.quotes == Quotes::Double ? QStringLiteral("\"")
+                                : c.quotes == Quotes::Single ? QStringLiteral("'")
+                                                             : QStringLiteral("$'");
+        EXPECT_TRUE(quoted.startsWith(opening)) << quoted.toStdString();
+        EXPECT_FALSE(std::any_of(quoted.cbegin(), quoted.cend(),
+                                 [](QChar character) { return character.category() == QChar::Other_Control; }))
+            << "the command shown holds no control character";
 
         QProcess syntax;
         syntax.start(QStringLiteral("bash"), {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("bash ") + quoted});

@@ -13,38 +13,12 @@ import pathlib
 import re
 import sys
 
+from sourcetext import strip_comments_and_strings
+
 TYPES = ("Text", "Label", "TextEdit", "TextArea")
 OPENING = re.compile(r"(?<![\w.])(%s)\s*\{" % "|".join(TYPES))
 STATES_FORMAT = re.compile(r"(?<![\w.])textFormat\s*:")
 STATES_ACCESSIBILITY = re.compile(r"(?<![\w.])Accessible\.(role|ignored)\s*:")
-
-
-def strip_comments_and_strings(source: str) -> str:
-    """Blanks out comments and string literals, keeping offsets and line breaks."""
-    out = []
-    i, n = 0, len(source)
-    while i < n:
-        c = source[i]
-        if source.startswith("//", i):
-            end = source.find("\n", i)
-            end = n if end < 0 else end
-            out.append(" " * (end - i))
-            i = end
-        elif source.startswith("/*", i):
-            end = source.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r"[^\n]", " ", source[i:end]))
-            i = end
-        elif c in "\"'`":
-            j = i + 1
-            while j < n and source[j] != c:
-                j += 2 if source[j] == "\\" else 1
-            out.append(c + re.sub(r"[^\n]", " ", source[i + 1:j]) + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
 
 
 def block_body_at_depth_one(text: str, open_brace: int) -> str:
@@ -64,7 +38,7 @@ def block_body_at_depth_one(text: str, open_brace: int) -> str:
 
 
 def offenders(path: pathlib.Path):
-    text = strip_comments_and_strings(path.read_text(encoding="utf-8"))
+    text = strip_comments_and_strings(path.read_text(encoding="utf-8"), "\"'`")
     for match in OPENING.finditer(text):
         body = block_body_at_depth_one(text, match.end() - 1)
         line = text.count("\n", 0, match.start()) + 1

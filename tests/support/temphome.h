@@ -41,6 +41,8 @@ void enterTestProcess(const QTemporaryDir &processHome);
 // Writes `bytes` to `path`, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The permission bits of a file or folder, followed through links.
+int modeOf(const QString &path);
 // The path of a committed fixture file under tests/fixtures.
 QString fixturePath(const QString &relative);
 

@@ -64,15 +64,14 @@ Item {
         objectName: "settingsSheet"
         presented: root.controller.showSettings
         onDismissed: root.controller.showSettings = false
-        // Made afresh at every opening, so its fields start from what is stored.
-        contentItem: Item {
-            Repeater {
-                model: settings.visible ? 1 : 0
-                SettingsView {
-                    objectName: "settingsView"
-                    anchors.fill: parent
-                    onDismissRequested: settings.close()
-                }
+        // Made afresh at every opening, so its fields start from what is stored. The
+        // Loader owns the page: a closed page goes with the next turn of the event loop,
+        // or with the window if that goes first, never living on to animate without it.
+        contentItem: Loader {
+            active: settings.visible
+            sourceComponent: SettingsView {
+                objectName: "settingsView"
+                onDismissRequested: settings.close()
             }
         }
     }

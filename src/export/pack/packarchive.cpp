@@ -1,5 +1,6 @@
 #include "export/pack/packarchive.h"
 
+#include "export/pack/compressedshares.h"
 #include "export/pack/packcompression.h"
 #include "export/pack/packlimits.h"
 #include "export/safefilename.h"
@@ -12,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quillora::PackArchive {
@@ -165,6 +167,8 @@ struct ExpandedSource {
     QFile file;
     std::unique_ptr<PackCompression::Decompressor> decompressor;
     QByteArray buffer;
+    std::int64_t expanded = 0; // bytes handed to libarchive so far
+    CompressedShares shares;
 };
 
 la_ssize_t readExpanded(archive *a, void *client, const void **buffer)
@@ -175,6 +179,8 @@ la_ssize_t readExpanded(archive *a, void *client, const void **buffer)
         archive_set_error(a, EINVAL, "The zstd stream is damaged.");
         return ARCHIVE_FATAL;
     }
+    source->expanded += read;
+    source->shares.record(source->expanded, source->decompressor->consumedBytes());
     *buffer = source->buffer.constData();
     return la_ssize_t(read);
 }
@@ -183,14 +189,16 @@ la_ssize_t readExpanded(archive *a, void *client, const void **buffer)
 // so that a refused archive leaves nothing behind.
 class Extraction {
 public:
-    Extraction(archive *a, QString stagingFolder, std::int64_t bytesAllowed)
-        : m_archive(a), m_staging(std::move(stagingFolder)), m_bytesAllowed(bytesAllowed)
+    Extraction(archive *a, CompressedShares &shares, QString stagingFolder, std::int64_t bytesAllowed)
+        : m_archive(a), m_shares(shares), m_staging(std::move(stagingFolder)), m_bytesAllowed(bytesAllowed)
     {
     }
 
     Result<void, ArchiveError> entry(archive_entry *entry)
     {
-        if (++m_entries > PackLimits::maxArchiveEntries || !archive_entry_size_is_set(entry))
+        if (++m_entries > PackLimits::maxArchiveEntries)
+            return Failure{ArchiveError::BeyondLimits};
+        if (!archive_entry_size_is_set(entry))
             return Failure{ArchiveError::Damaged};
         const std::int64_t size = archive_entry_size(entry);
         const char *utf8 = archive_entry_pathname_utf8(entry);
@@ -204,10 +212,14 @@ public:
             makeFolder(path.endsWith(u'/') ? path.chopped(1) : path);
             return {};
         }
-        if (path == QLatin1String("pack.json") && size > PackLimits::maxManifestBytes)
-            return Failure{ArchiveError::Damaged};
+        const bool manifest = path == QLatin1String("pack.json");
+        if (manifest && size > PackLimits::maxManifestBytes)
+            return Failure{ArchiveError::BeyondLimits};
+        // A file that fits nowhere is told as that, whatever a limit of ours says.
         if (size > m_bytesAllowed - m_announced)
             return Failure{ArchiveError::NoSpace};
+        if (!manifest && size > largestFileAllowed(path))
+            return Failure{ArchiveError::BeyondLimits};
         m_announced += size;
         return extractFile(path, size);
     }
@@ -226,7 +238,9 @@ private:
     Result<void, ArchiveError> skip(std::int64_t size)
     {
         m_skipped += size;
-        if (m_skipped > PackLimits::maxManifestBytes || archive_read_data_skip(m_archive) != ARCHIVE_OK)
+        if (m_skipped > PackLimits::maxManifestBytes)
+            return Failure{ArchiveError::BeyondLimits};
+        if (archive_read_data_skip(m_archive) != ARCHIVE_OK)
             return Failure{ArchiveError::Damaged};
         return {};
     }
@@ -238,8 +252,23 @@ private:
             m_folders.push_back(folder);
     }
 
+    // A capture's or a recording's own limit.
+    static std::int64_t largestFileAllowed(const QString &path)
+    {
+        return path.startsWith(QLatin1String("media/")) ? PackLimits::maxRecordingBytes : PackLimits::maxCaptureBytes;
+    }
+
+    // What a file's `written` bytes pass twenty times their compressed share of the
+    // stream since `start`, its first expanded offset, by.
+    std::int64_t beyondRatio(std::int64_t written, std::int64_t start, std::int64_t compressedStart) const
+    {
+        const std::int64_t share = m_shares.compressedAt(start + written) - compressedStart;
+        return std::max<std::int64_t>(0, written - PackLimits::maxExpansionRatio * share);
+    }
+
     // Copies the entry's data into a file created here, never over one, and
-    // refuses data that is longer or shorter than the entry announced.
+    // refuses data that is longer or shorter than the entry announced, or that
+    // expands far beyond its share of the compressed stream.
     Result<void, ArchiveError> extractFile(const QString &path, std::int64_t size)
     {
         const int slash = path.indexOf(u'/');
@@ -251,12 +280,18 @@ private:
             return skip(size);
         }
         m_files.push_back(out.fileName());
+        // The manifest is text, which zstd rightly shrinks many times; it has a limit of its own.
+        const bool bounded = path != QLatin1String("pack.json");
+        const std::int64_t start = archive_filter_bytes(m_archive, 0);
+        const std::int64_t compressedStart = m_shares.compressedAt(start);
         QByteArray chunk(qsizetype(chunkBytes), Qt::Uninitialized);
         std::int64_t written = 0;
         for (;;) {
             const la_ssize_t read = archive_read_data(m_archive, chunk.data(), size_t(chunk.size()));
             if (read < 0 || (written += read) > size)
                 return Failure{ArchiveError::Damaged};
+            if (bounded && m_beyondRatio + beyondRatio(written, start, compressedStart) > PackLimits::maxBytesBeyondRatio)
+                return Failure{ArchiveError::BeyondLimits};
             if (read == 0)
                 break;
             if (out.write(chunk.constData(), read) != read)
@@ -264,15 +299,21 @@ private:
         }
         if (written != size)
             return Failure{ArchiveError::Damaged};
+        if (bounded)
+            m_beyondRatio += beyondRatio(written, start, compressedStart);
+        m_shares.forgetBefore(start + written);
         return {};
     }
 
     archive *m_archive;
+    CompressedShares &m_shares;
     QString m_staging;
     std::int64_t m_bytesAllowed;
     std::int64_t m_announced = 0; // the sizes of the entries written
     std::int64_t m_skipped = 0;
     std::int64_t m_entries = 0;
+    std::int64_t m_beyondRatio = 0; // by the files written, as beyondRatio counts
+
     std::vector<QString> m_files;
     std::vector<QString> m_folders;
 };
@@ -349,7 +390,7 @@ Result<void, ArchiveError> extractArchive(const QString &archivePath, const QStr
     archive_read_support_format_tar(a.get());
     if (archive_read_open(a.get(), &source, nullptr, readExpanded, nullptr) != ARCHIVE_OK)
         return Failure{ArchiveError::NotAnArchive};
-    Extraction extraction(a.get(), stagingFolder, bytesAllowed);
+    Extraction extraction(a.get(), source.shares, stagingFolder, bytesAllowed);
     for (bool first = true;; first = false) {
         archive_entry *entry = nullptr;
         const int next = archive_read_next_header(a.get(), &entry);

@@ -19,7 +19,9 @@ enum class ArchiveError {
     Open,         // the archive file cannot be opened
     Encode,       // the archive cannot be written
     NotAnArchive, // the file is not a zstd stream, or what it holds does not begin as a tar archive
-    Damaged,      // a tar archive that ends early, lies about its sizes or passes a limit of PackLimits
+    Damaged,      // a tar archive that ends early or lies about its sizes
+    BeyondLimits, // an archive that passes a limit of PackLimits: too many entries, one too large,
+                  // or files expanding far beyond their share of the compressed stream
     NoSpace,      // its files announce more bytes than may be written
     Write,        // a file in the staging folder could not be written
 };
@@ -58,8 +60,10 @@ Result<void, ExportError> writeArchive(const QString &destination, const std::ve
 // Extracts the entries that `entryFilter` accepts into the existing staging
 // folder. Our own code creates every file, exclusively, under its checked name;
 // stored owners, modes and times are ignored. Before an entry is written, the
-// sizes announced so far must stay within `bytesAllowed`, and "pack.json" within
-// the manifest's limit; an entry's data must be exactly the size it announced.
+// sizes announced so far must stay within `bytesAllowed`, "pack.json" within the
+// manifest's limit and each capture and recording within its own; an entry's data
+// must be exactly the size it announced, and the files may not expand beyond what
+// PackLimits allows for their share of the compressed stream.
 // On failure, everything extracted so far is removed again.
 Result<void, ArchiveError> extractArchive(const QString &archive, const QString &stagingFolder,
                                           std::int64_t bytesAllowed);

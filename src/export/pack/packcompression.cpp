@@ -53,6 +53,7 @@ qint64 Decompressor::read(char *out, qint64 size)
                 return -1;
             }
             inputEnded = got == 0;
+            m_inputBytes += got;
             m_bufferPos = 0;
             m_bufferEnd = got;
             // Nothing more to read between two frames: the end of the stream.

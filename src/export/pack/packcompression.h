@@ -31,6 +31,8 @@ public:
     // Up to `size` expanded bytes into `out`: their count, 0 at the end of the
     // stream, -1 when it is not zstd, is damaged or truncated, or wants too large a window.
     qint64 read(char *out, qint64 size);
+    // The compressed bytes expanded so far: read from the input and taken by zstd.
+    qint64 consumedBytes() const { return m_inputBytes - (m_bufferEnd - m_bufferPos); }
 
 private:
     struct Deleter {
@@ -42,6 +44,7 @@ private:
     QByteArray m_buffer;
     qint64 m_bufferPos = 0;
     qint64 m_bufferEnd = 0;
+    qint64 m_inputBytes = 0; // read from the input in all
     bool m_frameOpen = false; // a frame has begun and not yet ended
     bool m_failed = false;
 };

@@ -127,10 +127,26 @@ Result<void, PackFailure> writeVersion1(nlohmann::json manifest, const std::vect
     return {};
 }
 
+// Whether each file is within what a reader takes of a capture or a recording.
+bool filesFitLimits(const std::vector<PackableCapture> &captures, const std::vector<Recording> &recordings)
+{
+    for (const PackableCapture &capture : captures) {
+        if (QFileInfo(capture.path).size() > PackLimits::maxCaptureBytes)
+            return false;
+    }
+    for (const Recording &recording : recordings) {
+        if (QFileInfo(recording.path).size() > PackLimits::maxRecordingBytes)
+            return false;
+    }
+    return true;
+}
+
 // The archive's members come from where they are; nothing is staged or copied.
 Result<void, PackFailure> writeVersion2(nlohmann::json manifest, const std::vector<PackableCapture> &captures,
                                         const std::vector<Recording> &recordings, const QString &destination)
 {
+    if (!filesFitLimits(captures, recordings))
+        return Failure{PackError::TooLarge};
     std::vector<PackArchive::Member> members;
     members.push_back(PackArchive::Member::directory(QStringLiteral("captures")));
     members.push_back(PackArchive::Member::directory(QStringLiteral("media")));

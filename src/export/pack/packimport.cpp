@@ -146,13 +146,15 @@ Result<RecordingPlan, PackFailure> planRecordings(const nlohmann::json &media, c
     return plan;
 }
 
-// Moves every planned recording into place; all are tried, and the first failure is told.
+// Moves every planned recording into place, the user's alone as every recording is;
+// all are tried, and the first failure is told.
 Result<void, PackFailure> placeRecordings(const RecordingPlan &plan)
 {
     std::optional<ExportError> failed;
     for (const RecordingPlan::Move &move : plan.moves) {
         QFile file(move.source);
-        if (!file.rename(move.destination) && !failed)
+        if ((!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.rename(move.destination))
+            && !failed)
             failed = ExportError::couldNotSave(move.destination, file.errorString());
     }
     if (failed)

@@ -21,6 +21,16 @@ inline constexpr std::int64_t maxValues = 16'000'000;
 inline constexpr int maxDepth = 16;
 // The entries of a version 2 archive: a capture image or a recording each.
 inline constexpr std::int64_t maxArchiveEntries = 1'000'000;
+// One capture image of a version 2 archive, and one recording: far more than a frame
+// of 8K video as PNG, and than a day of a mirrored window's H.264.
+inline constexpr std::int64_t maxCaptureBytes = std::int64_t(256) << 20;
+inline constexpr std::int64_t maxRecordingBytes = std::int64_t(64) << 30;
+// Captures and recordings are compressed already (PNG, AAC, H.264), so zstd gains
+// little on them. An archive's files may expand beyond twenty times their share of
+// the compressed stream by 64 MiB in all: room for hours of silence or of a still
+// window, and for an image that repeats another within zstd's window.
+inline constexpr std::int64_t maxExpansionRatio = 20;
+inline constexpr std::int64_t maxBytesBeyondRatio = std::int64_t(64) << 20;
 // zstd's window: 8 MiB, what levels 1 to 19 use. A frame asking for more is refused
 // rather than given the memory.
 inline constexpr int maxWindowLog = 23;

@@ -162,6 +162,7 @@ Result<Manifest, PackFailure> readManifest(const QString &packFile, const QStrin
     case PackArchive::ArchiveError::Write:
         return Failure{ExportError::couldNotSave(stagingFolder, QStringLiteral("The pack’s files could not be written."))};
     case PackArchive::ArchiveError::Damaged:
+    case PackArchive::ArchiveError::BeyondLimits:
     case PackArchive::ArchiveError::Encode:
         break;
     }

@@ -154,6 +154,7 @@ Pane {
             objectName: "closeButton"
             Accessible.name: "Close the Live Monitor"
             flat: true
+            Accessible.name: "Close Live Monitor"
             padding: 0
             background: null
             contentItem: Icon {

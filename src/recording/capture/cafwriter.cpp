@@ -1,13 +1,7 @@
 #include "recording/capture/capturefilewriter.h"
 
+#include "recording/privateoutput.h"
 #include "transcription/ffmpeghandles.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quillora {
 namespace {
@@ -79,13 +73,6 @@ Result<std::unique_ptr<CaptureFileWriter>, CaptureFileError> openCafWriter(const
 {
     if (format.sampleRateHz <= 0 || format.channelCount <= 0)
         return notCreated(path, errorText(AVERROR(EINVAL)));
-    // FFmpeg creates files for everyone to read; made first, owner-only, it keeps that mode.
-    const QByteArray encoded = QFile::encodeName(path);
-    const int descriptor = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return notCreated(path, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(descriptor);
-
     AVFormatContext *raw = nullptr;
     if (const int allocated = avformat_alloc_output_context2(&raw, nullptr, "caf", nullptr); allocated < 0)
         return notCreated(path, errorText(allocated));
@@ -104,8 +91,8 @@ Result<std::unique_ptr<CaptureFileWriter>, CaptureFileError> openCafWriter(const
     parameters.block_align = format.channelCount * int(sizeof(float));
     stream->time_base = AVRational{1, format.sampleRateHz};
 
-    // The "file:" prefix keeps a path that looks like another protocol a plain file.
-    if (const int opened = avio_open(&context->pb, ("file:" + encoded).constData(), AVIO_FLAG_WRITE); opened < 0)
+    // A call's sound is the user's alone.
+    if (const int opened = openPrivateOutput(&context->pb, path); opened < 0)
         return notCreated(path, errorText(opened));
     if (const int written = avformat_write_header(context.get(), nullptr); written < 0)
         return notCreated(path, errorText(written));

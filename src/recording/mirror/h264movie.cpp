@@ -1,11 +1,9 @@
 #include "recording/mirror/h264movie.h"
 
+#include "recording/privateoutput.h"
 #include "recording/recordingtexts.h"
 
 #include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quillora {
 namespace {
@@ -73,17 +71,11 @@ Result<std::unique_ptr<H264Movie>, QString> H264Movie::prepare(int width, int he
 
 Result<void, QString> H264Movie::open(const QString &path)
 {
-    // The "file:" prefix keeps a path that looks like another protocol a plain file.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    // A call's picture is the user's alone: the file is made private before FFmpeg
-    // opens it, which keeps the mode of a file that exists.
-    if (const int made = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        made >= 0)
-        ::close(made);
-    if (const int opened = avio_open(&m_writer->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
+    // A call's picture is the user's alone.
+    if (const int opened = openPrivateOutput(&m_writer->pb, path); opened < 0)
         return fail(errorText(opened));
     m_openedFile = true;
-    m_writer->url = av_strdup(url.constData());
+    m_writer->url = av_strdup(("file:" + QFile::encodeName(path)).constData());
     if (const int written = avformat_write_header(m_writer.get(), nullptr); written < 0)
         return fail(errorText(written));
     m_status = Status::writing;

@@ -17,7 +17,8 @@ public:
         appendChildNode(background);
     }
 
-    // Shows `surface`, uploaded once, or only black without one.
+    // Shows `surface`, uploaded once, or only black without one. A node joins the tree
+    // whole: the software renderer reads an image node's texture as soon as it is added.
     void setSurface(QQuickWindow &window, const QImage &surface)
     {
         if (surface.isNull()) {
@@ -25,13 +26,16 @@ public:
             frame = nullptr;
             return;
         }
-        if (!frame) {
-            frame = window.createImageNode();
-            frame->setOwnsTexture(true); // the last frame's texture goes when the next is set
-            frame->setFiltering(QSGTexture::Linear);
-            appendChildNode(frame);
+        QSGTexture *texture = window.createTextureFromImage(surface);
+        if (frame) {
+            frame->setTexture(texture);
+            return;
         }
-        frame->setTexture(window.createTextureFromImage(surface));
+        frame = window.createImageNode();
+        frame->setOwnsTexture(true); // the last frame's texture goes when the next is set
+        frame->setFiltering(QSGTexture::Linear);
+        frame->setTexture(texture);
+        appendChildNode(frame);
     }
 
     QSGRectangleNode *background;

@@ -102,7 +102,10 @@ QCoro::Task<std::optional<RecordedMovie>> VideoWriter::finishRecording()
     }
 
     // No member is touched from here on: the writer may be started again meanwhile.
-    const Result<void, QString> finished = co_await QtConcurrent::run([movie] { return movie->finish(); });
+    // NOTE: the future is a named local: GCC 12 destroys a co_await operand's lambda twice,
+    // releasing the movie the lambda holds a second time.
+    QFuture<Result<void, QString>> finishing = QtConcurrent::run([movie] { return movie->finish(); });
+    const Result<void, QString> finished = co_await finishing;
     if (!finished) {
         qCWarning(lcRecording).noquote() << "The movie couldn't be finished:" << finished.error();
         discard(std::move(movie), *url);

@@ -1,5 +1,7 @@
 #include "recording/mixer/m4awriter.h"
 
+#include "recording/privateoutput.h"
+
 #include <QFile>
 
 namespace quillora {
@@ -64,11 +66,9 @@ M4aWriter::~M4aWriter() = default;
 
 Result<void, M4aWriteError> M4aWriter::open(const QString &path)
 {
-    // The "file:" prefix keeps a path that looks like another protocol a plain file.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    if (const int opened = avio_open(&m_muxer->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
+    if (const int opened = openPrivateOutput(&m_muxer->pb, path); opened < 0)
         return writeFailed(opened);
-    m_muxer->url = av_strdup(url.constData()); // the muxer checks the name's extension
+    m_muxer->url = av_strdup(("file:" + QFile::encodeName(path)).constData()); // the muxer checks the name's extension
     if (const int written = avformat_write_header(m_muxer.get(), nullptr); written < 0)
         return writeFailed(written);
     return {};

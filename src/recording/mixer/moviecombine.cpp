@@ -2,6 +2,7 @@
 
 #include "recording/mixer/mediainput.h"
 #include "recording/mixer/wholefile.h"
+#include "recording/privateoutput.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
 #include "transcription/ffmpeghandles.h"
@@ -180,8 +181,7 @@ Result<void, MixFailure> combineMovie(const QString &video, HostTime videoStartH
     QFile::remove(destination);
     WholeFile file(destination);
     const auto written = [&]() -> Result<void, MixFailure> {
-        const QByteArray url = "file:" + QFile::encodeName(file.writingPath());
-        if (const int opened = avio_open(&output->pb, url.constData(), AVIO_FLAG_WRITE); opened < 0)
+        if (const int opened = openPrivateOutput(&output->pb, file.writingPath()); opened < 0)
             return writeFailed(opened);
         if (const int header = avformat_write_header(output.get(), nullptr); header < 0)
             return writeFailed(header);

@@ -1,5 +1,7 @@
 #include "recording/x11/x11windowlist.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace quillora {
@@ -8,26 +10,47 @@ namespace {
 // Longer property values are cut here: titles and class names are far shorter.
 constexpr std::uint32_t maximumPropertyWords = 16384;
 
-XReply<xcb_get_property_reply_t> property(XConnection &x, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+// A property's value as it was set: its type and its items' bytes.
+struct PropertyValue {
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray bytes;
+};
+
+// The property `name` of a window, only when it holds items of `format` bits and is of
+// `type` (any type for XCB_GET_PROPERTY_TYPE_ANY). Any program can set any property of
+// any window in any format, so the reply is read as the items of its own format it
+// counts, and never past what the server sent.
+std::optional<PropertyValue> readProperty(XConnection &x, xcb_window_t window, xcb_atom_t name, xcb_atom_t type,
+                                          std::uint8_t format)
 {
-    return takeReply(xcb_get_property_reply(
+    const auto reply = takeReply(xcb_get_property_reply(
         x.get(), xcb_get_property(x.get(), 0, window, name, type, 0, maximumPropertyWords), nullptr));
+    if (!reply || reply->format != format || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type))
+        return std::nullopt;
+    const std::uint64_t itemBytes = format / 8;
+    const std::uint64_t sentBytes = std::uint64_t(reply->length) * 4;
+    const std::uint64_t items = std::min<std::uint64_t>(reply->value_len, sentBytes / itemBytes);
+    return PropertyValue{reply->type, QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                                                 qsizetype(items * itemBytes))};
 }
 
-QByteArray propertyBytes(const xcb_get_property_reply_t &reply)
+// The 32-bit items of a property (window ids, cardinals), which the server sends in
+// this machine's byte order.
+QList<std::uint32_t> items32(const QByteArray &bytes)
 {
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(&reply)),
-                      xcb_get_property_value_length(&reply) * (reply.format / 8));
+    QList<std::uint32_t> items(bytes.size() / qsizetype(sizeof(std::uint32_t)));
+    if (!items.isEmpty())
+        std::memcpy(items.data(), bytes.constData(), size_t(items.size()) * sizeof(std::uint32_t));
+    return items;
 }
 
 // The window manager's clients; none when no window manager publishes them.
 std::optional<QList<xcb_window_t>> clientList(XConnection &x)
 {
-    const auto reply = property(x, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32)
+    const auto clients = readProperty(x, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32);
+    if (!clients)
         return std::nullopt;
-    const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
-    return QList<xcb_window_t>(ids, ids + xcb_get_property_value_length(reply.get()));
+    return items32(clients->bytes);
 }
 
 bool isViewableInputOutput(XConnection &x, xcb_window_t window)
@@ -56,30 +79,29 @@ QList<xcb_window_t> viewableChildrenOfRoot(XConnection &x)
 QString titleOf(XConnection &x, xcb_window_t window)
 {
     const xcb_atom_t utf8 = x.atom("UTF8_STRING");
-    if (const auto name = property(x, window, x.atom("_NET_WM_NAME"), utf8); name && name->type == utf8)
-        return QString::fromUtf8(propertyBytes(*name));
-    const auto name = property(x, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-    if (!name || name->format != 8)
+    if (const auto name = readProperty(x, window, x.atom("_NET_WM_NAME"), utf8, 8))
+        return QString::fromUtf8(name->bytes);
+    const auto name = readProperty(x, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 8);
+    if (!name)
         return {};
-    return name->type == utf8 ? QString::fromUtf8(propertyBytes(*name)) : QString::fromLatin1(propertyBytes(*name));
+    return name->type == utf8 ? QString::fromUtf8(name->bytes) : QString::fromLatin1(name->bytes);
 }
 
 // WM_CLASS holds the instance name and then the class name, each ending in NUL.
 QString applicationOf(XConnection &x, xcb_window_t window)
 {
-    const auto names = property(x, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    if (!names || names->format != 8)
+    const auto names = readProperty(x, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8);
+    if (!names)
         return {};
-    const QList<QByteArray> parts = propertyBytes(*names).split('\0');
+    const QList<QByteArray> parts = names->bytes.split('\0');
     return parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
 }
 
 qint64 processIdOf(XConnection &x, xcb_window_t window)
 {
-    const auto pid = property(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
-    if (!pid || pid->format != 32 || xcb_get_property_value_length(pid.get()) < 1)
-        return 0;
-    return *static_cast<const std::uint32_t *>(xcb_get_property_value(pid.get()));
+    const auto pid = readProperty(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32);
+    const QList<std::uint32_t> items = pid ? items32(pid->bytes) : QList<std::uint32_t>();
+    return items.isEmpty() ? 0 : items.first();
 }
 
 std::optional<QSize> sizeOf(XConnection &x, xcb_window_t window)

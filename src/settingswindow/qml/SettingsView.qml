@@ -64,6 +64,7 @@ Item {
             ToolButton {
                 objectName: "settingsCloseButton"
                 flat: true
+                Accessible.name: "Close Settings"
                 contentItem: Icon {
                     name: "xmark.circle.fill"
                     size: Typography.title3.pixelSize

@@ -56,6 +56,10 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// A stream address is a few kilobytes at most; what a child prints past this is not
+// read, and the child is stopped.
+constexpr qint64 maximumAnswerBytes = 64 * 1024;
+
 QString firstNonEmptyLine(const QByteArray &output)
 {
     QStringDecoder utf8(QStringConverter::Utf8);
@@ -64,6 +68,12 @@ QString firstNonEmptyLine(const QByteArray &output)
         return {};
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : trimSpacesAndTabs(lines.front());
+}
+
+// The lines `output` ends, without the one it was cut inside.
+QByteArray wholeLines(const QByteArray &output)
+{
+    return output.left(output.lastIndexOf('\n') + 1);
 }
 
 } // namespace
@@ -156,10 +166,18 @@ QCoro::Task<YtDlpService::RunResult> YtDlpService::attemptResolve(QString binary
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     // Both pipes are emptied as data arrives, so a chatty child never stalls on a full
-    // pipe; what it says on standard error is dropped.
+    // pipe; what it says on standard error is dropped. Its answer is read up to the
+    // bound, and a child that goes on past it is stopped.
     QByteArray output;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
-                     [&] { output += process.readAllStandardOutput(); });
+    bool overlong = false;
+    const auto readAnswer = [&] {
+        output += process.read(maximumAnswerBytes - output.size());
+        if (process.bytesAvailable() > 0 && !overlong) {
+            overlong = true;
+            process.kill();
+        }
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, readAnswer);
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                      [&] { process.readAllStandardError(); });
 
@@ -198,11 +216,17 @@ QCoro::Task<YtDlpService::RunResult> YtDlpService::attemptResolve(QString binary
     }
     if (process.error() == QProcess::FailedToStart)
         co_return RunResult{};
-    output += process.readAllStandardOutput();
+    readAnswer();
     process.readAllStandardError();
 
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (overlong) {
+        qCWarning(lcTranscription).noquote() << "yt-dlp printed more than" << maximumAnswerBytes
+                                             << "bytes and was stopped:" << binary;
+        // Stopped by us, it gave no exit status: only a line it finished before the bound counts.
+        output = wholeLines(output);
+    } else if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         co_return RunResult{};
+    }
     const QString line = firstNonEmptyLine(output);
     if (line.isEmpty())
         co_return RunResult{};

@@ -134,6 +134,37 @@ TEST_F(YtDlpServiceTest, ALargeOutputIsReadWhileTheChildRuns)
     EXPECT_EQ(*result, QStringLiteral("https://media.example/first"));
 }
 
+// A stream address is a few kilobytes: a child that prints far more is read no further
+// and stopped, and only a line it finished before then can be its answer.
+TEST_F(YtDlpServiceTest, AnAnswerIsReadOnlyUpToItsBoundAndTheChildIsStoppedThere)
+{
+    const QString finished = home.path() + QStringLiteral("/tools1/finished");
+    const QByteArray markFinished = "echo yes > \"$(dirname \"$0\")/finished\"";
+    const struct {
+        const char *name;
+        QByteArray body;
+        std::optional<QString> answer;
+        int runs;
+    } cases[] = {
+        {"one line of 64 MiB", "head -c 67108864 /dev/zero | tr '\\0' a; " + markFinished, std::nullopt, 6},
+        {"an answer, then 256 MiB more", "echo https://media.example/first; head -c 268435456 /dev/zero; " + markFinished,
+         QStringLiteral("https://media.example/first"), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logPath());
+        QFile::remove(finished);
+        givenTool(toolPath(1), c.body);
+
+        const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat));
+
+        ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
+        EXPECT_EQ(*result, c.answer);
+        EXPECT_EQ(runs().size(), c.runs);
+        EXPECT_FALSE(QFile::exists(finished)) << "a child went on printing to its end";
+    }
+}
+
 TEST_F(YtDlpServiceTest, TheEventLoopKeepsRunningWhileTheChildWorks)
 {
     givenTool(toolPath(1), "sleep 0.5; echo https://media.example/slow");
