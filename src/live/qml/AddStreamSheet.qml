@@ -43,7 +43,6 @@ LiveSheet {
             id: urlField
             objectName: "streamUrlField"
             Layout.fillWidth: true
-            Accessible.name: placeholderText
             placeholderText: "YouTube URL or HLS stream URL"
             Accessible.name: "Stream address"
             text: root.page.newStreamURL
@@ -53,7 +52,6 @@ LiveSheet {
         TextField {
             objectName: "streamTitleField"
             Layout.fillWidth: true
-            Accessible.name: placeholderText
             placeholderText: "Title"
             Accessible.name: "Title"
             text: root.page.newStreamTitle
@@ -63,7 +61,6 @@ LiveSheet {
         TextField {
             objectName: "alertKeywordsField"
             Layout.fillWidth: true
-            Accessible.name: placeholderText
             placeholderText: "Alert keywords (comma-separated)"
             Accessible.name: "Alert keywords"
             text: root.page.newAlertKeywords

@@ -19,7 +19,7 @@ def first_cores(count):
 
 def add_stream(s, url, title):
     s.click(name="Add Stream", role="push button")
-    s.type_into(s.wait_for(role="text", name="YouTube URL or HLS stream URL"), url)
+    s.type_into(s.wait_for(role="text", name="Stream address"), url)
     s.type_into(s.wait_for(role="text", name="Title"), title)
     s.click(name="Start Monitoring", role="push button")
     s.wait_for(name=title, role="label")
