@@ -152,7 +152,6 @@ Pane {
         }
         ToolButton {
             objectName: "closeButton"
-            Accessible.name: "Close the Live Monitor"
             flat: true
             Accessible.name: "Close Live Monitor"
             padding: 0

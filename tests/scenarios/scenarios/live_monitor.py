@@ -213,7 +213,7 @@ def the_monitor_is_a_window_of_its_own(s):
                      "Settings to close")
         windows.activate("Live Monitor")
         s.wait_until(lambda: windows.is_above("Live Monitor", "Quillora"), "the monitor in front")
-        s.click(name="Close the Live Monitor")
+        s.click(name="Close Live Monitor")
         s.expect_text(r"^Stop watching 1 stream\?$")
         s.screenshot("close-question")
         s.click(name="Keep Watching", role="push button")
