@@ -135,8 +135,8 @@ Result<QString, ExportError> writeBundle(const CoverageSession &coverage, const 
             return logged(Failure{written.error()});
     }
     if (!alerts.empty()) {
-        if (auto written = writeTextFile(bundle.filePath(QStringLiteral("alerts.md")),
-                                         alertsMarkdown(coverage, alerts, sessions, locale));
+        if (auto written =
+                bundle.replaceFile(QStringLiteral("alerts.md"), alertsMarkdown(coverage, alerts, sessions, locale).toUtf8());
             !written)
             return logged(Failure{written.error()});
     }
