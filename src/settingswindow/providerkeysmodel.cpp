@@ -2,6 +2,7 @@
 
 #include "ai/providers/keyringkeystore.h"
 #include "ai/providers/keystore.h"
+#include "ai/providers/providersetup.h"
 #include "settingswindow/settingslogging.h"
 
 #include <QPointer>
@@ -73,6 +74,7 @@ QCoro::Task<> ProviderKeysModel::runLoad(ProviderKeyBlock *block)
     const bool stored = co_await loading;
     if (!self)
         co_return;
+    block->setStored(stored);
     if (stored)
         block->setFieldText(block->spec().placeholder);
     callEnded(*block);
@@ -90,6 +92,7 @@ QCoro::Task<> ProviderKeysModel::runSave(ProviderKeyBlock *block, QString key)
         co_return;
     if (saved) {
         setSavedMessage(QStringLiteral("Key saved to keyring"), false);
+        ProviderSetup::shared().announceChange();
         loadStoredKeys();
     } else {
         // The typed text stays in the field, so the user can try again.
@@ -111,8 +114,10 @@ QCoro::Task<> ProviderKeysModel::runRemoval(ProviderKeyBlock *block)
     if (!self)
         co_return;
     if (removed) {
+        block->setStored(false);
         block->setFieldText(QString());
         setSavedMessage(block->title() + QStringLiteral(" key removed"), false);
+        ProviderSetup::shared().announceChange();
     } else {
         qCWarning(lcSettings).noquote() << "The keyring refused to remove the key of" << account << "-"
                                         << removed.error().description();
