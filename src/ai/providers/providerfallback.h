@@ -5,21 +5,32 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace quillora {
 
+// Why each provider of a list tried in turn gave no answer, in the order tried, so
+// a failure names the preferred provider's own reason first, not only the last.
+class ProviderFailures {
+public:
+    void add(const QString &providerName, const AIProviderError &error);
+    bool isEmpty() const { return m_reasons.isEmpty(); }
+    // "Anthropic: Rate limited (429); OpenAI: HTTP 500: …"; none when nothing failed.
+    std::optional<QString> text() const;
+
+private:
+    QStringList m_reasons;
+};
+
 // How one JSON request fared over a list of providers tried in turn.
 template <typename T>
 struct FallbackOutcome {
     std::optional<T> value;
-    QString providerName;               // the provider that answered
-    std::optional<QString> lastFailure; // the last attempt's text when none answered
+    QString providerName;           // the provider that answered
+    std::optional<QString> failure; // every attempt's reason when none answered
 };
-
-// "<name> rate-limited — falling back" for a 429, else "<name>: <description>".
-QString providerFailureText(const QString &providerName, const AIProviderError &error);
 
 // Asks each provider in list order until one answers; every failure moves on to
 // the next, none is retried.
@@ -27,8 +38,7 @@ template <typename T>
 QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString system, QString prompt)
 {
     FallbackOutcome<T> outcome;
-    if (providers.isEmpty())
-        outcome.lastFailure = QStringLiteral("No AI provider is available");
+    ProviderFailures failures;
     for (AIProvider *provider : providers) {
         const QString name = provider->name();
         QCoro::Task<Result<T, AIProviderError>> asking = provider->template generateJSON<T>(system, prompt);
@@ -36,11 +46,11 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
         if (answer) {
             outcome.value = std::move(answer).value();
             outcome.providerName = name;
-            outcome.lastFailure.reset();
-            break;
+            co_return outcome;
         }
-        outcome.lastFailure = providerFailureText(name, answer.error());
+        failures.add(name, answer.error());
     }
+    outcome.failure = providers.isEmpty() ? QStringLiteral("No AI provider is available") : failures.text();
     co_return outcome;
 }
 

@@ -431,6 +431,9 @@ TEST_F(ExtractionPipelineTest, WhenEverySynthesisFailsNothingIsStoredAndThePrevi
 
     EXPECT_FALSE(failed.has_value());
     EXPECT_EQ(pipeline->status(), QStringLiteral("Brief generation failed"));
+    // Each provider tried, with its own reason, the preferred one first.
+    EXPECT_EQ(pipeline->failureFor(otherId),
+              QStringLiteral("Brief generation failed — Anthropic: HTTP 500: boom; OpenAI: Rate limited (429)"));
     EXPECT_FALSE(pipeline->isProcessing());
     EXPECT_EQ(pipeline->currentBrief()->id, first->id);
     auto stored = db->fetchBrief(otherId);
@@ -452,7 +455,7 @@ TEST_F(ExtractionPipelineTest, EveryChunkFailingStillSynthesizesAndCompletesWith
     ASSERT_TRUE(brief.has_value());
     EXPECT_TRUE(brief->keyClaims.empty());
     EXPECT_EQ(pipeline->status(),
-              QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini rate-limited — falling back"));
+              QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini: Rate limited (429)"));
     EXPECT_EQ(valueMoments, 0);
     auto stored = db->fetchBrief(videoId);
     ASSERT_TRUE(stored.ok() && stored->has_value());
@@ -521,7 +524,7 @@ TEST_F(ExtractionPipelineTest, AFailedSaveKeepsTheRunsWarningInTheStatus)
 
     ASSERT_TRUE(brief.has_value());
     const QString warned =
-        QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini rate-limited — falling back");
+        QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini: Rate limited (429)");
     EXPECT_TRUE(pipeline->status().startsWith(warned + QStringLiteral(" — not saved: "))) << pipeline->status().toStdString();
     EXPECT_GT(pipeline->status().size(), (warned + QStringLiteral(" — not saved: ")).size());
 }
