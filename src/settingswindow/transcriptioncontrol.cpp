@@ -23,7 +23,8 @@ ServiceTranscriptionControl::ServiceTranscriptionControl(TranscriptionService &s
     : TranscriptionControl(parent), m_service(service)
 {
     for (auto changed : {&TranscriptionService::isLoadingModelChanged, &TranscriptionService::isTranscribingChanged,
-                         &TranscriptionService::loadErrorMessageChanged, &TranscriptionService::loadedModelNameChanged})
+                         &TranscriptionService::loadErrorMessageChanged, &TranscriptionService::loadedModelNameChanged,
+                         &TranscriptionService::modelDownloadProgressChanged})
         connect(&m_service, changed, this, &TranscriptionControl::stateChanged);
 }
 
@@ -35,6 +36,10 @@ QString ServiceTranscriptionControl::loadErrorMessage() const { return m_service
 
 QString ServiceTranscriptionControl::loadedModelName() const { return m_service.loadedModelName(); }
 
+double ServiceTranscriptionControl::modelDownloadProgress() const { return m_service.modelDownloadProgress(); }
+
 void ServiceTranscriptionControl::switchModel(WhisperModel model) { switchAndReport(m_service, model); }
+
+void ServiceTranscriptionControl::cancelModelLoad() { m_service.cancelModelLoad(); }
 
 } // namespace quillora

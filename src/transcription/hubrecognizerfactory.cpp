@@ -13,11 +13,16 @@ namespace {
 
 constexpr const char *revision = "main";
 
-RecognizerCreation downloadAndLoad(const QString &repository, const QString &folder, const QString &endpoint)
+RecognizerCreation downloadAndLoad(const QString &repository, const QString &folder, const QString &endpoint,
+                                   const ModelLoadControl &control)
 {
-    const Result<QString, HubError> fetched = HubClient(endpoint).downloadToFolder(repository, revision, folder);
-    if (!fetched)
-        return Failure{RecognizerError{RecognizerError::Kind::Download, fetched.error().description()}};
+    const Result<QString, HubError> fetched =
+        HubClient(endpoint).downloadToFolder(repository, revision, folder, control.progress, control.isCancelled);
+    if (!fetched) {
+        const bool cancelled = fetched.error().kind == HubError::Kind::Cancelled;
+        return Failure{RecognizerError{cancelled ? RecognizerError::Kind::Cancelled : RecognizerError::Kind::Download,
+                                       fetched.error().description()}};
+    }
     Result<std::shared_ptr<WhisperEngineRecognizer>, RecognizerError> loaded = WhisperEngineRecognizer::loadFolder(*fetched);
     if (!loaded)
         return Failure{loaded.error()};
@@ -42,7 +47,7 @@ std::optional<QString> HubRecognizerFactory::repositoryOf(const QString &variant
     return std::nullopt;
 }
 
-QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName)
+QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName, ModelLoadControl control)
 {
     const std::optional<QString> repository = repositoryOf(variantName);
     if (!repository)
@@ -52,7 +57,9 @@ QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName
                            + variantName;
     // The settings are read here, on the GUI thread, not in the worker.
     const QString endpoint = HubSettings::endpoint();
-    co_return co_await QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint);
+    // NOTE: a named local: GCC 12 destroys the temporaries of a co_await operand twice.
+    QFuture<RecognizerCreation> creating = QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(control));
+    co_return co_await creating;
 }
 
 } // namespace quillora

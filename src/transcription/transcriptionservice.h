@@ -8,8 +8,11 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +29,8 @@ class TranscriptionService : public QObject {
     Q_PROPERTY(bool isTranscribing READ isTranscribing NOTIFY isTranscribingChanged)
     Q_PROPERTY(bool isLoadingModel READ isLoadingModel NOTIFY isLoadingModelChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // Fraction of the running model download, 0 to 1.
+    Q_PROPERTY(double modelDownloadProgress READ modelDownloadProgress NOTIFY modelDownloadProgressChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(bool isModelLoaded READ isModelLoaded NOTIFY isModelLoadedChanged)
     Q_PROPERTY(QString loadedModelName READ loadedModelName NOTIFY loadedModelNameChanged)
@@ -47,6 +52,7 @@ public:
     bool isLoadingModel() const { return m_isLoadingModel; }
     // Fraction of the running file transcription, 0 to 1.
     double progress() const { return m_progress; }
+    double modelDownloadProgress() const { return m_modelDownloadProgress; }
     // The one line of status the user sees.
     QString statusMessage() const { return m_statusMessage; }
     // The recogniser for loadedModelName is ready.
@@ -67,12 +73,21 @@ public:
     // the recogniser it started with.
     QCoro::Task<> switchModel(WhisperModel model);
 
+    // Stops the model download that runs: its load ends at once with the status
+    // "Model download cancelled", and the files fetched so far stay for the next
+    // load to resume from.
+    void cancelModelLoad();
+
     // The stored transcript when the video has one; else loads the chosen model when
     // needed and transcribes the file.
     QCoro::Task<std::vector<TranscriptSegment>> transcribe(QString videoId, QString filePath);
     // Transcribes the file with the recogniser held now and stores the cleaned segments
     // under `videoId` in one transaction; returns them, or nothing on failure.
     QCoro::Task<std::vector<TranscriptSegment>> transcribeFile(QString videoId, QString filePath);
+    // Stops the transcription of `videoId`: the service is idle again at once, the
+    // model download is stopped when the run waits for it, and the run stores no
+    // segments and returns none. Nothing when no run is under way for it.
+    void cancelTranscription(const QString &videoId);
     // One cleaned text for a buffer of 16 kHz mono samples, or none (no recogniser,
     // under 0.1 s of audio, a failed run or no speech). Touches no property.
     // `shortWindowContext` encodes audio under 30 s over its own length (see
@@ -88,6 +103,7 @@ Q_SIGNALS:
     void isTranscribingChanged();
     void isLoadingModelChanged();
     void progressChanged();
+    void modelDownloadProgressChanged();
     void statusMessageChanged();
     void isModelLoadedChanged();
     void loadedModelNameChanged();
@@ -99,11 +115,18 @@ private:
     // announcing "Transcript loaded"; none when it has none or the check fails.
     std::optional<std::vector<TranscriptSegment>> storedTranscript(const QString &videoId);
     void applyWindowProgress(int windowIndex, double durationSeconds);
-    void finishFailed(const QString &description);
+    void applyDownloadProgress(double fraction);
+    void finishFailed(const QString &videoId, const QString &description);
+    // The run of `videoId` has started or ended recognising; isTranscribing follows.
+    void setRecognising(const QString &videoId, bool recognising);
+    // The cancel flag of the run for `videoId`, made when it starts.
+    std::shared_ptr<std::atomic_bool> runCancel(const QString &videoId);
+    void endRun(const QString &videoId, const std::shared_ptr<std::atomic_bool> &cancel);
 
     void setIsTranscribing(bool value);
     void setIsLoadingModel(bool value);
     void setProgress(double value);
+    void setModelDownloadProgress(double value);
     void setStatusMessage(const QString &value);
     void setIsModelLoaded(bool value);
     void setLoadedModelName(const QString &value);
@@ -115,6 +138,7 @@ private:
     bool m_isTranscribing = false;
     bool m_isLoadingModel = false;
     double m_progress = 0;
+    double m_modelDownloadProgress = 0;
     QString m_statusMessage;
     bool m_isModelLoaded = false;
     QString m_loadedModelName;
@@ -124,6 +148,11 @@ private:
     std::shared_ptr<WhisperRecognizer> m_recognizer;
     // Ends when the load started by ensureModelLoaded has finished; later callers await it.
     std::shared_ptr<QFuture<void>> m_loadTask;
+    // Set to stop the load that runs; a new one for each load.
+    std::shared_ptr<std::atomic_bool> m_loadCancel;
+    // The runs under way by video, each with its cancel flag, and those recognising.
+    QHash<QString, std::shared_ptr<std::atomic_bool>> m_runs;
+    QSet<QString> m_recognising;
 };
 
 } // namespace quillora

@@ -61,7 +61,7 @@ whisper::DecodingOptions WhisperEngineRecognizer::engineOptions(const DecodingOp
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptions &options,
-                             const ProgressCallback &progress)
+                             const ProgressCallback &progress, const CancelCheck &isCancelled)
 {
     if (options.wordTimestamps)
         return Failure{RecognizerError{RecognizerError::Kind::Inference,
@@ -74,6 +74,7 @@ WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptio
         callbacks.progress = [&progress](int index) {
             return progress(WindowProgress{index}) == ProgressAnswer::Continue;
         };
+    callbacks.isCancelled = isCancelled;
     try {
         whisper::WhisperSession session(m_model, *m_pool);
         auto output = session.transcribe(samples, engineOptions(options), callbacks);
@@ -92,18 +93,18 @@ WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptio
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::transcribeFile(const QString &path, const DecodingOptions &options,
-                                        const ProgressCallback &progress)
+                                        const ProgressCallback &progress, const CancelCheck &isCancelled)
 {
     auto samples = MediaDecoder::decodeAll(path);
     if (!samples)
         return Failure{RecognizerError{RecognizerError::Kind::Media, samples.error().description()}};
-    return run(samples.value(), options, progress);
+    return run(samples.value(), options, progress, isCancelled);
 }
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::transcribeSamples(std::span<const float> samples, const DecodingOptions &options)
 {
-    return run(samples, options, {});
+    return run(samples, options, {}, {});
 }
 
 } // namespace quillora

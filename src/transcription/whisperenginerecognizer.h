@@ -26,7 +26,8 @@ public:
     WhisperEngineRecognizer(std::shared_ptr<const whisper::WhisperModel> model, std::shared_ptr<ml::ThreadPool> pool);
 
     Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress) override;
+    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress,
+                   const CancelCheck &isCancelled) override;
     Result<std::vector<RecognitionResult>, RecognizerError> transcribeSamples(std::span<const float> samples,
                                                                              const DecodingOptions &options) override;
 
@@ -36,7 +37,8 @@ public:
 private:
     Result<std::vector<RecognitionResult>, RecognizerError> run(std::span<const float> samples,
                                                                 const DecodingOptions &options,
-                                                                const ProgressCallback &progress);
+                                                                const ProgressCallback &progress,
+                                                                const CancelCheck &isCancelled);
 
     std::shared_ptr<const whisper::WhisperModel> m_model;
     std::shared_ptr<ml::ThreadPool> m_pool;

@@ -1,5 +1,6 @@
 #include "player/playerfixture.h"
 #include "player/transcript/subtitlefile.h"
+#include "player/transcript/transcriptactionspresenter.h"
 #include "support/heldfifo.h"
 #include "support/localhttpserver.h"
 
@@ -23,7 +24,8 @@ class ScriptedRecognizer final : public WhisperRecognizer {
 public:
 
     Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &, const DecodingOptions &, const ProgressCallback &) override
+    transcribeFile(const QString &, const DecodingOptions &, const ProgressCallback &,
+                   const CancelCheck &) override
     {
         ++fileRuns;
         return std::vector<RecognitionResult>{RecognitionResult{pieces}};
@@ -42,7 +44,7 @@ public:
 // Hands out the scripted recogniser; while held, a load waits until the test releases it.
 class ScriptedFactory final : public WhisperRecognizerFactory {
 public:
-    QCoro::Task<RecognizerCreation> create(QString) override
+    QCoro::Task<RecognizerCreation> create(QString, ModelLoadControl) override
     {
         ++creations;
         if (held) {
@@ -163,10 +165,10 @@ protected:
 
     // The busy mirror can drop between the model load and the recognition, so the end
     // of the work is the status it ends with.
-    bool waitForStatus(const QString &status)
+    bool waitForStatus(const QString &status, int timeoutMs = 10000)
     {
         return QTest::qWaitFor(
-            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, 10000);
+            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, timeoutMs);
     }
     bool waitUntilIdle() { return QTest::qWaitFor([this] { return !model->isTranscriptionBusy(); }, 10000); }
 
@@ -264,6 +266,69 @@ TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingul
         EXPECT_EQ(model->transcript().size(), size_t(c.entries));
         EXPECT_EQ(storedTexts(model->currentVideo()->id).size(), qsizetype(c.entries));
     }
+}
+
+// One video transcribes while others are opened: its spinner and progress stay
+// with it, and it shows them again when it is opened again.
+TEST_F(TranscriptOperationsTest, ATranscriptionShowsOnlyOnTheVideoItIsFor)
+{
+    scripted->hold();
+    const QString lecture = openClip(QStringLiteral("lecture.mp4"));
+    model->transcribe();
+    drainEvents();
+    ASSERT_TRUE(model->isTranscriptionBusy());
+    const QString running = model->transcriptionStatus();
+    ASSERT_FALSE(running.isEmpty());
+
+    openClip(QStringLiteral("other.mp4"));
+    drainEvents();
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+
+    openClip(QStringLiteral("lecture.mp4"));
+    drainEvents();
+    EXPECT_TRUE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), transcription->statusMessage());
+
+    openClip(QStringLiteral("third.mp4"));
+    scripted->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(lecture).size() == 2; }, 10000));
+    drainEvents();
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), QString()) << "the lecture's end status is not this video's";
+    EXPECT_TRUE(model->transcript().empty());
+}
+
+TEST_F(TranscriptOperationsTest, CancelMakesTheTabIdleAtOnceStoresNothingAndTheNextRunStartsAfresh)
+{
+    scripted->hold();
+    const QString lecture = openClip(QStringLiteral("lecture.mp4"));
+    TranscriptActionsPresenter actions;
+    actions.setViewModel(model.get());
+    model->transcribe();
+    drainEvents();
+    ASSERT_TRUE(model->isTranscriptionBusy());
+    ASSERT_TRUE(actions.canCancel()) << "the model download is part of the run";
+
+    actions.cancel();
+
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_FALSE(actions.canCancel());
+    EXPECT_EQ(actions.content(), TranscriptActionsPresenter::Content::Transcribe);
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription cancelled"));
+    EXPECT_FALSE(transcription->isLoadingModel());
+
+    // The load the run waited for ends later; nothing of it reaches the tab or the store.
+    scripted->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->creations == 1 && !transcription->isLoadingModel(); }, 60000));
+    drainEvents();
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription cancelled"));
+    EXPECT_EQ(scripted->recognizer->fileRuns, 0);
+    EXPECT_TRUE(storedTexts(lecture).isEmpty());
+
+    model->transcribe();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("2 segments"), 60000)) << qPrintable(model->transcriptionStatus());
+    EXPECT_EQ(storedTexts(lecture), (QStringList{QStringLiteral("Heard 1"), QStringLiteral("Heard 2")}));
 }
 
 TEST_F(TranscriptOperationsTest, AFailedModelLoadKeepsItsCauseInTheEndStatus)
