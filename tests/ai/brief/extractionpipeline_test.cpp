@@ -197,8 +197,9 @@ TEST_F(ExtractionPipelineTest, AChunkThatFailsOnEveryProviderLeavesAnEmptyExtrac
         const char *expectedWarning;
     };
     const Case cases[] = {
-        {"one failed chunk", false, "1/3 segment(s) failed: Backup: HTTP 500: boom"},
-        {"a chunk without claims counts too", true, "2/3 segment(s) failed: Backup: HTTP 500: boom"},
+        {"one failed chunk", false, "1/3 segment(s) failed: Primary: Rate limited (429); Backup: HTTP 500: boom"},
+        {"a chunk without claims counts too", true,
+         "2/3 segment(s) failed: Primary: Rate limited (429); Backup: HTTP 500: boom"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +297,8 @@ TEST_F(ExtractionPipelineTest, ExtractsFromNotesInOneRequestFallingBackAfterAFai
     const auto allFailed = test::awaitTask(pipeline->extractFromNotes(notes, {&limited, &broken}));
     ASSERT_EQ(allFailed.size(), 1u);
     EXPECT_TRUE(allFailed[0].claims.empty());
-    EXPECT_EQ(pipeline->lastExtractionError(), QStringLiteral("OpenAI: Failed to decode response: Empty response"));
+    EXPECT_EQ(pipeline->lastExtractionError(),
+              QStringLiteral("Gemini: Rate limited (429); OpenAI: Failed to decode response: Empty response"));
 }
 
 TEST_F(ExtractionPipelineTest, AFullRunStoresIndexesAndHandsOnTheBrief)
