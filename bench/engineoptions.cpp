@@ -20,10 +20,16 @@ EngineOptions takeEngineOptions(int &argc, char **argv)
                 openblas_set_num_threads(int(options.threads));
         } else if (argument.rfind("--pairs=", 0) == 0) {
             options.pairs = std::stoul(argument.substr(8));
+        } else if (argument == "--activations=8" || argument == "--activations=16") {
+            options.eightBitActivations = argument == "--activations=8";
+        } else if (argument.rfind("--quiet-wait=", 0) == 0) {
+            options.quietWaitSeconds = std::stod(argument.substr(13));
+        } else if (argument == "--isa=avxvnni") {
+            ml::limitIsa(ml::Isa::AvxVnni);
         } else if (argument == "--isa=avx2" || argument == "--isa=generic") {
             ml::limitIsa(argument == "--isa=avx2" ? ml::Isa::Avx2 : ml::Isa::Generic);
         } else if (argument.rfind("--isa=", 0) == 0) {
-            std::fprintf(stderr, "--isa takes avx2 or generic, not %s\n", argument.substr(6).c_str());
+            std::fprintf(stderr, "--isa takes avxvnni, avx2 or generic, not %s\n", argument.substr(6).c_str());
             std::exit(2);
         } else {
             argv[kept++] = argv[i];

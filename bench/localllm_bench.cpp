@@ -10,8 +10,18 @@
 // also run there (converted to Q4_0 without loss): generation of 128 tokens and
 // a 512-token prompt, ours and theirs in turn, each pair's ratio printed with
 // the load average, the medians of the ratios the figures; and the peak memory
-// of its runs beside ours. Run with --threads=N for the peer's thread counts,
-// --isa=avx2 beside a build for AVX2 only, and --pairs=N for N pairs.
+// of its runs beside ours. A pair waits for a quiet machine and is skipped
+// without one (bench::PeerPairs). Run with --threads=N for the peer's thread
+// counts, --isa=avxvnni beside a build for AVX-VNNI, --isa=avx2 beside a build
+// for AVX2 only, --pairs=N for N pairs, and --activations=8 for the figures of
+// the 8-bit opt-in (BM_EightBitActivationAccuracy gives its accuracy).
+//
+// The peer is built outside this tree, two jobs at a time: for AVX-VNNI
+//   cmake -S llama.cpp -B build-avxvnni -DCMAKE_BUILD_TYPE=Release -DGGML_NATIVE=OFF
+//     -DGGML_AVX2=ON -DGGML_FMA=ON -DGGML_F16C=ON -DGGML_AVX_VNNI=ON -DLLAMA_CURL=OFF
+//   cmake --build build-avxvnni --target llama-bench llama-eval-callback -j2
+// and for AVX2 alone the same with -DGGML_AVX_VNNI=OFF. The weights convert
+// with the gguf-py of the source folder the build's CMakeCache.txt names.
 #include "engineoptions.h"
 #include "llamapeer.h"
 #include "machinefloors.h"
@@ -259,18 +269,19 @@ Fixture &fixture()
     return instance;
 }
 
-// The kernels the figures ran on (--isa limits them).
+// The default's 16-bit activations, or the 8-bit opt-in with --activations=8.
+DecodeKernel decodeKernel()
+{
+    return options.eightBitActivations ? DecodeKernel::EightBitActivations : DecodeKernel::Int8Activations;
+}
+
+// The kernels the figures ran on (--isa limits them) and the activations' rounding.
 std::string kernelLabel()
 {
-    const Int8Kernel decode = availableInt8Kernels().back();
     const auto &prompt = availablePromptKernels();
-    return std::string("decode ") +
-           (decode == Int8Kernel::Avx512Vnni ? "AVX-512 VNNI" : decode == Int8Kernel::Avx2 ? "AVX2" : "scalar") +
-           ", prompt " +
-           (prompt.empty()                         ? "one input at a time"
-            : prompt.back() == PromptKernel::Amx  ? "AMX"
-            : prompt.back() == PromptKernel::Vnni ? "AVX-512 VNNI"
-                                                  : "AVX2");
+    return std::string("decode ") + int8KernelName(availableInt8Kernels().back()) + ", prompt " +
+           (prompt.empty() ? "one input at a time" : promptKernelName(prompt.back())) +
+           (options.eightBitActivations ? ", 8-bit activations" : "");
 }
 
 void BM_Decode(benchmark::State &state)
@@ -288,12 +299,12 @@ void BM_Decode(benchmark::State &state)
     // would compete with the decoder's.
     for (int id : prompt) {
         const int step[] = {id};
-        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
     }
     int token = 10;
     const auto decodeOne = [&] {
         const int step[] = {token};
-        t.forward(step, cache, logits.data(), buffers, f.model->pool());
+        t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         token = int(std::max_element(logits.begin(), logits.end()) - logits.begin()) % 250;
         benchmark::DoNotOptimize(token);
     };
@@ -340,7 +351,7 @@ void runPrefill(benchmark::State &state, size_t length)
     std::vector<float> logits(t.vocabularyRows());
     for (auto _ : state) {
         KvCache cache = t.makeCache();
-        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         f.longestCache = std::max(f.longestCache, cache.length());
     }
     state.counters["tokens_per_s"] =
@@ -394,7 +405,7 @@ std::vector<QuantizedActivations> benchInputs(size_t count, size_t cols)
     for (auto &input : inputs) {
         for (auto &v : x)
             v = normal(random);
-        input.quantize(x.data(), cols, 64);
+        input.quantize(x.data(), cols, 64, activationBits(decodeKernel()));
     }
     return inputs;
 }
@@ -418,7 +429,10 @@ void BM_PromptKernel(benchmark::State &state)
     // Beside every timed product, untimed, the peak rate of the multiply-add
     // instruction the kernel runs on: the clock of this moment, not of a quieter one.
     std::vector<double> shares;
-    const ml::Isa isa = availablePromptKernels().back() == PromptKernel::Avx2 ? ml::Isa::Avx2 : ml::widestIsa();
+    const PromptKernel kernel = availablePromptKernels().back();
+    const ml::Isa isa = kernel == PromptKernel::Avx2      ? ml::Isa::Avx2
+                        : kernel == PromptKernel::AvxVnni ? ml::Isa::AvxVnni
+                                                          : ml::widestIsa();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t r = 0; r < rows; r += rowsPerTask)
@@ -525,18 +539,20 @@ std::string formatted(const char *format, double value)
 }
 
 // The median of the pairs' ratios as a counter, or why there are none, in the label.
-void reportPeer(benchmark::State &state, bench::LlamaCppPeer &peer, const std::vector<double> &ratios)
+void reportPeer(benchmark::State &state, bench::LlamaCppPeer &peer, const bench::PeerPairs &pairs)
 {
     std::string label = kernelLabel();
     if (!peer.usable()) {
         label += "; " + peer.skipLabel();
-    } else if (ratios.empty()) {
-        label += "; peer: failed (see above)";
+    } else if (pairs.ratios().empty()) {
+        label += "; " + pairs.missing();
     } else {
-        state.counters["median_speedup_over_peer"] = median(ratios);
-        state.counters["pairs"] = double(ratios.size());
+        state.counters["median_speedup_over_peer"] = median(pairs.ratios());
+        state.counters["pairs"] = double(pairs.ratios().size());
         label += "; beside " + peer.label();
     }
+    if (pairs.skipped() > 0)
+        state.counters["skipped_pairs"] = double(pairs.skipped());
     state.SetLabel(label);
 }
 
@@ -555,7 +571,7 @@ std::vector<float> shownLogits(const std::string &prompt)
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
     const std::vector<int> tokens(prompt.begin(), prompt.end());
-    t.forward(tokens, cache, logits.data(), buffers, f.model->pool());
+    t.forward(tokens, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
     const size_t last = logits.size() - 1;
     return {logits[0], logits[1], logits[2], logits[last - 2], logits[last - 1], logits[last]};
 }
@@ -604,6 +620,40 @@ void BM_SameWeightsBesidePeer(benchmark::State &state)
 }
 BENCHMARK(BM_SameWeightsBesidePeer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the 8-bit opt-in costs in accuracy on this model: 64 tokens decoded
+// one at a time with 16-bit and with 8-bit activations, the largest logit
+// difference over the 16-bit logits' range and how often both pick the same
+// top token. (On the test models, 16 bits stay within 0.014 % of the float
+// products' logits.)
+void BM_EightBitActivationAccuracy(benchmark::State &state)
+{
+    auto &f = fixture();
+    const auto &t = f.model->transformer();
+    constexpr size_t kTokens = 64;
+    ForwardBuffers buffers;
+    std::vector<float> exact(t.vocabularyRows()), rounded(exact.size());
+    double worst = 0, agreeing = 0;
+    for (auto _ : state) {
+        KvCache exactCache = t.makeCache(), roundedCache = t.makeCache();
+        for (size_t i = 0; i < kTokens; ++i) {
+            const int step[] = {int(i * 7 % 250)};
+            t.forward(step, exactCache, exact.data(), buffers, f.model->pool(), DecodeKernel::Int8Activations);
+            t.forward(step, roundedCache, rounded.data(), buffers, f.model->pool(), DecodeKernel::EightBitActivations);
+            const auto [low, high] = std::minmax_element(exact.begin(), exact.end());
+            double error = 0;
+            for (size_t v = 0; v < exact.size(); ++v)
+                error = std::max(error, double(std::fabs(rounded[v] - exact[v])));
+            worst = std::max(worst, error / double(*high - *low));
+            agreeing += std::max_element(exact.begin(), exact.end()) - exact.begin() ==
+                        std::max_element(rounded.begin(), rounded.end()) - rounded.begin();
+        }
+    }
+    state.counters["largest_logit_difference_of_range"] = worst;
+    state.counters["top_token_agreement"] = agreeing / double(kTokens);
+    state.SetLabel(kernelLabel());
+}
+BENCHMARK(BM_EightBitActivationAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 128 tokens generated one at a time from an empty cache, as llama-bench's
 // tg128 times them, beside one such run of the peer each.
 void BM_GenerateBesidePeer(benchmark::State &state)
@@ -614,9 +664,11 @@ void BM_GenerateBesidePeer(benchmark::State &state)
     constexpr size_t kGenerated = 128;
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
-    std::vector<double> rates, shares, ratios;
+    std::vector<double> rates, shares;
+    bench::PeerPairs pairs("generation", poolThreads(), options.quietWaitSeconds);
     for (auto _ : state) {
         state.PauseTiming();
+        const bool pair = peer.usable() && pairs.next();
         // The first read after the peer's run finds our pages cold (measured:
         // 3 against 80 GB/s), so one pass warms them before the measured one.
         f.readBandwidth();
@@ -626,25 +678,23 @@ void BM_GenerateBesidePeer(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < kGenerated; ++i) {
             const int step[] = {int(i * 7 % 250)};
-            t.forward(step, cache, logits.data(), buffers, f.model->pool());
+            t.forward(step, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         }
         rates.push_back(double(kGenerated) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         shares.push_back(rates.back() / (bandwidth * 1e9 / f.bytesPerToken));
         f.longestCache = std::max(f.longestCache, cache.length());
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.generationTokensPerSecond(poolThreads(), kGenerated)) {
-            ratios.push_back(rates.back() / *theirs);
-            bench::reportPair("generation", ratios.size(), formatted("%.1f tokens/s", rates.back()),
-                              formatted("%.1f tokens/s", *theirs), ratios.back());
-        }
+        if (const auto theirs = peer.generationTokensPerSecond(poolThreads(), kGenerated))
+            pairs.record(formatted("%.1f tokens/s", rates.back()), formatted("%.1f tokens/s", *theirs),
+                         rates.back() / *theirs);
         state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
     state.counters["median_of_bound"] = median(shares);
     state.counters["threads"] = double(poolThreads());
-    reportPeer(state, peer, ratios);
+    reportPeer(state, peer, pairs);
 }
 
 // A 512-token prompt from an empty cache, as llama-bench's pp512, beside one
@@ -660,26 +710,28 @@ void BM_PrefillBesidePeer(benchmark::State &state)
         prompt[i] = int(i * 13 % 250);
     ForwardBuffers buffers;
     std::vector<float> logits(t.vocabularyRows());
-    std::vector<double> rates, ratios;
+    std::vector<double> rates;
+    bench::PeerPairs pairs("prefill", poolThreads(), options.quietWaitSeconds);
     for (auto _ : state) {
+        state.PauseTiming();
+        const bool pair = peer.usable() && pairs.next();
+        state.ResumeTiming();
         KvCache cache = t.makeCache();
         const auto start = std::chrono::steady_clock::now();
-        t.forward(prompt, cache, logits.data(), buffers, f.model->pool());
+        t.forward(prompt, cache, logits.data(), buffers, f.model->pool(), decodeKernel());
         rates.push_back(double(kPrompt) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         f.longestCache = std::max(f.longestCache, cache.length());
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.promptTokensPerSecond(poolThreads(), kPrompt)) {
-            ratios.push_back(rates.back() / *theirs);
-            bench::reportPair("prefill", ratios.size(), formatted("%.0f tokens/s", rates.back()),
-                              formatted("%.0f tokens/s", *theirs), ratios.back());
-        }
+        if (const auto theirs = peer.promptTokensPerSecond(poolThreads(), kPrompt))
+            pairs.record(formatted("%.0f tokens/s", rates.back()), formatted("%.0f tokens/s", *theirs),
+                         rates.back() / *theirs);
         state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
     state.counters["threads"] = double(poolThreads());
-    reportPeer(state, peer, ratios);
+    reportPeer(state, peer, pairs);
 }
 
 // Runs last: the peak over the load, the prefill and the decoding above, against

@@ -101,6 +101,28 @@ __attribute__((target("avx512f,avx512vnni"))) int64_t int16Rounds512(size_t roun
     return sum;
 }
 
+// The same in the VEX form on 256-bit registers (AVX-VNNI).
+__attribute__((target("avx2,avxvnni"))) int64_t int16Rounds256Vnni(size_t rounds)
+{
+    __m256i acc[kChains];
+    for (int i = 0; i < kChains; ++i)
+        acc[i] = _mm256_set1_epi32(i);
+    const __m256i a = _mm256_set1_epi16(3), b = _mm256_set1_epi16(5);
+    for (size_t r = 0; r < rounds; ++r) {
+#pragma GCC unroll 12
+        for (int i = 0; i < kChains; ++i)
+            acc[i] = _mm256_dpwssd_avx_epi32(acc[i], a, b);
+    }
+    for (int i = 1; i < kChains; ++i)
+        acc[0] = _mm256_add_epi32(acc[0], acc[i]);
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), acc[0]);
+    int64_t sum = 0;
+    for (int32_t v : lanes)
+        sum += v;
+    return sum;
+}
+
 // AVX2 in the prompt kernel's own shape, three codes times three inputs into
 // nine sums: the multiply-adds of pairs are independent, only the adds chain.
 // Written out in assembly so that no compiler hoists the loop-invariant
@@ -221,13 +243,14 @@ double peakInt16MultiplyAdds(ml::Isa isa)
 {
     constexpr size_t kRounds = size_t(1) << 16;
     const bool vnni = isa == ml::Isa::Avx512 && __builtin_cpu_supports("avx512vnni");
-    const auto rounds = vnni ? int16Rounds512 : int16Rounds256;
+    const bool avxVnni = isa == ml::Isa::AvxVnni;
+    const auto rounds = vnni ? int16Rounds512 : avxVnni ? int16Rounds256Vnni : int16Rounds256;
     benchmark::DoNotOptimize(rounds(kRounds)); // clocks up
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(rounds(kRounds));
     const double seconds = secondsSince(start);
     // Each 32-bit lane takes two products.
-    return 2.0 * (vnni ? kChains * 16 : 9 * 8) * double(kRounds) / seconds;
+    return 2.0 * (vnni ? kChains * 16 : avxVnni ? kChains * 8 : 9 * 8) * double(kRounds) / seconds;
 }
 
 double streamingReadBytesPerSecond(ml::ThreadPool &pool, ml::Isa isa)
@@ -257,6 +280,15 @@ std::string loadAverage()
     std::ifstream file("/proc/loadavg");
     std::string oneMinute;
     return file >> oneMinute ? oneMinute : std::string("?");
+}
+
+std::optional<double> oneMinuteLoad()
+{
+    std::ifstream file("/proc/loadavg");
+    double oneMinute = 0;
+    if (file >> oneMinute)
+        return oneMinute;
+    return std::nullopt;
 }
 
 } // namespace quillora::bench

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quillora::ml {
@@ -22,7 +23,8 @@ double peakFmaFlops(ml::ThreadPool &pool, ml::Isa isa = ml::widestIsa());
 
 // Sixteen-bit integer multiply-adds per second on the calling thread, with the
 // instructions the language model's prompt kernels use at `isa` (AVX-512 with
-// VNNI: one instruction for 32 of them; AVX2: 16 in two): their ceiling.
+// VNNI: one instruction for 32 of them; AVX-VNNI: one for 16; AVX2: 16 in
+// two): their ceiling.
 double peakInt16MultiplyAdds(ml::Isa isa = ml::widestIsa());
 
 // Bytes/s of a streaming read of 1 GiB (far beyond the last-level cache) with
@@ -36,5 +38,6 @@ uint64_t sumWords(const uint64_t *data, size_t words, ml::Isa isa = ml::widestIs
 
 // The 1-minute load average, as /proc/loadavg gives it ("?" if unreadable).
 std::string loadAverage();
+std::optional<double> oneMinuteLoad();
 
 } // namespace quillora::bench

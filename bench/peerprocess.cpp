@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <utility>
 
 namespace quillora::bench {
 
@@ -104,12 +107,55 @@ std::string lastLine(const std::string &text)
     return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
 }
 
-void reportPair(const std::string &figure, size_t pair, const std::string &ours, const std::string &theirs,
-                double ratio)
+PeerPairs::PeerPairs(std::string figure, size_t threads, double patienceSeconds)
+    : m_figure(std::move(figure)), m_threads(threads), m_patience(patienceSeconds)
 {
-    std::printf("%s pair %zu: ours %s, peer %s: %.2fx (load %s)\n", figure.c_str(), pair, ours.c_str(),
+}
+
+bool PeerPairs::next()
+{
+    ++m_pair;
+    const double ceiling = double(m_threads) + 1;
+    const auto start = std::chrono::steady_clock::now();
+    bool said = false;
+    for (;;) {
+        const std::optional<double> load = oneMinuteLoad();
+        if (load && *load < ceiling)
+            return true;
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= m_patience) {
+            ++m_skipped;
+            std::printf("%s pair %zu: skipped (load %s, not below %.0f for %.0f s)\n", m_figure.c_str(), m_pair,
+                        loadAverage().c_str(), ceiling, waited);
+            std::fflush(stdout);
+            return false;
+        }
+        if (!said) {
+            std::printf("%s pair %zu: waiting for the load (%s) to fall below %.0f\n", m_figure.c_str(), m_pair,
+                        loadAverage().c_str(), ceiling);
+            std::fflush(stdout);
+            said = true;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
+}
+
+void PeerPairs::record(const std::string &ours, const std::string &theirs, double ratio)
+{
+    m_ratios.push_back(ratio);
+    std::printf("%s pair %zu: ours %s, peer %s: %.2fx (load %s)\n", m_figure.c_str(), m_pair, ours.c_str(),
                 theirs.c_str(), ratio, loadAverage().c_str());
     std::fflush(stdout);
+}
+
+std::string PeerPairs::missing() const
+{
+    if (!m_ratios.empty())
+        return {};
+    if (m_skipped > 0 && m_skipped == m_pair)
+        return "peer: every pair skipped (the machine was busier than " + std::to_string(m_threads + 1) +
+               " runnable threads)";
+    return "peer: failed (see above)";
 }
 
 } // namespace quillora::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,10 +42,36 @@ std::optional<double> numberAfter(const std::string &text, const std::string &la
 // The last non-empty line of `text`: what a failed program said last.
 std::string lastLine(const std::string &text);
 
-// One ours-then-theirs pair of an alternating comparison, printed as it ends
-// with the load average of that moment: "<figure> pair 2: ours …, peer …: 1.23× (load 5.1)".
-// `ratio` is ours over theirs in the figure's sense (above 1: ours ahead).
-void reportPair(const std::string &figure, size_t pair, const std::string &ours, const std::string &theirs,
-                double ratio);
+// The ours-then-theirs pairs of one figure beside a peer. A pair starts only
+// once the machine is quiet enough for it: the 1-minute load below the pair's
+// threads plus one (its own threads and one more), waited for up to
+// `patienceSeconds`. A pair that never gets its quiet is skipped and said so,
+// so a figure never rests on a peer slowed by other work.
+class PeerPairs {
+public:
+    PeerPairs(std::string figure, size_t threads, double patienceSeconds);
+
+    // Whether to run the next pair, once the load allows (waiting for it as
+    // needed); a skipped pair is printed with the load that stopped it.
+    bool next();
+    // The pair just run, printed as it ends with the load of that moment:
+    // "<figure> pair 2: ours …, peer …: 1.23× (load 5.1)". `ratio` is ours over
+    // theirs in the figure's sense (above 1: ours ahead).
+    void record(const std::string &ours, const std::string &theirs, double ratio);
+
+    const std::vector<double> &ratios() const { return m_ratios; }
+    size_t skipped() const { return m_skipped; }
+    // Why no pair was taken, for a label: "peer: every pair skipped (…)" or
+    // "peer: failed (see above)"; empty once one was.
+    std::string missing() const;
+
+private:
+    std::string m_figure;
+    size_t m_threads;
+    double m_patience;
+    size_t m_pair = 0;
+    size_t m_skipped = 0;
+    std::vector<double> m_ratios;
+};
 
 } // namespace quillora::bench

@@ -9,9 +9,13 @@
 // With QUILLORA_PEER_WHISPER_CPP naming a build of whisper.cpp, the encoder, the
 // decoder and a whole transcription also run there on the same weights, ours
 // and theirs in turn: each pair's ratio is printed with the load average, and
-// the medians of the ratios are the figures. Run with --threads=N for the
-// peer's thread counts, --isa=avx2 beside a build for AVX2 only, and
-// --pairs=N for N pairs of each figure.
+// the medians of the ratios are the figures. A pair waits for a quiet machine
+// and is skipped without one (bench::PeerPairs). Run with --threads=N for the
+// peer's thread counts, --isa=avx2 beside a build for AVX2 only (or
+// --isa=avxvnni beside one for AVX-VNNI), and --pairs=N for N pairs of each
+// figure. The peer is built outside this tree as llama.cpp is for
+// bench_localllm (the same GGML_ options, -DWHISPER_SDL2=OFF), its targets
+// whisper-bench and whisper-cli.
 #include "engineoptions.h"
 #include "machinefloors.h"
 #include "whisperpeer.h"
@@ -360,17 +364,19 @@ std::string formatted(const char *format, double value)
 
 // The median of the pairs' ratios as a counter, or the reason there are none as a label.
 void reportPeer(benchmark::State &state, bench::WhisperCppPeer &peer, const char *counter,
-                const std::vector<double> &ratios, std::string &label)
+                const bench::PeerPairs &pairs, std::string &label)
 {
     if (!peer.usable()) {
         label += "; " + peer.skipLabel();
-    } else if (ratios.empty()) {
-        label += "; peer: failed (see above)";
+    } else if (pairs.ratios().empty()) {
+        label += "; " + pairs.missing();
     } else {
-        state.counters[counter] = median(ratios);
-        state.counters["pairs"] = double(ratios.size());
+        state.counters[counter] = median(pairs.ratios());
+        state.counters["pairs"] = double(pairs.ratios().size());
         label += "; beside " + peer.label();
     }
+    if (pairs.skipped() > 0)
+        state.counters["skipped_pairs"] = double(pairs.skipped());
 }
 
 double encoderFlops()
@@ -392,8 +398,10 @@ void BM_EncoderWindow(benchmark::State &state)
     const size_t stride = w.mel.size() / kMels;
     session.encodeWindow(w.mel.data(), stride, 0);
     bench::WhisperCppPeer &peer = w.peer();
-    std::vector<double> seconds, melSeconds, floors, shares, ratios;
+    std::vector<double> seconds, melSeconds, floors, shares;
+    bench::PeerPairs pairs("encoder", w.pool->size(), options.quietWaitSeconds);
     for (auto _ : state) {
+        const bool pair = peer.usable() && pairs.next();
         const double floor = bench::peakFmaFlops(*w.pool);
         const auto start = std::chrono::steady_clock::now();
         const std::vector<float> mel = w.model->melFrontEnd().compute(w.audio, *w.pool);
@@ -406,14 +414,12 @@ void BM_EncoderWindow(benchmark::State &state)
         melSeconds.push_back(std::chrono::duration<double>(encoderStart - start).count());
         floors.push_back(floor);
         shares.push_back(encoderFlops() / elapsed / floor);
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.bench(w.pool->size())) {
-            ratios.push_back(theirs->encodeSeconds / elapsed);
-            bench::reportPair("encoder", ratios.size(), formatted("%.3f s", elapsed),
-                              formatted("%.3f s", theirs->encodeSeconds), ratios.back());
-        }
+        if (const auto theirs = peer.bench(w.pool->size()))
+            pairs.record(formatted("%.3f s", elapsed), formatted("%.3f s", theirs->encodeSeconds),
+                         theirs->encodeSeconds / elapsed);
         state.ResumeTiming();
     }
     state.counters["GFLOP_per_window"] = encoderFlops() / 1e9;
@@ -430,7 +436,7 @@ void BM_EncoderWindow(benchmark::State &state)
     } else {
         label += "; PyTorch encoder: skipped (python3-torch not installed)";
     }
-    reportPeer(state, peer, "median_speedup_over_peer", ratios, label);
+    reportPeer(state, peer, "median_speedup_over_peer", pairs, label);
     state.SetLabel(label);
 }
 
@@ -464,8 +470,10 @@ void BM_DecoderStep(benchmark::State &state)
     const size_t steps = 256;
     const double bytes = decoderBytesPerToken(*w.model, steps / 2);
     bench::WhisperCppPeer &peer = w.peer();
-    std::vector<double> rates, bounds, shares, bandwidths, ratios;
+    std::vector<double> rates, bounds, shares, bandwidths;
+    bench::PeerPairs pairs("decoder", w.pool->size(), options.quietWaitSeconds);
     for (auto _ : state) {
+        const bool pair = peer.usable() && pairs.next();
         const double bandwidth = bench::streamingReadBytesPerSecond(*w.pool);
         decoder.reset();
         const int token = 0;
@@ -480,14 +488,13 @@ void BM_DecoderStep(benchmark::State &state)
         bounds.push_back(bandwidth / bytes);
         shares.push_back(rates.back() / bounds.back());
         bandwidths.push_back(bandwidth);
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
-        if (const auto theirs = peer.bench(w.pool->size())) {
-            ratios.push_back(rates.back() / theirs->decodeTokensPerSecond);
-            bench::reportPair("decoder", ratios.size(), formatted("%.1f tokens/s", rates.back()),
-                              formatted("%.1f tokens/s", theirs->decodeTokensPerSecond), ratios.back());
-        }
+        if (const auto theirs = peer.bench(w.pool->size()))
+            pairs.record(formatted("%.1f tokens/s", rates.back()),
+                         formatted("%.1f tokens/s", theirs->decodeTokensPerSecond),
+                         rates.back() / theirs->decodeTokensPerSecond);
         state.ResumeTiming();
     }
     state.counters["median_tokens_per_s"] = median(rates);
@@ -498,7 +505,7 @@ void BM_DecoderStep(benchmark::State &state)
     state.counters["weights"] = w.model->tokenEmbedding.dtype() == ml::DType::F16 ? 16 : 32;
     state.counters["threads"] = double(w.pool->size());
     std::string label = std::string("decoder and read on ") + ml::isaName(ml::widestIsa());
-    reportPeer(state, peer, "median_speedup_over_peer", ratios, label);
+    reportPeer(state, peer, "median_speedup_over_peer", pairs, label);
     state.SetLabel(label);
 }
 
@@ -658,7 +665,9 @@ void BM_TranscribeFileBesidePeer(benchmark::State &state)
     whisper::WhisperSession session(w.model, *w.pool);
     std::vector<double> seconds, shares;
     double segments = 0, chars = 0, peerSteps = 0, peerChars = 0;
+    bench::PeerPairs pairs("transcription", w.pool->size(), options.quietWaitSeconds);
     for (auto _ : state) {
+        const bool pair = peer.usable() && pairs.next();
         const auto start = std::chrono::steady_clock::now();
         const auto samples = MediaDecoder::decodeAll(QString::fromStdString(wav.string()));
         if (!samples) {
@@ -673,15 +682,15 @@ void BM_TranscribeFileBesidePeer(benchmark::State &state)
             segments = double(output->segments.size());
             chars = double(joinedText(*output).size());
         }
-        if (!peer.usable())
+        if (!pair)
             continue;
         state.PauseTiming();
         if (const auto theirs = peer.transcribe(wav.string(), w.pool->size(), "en")) {
             shares.push_back(elapsed / theirs->seconds);
             peerSteps = theirs->decodeSteps;
             peerChars = double(theirs->text.size());
-            bench::reportPair("transcription", shares.size(), formatted("%.1f s", elapsed),
-                              formatted("%.1f s", theirs->seconds), theirs->seconds / elapsed);
+            pairs.record(formatted("%.1f s", elapsed), formatted("%.1f s", theirs->seconds),
+                         theirs->seconds / elapsed);
         }
         state.ResumeTiming();
     }
@@ -699,8 +708,10 @@ void BM_TranscribeFileBesidePeer(benchmark::State &state)
         state.counters["pairs"] = double(shares.size());
         label += "; beside " + peer.label();
     } else {
-        label += "; " + (peer.usable() ? std::string("peer: failed (see above)") : peer.skipLabel());
+        label += "; " + (peer.usable() ? pairs.missing() : peer.skipLabel());
     }
+    if (pairs.skipped() > 0)
+        state.counters["skipped_pairs"] = double(pairs.skipped());
     state.SetLabel(label);
 }
 

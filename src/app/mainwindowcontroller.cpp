@@ -10,7 +10,7 @@
 #include "base/trimming.h"
 #include "library/playlistimport.h"
 #include "player/playerviewmodel.h"
-#include "player/recordvariant.h"
+#include "ui/recordvariant.h"
 #include "ui/thememanager.h"
 
 #include <QDateTime>

@@ -1,18 +1,13 @@
 #include "graph/entityservice.h"
 
 #include "graph/namesimilarity.h"
+#include "store/orempty.h"
 #include "store/recordstamps.h"
 
 #include <utility>
 
 namespace quillora {
 namespace {
-
-template <typename T>
-T orEmpty(Result<T, StoreError> &&read)
-{
-    return read ? std::move(read).value() : T{};
-}
 
 bool isKnownAlias(const Entity &entity, const QString &name)
 {
@@ -28,7 +23,7 @@ bool isKnownAlias(const Entity &entity, const QString &name)
 std::optional<Entity> EntityService::findSimilarEntity(const QString &name) const
 {
     const QStringList wanted = graphemeClusters(name.toLower());
-    for (const Entity &entity : orEmpty(m_database.fetchAllEntities())) {
+    for (const Entity &entity : orEmpty(m_database.fetchAllEntities(), "entities")) {
         const QStringList candidates = QStringList{entity.canonicalName} + entity.aliases;
         for (const QString &candidate : candidates) {
             if (nameSimilarity(wanted, graphemeClusters(candidate.toLower())) > similarityThreshold)
@@ -47,7 +42,7 @@ void EntityService::ingestBriefEntities(const Brief &brief) const
             continue;
 
         QString entityId;
-        if (auto exact = orEmpty(m_database.findEntityByName(name))) {
+        if (auto exact = orEmpty(m_database.findEntityByName(name), "an entity by name")) {
             entityId = exact->id;
         } else if (std::optional<Entity> similar = findSimilarEntity(name)) {
             // The canonical name is not compared: a near-miss of it becomes an alias.
@@ -73,12 +68,12 @@ void EntityService::ingestBriefEntities(const Brief &brief) const
 GraphSource EntityService::readGraphSource() const
 {
     GraphSource source;
-    source.entities = orEmpty(m_database.fetchCrossVideoEntities(1));
-    for (const Video &video : orEmpty(m_database.fetchAllVideos()))
+    source.entities = orEmpty(m_database.fetchCrossVideoEntities(1), "the graph's entities");
+    for (const Video &video : orEmpty(m_database.fetchAllVideos(), "videos"))
         source.videoTitles.insert(video.id, video.title);
     source.appearances.reserve(source.entities.size());
     for (const Entity &entity : source.entities)
-        source.appearances.push_back(orEmpty(m_database.fetchEntityAppearances(entity.id)));
+        source.appearances.push_back(orEmpty(m_database.fetchEntityAppearances(entity.id), "an entity's appearances"));
     return source;
 }
 

@@ -4,6 +4,7 @@
 #include "graphpages/entitypaneltext.h"
 #include "graphpages/graphlogging.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -12,18 +13,6 @@
 #include <algorithm>
 
 namespace quillora {
-namespace {
-
-template <typename T>
-std::vector<T> orNone(Result<std::vector<T>, StoreError> read, const char *what)
-{
-    if (read)
-        return std::move(*read);
-    qCInfo(lcGraph) << "entity panel read failed," << what << "taken as none:" << read.error().message;
-    return {};
-}
-
-} // namespace
 
 EntitySelection::EntitySelection(AppDatabase &database, QObject *parent) : QObject(parent), m_database(database) {}
 
@@ -73,10 +62,10 @@ void EntitySelection::selectEntity(const QString &id)
 
     // Every entity's appearances in one read, grouped as their own reads give them.
     QHash<QString, std::vector<EntityAppearance>> appearancesOf;
-    for (EntityAppearance &appearance : orNone(fetchAllEntityAppearances(m_database), "appearances"))
+    for (EntityAppearance &appearance : orEmpty(fetchAllEntityAppearances(m_database), "appearances"))
         appearancesOf[appearance.entityId].push_back(std::move(appearance));
     QHash<QString, Video> videos;
-    for (Video &video : orNone(m_database.fetchAllVideos(), "videos"))
+    for (Video &video : orEmpty(m_database.fetchAllVideos(), "videos"))
         videos.insert(video.id, std::move(video));
 
     std::vector<EntityMention> appearances;
@@ -101,7 +90,7 @@ void EntitySelection::selectEntity(const QString &id)
 
     std::vector<BriefClaim> claims;
     const QString key = found->canonicalName.toLower();
-    for (const Brief &brief : orNone(m_database.fetchAllBriefs(), "briefs"))
+    for (const Brief &brief : orEmpty(m_database.fetchAllBriefs(), "briefs"))
         for (const BriefClaim &claim : brief.keyClaims)
             if (claim.text.toLower().contains(key))
                 claims.push_back(claim);

@@ -2,23 +2,12 @@
 
 #include "graphpages/entitycopies.h"
 #include "graphpages/graphlogging.h"
-#include "player/recordfromvariant.h"
 #include "player/videoopener.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
+#include "ui/recordfromvariant.h"
 
 namespace quillora {
-namespace {
-
-template <typename T>
-std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read, const char *what)
-{
-    if (read)
-        return std::move(*read);
-    qCInfo(lcGraph) << "graph page read failed," << what << "taken as none:" << read.error().message;
-    return {};
-}
-
-} // namespace
 
 GraphPageModel::GraphPageModel(QObject *parent)
     : GraphPageModel(AppDatabase::shared(), GraphPageServices::desktop(), parent)

@@ -1,26 +1,14 @@
 #include "graphpages/synthesispagemodel.h"
 
 #include "base/countednoun.h"
-#include "graphpages/graphlogging.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
 namespace quillora {
-namespace {
-
-template <typename T>
-std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read, const char *what)
-{
-    if (read)
-        return std::move(*read);
-    qCInfo(lcGraph) << "synthesis page read failed," << what << "taken as none:" << read.error().message;
-    return {};
-}
-
-} // namespace
 
 SynthesisPageModel::SynthesisPageModel(QObject *parent)
     : SynthesisPageModel(std::make_unique<SynthesisService>(AIManager::shared(), AppDatabase::shared()),

@@ -4,6 +4,7 @@
 #include "hub/hubcachelayout.h"
 #include "hub/hubfolderlayout.h"
 #include "hub/hubhttpsession.h"
+#include "hub/hublogging.h"
 #include "hub/hubprogress.h"
 #include "hub/hubrepository.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -53,10 +55,26 @@ Result<void, HubError> verify(const HubFile &file, const QString &partPath)
     if (!digest)
         return Failure{HubError{HubError::Kind::Disk, QStringLiteral("%1: %2").arg(file.first, digest.error())}};
     if (digest->compare(file.second.etag, Qt::CaseInsensitive) != 0) {
+        qCWarning(lcHub).noquote() << file.first << "does not match its checksum, so it is fetched again next time:"
+                                   << "the hub says" << file.second.etag << "and the bytes give" << *digest;
         QFile::remove(partPath);
         return Failure{HubError{HubError::Kind::HashMismatch, file.first}};
     }
     return {};
+}
+
+// What became of one fetch, for the log; the result passes through.
+Result<QString, HubError> reportedFetch(Result<QString, HubError> fetched, const QString &repositoryId,
+                                        const QString &revision)
+{
+    if (fetched)
+        qCDebug(lcHub).noquote() << repositoryId << "at" << revision << "is in" << *fetched;
+    else if (fetched.error().kind == HubError::Kind::Cancelled)
+        qCDebug(lcHub).noquote() << "fetching" << repositoryId << "was cancelled";
+    else
+        qCInfo(lcHub).noquote() << "fetching" << repositoryId << "at" << revision
+                                << "failed:" << fetched.error().description();
+    return fetched;
 }
 
 } // namespace
@@ -75,7 +93,7 @@ Result<QString, HubError> HubClient::snapshot(const QString &repositoryId, const
     if (!repository)
         return Failure{repository.error()};
     HubCacheLayout layout(cacheRoot, *repository);
-    return fetchInto(layout, *repository, progress, shouldCancel);
+    return reportedFetch(fetchInto(layout, *repository, progress, shouldCancel), repositoryId, revision);
 }
 
 Result<QString, HubError> HubClient::downloadToFolder(const QString &repositoryId, const QString &revision,
@@ -88,7 +106,7 @@ Result<QString, HubError> HubClient::downloadToFolder(const QString &repositoryI
     if (!QDir().mkpath(folder))
         return Failure{HubError{HubError::Kind::Disk, QStringLiteral("%1: the folder could not be created").arg(folder)}};
     HubFolderLayout layout(folder, *repository);
-    return fetchInto(layout, *repository, progress, shouldCancel);
+    return reportedFetch(fetchInto(layout, *repository, progress, shouldCancel), repositoryId, revision);
 }
 
 Result<QString, HubError> HubClient::fetchInto(HubLayout &layout, const HubRepository &repository,
@@ -110,6 +128,8 @@ Result<QString, HubError> HubClient::fetchInto(HubLayout &layout, const HubRepos
         return *folder;
     }
 
+    qCDebug(lcHub).noquote() << "fetching" << repository.id() << "from"
+                             << QUrl(m_endpoint).toString(QUrl::RemoveUserInfo);
     HubHttpSession session(shouldCancel);
     Result<QByteArray, HubError> description = session.fetch(repository.revisionInfoUrl(m_endpoint), repository.id());
     if (!description)

@@ -1,5 +1,7 @@
 #include "hub/hubhttpsession.h"
 
+#include "hub/hublogging.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +190,10 @@ Result<void, HubError> HubHttpSession::download(const QUrl &startUrl, const QStr
         return Failure{diskError(part)};
     if (have == expectedSize)
         return {};
+    if (have > 0)
+        qCInfo(lcHub).noquote() << "resuming" << fileName << "at" << have << "of" << expectedSize << "bytes";
+    else
+        qCDebug(lcHub).noquote() << "downloading" << fileName << "of" << expectedSize << "bytes";
     if (bytesWritten)
         bytesWritten(have);
     const auto dropPart = [&](HubError error) -> Result<void, HubError> {
@@ -216,6 +222,7 @@ Result<void, HubError> HubHttpSession::download(const QUrl &startUrl, const QStr
                     reply->abort();
                 } else if (status == 200 && have > 0) {
                     // The host ignored the Range header: the whole file is coming again.
+                    qCInfo(lcHub).noquote() << "the host sends" << fileName << "whole instead of resuming it";
                     if (!part.resize(0) || !part.seek(0)) {
                         failure = diskError(part);
                         reply->abort();
@@ -261,6 +268,7 @@ Result<void, HubError> HubHttpSession::download(const QUrl &startUrl, const QStr
         }
         if (status == 416 && have > 0 && !rangeRefused) {
             // The part no longer matches the file on the host; fetch it whole once.
+            qCInfo(lcHub).noquote() << "the host refused to resume" << fileName << "and it is fetched whole";
             rangeRefused = true;
             if (!part.resize(0) || !part.seek(0))
                 return dropPart(diskError(part));

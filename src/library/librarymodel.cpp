@@ -1,11 +1,13 @@
 #include "library/librarymodel.h"
 
 #include "base/countednoun.h"
+#include "library/librarylogging.h"
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
 #include "library/playlistsortoption.h"
 #include "player/videoopener.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 namespace quillora {
 namespace {
@@ -18,12 +20,6 @@ void assign(LibraryModel *model, T &member, const T &value, void (LibraryModel::
         return;
     member = value;
     emit(model->*changed)();
-}
-
-template <typename T>
-std::vector<T> orEmpty(Result<std::vector<T>, StoreError> read)
-{
-    return read ? std::move(*read) : std::vector<T>{};
 }
 
 } // namespace
@@ -139,10 +135,10 @@ void LibraryModel::selectPlaylist(const QString &selection)
 
 void LibraryModel::loadLibrary()
 {
-    m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists()));
+    m_playlists.setRecords(orEmpty(m_database.fetchAllPlaylists(), "playlists"));
     emit playlistsChanged();
     emit headerTitleChanged();
-    m_allVideos = orEmpty(m_database.fetchAllVideos());
+    m_allVideos = orEmpty(m_database.fetchAllVideos(), "videos");
     emit allVideosChanged();
     loadDisplayedVideos();
 }
@@ -150,10 +146,10 @@ void LibraryModel::loadLibrary()
 void LibraryModel::loadDisplayedVideos()
 {
     if (const auto playlistId = selectedPlaylist()) {
-        setDisplayedVideos(orEmpty(m_database.fetchPlaylistVideos(*playlistId)));
+        setDisplayedVideos(orEmpty(m_database.fetchPlaylistVideos(*playlistId), "playlist videos"));
         return;
     }
-    std::vector<Video> videos = orEmpty(m_database.fetchAllVideos());
+    std::vector<Video> videos = orEmpty(m_database.fetchAllVideos(), "videos");
     if (m_selectedPlaylistId && videos.size() > size_t(recentLimit))
         videos.resize(size_t(recentLimit));
     setDisplayedVideos(std::move(videos));
@@ -167,7 +163,8 @@ void LibraryModel::setDisplayedVideos(std::vector<Video> videos)
 
 void LibraryModel::deletePlaylist(const QString &playlistId)
 {
-    (void)m_database.deletePlaylist(playlistId);
+    if (auto deleted = m_database.deletePlaylist(playlistId); !deleted)
+        qCInfo(lcLibrary).noquote() << "a playlist could not be deleted:" << deleted.error().message;
     if (m_selectedPlaylistId == playlistId) {
         m_selectedPlaylistId.reset();
         emit selectedPlaylistIdChanged();
@@ -206,7 +203,8 @@ void LibraryModel::commitRename()
         return;
     Playlist renamed = *playlist;
     renamed.name = trimmedPlaylistName(m_renamePlaylistName);
-    (void)m_database.savePlaylist(renamed);
+    if (auto saved = m_database.savePlaylist(renamed); !saved)
+        qCInfo(lcLibrary).noquote() << "a playlist could not be renamed:" << saved.error().message;
     setShowRenamePlaylist(false);
     loadLibrary();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "player/recordlistmodel.h"
 #include "library/playlistimport.h"
 #include "library/sortoptionlistmodel.h"
 #include "store/playlist.h"
 #include "store/video.h"
+#include "ui/recordlistmodel.h"
 
 #include <QCollator>
 #include <QList>

@@ -1,5 +1,6 @@
 #include "library/librarymodel.h"
 
+#include "library/librarylogging.h"
 #include "transcription/sources/youtubeplaylistservice.h"
 
 #include <QPointer>
@@ -32,7 +33,9 @@ QCoro::Task<> LibraryModel::runPlaylistImport(QString playlistId)
     QPointer<LibraryModel> self(this);
     // A copy in this frame: the import may outlive the page and its model.
     const PlaylistImporter importer = m_importPlaylist;
-    const std::optional<Playlist> playlist = co_await importer(std::move(playlistId));
+    const std::optional<Playlist> playlist = co_await importer(playlistId);
+    if (!playlist)
+        qCInfo(lcLibrary).noquote() << "the import of playlist" << playlistId << "brought nothing";
     // A closed page leaves only the import's stored rows; the next page lists them.
     if (!self)
         co_return;

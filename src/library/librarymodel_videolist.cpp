@@ -1,6 +1,7 @@
 #include "library/librarymodel.h"
 
 #include "base/storagefolders.h"
+#include "library/librarylogging.h"
 #include "library/moveelements.h"
 #include "library/playlistname.h"
 #include "library/playlistorder.h"
@@ -35,7 +36,8 @@ void LibraryModel::openVideo(int row)
 
 void LibraryModel::addVideoToPlaylist(const QString &playlistId, const QString &videoId)
 {
-    (void)m_database.addVideoToPlaylist(playlistId, videoId);
+    if (auto added = m_database.addVideoToPlaylist(playlistId, videoId); !added)
+        qCInfo(lcLibrary).noquote() << "a video could not be added to a playlist:" << added.error().message;
 }
 
 void LibraryModel::removeVideoFromPlaylist(const QString &videoId)
@@ -90,7 +92,8 @@ void LibraryModel::createPlaylist()
                             std::nullopt,
                             std::int64_t(m_playlists.records().size()),
                             QDateTime::currentSecsSinceEpoch()};
-    (void)m_database.savePlaylist(playlist);
+    if (auto saved = m_database.savePlaylist(playlist); !saved)
+        qCInfo(lcLibrary).noquote() << "a new playlist could not be stored:" << saved.error().message;
     cancelNewPlaylist();
     loadLibrary();
 }

@@ -7,26 +7,12 @@
 #include "export/exportfeedback.h"
 #include "live/coveragebriefpanel.h"
 #include "live/coveragebriefservice.h"
-#include "live/livelogging.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 #include <algorithm>
 
 namespace quillora {
-namespace {
-
-// A list whose read failed counts as empty.
-template <typename T>
-std::vector<T> listOrEmpty(Result<std::vector<T>, StoreError> read, const char *what)
-{
-    if (!read) {
-        qCWarning(lcLive) << "the coverage history could not read" << what << ":" << read.error().message;
-        return {};
-    }
-    return std::move(read).value();
-}
-
-} // namespace
 
 CoverageHistoryCollaborators CoverageHistoryCollaborators::defaults()
 {
@@ -88,7 +74,7 @@ void CoverageHistoryModel::setSelection(const QString &id)
 
 void CoverageHistoryModel::loadCoverages()
 {
-    m_coverages.replaceAll(listOrEmpty(
+    m_coverages.replaceAll(orEmpty(
         m_store.dbQueue().read([](Connection &db) { return AppDatabase::fetchAllCoverageSessions(db); }),
         "the coverages"));
     // A selection stays, even when its coverage has gone.
@@ -100,24 +86,24 @@ void CoverageHistoryModel::loadCoverages()
 void CoverageHistoryModel::loadDetail(const std::optional<QString> &coverageId)
 {
     if (!coverageId) {
-        m_sessions.replaceAll({});
+        m_sessions.setRecords({});
         m_quotes.clear();
         m_captures.clear();
         m_briefs.clear();
     } else {
         DatabaseQueue &queue = m_store.dbQueue();
         const QString &id = *coverageId;
-        m_sessions.replaceAll(listOrEmpty(
+        m_sessions.setRecords(orEmpty(
             queue.read([&](Connection &db) { return AppDatabase::fetchCoverageLiveSessions(db, id); }), "streams"));
-        m_quotes = listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageQuotes(db, id); }),
-                               "quotes");
-        m_captures = listOrEmpty(
+        m_quotes = orEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageQuotes(db, id); }),
+                           "quotes");
+        m_captures = orEmpty(
             queue.read([&](Connection &db) { return AppDatabase::fetchCoverageCaptures(db, id); }), "captures");
-        m_briefs = listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageBriefs(db, id); }),
-                               "briefs");
+        m_briefs = orEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchCoverageBriefs(db, id); }),
+                           "briefs");
     }
     const size_t listed = std::min(m_quotes.size(), size_t(kListedQuotes));
-    m_shownQuotes.replaceAll(std::vector<LiveQuote>(m_quotes.begin(), m_quotes.begin() + long(listed)));
+    m_shownQuotes.setRecords(std::vector<LiveQuote>(m_quotes.begin(), m_quotes.begin() + long(listed)));
     Q_EMIT detailChanged();
     Q_EMIT briefButtonChanged();
 }

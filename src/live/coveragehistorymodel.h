@@ -5,12 +5,12 @@
 #include "live/coverageexporter.h"
 #include "live/coveragelistmodel.h"
 #include "live/livemonitorservice.h"
-#include "live/liverecordmodel.h"
 #include "store/coveragebrief.h"
 #include "store/coveragesession.h"
 #include "store/livecapture.h"
 #include "store/livequote.h"
 #include "store/livesession.h"
+#include "ui/recordlistmodel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -177,9 +177,9 @@ private:
 
     CoverageListModel m_coverages;
     QString m_selection;
-    LiveRecordModel<LiveSession> m_sessions;
+    RecordListModel<LiveSession> m_sessions;
     std::vector<LiveQuote> m_quotes;
-    LiveRecordModel<LiveQuote> m_shownQuotes;
+    RecordListModel<LiveQuote> m_shownQuotes;
     std::vector<LiveCapture> m_captures;
     std::vector<CoverageBrief> m_briefs;
     CoverageBriefPanel *m_briefPanel = nullptr;

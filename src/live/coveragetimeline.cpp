@@ -2,25 +2,14 @@
 
 #include "base/datestyle.h"
 #include "export/safefilename.h"
-#include "live/livelogging.h"
 #include "store/appdatabase.h"
+#include "store/orempty.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillora {
 namespace {
-
-// A list whose read failed counts as empty; the others still go in.
-template <typename T>
-std::vector<T> listOrEmpty(Result<std::vector<T>, StoreError> read, const char *what)
-{
-    if (!read) {
-        qCWarning(lcLive) << "a coverage's" << what << "could not be read:" << read.error().message;
-        return {};
-    }
-    return std::move(read).value();
-}
 
 QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
@@ -44,20 +33,20 @@ std::int64_t offsetTime(std::int64_t startedAt, double offsetSeconds)
 std::vector<CoverageStreamRecords> readCoverageStreams(AppDatabase &store, const QString &coverageId)
 {
     DatabaseQueue &queue = store.dbQueue();
-    std::vector<LiveSession> sessions = listOrEmpty(
+    std::vector<LiveSession> sessions = orEmpty(
         queue.read([&](Connection &db) { return AppDatabase::fetchCoverageLiveSessions(db, coverageId); }), "streams");
     std::vector<CoverageStreamRecords> streams;
     streams.reserve(sessions.size());
     for (LiveSession &session : sessions) {
         const QString id = session.id;
         CoverageStreamRecords stream{std::move(session), {}, {}, {}, {}};
-        stream.segments = listOrEmpty(
+        stream.segments = orEmpty(
             queue.read([&](Connection &db) { return AppDatabase::fetchTranscriptSegments(db, id); }), "transcript");
-        stream.quotes = listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchLiveQuotes(db, id); }),
-                                    "quotes");
-        stream.alerts = listOrEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchLiveAlerts(db, id); }),
-                                    "alerts");
-        stream.captures = listOrEmpty(
+        stream.quotes = orEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchLiveQuotes(db, id); }),
+                                "quotes");
+        stream.alerts = orEmpty(queue.read([&](Connection &db) { return AppDatabase::fetchLiveAlerts(db, id); }),
+                                "alerts");
+        stream.captures = orEmpty(
             queue.read([&](Connection &db) { return AppDatabase::fetchLiveCaptures(db, id); }), "captures");
         streams.push_back(std::move(stream));
     }

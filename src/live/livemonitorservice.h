@@ -1,12 +1,12 @@
 #pragma once
 
-#include "live/liverecordmodel.h"
 #include "live/livetab.h"
 #include "live/livetabcollaborators.h"
 #include "live/livetablistmodel.h"
 #include "store/coveragesession.h"
 #include "store/livecapture.h"
 #include "store/livequote.h"
+#include "ui/recordlistmodel.h"
 
 #include <QFuture>
 #include <QObject>
@@ -128,8 +128,8 @@ private:
 
     LiveTabListModel m_activeSessions;
     std::optional<QString> m_pinnedAudioTabId;
-    LiveRecordModel<LiveQuote> m_sessionQuotes;
-    LiveRecordModel<LiveCapture> m_sessionCaptures;
+    RecordListModel<LiveQuote> m_sessionQuotes;
+    RecordListModel<LiveCapture> m_sessionCaptures;
     std::optional<CoverageSession> m_currentCoverage;
     bool m_autoCaptureOnAlert = false;
     QString m_capturesDirectory;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "live/liverecordmodel.h"
 #include "live/livetabcollaborators.h"
 #include "live/livetabloadstate.h"
 #include "store/livealert.h"
 #include "store/livesession.h"
 #include "store/transcriptsegment.h"
+#include "ui/recordlistmodel.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -132,8 +132,8 @@ private:
 
     LiveSession m_session;
     bool m_isTranscribing = false;
-    LiveRecordModel<TranscriptSegment> m_recentTranscript;
-    LiveRecordModel<LiveAlert> m_alerts;
+    RecordListModel<TranscriptSegment> m_recentTranscript;
+    RecordListModel<LiveAlert> m_alerts;
     bool m_isMuted = true;
     LiveTabLoadState m_loadState;
 

@@ -314,10 +314,8 @@ void prefetchFactors(const QuantizedMatrix &matrix, size_t row, size_t bytes)
 }
 
 // Rows [rowBegin, rowEnd) of a matrix stored in row blocks, copied out row by
-// row: the kernels below that read a row's codes and factors contiguously
-// take this copy. The one-input VNNI kernel reads row blocks as they are (on
-// AVX2 alone, 16-bit inputs leave row blocks no faster than rows: models load
-// row-major there).
+// row for the scalar kernel, which reads a row's codes and factors
+// contiguously; the vector kernels read row blocks as they are.
 struct RowMajorCopy {
     std::vector<uint32_t> words;
     std::vector<char> scales, biases;
@@ -553,6 +551,221 @@ struct VnniBlocks {
     }
 };
 
+// The exact dots of one 64-column slice for the sixteen rows of a block, as
+// blockSliceDots gives them, with 8-bit dot products on 256-bit registers:
+// rows 0-7 in the lanes of dots[0], rows 8-15 in dots[1]. Both halves take
+// each broadcast input; two chains per plane and half halve the wait on each
+// dot product's result. Inputs of 8 bits have no high plane to multiply.
+template <ActivationBits Bits>
+__attribute__((target(QUILLORA_TARGET_AVXVNNI), always_inline)) inline void
+blockSliceDotsAvxVnni(const uint32_t *words, const int8_t *high, const int8_t *low, size_t even, size_t odd,
+                      __m256i (&dots)[2])
+{
+    constexpr size_t kHalf = QuantizedMatrix::kBlockRows / 2;
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    __m256i h[2][2], l[2][2];
+    #pragma GCC unroll 2
+    for (size_t half = 0; half < 2; ++half)
+        h[half][0] = h[half][1] = l[half][0] = l[half][1] = _mm256_setzero_si256();
+    #pragma GCC unroll 8
+    for (size_t j = 0; j < 8; ++j) {
+        const __m256i highEven = _mm256_set1_epi32(fourBytes(high + even + 4 * j));
+        const __m256i highOdd = _mm256_set1_epi32(fourBytes(high + odd + 4 * j));
+        const __m256i lowEven = _mm256_set1_epi32(fourBytes(low + even + 4 * j));
+        const __m256i lowOdd = _mm256_set1_epi32(fourBytes(low + odd + 4 * j));
+        #pragma GCC unroll 2
+        for (size_t half = 0; half < 2; ++half) {
+            const __m256i w =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + j * QuantizedMatrix::kBlockRows + half * kHalf));
+            const __m256i e = _mm256_and_si256(w, nibble), o = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
+            __m256i &hj = h[half][j % 2], &lj = l[half][j % 2];
+            if constexpr (Bits == ActivationBits::Sixteen)
+                hj = _mm256_dpbusd_avx_epi32(_mm256_dpbusd_avx_epi32(hj, e, highEven), o, highOdd);
+            lj = _mm256_dpbusd_avx_epi32(_mm256_dpbusd_avx_epi32(lj, e, lowEven), o, lowOdd);
+        }
+    }
+    #pragma GCC unroll 2
+    for (size_t half = 0; half < 2; ++half)
+        dots[half] = _mm256_add_epi32(_mm256_slli_epi32(_mm256_add_epi32(h[half][0], h[half][1]), 8),
+                                      _mm256_add_epi32(l[half][0], l[half][1]));
+}
+
+// The float steps of eight rows of a row block, one per lane, as the other
+// kernels take them: lane (g mod 8) of each row takes group g, whose dots
+// for the eight rows are in `dot` and whose factors start at `at`.
+template <ml::DType T>
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline void
+stepEightRows(const QuantizedMatrix &matrix, size_t at, const QuantizedActivations &x, size_t g, __m256i dot,
+              __m256 (&products)[kFloatLanes], __m256 (&biases)[kFloatLanes])
+{
+    const size_t lane = g % kFloatLanes;
+    const __m256 scaled = _mm256_mul_ps(widen8<T>(matrix.scales, at), _mm256_set1_ps(x.steps[g]));
+    products[lane] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), scaled, products[lane]);
+    biases[lane] = _mm256_fmadd_ps(widen8<T>(matrix.biases, at), _mm256_set1_ps(x.sums[g]), biases[lane]);
+}
+
+// The eight rows' results: their lanes summed in the fixed order.
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline __m256
+sumEightRows(const __m256 (&products)[kFloatLanes], const __m256 (&biases)[kFloatLanes])
+{
+    __m256 v[kFloatLanes];
+    #pragma GCC unroll 8
+    for (size_t lane = 0; lane < kFloatLanes; ++lane)
+        v[lane] = _mm256_add_ps(products[lane], biases[lane]);
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(v[0], v[4]), _mm256_add_ps(v[2], v[6])),
+                         _mm256_add_ps(_mm256_add_ps(v[1], v[5]), _mm256_add_ps(v[3], v[7])));
+}
+
+// A block's results in `out` for the rows of the block inside [rowBegin, rowEnd).
+inline void storeBlockRows(const float *out, size_t block, float *y, size_t rowBegin, size_t rowEnd)
+{
+    constexpr size_t kRows = QuantizedMatrix::kBlockRows;
+    for (size_t r = std::max(rowBegin, block * kRows); r < std::min(rowEnd, block * kRows + kRows); ++r)
+        y[r] = out[r - block * kRows];
+}
+
+// blocksVnni on 256-bit registers: a row block's halves of eight rows each in
+// the lanes of a vector. The steps' sixteen lane sums per half would take
+// every register, so they wait in memory between groups.
+template <ml::DType T, ActivationBits Bits>
+__attribute__((target(QUILLORA_TARGET_AVXVNNI))) void blocksAvxVnni(const QuantizedMatrix &matrix,
+                                                             const QuantizedActivations &x, float *y,
+                                                             size_t rowBegin, size_t rowEnd)
+{
+    constexpr size_t kRows = QuantizedMatrix::kBlockRows, kHalf = kRows / 2;
+    const size_t words = matrix.wordsPerRow(), groups = matrix.groupsPerRow();
+    const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice, fullRunSlices = x.cols / kRun * 2;
+    const int8_t *high = x.high.data(), *low = x.low.data();
+    for (size_t block = rowBegin / kRows; block * kRows < rowEnd; ++block) {
+        const uint32_t *codes = matrix.words + block * kRows * words;
+        const size_t factors = block * kRows * groups;
+        __m256 products[2][kFloatLanes], biases[2][kFloatLanes];
+        for (size_t half = 0; half < 2; ++half)
+            for (size_t lane = 0; lane < kFloatLanes; ++lane)
+                products[half][lane] = biases[half][lane] = _mm256_setzero_ps();
+        for (size_t g = 0; g < groups; ++g) {
+            __m256i dot[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+            for (size_t s = g * slicesPerGroup; s < (g + 1) * slicesPerGroup; ++s) {
+                const uint32_t *slice = codes + s * 8 * kRows;
+                prefetchCodes(reinterpret_cast<const uint8_t *>(slice), 8);
+                const size_t even = s / 2 * kRun + s % 2 * kSlice / 2;
+                __m256i sliceDots[2];
+                blockSliceDotsAvxVnni<Bits>(slice, high, low, even,
+                                            even + (s < fullRunSlices ? kRun : kSlice) / 2, sliceDots);
+                dot[0] = _mm256_add_epi32(dot[0], sliceDots[0]);
+                dot[1] = _mm256_add_epi32(dot[1], sliceDots[1]);
+            }
+            #pragma GCC unroll 2
+            for (size_t half = 0; half < 2; ++half)
+                stepEightRows<T>(matrix, factors + g * kRows + half * kHalf, x, g, dot[half], products[half],
+                                 biases[half]);
+        }
+        alignas(32) float out[kRows];
+        #pragma GCC unroll 2
+        for (size_t half = 0; half < 2; ++half)
+            _mm256_store_ps(out + half * kHalf, sumEightRows(products[half], biases[half]));
+        storeBlockRows(out, block, y, rowBegin, rowEnd);
+    }
+}
+
+// The exact dots of one 64-column slice for the eight rows of half a row
+// block, one per lane, with 8-bit multiply-adds into 16 bits: each 16-bit
+// lane adds the products of four words (at most 4 · 2 · 2 · 15 · 128 = 30720)
+// before one widening step per plane. Inputs of 8 bits have no high plane
+// to multiply.
+template <ActivationBits Bits>
+__attribute__((target(QUILLORA_TARGET_AVX2), always_inline)) inline __m256i
+halfBlockSliceDotsAvx2(const uint32_t *words, const int8_t *high, const int8_t *low, size_t even, size_t odd)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0f), ones = _mm256_set1_epi16(1);
+    __m256i highDot = _mm256_setzero_si256(), lowDot = highDot;
+    #pragma GCC unroll 2
+    for (size_t quarter = 0; quarter < 8; quarter += 4) {
+        __m256i highPairs = _mm256_setzero_si256(), lowPairs = highPairs;
+        #pragma GCC unroll 4
+        for (size_t j = quarter; j < quarter + 4; ++j) {
+            const __m256i w =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + j * QuantizedMatrix::kBlockRows));
+            const __m256i e = _mm256_and_si256(w, nibble), o = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble);
+            if constexpr (Bits == ActivationBits::Sixteen)
+                highPairs = _mm256_add_epi16(
+                    highPairs,
+                    _mm256_add_epi16(_mm256_maddubs_epi16(e, _mm256_set1_epi32(fourBytes(high + even + 4 * j))),
+                                     _mm256_maddubs_epi16(o, _mm256_set1_epi32(fourBytes(high + odd + 4 * j)))));
+            lowPairs = _mm256_add_epi16(
+                lowPairs, _mm256_add_epi16(_mm256_maddubs_epi16(e, _mm256_set1_epi32(fourBytes(low + even + 4 * j))),
+                                           _mm256_maddubs_epi16(o, _mm256_set1_epi32(fourBytes(low + odd + 4 * j)))));
+            // Keeps GCC 12 from loading every word's inputs first and spilling them.
+            asm("" : "+x"(highPairs), "+x"(lowPairs));
+        }
+        highDot = _mm256_add_epi32(highDot, _mm256_madd_epi16(highPairs, ones));
+        lowDot = _mm256_add_epi32(lowDot, _mm256_madd_epi16(lowPairs, ones));
+    }
+    return _mm256_add_epi32(_mm256_slli_epi32(highDot, 8), lowDot);
+}
+
+// A matrix in row blocks on AVX2: each half of a block in turn, eight rows in
+// the lanes of each vector. The halves take turns over the whole block, as
+// both at once would need more registers than AVX2 has; the second reads the
+// block's codes from cache.
+template <ml::DType T, ActivationBits Bits>
+__attribute__((target(QUILLORA_TARGET_AVX2))) void blocksAvx2(const QuantizedMatrix &matrix,
+                                                       const QuantizedActivations &x, float *y, size_t rowBegin,
+                                                       size_t rowEnd)
+{
+    constexpr size_t kRows = QuantizedMatrix::kBlockRows, kHalf = kRows / 2;
+    const size_t words = matrix.wordsPerRow(), groups = matrix.groupsPerRow();
+    const size_t slicesPerGroup = size_t(matrix.groupSize) / kSlice, fullRunSlices = x.cols / kRun * 2;
+    const int8_t *high = x.high.data(), *low = x.low.data();
+    for (size_t block = rowBegin / kRows; block * kRows < rowEnd; ++block) {
+        const uint32_t *codes = matrix.words + block * kRows * words;
+        const size_t factors = block * kRows * groups;
+        alignas(32) float out[kRows];
+        for (size_t half = 0; half < 2; ++half) {
+            __m256 products[kFloatLanes], biases[kFloatLanes];
+            for (size_t lane = 0; lane < kFloatLanes; ++lane)
+                products[lane] = biases[lane] = _mm256_setzero_ps();
+            for (size_t g = 0; g < groups; ++g) {
+                __m256i dot = _mm256_setzero_si256();
+                for (size_t s = g * slicesPerGroup; s < (g + 1) * slicesPerGroup; ++s) {
+                    const uint32_t *slice = codes + s * 8 * kRows;
+                    if (half == 0)
+                        prefetchCodes(reinterpret_cast<const uint8_t *>(slice), 8);
+                    const size_t even = s / 2 * kRun + s % 2 * kSlice / 2;
+                    dot = _mm256_add_epi32(dot, halfBlockSliceDotsAvx2<Bits>(
+                                                    slice + half * kHalf, high, low, even,
+                                                    even + (s < fullRunSlices ? kRun : kSlice) / 2));
+                }
+                stepEightRows<T>(matrix, factors + g * kRows + half * kHalf, x, g, dot, products, biases);
+            }
+            _mm256_store_ps(out + half * kHalf, sumEightRows(products, biases));
+        }
+        storeBlockRows(out, block, y, rowBegin, rowEnd);
+    }
+}
+
+template <ml::DType T>
+struct Avx2Blocks {
+    static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
+    {
+        if (x.bits == ActivationBits::Eight)
+            blocksAvx2<T, ActivationBits::Eight>(m, x, y, begin, end);
+        else
+            blocksAvx2<T, ActivationBits::Sixteen>(m, x, y, begin, end);
+    }
+};
+
+template <ml::DType T>
+struct AvxVnniBlocks {
+    static void run(const QuantizedMatrix &m, const QuantizedActivations &x, float *y, size_t begin, size_t end)
+    {
+        if (x.bits == ActivationBits::Eight)
+            blocksAvxVnni<T, ActivationBits::Eight>(m, x, y, begin, end);
+        else
+            blocksAvxVnni<T, ActivationBits::Sixteen>(m, x, y, begin, end);
+    }
+};
+
 // `Rows<T>` for the scale type the matrix stores.
 template <template <ml::DType> class Rows>
 void forScaleType(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
@@ -609,11 +822,20 @@ void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, floa
               size_t rowEnd)
 {
     if (matrix.layout == CodeLayout::RowBlocks)
-        throughRowMajorCopy<rowsAvx2>(matrix, x, y, rowBegin, rowEnd);
+        forScaleType<Avx2Blocks>(matrix, x, y, rowBegin, rowEnd);
     else if (size_t(matrix.groupSize) == kSlice)
         forScaleType<Avx2Groups64>(matrix, x, y, rowBegin, rowEnd);
     else
         rows<sliceDotsAvx2, combineVector>(matrix, x, y, rowBegin, rowEnd);
+}
+
+void rowsAvxVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                 size_t rowEnd)
+{
+    if (matrix.layout == CodeLayout::RowBlocks)
+        forScaleType<AvxVnniBlocks>(matrix, x, y, rowBegin, rowEnd);
+    else
+        rowsAvx2(matrix, x, y, rowBegin, rowEnd);
 }
 
 void rowsVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,

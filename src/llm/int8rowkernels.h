@@ -17,9 +17,14 @@ constexpr size_t kFloatLanes = 8;
 
 void rowsScalar(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
                 size_t rowEnd);
-// AVX2: the codes times each plane by 8-bit multiply-adds into 16 bits.
+// AVX2: the codes times each plane by 8-bit multiply-adds into 16 bits; a
+// matrix in row blocks eight rows in the lanes of each.
 void rowsAvx2(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd);
+// AVX-VNNI: a matrix in row blocks, eight rows in the lanes of each 256-bit
+// dot product of bytes; a row-major one goes through rowsAvx2.
+void rowsAvxVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
+                 size_t rowEnd);
 // AVX-512 VNNI: 64 bytes of codes (two groups of 64) per multiply-add into 32 bits.
 void rowsVnni(const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y, size_t rowBegin,
               size_t rowEnd);

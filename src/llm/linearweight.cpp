@@ -22,12 +22,12 @@ constexpr size_t kRowsPerTask = 32;
 // task over its rows reads 64 interleaved inputs from L2, so not too few.
 constexpr size_t kPromptRowsPerTask = 32;
 
-void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::ThreadPool &pool,
+void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ActivationBits bits, ml::ThreadPool &pool,
                     LinearScratch &scratch)
 {
     // A chunk for the prompt kernels goes straight to their layout.
     if (usesInterleavedInputs(m)) {
-        scratch.interleaved.resize(m, cols, groupSize);
+        scratch.interleaved.resize(m, cols, groupSize, bits);
         pool.parallelFor(scratch.interleaved.blocks(), 1, [&](size_t begin, size_t end) {
             for (size_t block = begin; block < end; ++block)
                 scratch.interleaved.quantizeBlock(x, cols, block);
@@ -38,16 +38,21 @@ void quantizeInputs(const float *x, size_t m, size_t cols, int groupSize, ml::Th
     if (inputs.size() < m)
         inputs.resize(m);
     if (m == 1) {
-        inputs[0].quantize(x, cols, groupSize);
+        inputs[0].quantize(x, cols, groupSize, bits);
         return;
     }
     pool.parallelFor(m, 4, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
-            inputs[i].quantize(x + i * cols, cols, groupSize);
+            inputs[i].quantize(x + i * cols, cols, groupSize, bits);
     });
 }
 
 } // namespace
+
+ActivationBits activationBits(DecodeKernel kernel)
+{
+    return kernel == DecodeKernel::EightBitActivations ? ActivationBits::Eight : ActivationBits::Sixteen;
+}
 
 LinearWeight::LinearWeight(const QuantizedMatrix &matrix)
     : m_quantized(true), m_matrix(matrix), m_rows(matrix.rows), m_cols(matrix.cols)
@@ -66,7 +71,7 @@ size_t LinearWeight::byteSize() const
 
 bool LinearWeight::runsInt8(DecodeKernel kernel) const
 {
-    return kernel == DecodeKernel::Int8Activations && m_quantized && supportsInt8(m_matrix);
+    return kernel != DecodeKernel::Float && m_quantized && supportsInt8(m_matrix);
 }
 
 void LinearWeight::apply(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch,
@@ -133,7 +138,7 @@ void LinearWeight::applyAll(std::initializer_list<Output> outputs, const float *
         }
         return;
     }
-    quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, pool, scratch);
+    quantizeInputs(x, m, first.m_cols, first.m_matrix.groupSize, activationBits(kernel), pool, scratch);
     const QuantizedActivations *inputs = scratch.inputs.data();
     const size_t rowsPerTask = m == 1 ? kRowsPerTask : kPromptRowsPerTask;
     pool.parallelFor(totalRows / alignment, std::max<size_t>(1, rowsPerTask / alignment), [&](size_t begin,
@@ -182,7 +187,7 @@ void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, 
         return;
     }
     // Tasks of whole groups when the output is rounded, each rounding its own.
-    applyGatedInt8(gate, up, x, m, gateOut, upOut, pool, scratch, [&](size_t begin, size_t end) {
+    applyGatedInt8(gate, up, x, m, gateOut, upOut, pool, scratch, activationBits(kernel), [&](size_t begin, size_t end) {
         combine(begin, end);
         if (rounded)
             rounded->quantizeGroups(gateOut, begin / unit, end / unit);
@@ -191,10 +196,10 @@ void LinearWeight::applyGated(const LinearWeight &gate, const LinearWeight &up, 
 
 void LinearWeight::applyGatedInt8(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
                                   float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
-                                  const std::function<void(size_t, size_t)> &finish, size_t unit)
+                                  ActivationBits bits, const std::function<void(size_t, size_t)> &finish, size_t unit)
 {
     const size_t rows = gate.m_rows;
-    quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, pool, scratch);
+    quantizeInputs(x, m, gate.m_cols, gate.m_matrix.groupSize, bits, pool, scratch);
     const QuantizedActivations *inputs = scratch.inputs.data();
     // Half the rows per task of other products: each task reads a row of both.
     const size_t rowsPerTask = (m == 1 ? kRowsPerTask : kPromptRowsPerTask) / 2;

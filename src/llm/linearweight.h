@@ -15,10 +15,15 @@ namespace ml {
 class ThreadPool;
 }
 
-// How one-row products treat the activations. Int8 is what decoding uses; Float
-// keeps every product in fp32 so two paths through the model can be compared
-// without the rounding of x.
-enum class DecodeKernel { Int8Activations, Float };
+// How one-row products treat the activations. Int8Activations is what decoding
+// uses: rounded to 16 bits per group. EightBitActivations rounds them to 8 bits
+// instead, an opt-in that trades accuracy for the AVX2 kernels' speed (see
+// ActivationBits). Float keeps every product in fp32 so two paths through the
+// model can be compared without the rounding of x.
+enum class DecodeKernel { Int8Activations, EightBitActivations, Float };
+
+// How finely `kernel` rounds the activations of the integer products.
+ActivationBits activationBits(DecodeKernel kernel);
 
 // Reusable buffers for products, so a token step allocates nothing.
 struct LinearScratch {
@@ -97,7 +102,8 @@ private:
     // running on each task's rows once both products made them.
     static void applyGatedInt8(const LinearWeight &gate, const LinearWeight &up, const float *x, size_t m,
                                float *gateOut, float *upOut, ml::ThreadPool &pool, LinearScratch &scratch,
-                               const std::function<void(size_t, size_t)> &finish, size_t unit = 1);
+                               ActivationBits bits, const std::function<void(size_t, size_t)> &finish,
+                               size_t unit = 1);
     void applyFloat(const float *x, size_t m, float *y, ml::ThreadPool &pool, LinearScratch &scratch) const;
 
     bool m_quantized = false;

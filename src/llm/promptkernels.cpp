@@ -74,7 +74,8 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void unpackRows(const QuantizedMat
 }
 
 // The vector operations a tile needs, for eight lanes (AVX2: a 16-bit
-// multiply-add, then an add) and sixteen (AVX-512 VNNI: one instruction).
+// multiply-add, then an add; AVX-VNNI: one instruction) and sixteen (AVX-512
+// VNNI: one instruction).
 struct Avx2Lanes {
     static constexpr size_t kLanes = 8;
     using Int = __m256i;
@@ -115,6 +116,13 @@ struct Avx2Lanes {
     __attribute__((target(QUILLORA_TARGET_AVX2))) static Float fusedMultiplyAdd(Float a, Float b, Float c)
     {
         return _mm256_fmadd_ps(a, b, c);
+    }
+};
+
+struct AvxVnniLanes : Avx2Lanes {
+    __attribute__((target(QUILLORA_TARGET_AVXVNNI))) static Int multiplyAdd(Int acc, Int code, Int input)
+    {
+        return _mm256_dpwssd_avx_epi32(acc, code, input);
     }
 };
 
@@ -280,41 +288,29 @@ inline void finishColumn(const UnpackedRows &w, size_t first, size_t rowCount, c
 }
 
 // Each instruction set's tiles and column finish, compiled for it.
-struct Avx2Kernel {
-    using Lanes = Avx2Lanes;
-    template <size_t Rows, size_t Blocks>
-    __attribute__((target(QUILLORA_TARGET_AVX2), flatten)) static void group(const UnpackedRows &w, size_t first,
-                                                                              const InterleavedActivations &x,
-                                                                              size_t block, size_t g, float *sums,
-                                                                              size_t rowStride)
-    {
-        groupTile<Avx2Lanes, Rows, Blocks>(w, first, x, block, g, sums, rowStride);
+#define QUILLORA_PROMPT_KERNEL(Name, LanesType, isa)                                                                   \
+    struct Name {                                                                                                      \
+        using Lanes = LanesType;                                                                                       \
+        template <size_t Rows, size_t Blocks>                                                                          \
+        __attribute__((target(isa), flatten)) static void group(const UnpackedRows &w, size_t first,                   \
+                                                                const InterleavedActivations &x, size_t block,        \
+                                                                size_t g, float *sums, size_t rowStride)              \
+        {                                                                                                              \
+            groupTile<LanesType, Rows, Blocks>(w, first, x, block, g, sums, rowStride);                                \
+        }                                                                                                              \
+        __attribute__((target(isa), flatten)) static void finish(                                                      \
+            const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x, size_t block,       \
+            size_t blocks, const float *sums, size_t laneStride, size_t rowStride, float *y, size_t yStride,           \
+            size_t row)                                                                                                \
+        {                                                                                                              \
+            finishColumn<LanesType>(w, first, rowCount, x, block, blocks, sums, laneStride, rowStride, y, yStride,     \
+                                    row);                                                                              \
+        }                                                                                                              \
     }
-    __attribute__((target(QUILLORA_TARGET_AVX2), flatten)) static void finish(
-        const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x, size_t block,
-        size_t blocks, const float *sums, size_t laneStride, size_t rowStride, float *y, size_t yStride, size_t row)
-    {
-        finishColumn<Avx2Lanes>(w, first, rowCount, x, block, blocks, sums, laneStride, rowStride, y, yStride, row);
-    }
-};
 
-struct VnniKernel {
-    using Lanes = VnniLanes;
-    template <size_t Rows, size_t Blocks>
-    __attribute__((target(QUILLORA_TARGET_VNNI), flatten)) static void group(const UnpackedRows &w, size_t first,
-                                                                              const InterleavedActivations &x,
-                                                                              size_t block, size_t g, float *sums,
-                                                                              size_t rowStride)
-    {
-        groupTile<VnniLanes, Rows, Blocks>(w, first, x, block, g, sums, rowStride);
-    }
-    __attribute__((target(QUILLORA_TARGET_VNNI), flatten)) static void finish(
-        const UnpackedRows &w, size_t first, size_t rowCount, const InterleavedActivations &x, size_t block,
-        size_t blocks, const float *sums, size_t laneStride, size_t rowStride, float *y, size_t yStride, size_t row)
-    {
-        finishColumn<VnniLanes>(w, first, rowCount, x, block, blocks, sums, laneStride, rowStride, y, yStride, row);
-    }
-};
+QUILLORA_PROMPT_KERNEL(Avx2Kernel, Avx2Lanes, QUILLORA_TARGET_AVX2);
+QUILLORA_PROMPT_KERNEL(AvxVnniKernel, AvxVnniLanes, QUILLORA_TARGET_AVXVNNI);
+QUILLORA_PROMPT_KERNEL(VnniKernel, VnniLanes, QUILLORA_TARGET_VNNI);
 
 // A kernel's tiles of at most `Rows` × `Blocks`, the smaller ones for the
 // edges of a chunk, indexed by (rows - 1) · Blocks + blocks - 1.
@@ -336,9 +332,10 @@ struct Tiles {
 };
 
 // AVX2 has 16 vector registers: 3 × 3 dot accumulators, three input vectors,
-// a broadcast code and a product. AVX-512 has 32: 4 × 4 accumulators, four
-// inputs and a code.
+// a broadcast code and a product. AVX-VNNI needs no product register. AVX-512
+// has 32: 4 × 4 accumulators, four inputs and a code.
 using Avx2Tiles = Tiles<Avx2Kernel, 3, 3>;
+using AvxVnniTiles = Tiles<AvxVnniKernel, 3, 3>;
 using VnniTiles = Tiles<VnniKernel, 4, 4>;
 
 // Chunk by chunk of rows and column by column of blocks, group by group: every
@@ -411,7 +408,7 @@ void quantizeBlock(const float *x, size_t stride, InterleavedActivations &out, s
         for (size_t g = 0; g < groups; ++g) {
             float &step = steps[g * lanes + lane], &sum = sums[g * lanes + lane];
             if (input < out.count) {
-                step = roundGroup(x + input * stride + g * groupSize, groupSize, rounded.data(), sum);
+                step = roundGroup(x + input * stride + g * groupSize, groupSize, rounded.data(), sum, out.bits);
             } else {
                 std::fill(rounded.begin(), rounded.end(), 0);
                 step = sum = 0.0f;
@@ -429,10 +426,14 @@ void matMulRows(const QuantizedMatrix &matrix, const InterleavedActivations &x, 
     // Unpacked once for every column of blocks, which all read them from L2.
     thread_local UnpackedRows rows;
     unpackRows(matrix, rowBegin, rowEnd - rowBegin, rows);
-    if (x.kernel == PromptKernel::Vnni)
-        runTiles<VnniTiles>(rows, x, y, yStride, rowBegin, rowEnd);
-    else
-        runTiles<Avx2Tiles>(rows, x, y, yStride, rowBegin, rowEnd);
+    switch (x.kernel) {
+    case PromptKernel::Avx512Vnni:
+        return runTiles<VnniTiles>(rows, x, y, yStride, rowBegin, rowEnd);
+    case PromptKernel::AvxVnni:
+        return runTiles<AvxVnniTiles>(rows, x, y, yStride, rowBegin, rowEnd);
+    default:
+        return runTiles<Avx2Tiles>(rows, x, y, yStride, rowBegin, rowEnd);
+    }
 }
 
 } // namespace quillora::prompt

@@ -13,24 +13,23 @@ namespace quillora {
 
 namespace {
 
-// The largest rounded input, 127 · 256 + 127: the most whose high byte fits int8.
-constexpr int32_t kLargestRounded = 32639;
-
-float stepFor(float largest)
+// The largest rounded input: 127 · 256 + 127, the most whose high byte fits
+// int8, or 127 for 8 bits, whose high byte is 0.
+int32_t largestRounded(ActivationBits bits)
 {
-    return largest / float(kLargestRounded);
+    return bits == ActivationBits::Eight ? 127 : 32639;
 }
 
-float roundGroupScalar(const float *x, size_t count, int32_t *rounded, int64_t &total)
+float roundGroupScalar(const float *x, size_t count, int32_t *rounded, int64_t &total, int32_t top)
 {
     float largest = 0.0f;
     for (size_t i = 0; i < count; ++i)
         largest = std::max(largest, std::fabs(x[i]));
-    const float step = stepFor(largest);
+    const float step = largest / float(top);
     const float inverse = step > 0.0f ? 1.0f / step : 0.0f;
     total = 0;
     for (size_t i = 0; i < count; ++i) {
-        rounded[i] = int32_t(std::clamp(std::lrint(x[i] * inverse), long(-kLargestRounded), long(kLargestRounded)));
+        rounded[i] = int32_t(std::clamp(std::lrint(x[i] * inverse), long(-top), long(top)));
         total += rounded[i];
     }
     return step;
@@ -39,7 +38,7 @@ float roundGroupScalar(const float *x, size_t count, int32_t *rounded, int64_t &
 // The same steps eight at a time: the conversion rounds to nearest even, as
 // lrint does in the default rounding mode, so both give the same integers.
 __attribute__((target(QUILLORA_TARGET_AVX2))) float roundGroupAvx2(const float *x, size_t count, int32_t *rounded,
-                                                                   int64_t &total)
+                                                                   int64_t &total, int32_t largestCode)
 {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     __m256 largest8 = _mm256_setzero_ps();
@@ -48,9 +47,9 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) float roundGroupAvx2(const float *
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, largest8);
     const float largest = *std::max_element(lanes, lanes + 8);
-    const float step = stepFor(largest);
+    const float step = largest / float(largestCode);
     const __m256 inverse = _mm256_set1_ps(step > 0.0f ? 1.0f / step : 0.0f);
-    const __m256i top = _mm256_set1_epi32(kLargestRounded), bottom = _mm256_set1_epi32(-kLargestRounded);
+    const __m256i top = _mm256_set1_epi32(largestCode), bottom = _mm256_set1_epi32(-largestCode);
     __m256i sum = _mm256_setzero_si256();
     for (size_t i = 0; i < count; i += 8) {
         const __m256i r = _mm256_min_epi32(
@@ -124,27 +123,29 @@ __attribute__((target(QUILLORA_TARGET_AVX2))) void splitSliceAvx2(const int32_t 
 
 } // namespace
 
-float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum)
+float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum, ActivationBits bits)
 {
     int64_t total = 0;
-    const float step = ml::cpuHas(ml::Isa::Avx2) ? roundGroupAvx2(x, count, rounded, total)
-                                                 : roundGroupScalar(x, count, rounded, total);
+    const int32_t top = largestRounded(bits);
+    const float step = ml::cpuHas(ml::Isa::Avx2) ? roundGroupAvx2(x, count, rounded, total, top)
+                                                 : roundGroupScalar(x, count, rounded, total, top);
     // The bias multiplies the same rounded inputs the codes do, so the product
     // is exactly that of the dequantised weights with the rounded x.
     sum = step * float(total);
     return step;
 }
 
-void QuantizedActivations::quantize(const float *x, size_t colsIn, int groupSizeIn)
+void QuantizedActivations::quantize(const float *x, size_t colsIn, int groupSizeIn, ActivationBits bitsIn)
 {
-    prepare(colsIn, groupSizeIn);
+    prepare(colsIn, groupSizeIn, bitsIn);
     quantizeGroups(x, 0, cols / size_t(groupSize));
 }
 
-void QuantizedActivations::prepare(size_t colsIn, int groupSizeIn)
+void QuantizedActivations::prepare(size_t colsIn, int groupSizeIn, ActivationBits bitsIn)
 {
     cols = colsIn;
     groupSize = groupSizeIn;
+    bits = bitsIn;
     const size_t groups = cols / size_t(groupSize);
     high.resize(cols);
     low.resize(cols);
@@ -159,7 +160,7 @@ void QuantizedActivations::quantizeGroups(const float *x, size_t first, size_t e
     const auto split = ml::cpuHas(ml::Isa::Avx2) ? splitSliceAvx2 : splitSliceScalar;
     for (size_t g = first; g < end; ++g) {
         const size_t begin = g * size_t(groupSize);
-        steps[g] = roundGroup(x + begin, size_t(groupSize), rounded.data(), sums[g]);
+        steps[g] = roundGroup(x + begin, size_t(groupSize), rounded.data(), sums[g], bits);
         for (size_t c = begin; c < begin + size_t(groupSize); c += 64)
             split(rounded.data() + (c - begin), high.data(), low.data(), slot(c), slot(c + 1));
     }

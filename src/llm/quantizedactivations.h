@@ -8,6 +8,13 @@
 
 namespace quillora {
 
+// How finely the activations are rounded per group. Sixteen: to 1/32639 of
+// the group's largest input, in two 8-bit planes, what decoding uses. Eight:
+// to 1/127 of it, as llama.cpp's Q8_0 rounds them, an opt-in that costs
+// accuracy: the high plane stays zero, and the kernels that know it skip it,
+// half the multiply-adds of the AVX2 kernels.
+enum class ActivationBits { Sixteen, Eight };
+
 // x [cols] rounded to 16 bits per quantisation group and split into two int8
 // planes, x ≈ step · (256 · high + low), so the products keep the integer
 // multiply-adds of 8-bit inputs (one pass per plane over the same loaded codes)
@@ -25,12 +32,13 @@ struct QuantizedActivations {
     std::vector<float> sums;
     size_t cols = 0;
     int groupSize = 64;
+    ActivationBits bits = ActivationBits::Sixteen;
 
     // `cols` a multiple of 64 and of `groupSize`.
-    void quantize(const float *x, size_t cols, int groupSize);
+    void quantize(const float *x, size_t cols, int groupSize, ActivationBits bits = ActivationBits::Sixteen);
     // The same in parts: room for `cols` inputs, then groups [first, end) of
     // x [cols] rounded. Parts of disjoint groups may run on several threads at once.
-    void prepare(size_t cols, int groupSize);
+    void prepare(size_t cols, int groupSize, ActivationBits bits = ActivationBits::Sixteen);
     void quantizeGroups(const float *x, size_t first, size_t end);
     // Where input c sits in `high` and `low`.
     size_t slot(size_t c) const
@@ -45,8 +53,10 @@ struct QuantizedActivations {
 };
 
 // One group of `count` inputs (a multiple of 8) rounded as QuantizedActivations
-// rounds them: each to the nearest multiple of the returned step, max|x| / 32639,
-// written to `rounded` as that multiple; `sum` gets step · Σ rounded.
-float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum);
+// rounds them: each to the nearest multiple of the returned step, max|x| / 32639
+// (or / 127 for 8 bits), written to `rounded` as that multiple; `sum` gets
+// step · Σ rounded.
+float roundGroup(const float *x, size_t count, int32_t *rounded, float &sum,
+                 ActivationBits bits = ActivationBits::Sixteen);
 
 } // namespace quillora

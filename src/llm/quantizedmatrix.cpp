@@ -32,6 +32,8 @@ Int8Function int8Function(Int8Kernel kernel)
     switch (kernel) {
     case Int8Kernel::Avx512Vnni:
         return int8::rowsVnni;
+    case Int8Kernel::AvxVnni:
+        return int8::rowsAvxVnni;
     case Int8Kernel::Avx2:
         return int8::rowsAvx2;
     case Int8Kernel::Scalar:
@@ -68,7 +70,7 @@ bool fitsRowBlocks(const QuantizedMatrix &matrix)
 
 bool fastestKernelReadsRowBlocks()
 {
-    return availableInt8Kernels().back() == Int8Kernel::Avx512Vnni;
+    return availableInt8Kernels().back() != Int8Kernel::Scalar;
 }
 
 QuantizedMatrix writeRowBlocks(const QuantizedMatrix &rowMajor, uint32_t *words, void *scales, void *biases)
@@ -190,11 +192,28 @@ std::vector<Int8Kernel> availableInt8Kernels()
     std::vector<Int8Kernel> kernels{Int8Kernel::Scalar};
     if (ml::cpuHas(ml::Isa::Avx2)) {
         kernels.push_back(Int8Kernel::Avx2);
+        if (ml::cpuHas(ml::Isa::AvxVnni))
+            kernels.push_back(Int8Kernel::AvxVnni);
         if (ml::cpuHas(ml::Isa::Avx512) && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni"))
             kernels.push_back(Int8Kernel::Avx512Vnni);
     }
     return kernels;
+}
+
+const char *int8KernelName(Int8Kernel kernel)
+{
+    switch (kernel) {
+    case Int8Kernel::Avx512Vnni:
+        return "AVX-512 VNNI";
+    case Int8Kernel::AvxVnni:
+        return "AVX-VNNI";
+    case Int8Kernel::Avx2:
+        return "AVX2";
+    case Int8Kernel::Scalar:
+        break;
+    }
+    return "scalar";
 }
 
 void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y,
@@ -213,11 +232,20 @@ const std::vector<PromptKernel> &availablePromptKernels()
 {
     static const std::vector<PromptKernel> kernels = [] {
         std::vector<PromptKernel> found;
-        const Int8Kernel fastest = availableInt8Kernels().back();
-        if (fastest != Int8Kernel::Scalar)
-            found.push_back(PromptKernel::Avx2);
-        if (fastest == Int8Kernel::Avx512Vnni)
-            found.push_back(PromptKernel::Vnni);
+        for (const Int8Kernel kernel : availableInt8Kernels())
+            switch (kernel) {
+            case Int8Kernel::Avx2:
+                found.push_back(PromptKernel::Avx2);
+                break;
+            case Int8Kernel::AvxVnni:
+                found.push_back(PromptKernel::AvxVnni);
+                break;
+            case Int8Kernel::Avx512Vnni:
+                found.push_back(PromptKernel::Avx512Vnni);
+                break;
+            case Int8Kernel::Scalar:
+                break;
+            }
         if (amx::usable())
             found.push_back(PromptKernel::Amx);
         return found;
@@ -225,17 +253,34 @@ const std::vector<PromptKernel> &availablePromptKernels()
     return kernels;
 }
 
-void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn)
+const char *promptKernelName(PromptKernel kernel)
 {
-    resize(countIn, colsIn, groupSizeIn, availablePromptKernels().back());
+    switch (kernel) {
+    case PromptKernel::Amx:
+        return "AMX";
+    case PromptKernel::Avx512Vnni:
+        return "AVX-512 VNNI";
+    case PromptKernel::AvxVnni:
+        return "AVX-VNNI";
+    case PromptKernel::Avx2:
+        break;
+    }
+    return "AVX2";
 }
 
-void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, PromptKernel kernelIn)
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, ActivationBits bitsIn)
+{
+    resize(countIn, colsIn, groupSizeIn, availablePromptKernels().back(), bitsIn);
+}
+
+void InterleavedActivations::resize(size_t countIn, size_t colsIn, int groupSizeIn, PromptKernel kernelIn,
+                                    ActivationBits bitsIn)
 {
     kernel = kernelIn;
     count = countIn;
     cols = colsIn;
     groupSize = groupSizeIn;
+    bits = bitsIn;
     words.resize(blocks() * cols / 2 * lanes());
     steps.resize(blocks() * groups() * lanes());
     sums.resize(blocks() * groups() * lanes());
@@ -257,7 +302,7 @@ void InterleavedActivations::quantizeBlock(const float *x, size_t stride, size_t
     }
     thread_local std::vector<QuantizedActivations> inputs(amx::kLanes);
     for (size_t lane = 0; lane < lanes() && block * lanes() + lane < count; ++lane)
-        inputs[lane].quantize(x + (block * lanes() + lane) * stride, cols, groupSize);
+        inputs[lane].quantize(x + (block * lanes() + lane) * stride, cols, groupSize, bits);
     amx::interleaveBlock(inputs.data(), *this, block);
 }
 

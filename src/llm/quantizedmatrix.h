@@ -90,18 +90,20 @@ bool supportsInt8(const QuantizedMatrix &matrix);
 
 // The kernels for a chunk of inputs this CPU can run, slowest first; prompt
 // products use the last. Avx2: 16-bit multiply-adds on 256-bit registers,
-// eight inputs abreast. Vnni: the same in one instruction on 512-bit
-// registers, sixteen inputs abreast. Amx: int8 tiles, sixteen inputs abreast,
-// where the CPU has them and Linux lets this process use them.
-enum class PromptKernel { Avx2, Vnni, Amx };
+// eight inputs abreast. AvxVnni: the same with the multiply-add and its sum in
+// one instruction. Avx512Vnni: that instruction on 512-bit registers, sixteen
+// inputs abreast. Amx: int8 tiles, sixteen inputs abreast, where the CPU has
+// them and Linux lets this process use them.
+enum class PromptKernel { Avx2, AvxVnni, Avx512Vnni, Amx };
 const std::vector<PromptKernel> &availablePromptKernels();
+const char *promptKernelName(PromptKernel kernel);
 
 // A chunk of rounded inputs laid out for a prompt kernel, `lanes()` inputs side
-// by side per block. Avx2 and Vnni: one vector holds the same two columns of a
-// block's inputs (x[2p] | x[2p + 1] << 16 per 32-bit lane), so one broadcast
-// pair of codes multiplies them all. Amx: per group, each plane as 4 bytes of
-// consecutive columns per input, the form of a tile's second operand. Lanes
-// past `count` hold zeros.
+// by side per block. Avx2, AvxVnni and Avx512Vnni: one vector holds the same
+// two columns of a block's inputs (x[2p] | x[2p + 1] << 16 per 32-bit lane),
+// so one broadcast pair of codes multiplies them all. Amx: per group, each
+// plane as 4 bytes of consecutive columns per input, the form of a tile's
+// second operand. Lanes past `count` hold zeros.
 struct InterleavedActivations {
     PromptKernel kernel = PromptKernel::Avx2;
     CacheLineVector<int32_t> words; // [block][cols / 2][lane]
@@ -110,17 +112,19 @@ struct InterleavedActivations {
     size_t count = 0;
     size_t cols = 0;
     int groupSize = 64;
+    ActivationBits bits = ActivationBits::Sixteen;
 
-    size_t lanes() const { return kernel == PromptKernel::Avx2 ? 8 : 16; }
+    size_t lanes() const { return kernel == PromptKernel::Avx2 || kernel == PromptKernel::AvxVnni ? 8 : 16; }
     size_t blocks() const { return (count + lanes() - 1) / lanes(); }
     size_t groups() const { return cols / size_t(groupSize); }
     // For the fastest prompt kernel, or for `kernel`.
-    void resize(size_t count, size_t cols, int groupSize);
-    void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel);
+    void resize(size_t count, size_t cols, int groupSize, ActivationBits bits = ActivationBits::Sixteen);
+    void resize(size_t count, size_t cols, int groupSize, PromptKernel kernel,
+                ActivationBits bits = ActivationBits::Sixteen);
     // Block `block` from inputs[lanes() · block ...]; blocks can fill in parallel.
     void interleaveBlock(const QuantizedActivations *inputs, size_t block);
-    // The same straight from the float inputs x[i · stride ...], rounded as
-    // QuantizedActivations::quantize rounds them.
+    // The same straight from the float inputs x[i · stride ...], rounded to
+    // `bits` as QuantizedActivations::quantize rounds them.
     void quantizeBlock(const float *x, size_t stride, size_t block);
 };
 
@@ -142,9 +146,12 @@ void matMulRowsInt8(PromptKernel kernel, const QuantizedMatrix &matrix, const Qu
                     size_t count, float *y, size_t yStride, size_t rowBegin, size_t rowEnd);
 
 // The int8 kernels this CPU can run, slowest first; matVecRowsInt8 uses the
-// last. All of them, and every prompt kernel, give the same bits.
-enum class Int8Kernel { Scalar, Avx2, Avx512Vnni };
+// last. All of them, and every prompt kernel, give the same bits. Avx2: 8-bit
+// multiply-adds into 16 bits, widened. AvxVnni: 8-bit dot products into 32
+// bits on 256-bit registers. Avx512Vnni: the same on 512-bit registers.
+enum class Int8Kernel { Scalar, Avx2, AvxVnni, Avx512Vnni };
 std::vector<Int8Kernel> availableInt8Kernels();
+const char *int8KernelName(Int8Kernel kernel);
 void matVecRowsInt8(Int8Kernel kernel, const QuantizedMatrix &matrix, const QuantizedActivations &x, float *y,
                     size_t rowBegin, size_t rowEnd);
 

@@ -401,7 +401,7 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
     // awake between them. Float products of more than four rows run BLAS, whose
     // own threads must not find ours spinning.
     std::optional<ml::ThreadPool::KeepAwake> awake;
-    if (n <= 4 || (kernel == DecodeKernel::Int8Activations && m_int8Throughout))
+    if (n <= 4 || (kernel != DecodeKernel::Float && m_int8Throughout))
         awake.emplace(pool);
     const float eps = float(m_config.rmsNormEps);
     buffers.hidden.resize(n * hidden);
@@ -443,7 +443,7 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         const bool roundAttention = attendInLoop && n == 1 && roundsInGroups(layer.output, headColumns, kernel);
         const size_t attentionGroup = roundAttention ? size_t(layer.output.quantized()->groupSize) : 0;
         if (roundAttention)
-            buffers.roundedAttention.prepare(queryWidth, int(attentionGroup));
+            buffers.roundedAttention.prepare(queryWidth, int(attentionGroup), activationBits(kernel));
         for (size_t keyHead = 0; keyHead < kvHeads; ++keyHead)
             buffers.pendingRows[keyHead].store((group + 2) * headDim, std::memory_order_relaxed);
         LinearWeight::applyAll(
@@ -487,7 +487,7 @@ void Transformer::forward(std::span<const int> tokens, KvCache &cache, float *lo
         // gate and up [n, F]; one token's rounded for down by the threads that make them
         const bool roundGated = n == 1 && roundsInGroups(layer.down, inner, kernel);
         if (roundGated)
-            buffers.roundedGated.prepare(inner, layer.down.quantized()->groupSize);
+            buffers.roundedGated.prepare(inner, layer.down.quantized()->groupSize, activationBits(kernel));
         LinearWeight::applyGated(layer.gate, layer.up, buffers.normed.data(), n, buffers.gate.data(),
                                  buffers.up.data(), pool, buffers.linear, kernel,
                                  roundGated ? &buffers.roundedGated : nullptr);

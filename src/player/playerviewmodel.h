@@ -3,7 +3,6 @@
 #include "player/clock.h"
 #include "player/framecaptureservice.h"
 #include "player/localplayback.h"
-#include "player/recordlistmodel.h"
 #include "player/searchindexdebounce.h"
 #include "player/timeobserver.h"
 #include "player/videoopener.h"
@@ -11,6 +10,7 @@
 #include "player/videosource.h"
 #include "player/webplayer/youtubeplayercoordinator.h"
 #include "store/appdatabase.h"
+#include "ui/recordlistmodel.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,5 +1,7 @@
 #include "player/qtlocalplayback.h"
 
+#include "player/playerlogging.h"
+
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -27,6 +29,9 @@ QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
         Q_EMIT stateChanged();
     });
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &LocalPlayback::stateChanged);
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &reason) {
+        qCWarning(lcPlayer).noquote() << "cannot play" << m_player.source().fileName() << "-" << reason;
+    });
     // While playing, the model's own ticks read the position; a jump while paused
     // (a seek) is worth one reading of its own.
     connect(&m_player, &QMediaPlayer::positionChanged, this, [this] {

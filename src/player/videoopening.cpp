@@ -1,6 +1,7 @@
 #include "player/videoopening.h"
 
 #include "player/filebookmark.h"
+#include "player/playerlogging.h"
 #include "player/videoidentity.h"
 #include "store/record.h"
 
@@ -29,8 +30,10 @@ VideoRelink relinkVideoFile(AppDatabase &database, const Video &video, const QSt
         return db.execute("UPDATE videos SET filePath = ?, bookmark = ? WHERE id = ?",
                           {relinked.filePath, toSqlValue(relinked.bookmark), relinked.id});
     });
-    if (!updated)
+    if (!updated) {
+        qCInfo(lcPlayer).noquote() << "the video's new file could not be stored:" << updated.error().message;
         return {};
+    }
     return {Outcome::Relinked, std::move(relinked)};
 }
 

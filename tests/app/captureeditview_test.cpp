@@ -1,5 +1,6 @@
 #include "notestabfixture.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -50,7 +51,7 @@ protected:
                 }
                 return found != nullptr;
             },
-            2000);
+            test::waitCeiling());
         return up ? found : nullptr;
     }
     bool sheetGone(const QString &name)
@@ -63,7 +64,7 @@ protected:
                 }
                 return true;
             },
-            2000);
+            test::waitCeiling());
     }
     // The stored captures listed in a window `height` tall.
     void showCaptures(int height = 700)
@@ -106,7 +107,7 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
                      edit = test::findInVisualTree(quickWindow().contentItem(), u"editMenuItem"_s);
                      return edit && edit->isVisible() && edit->height() > 0;
                  },
-                 2000));
+                 test::waitCeiling()));
              QTest::qWait(100);
              click(edit);
          }},
@@ -117,12 +118,12 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
         ASSERT_FALSE(editing());
         EXPECT_TRUE(inRow(u"editCaptureButton"_s)->isVisible());
         begin();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editing(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editing(); }, test::waitCeiling()));
         EXPECT_TRUE(inRow(u"captureEditor"_s)->isVisible());
         EXPECT_FALSE(inRow(u"annotationBlock"_s)->isVisible());
         EXPECT_FALSE(inRow(u"editCaptureButton"_s)->isVisible()) << "the pencil shows only when not editing";
         EXPECT_EQ(fieldText("annotationField"), u"$$x^2 + y^2 = r^2$$"_s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return field("annotationField")->hasActiveFocus(); }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field("annotationField")->hasActiveFocus(); }, test::waitCeiling()));
         click(inRow(u"cancelCaptureButton"_s));
         ASSERT_FALSE(editing());
     }
@@ -134,14 +135,14 @@ TEST_F(CaptureEditViewTest, ThePencilADoubleClickOnThePictureAndTheMenusEditEach
     click(inRow(u"captureTimeLabel"_s));
     EXPECT_EQ(player->seeks, (std::vector<double>{12}));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, onPicture());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, test::waitCeiling()));
     EXPECT_TRUE(editing());
 }
 
 TEST_F(CaptureEditViewTest, ReturnAddsALineAndSaveShowsTheStoredTextsAfterTheReload)
 {
     showCapturesAndBeginEditing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field("annotationField")->hasActiveFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field("annotationField")->hasActiveFocus(); }, test::waitCeiling()));
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
     type(u"$$z$$"_s);
     EXPECT_EQ(fieldText("annotationField"), u"$$x^2 + y^2 = r^2$$\n$$z$$"_s);
@@ -194,9 +195,9 @@ TEST_F(CaptureEditViewTest, AnEditSurvivesItsDelegateScrollingAwayAndBack)
 
     QObject *list = named(u"notesList"_s);
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.isNull(); }, 2000)) << "the row's delegate was destroyed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.isNull(); }, test::waitCeiling())) << "the row's delegate was destroyed";
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(quickWindow().contentItem(), u"capture-board"_s); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(quickWindow().contentItem(), u"capture-board"_s); }, test::waitCeiling()));
     QTest::qWait(100);
     EXPECT_TRUE(editing());
     EXPECT_EQ(fieldText("annotationField"), u"$$x^2 + y^2 = r^2$$ edited"_s);
@@ -246,12 +247,12 @@ TEST_F(CaptureEditViewTest, TheToolsSheetsSubjectInsertAppendsToTheFieldAndClose
     showCapturesAndBeginEditing();
     click(inRow(u"toolsButton"_s));
     QQuickWindow *tools = sheet(u"captureToolsSheet"_s);
-    ASSERT_TRUE(tools && QTest::qWaitForWindowExposed(tools));
+    ASSERT_TRUE(tools && QTest::qWaitForWindowExposed(tools, test::waitCeiling()));
     QTest::qWait(100);
     clickIn(tools, inSheet(tools, u"subjectTile:Physics"_s));
     auto *editor = qobject_cast<QQuickWindow *>(tools->property("presentedEditor").value<QObject *>());
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, test::waitCeiling()));
     editor->setProperty("text", u" \\hbar"_s);
     clickIn(editor, inSheet(editor, u"insertButton"_s));
     EXPECT_TRUE(sheetGone(u"captureToolsSheet"_s));

@@ -1,4 +1,5 @@
 #include "player/playerfixture.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 
@@ -65,11 +66,10 @@ Window {
 
 TEST_F(ControlsBarViewTest, WithNothingOpenTheBarOffersPlaybackAndViewControlsOnly)
 {
-    QTest::qWait(50);
     for (const char *name : {"backTenButton", "backFiveButton", "playPauseButton", "forwardFiveButton",
                              "forwardTenButton", "timeText", "theaterButton", "rateMenuButton", "muteButton",
                              "volumeSlider"})
-        EXPECT_TRUE(shown(name)) << name;
+        EXPECT_EVENTUALLY_TRUE(shown(name)) << name;
     for (const char *name : {"previousVideoButton", "nextVideoButton", "playlistPosition", "captureButton",
                              "autoDetectButton", "captionsButton"})
         EXPECT_FALSE(shown(name)) << name;
@@ -99,11 +99,10 @@ TEST_F(ControlsBarViewTest, ALocalVideoInAPlaylistShowsItsPlaceAndTheScrubberSee
     model->setShowCaptions(true);
     model->setDuration(600);
     model->setCurrentTime(150);
-    QTest::qWait(50);
 
     for (const char *name : {"previousVideoButton", "nextVideoButton", "playlistPosition", "captureButton",
                              "autoDetectButton", "captionsButton"})
-        EXPECT_TRUE(shown(name)) << name;
+        EXPECT_EVENTUALLY_TRUE(shown(name)) << name;
     EXPECT_EQ(named("playlistPosition")->property("text").toString(), QStringLiteral("2/3"));
     EXPECT_EQ(named("timeText")->property("text").toString(), QStringLiteral("2:30 / 10:00"));
     EXPECT_NEAR(named("playedPart")->width(), named("progressBar")->width() / 4, 0.5);
@@ -128,8 +127,7 @@ TEST_F(ControlsBarViewTest, AWebVideoOffersCaptureButNoAutoDetection)
     model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"), QStringLiteral("A talk"));
     model->setDuration(212);
     model->setCurrentTime(61);
-    QTest::qWait(50);
-    EXPECT_TRUE(shown("captureButton"));
+    EXPECT_EVENTUALLY_TRUE(shown("captureButton"));
     EXPECT_FALSE(shown("autoDetectButton"));
     EXPECT_FALSE(shown("previousVideoButton"));
     EXPECT_EQ(named("timeText")->property("text").toString(), QStringLiteral("1:01 / 3:32"));

@@ -8,6 +8,7 @@
 #include "settings/systemsearchindexer.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 #include "noopenfilepanel.h"
 
 #include <QQuickItem>
@@ -90,7 +91,7 @@ TEST_F(ExportMenuViewTest, TheMenuOffersTheEntriesOfAVideoWithATranscriptAndNoCh
     QMetaObject::invokeMethod(button, "clicked");
     auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
     ASSERT_TRUE(menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
     struct Entry {
         QVariant text;
         bool enabled;
@@ -121,9 +122,9 @@ TEST_F(ExportMenuViewTest, TheMenuOffersTheEntriesOfAVideoWithATranscriptAndNoCh
     QQuickItem *transcript = test::menuItemAt(menu, 4);
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, Qt::KeyboardModifiers(),
                       transcript->mapToScene(QPointF(transcript->width() / 2, transcript->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.panelCalls.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.panelCalls.empty(); }, test::waitCeiling()));
     EXPECT_EQ(fakes.panelCalls[0].suggestedName, QStringLiteral("lecture - Transcript"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }, test::waitCeiling()));
 
     QTest::keyClick(&quickWindow(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(fakes.exporters->notesCalls.size(), 1u) << "Ctrl+E is the Markdown export";
@@ -159,14 +160,14 @@ TEST_F(ExportMenuViewTest, CtrlEWorksWithTheMenuNeverOpenedAndEntriesAskOnceTheM
     for (int entry : {1, 4}) { // Obsidian, Transcript
         SCOPED_TRACE(entry);
         QMetaObject::invokeMethod(named("exportButton"), "clicked");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
         QQuickItem *item = test::menuItemAt(menu, entry);
         const size_t before = menuOpenWhenAsked.size();
         QTest::mouseClick(&quickWindow(), Qt::LeftButton, Qt::KeyboardModifiers(),
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menuOpenWhenAsked.size() > before; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menuOpenWhenAsked.size() > before; }, test::waitCeiling()));
         EXPECT_FALSE(menuOpenWhenAsked.back()) << "the menu had closed before its dialog";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, test::waitCeiling()));
     }
 }
 
@@ -175,7 +176,7 @@ TEST_F(ExportMenuViewTest, TheMenuIsAsWideAsItsWidestEntryAndItsKeys)
     model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("lecture.mp4"))));
     QMetaObject::invokeMethod(named("exportButton"), "clicked");
     auto *menu = test::findNamed<QObject>(window.get(), QStringLiteral("exportMenu"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
     QQuickItem *markdown = test::menuItemAt(menu, 0);
     ASSERT_TRUE(markdown);
     QTest::qWait(100);

@@ -7,6 +7,7 @@
 #include "settings/globalhotkeyservice.h"
 #include "settings/x11hotkeybackend.h"
 #include "support/qmltesting.h"
+#include "support/waitceiling.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -107,7 +108,7 @@ TEST_F(GlobalHotkeysOnXTest, TheCaptureKeysCaptureOneFrameWhileAnotherProgramHas
         other.type({OtherXClient::controlKey, OtherXClient::altKey, OtherXClient::superKey, OtherXClient::sKey});
 
         ++expected;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return captures->captures.size() >= expected; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return captures->captures.size() >= expected; }, test::waitCeiling()));
         settle();
         EXPECT_EQ(captures->captures.size(), expected) << "one press, one capture";
         EXPECT_TRUE(other.hasFocus()) << "capturing leaves the other program in front";
@@ -137,15 +138,15 @@ TEST_F(GlobalHotkeysOnXTest, TheActivationKeysAskForTheMainWindowToBeActivated)
     app->registerGlobalHotkeys();
     // The user typed into Quillora last, a while before the other program took the focus:
     // the activation has to ask with the time of the hot key press, not of that key.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, test::waitCeiling()));
     other.type({OtherXClient::nKey});
     QTest::qWait(100);
     ASSERT_TRUE(other.takeFocus());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActive(); }, test::waitCeiling()));
 
     other.type({OtherXClient::controlKey, OtherXClient::altKey, OtherXClient::superKey, OtherXClient::nKey});
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, test::waitCeiling()));
     EXPECT_TRUE(captures->imageRequests.empty());
 }
 
@@ -166,7 +167,7 @@ TEST_F(GlobalHotkeysOnXTest, BringingQuilloraForwardUnminimizesItsWindow)
 
         EXPECT_EQ(window->windowStates(), before & ~Qt::WindowMinimized) << "back as it was before";
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, test::waitCeiling()));
 }
 
 TEST_F(GlobalHotkeysOnXTest, TheMainViewRegistersOnEachAppearanceAndTheKeysWinOverItsOwnKeys)
@@ -189,11 +190,11 @@ TEST_F(GlobalHotkeysOnXTest, TheMainViewRegistersOnEachAppearanceAndTheKeysWinOv
     // WHEN the keys are pressed while Quillora's own window has the focus
     openClip();
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActive(); }, test::waitCeiling()));
     other.type({OtherXClient::controlKey, OtherXClient::altKey, OtherXClient::superKey, OtherXClient::sKey});
 
     // THEN the grab alone takes them: one capture
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !captures->captures.empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !captures->captures.empty(); }, test::waitCeiling()));
     settle();
     EXPECT_EQ(captures->captures.size(), 1u);
 }

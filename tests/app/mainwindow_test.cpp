@@ -4,11 +4,13 @@
 #include "emptysharedstore.h"
 #include "library/librarymodel.h"
 #include "live/livemonitorservice.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
 #include "support/textcontrast.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "player/qtlocalplayback.h"
 #include "recording/session/sessionmodel.h"
 #include "recording/session/sessionwindowcontroller.h"
@@ -176,7 +178,7 @@ TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMen
         QObject *menu = findMenu(QString::fromUtf8(title));
         ASSERT_TRUE(menu);
         QMetaObject::invokeMethod(menu, "open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
         for (int i = 0; i < menu->property("count").toInt(); ++i) {
             QQuickItem *item = test::menuItemAt(menu, i);
             ASSERT_TRUE(item);
@@ -187,15 +189,15 @@ TEST_F(MainWindowTest, MenusAreAsWideAsTheirItemsAndTheirShortcutsWorkWithTheMen
             test::saveScreenshot(mainWindow(), QStringLiteral("main-window-file-menu"));
         }
         QMetaObject::invokeMethod(menu, "close");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, test::waitCeiling()));
     }
 
     // Ctrl+Q would end the run and Ctrl+Shift+O waits in its file dialog; the menu
     // bar's shortcuts all work alike, so Settings stands for them.
     EXPECT_FALSE(settingsWindow());
     QTest::keyClick(&mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() != nullptr; }, 2000));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(settingsWindow()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsWindow() != nullptr; }, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(settingsWindow(), test::waitCeiling()));
     settingsWindow()->close();
 }
 
@@ -222,15 +224,15 @@ TEST_F(MainWindowTest, EditItemsActOnTheFocusedTextField)
     QObject *edit = findMenu(QStringLiteral("Edit"));
     QMetaObject::invokeMethod(edit, "open");
     QQuickItem *selectAll = findItem(edit, QStringLiteral("Select All"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selectAll->isVisible() && selectAll->height() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectAll->isVisible() && selectAll->height() > 0; }, test::waitCeiling()));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-edit-menu"));
     const QPointF centre = selectAll->mapToScene(QPointF(selectAll->width() / 2, selectAll->height() / 2));
     QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
 
     // THEN the field that had the focus selected all its text
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("selectedText").toString() == "hello world"; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->property("selectedText").toString() == "hello world"; }, test::waitCeiling()));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, 2000)) << "the focus came back to the field";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }, test::waitCeiling())) << "the focus came back to the field";
 
     // Copy, then Delete removes the selection, then Paste brings it back.
     for (const char *text : {"Copy", "Delete"}) {
@@ -269,7 +271,7 @@ TEST_F(MainWindowTest, SettingsOpenFromTheirItemAndOutliveTheMainWindow)
     QMetaObject::invokeMethod(item->property("action").value<QObject *>(), "trigger");
     QQuickWindow *settings = settingsWindow();
     ASSERT_TRUE(settings);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, test::waitCeiling()));
     EXPECT_EQ(settings->transientParent(), nullptr);
     QTest::qWait(100);
     test::saveScreenshot(*settings, QStringLiteral("settings-window"));
@@ -302,7 +304,7 @@ TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
     QMetaObject::invokeMethod(openSettings, "trigger");
     QQuickWindow *settings = settingsWindow();
     ASSERT_TRUE(settings);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, test::waitCeiling()));
     EXPECT_EQ(settings->minimumSize(), QSize(520, 500));
     QPointer<QQuickItem> firstPage = test::findInVisualTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
                                          ->property("item")
@@ -315,9 +317,9 @@ TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
     // The page's close button closes the window; the next showing makes a new page.
     QQuickItem *close = test::findInVisualTree(firstPage, QStringLiteral("settingsCloseButton"));
     QMetaObject::invokeMethod(close, "clicked");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->isVisible(); }, test::waitCeiling()));
     QMetaObject::invokeMethod(openSettings, "trigger");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, test::waitCeiling()));
     EXPECT_EQ(settingsWindow(), settings) << "the window itself is kept";
     QQuickItem *secondPage = test::findInVisualTree(settings->contentItem(), QStringLiteral("settingsWindowContent"))
                                  ->property("item")
@@ -326,7 +328,7 @@ TEST_F(MainWindowTest, TheSettingsWindowMakesItsPageAfreshEachTimeItIsShown)
     EXPECT_NE(secondPage, firstPage.data()) << "a new page";
     QQuickItem *newField = test::findInVisualTree(test::findInVisualTree(secondPage, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
     EXPECT_EQ(newField->property("text").toString(), QString());
-    const bool released = QTest::qWaitFor([&] { return firstPage.isNull(); }, 2000);
+    const bool released = QTest::qWaitFor([&] { return firstPage.isNull(); }, test::waitCeiling());
     settings->close();
     if (!released)
         GTEST_SKIP() << "known fault, still open: the closed page is not yet released";
@@ -392,17 +394,17 @@ TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
     EXPECT_TRUE(controller().showLibrary());
     auto *sheet = test::findNamed<QObject>(window.get(), QStringLiteral("librarySheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-library-sheet"));
     QTest::keyClick(&mainWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLibrary(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLibrary(); }, test::waitCeiling()));
 
     // The search page starts empty at every opening.
     auto *searchSheet = test::findNamed<QObject>(window.get(), QStringLiteral("searchSheet"));
     ASSERT_TRUE(searchSheet);
     for (int opening = 0; opening < 2; ++opening) {
         controller().setShowSearch(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return searchSheet->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return searchSheet->property("opened").toBool(); }, test::waitCeiling()));
         // The page is a delegate of the sheet: found through the visual tree.
         std::function<QQuickItem *(QQuickItem *)> findField = [&](QQuickItem *item) -> QQuickItem * {
             if (item->objectName() == QLatin1String("searchField"))
@@ -419,7 +421,7 @@ TEST_F(ContentViewTest, TheEmptyWindowShowsTheHomeViewAndTheNotesTab)
             QTest::keyClick(&mainWindow(), key);
         EXPECT_EQ(field->property("text").toString(), QStringLiteral("photo"));
         QTest::keyClick(&mainWindow(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSearch(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSearch(); }, test::waitCeiling()));
     }
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
@@ -436,7 +438,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
         QMetaObject::invokeMethod(named("settingsButton"), "clicked");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
         auto *contentItem = sheet->property("contentItem").value<QQuickItem *>();
         QQuickItem *field = test::findInVisualTree(test::findInVisualTree(contentItem, QStringLiteral("openaiKeyBlock")), QStringLiteral("keyField"));
         ASSERT_TRUE(field);
@@ -454,7 +456,7 @@ TEST_F(ContentViewTest, TheSettingsSheetMakesItsPageAfreshAndItsSwitchRegistersN
             test::saveScreenshot(mainWindow(), QStringLiteral("main-window-settings-sheet"));
         }
         QMetaObject::invokeMethod(test::findInVisualTree(contentItem, QStringLiteral("settingsCloseButton")), "clicked");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showSettings(); }, test::waitCeiling()));
     }
     if (!firstPage.isNull())
         GTEST_SKIP() << "known fault, still open: the first page is not yet released with its sheet";
@@ -483,7 +485,7 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
                 opened = test::findInScene<QQuickWindow>(window.get(), QStringLiteral("liveMonitorWindow"));
                 return opened && opened->isExposed();
             },
-            5'000));
+            test::waitCeiling()));
         return opened;
     };
 
@@ -509,7 +511,7 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
 
     // WHEN the window is closed, it goes with its monitor, and its stream is ended
     monitorWindow->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor() && !monitorWindow; }, test::waitCeiling()));
     const auto sessions = AppDatabase::shared().dbQueue().read([&](Connection &c) {
         return fetchAll<LiveSession>(c, "SELECT * FROM live_sessions WHERE id = ?", {sessionId});
     });
@@ -526,7 +528,7 @@ TEST_F(ContentViewTest, TheToolbarsLiveOpensTheLiveMonitorAndClosingItEndsItsStr
     EXPECT_TRUE(fresh->activeSessions().empty());
     EXPECT_TRUE(fresh->autoCaptureOnAlert());
     again->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showLiveMonitor(); }, test::waitCeiling()));
 }
 
 TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyWhileItIsSelected)
@@ -540,18 +542,16 @@ TEST_F(ContentViewTest, TheTranscriptTabHoldsTheTranscriptAndItsActionsShowOnlyW
     EXPECT_EQ(named("actionsRowSlot")->height(), 0);
 
     controller().setRightPanelTab(1);
-    QTest::qWait(50);
-    EXPECT_TRUE(named("transcriptTabSlot")->isVisible());
-    EXPECT_TRUE(row->isVisible());
-    EXPECT_GT(named("actionsRowSlot")->height(), 0);
+    EXPECT_EVENTUALLY_TRUE(named("transcriptTabSlot")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(row->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named("actionsRowSlot")->height() > 0);
     auto *count = test::findNamed<QQuickItem>(row, QStringLiteral("segmentCount"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->property("text").toString(), QStringLiteral("1 segment"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-transcript-tab"));
 
     controller().setRightPanelTab(2);
-    QTest::qWait(50);
-    EXPECT_FALSE(row->isVisible());
+    EXPECT_EVENTUALLY_FALSE(row->isVisible());
     player->setTranscript({});
 }
 
@@ -564,7 +564,7 @@ TEST_F(ContentViewTest, TheLibraryPagesExportEntryShowsThePackSheetOverThePage)
     ASSERT_TRUE(AppDatabase::shared().insertVideo(video).ok());
     controller().setShowLibrary(true);
     LibraryModel *library = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (library = window->findChild<LibraryModel *>()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (library = window->findChild<LibraryModel *>()) != nullptr; }, test::waitCeiling()));
     ASSERT_EQ(library->displayedCount(), 1);
 
     ExportVideosSelection &selection = *app->packs()->exportSelection();
@@ -574,17 +574,16 @@ TEST_F(ContentViewTest, TheLibraryPagesExportEntryShowsThePackSheetOverThePage)
     EXPECT_EQ(selection.suggestedName(), QStringLiteral("All Videos"));
     auto *sheet = window->findChild<QObject *>(QStringLiteral("exportVideosSheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     selection.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
 }
 
 TEST_F(ContentViewTest, ADragOverThePlayerColumnLightsTheHomeView)
 {
     launch();
     controller().setIsDragOver(true);
-    QTest::qWait(50);
-    EXPECT_TRUE(named("dropHighlight")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named("dropHighlight")->isVisible());
     EXPECT_TRUE(named("homeView")->property("highlighted").toBool());
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-drag-over"));
     controller().setIsDragOver(false);
@@ -611,36 +610,38 @@ TEST_F(ContentViewTest, AnOpenVideoShowsItsPictureAndCaptionAndTheaterModeHidesT
     // which can stop a playing pipeline; the file is opened again once it is up.
     QTest::qWait(800);
     player->openLocalFile(QUrl::fromLocalFile(clip));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentTime() > 1.0; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentTime() > 1.0; }, test::waitCeiling()));
     player->togglePlayPause();
-    QTest::qWait(300);
 
     EXPECT_EQ(controller().playerArea(), MainWindowController::PlayerArea::VideoPlayer);
-    EXPECT_TRUE(named("captionLine")->isVisible());
-    EXPECT_EQ(named("captionLine")->property("text").toString(), QStringLiteral("Welcome to the lecture"));
-    EXPECT_EQ(named("windowTitle")->property("text").toString(), QStringLiteral("lecture"));
-    EXPECT_TRUE(named("closeVideoButton")->isVisible());
-    const QImage shot = mainWindow().grabWindow();
-    QSet<QRgb> colours;
-    const QRectF area = sceneRect(named("playerArea"));
-    for (int y = int(area.top()); y < int(area.bottom()); y += 8)
-        for (int x = int(area.left()); x < int(area.right()); x += 8)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 20) << "the picture shows";
+    EXPECT_EVENTUALLY_TRUE(named("captionLine")->isVisible());
+    EXPECT_EVENTUALLY_EQ(named("captionLine")->property("text").toString(), QStringLiteral("Welcome to the lecture"));
+    EXPECT_EVENTUALLY_EQ(named("windowTitle")->property("text").toString(), QStringLiteral("lecture"));
+    EXPECT_EVENTUALLY_TRUE(named("closeVideoButton")->isVisible());
+    const auto pictureColours = [&] {
+        const QImage shot = mainWindow().grabWindow();
+        QSet<QRgb> colours;
+        const QRectF area = sceneRect(named("playerArea"));
+        for (int y = int(area.top()); y < int(area.bottom()); y += 8)
+            for (int x = int(area.left()); x < int(area.right()); x += 8)
+                colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    EXPECT_EVENTUALLY_TRUE(pictureColours() > 20) << "the picture shows " << pictureColours() << " colours";
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-video-captions"));
 
     controller().setIsTheaterMode(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !named("sideArea")->isVisible(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !named("sideArea")->isVisible(); }, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width(); }, test::waitCeiling()))
         << named("playerArea")->width();
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-theater"));
     controller().setIsTheaterMode(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(named("sidePanel")->width(), 350); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width() - 356; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(named("sidePanel")->width(), 350); }, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("playerArea")->width() == mainWindow().width() - 356; }, test::waitCeiling()));
 
     // Close Video goes home.
     QMetaObject::invokeMethod(named("closeVideoButton"), "clicked");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return named("homeView") && named("homeView")->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named("homeView") && named("homeView")->isVisible(); }, test::waitCeiling()));
 }
 
 TEST_F(ContentViewTest, TheBriefAndChatTabsShowTheirActionsOnlyWhileSelected)
@@ -652,20 +653,18 @@ TEST_F(ContentViewTest, TheBriefAndChatTabsShowTheirActionsOnlyWhileSelected)
     test::generateMedia(clip, {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-c:v", "libx264",
                                "-pix_fmt", "yuv420p"});
     player->openLocalFile(QUrl::fromLocalFile(clip));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, test::waitCeiling()));
     player->appendChatMessage(false, QStringLiteral("What is this about?"));
 
     controller().setRightPanelTab(3);
-    QTest::qWait(50);
-    EXPECT_TRUE(named("chatTabSlot")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named("chatTabSlot")->isVisible());
     EXPECT_TRUE(named("chatActions")->isVisible());
     EXPECT_FALSE(named("briefActions")->isVisible());
     EXPECT_EQ(named("chatMessageCount")->property("text").toString(), QStringLiteral("1 messages"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-chat-tab"));
 
     controller().setRightPanelTab(2);
-    QTest::qWait(50);
-    EXPECT_TRUE(named("briefTabSlot")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named("briefTabSlot")->isVisible());
     EXPECT_FALSE(named("chatActions")->isVisible());
     EXPECT_TRUE(named("briefActions")->isVisible());
     // Nothing to brief from yet: the tab offers the Transcript tab.
@@ -677,7 +676,7 @@ TEST_F(ContentViewTest, TheBriefAndChatTabsShowTheirActionsOnlyWhileSelected)
 
     player->clearChat();
     controller().setRightPanelTab(3);
-    QTest::qWait(50);
+    EXPECT_EVENTUALLY_TRUE(named("chatTabSlot")->isVisible());
     EXPECT_FALSE(named("chatActions")->isVisible());
 }
 
@@ -691,7 +690,7 @@ TEST_F(ContentViewTest, InEveryThemeTheSidePanelAndTheControlsBarAreReadable)
                                "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
                                "aac", "-shortest"});
     player->openLocalFile(QUrl::fromLocalFile(clip));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, test::waitCeiling()));
     const QString id = player->currentVideo()->id;
     AppDatabase &store = AppDatabase::shared();
     const char *lines[] = {"Welcome to the lecture on light", "Chlorophyll takes in red and blue",
@@ -734,7 +733,7 @@ TEST_F(ContentViewTest, InEveryThemeTheSidePanelAndTheControlsBarAreReadable)
                 const bool settled = next == shot;
                 shot = next;
                 return settled;
-            }, 60000));
+            }, test::waitCeiling()));
             // No compositor here: a see-through window shows black where it is clear.
             const QImage seen = test::flattened(shot, Qt::black);
             const QString name = QStringLiteral("main-window-%1-%2").arg(ThemeManager::rawValue(theme).toLower(),
@@ -760,7 +759,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     player->setProperty("missingBookmarkVideoTitle", QStringLiteral("Lecture 3"));
     auto *alert = test::findNamed<QObject>(window.get(), QStringLiteral("missingFileAlert"));
     ASSERT_TRUE(alert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Couldn't open this video"));
     EXPECT_TRUE(named("missingFileMessage")->property("text").toString().startsWith("Lecture 3 is no longer where it was"));
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-missing-file"));
@@ -770,7 +769,7 @@ TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)
     ASSERT_TRUE(cancel);
     const QPointF centre = cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2));
     QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(player->property("missingBookmarkVideoTitle").toString(), QString());
 }
 
@@ -785,7 +784,7 @@ TEST_F(ContentViewTest, RecordSessionOpensTheSessionWindowAndAfterClosingASecond
     QMetaObject::invokeMethod(button, "clicked");
     SessionWindowController *first = SessionWindowController::current();
     ASSERT_TRUE(first && first->window());
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(first->window(), test::waitCeiling()));
     EXPECT_EQ(first->window()->title(), QStringLiteral("Session"));
     first->model()->markMoment(); // something to tell the sessions apart
     first->window()->close();     // before a session: closes at once
@@ -823,23 +822,23 @@ TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
     EXPECT_TRUE(controller().showGraph());
     auto *graphSheet = test::findNamed<QObject>(window.get(), QStringLiteral("graphSheet"));
     ASSERT_TRUE(graphSheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return graphSheet->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return graphSheet->property("opened").toBool(); }, test::waitCeiling()));
     auto *graphArea = graphSheet->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QQuickItem *drawing = test::findInVisualTree(graphArea, QStringLiteral("graphWebView"));
             return drawing && drawing->property("loadProgress").toInt() == 100;
         },
-        15000));
+        test::waitCeiling()));
     QTest::qWait(1500);
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-graph-sheet"));
     QTest::keyClick(&mainWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showGraph(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showGraph(); }, test::waitCeiling()));
 
     QMetaObject::invokeMethod(named("synthesisButton"), "clicked");
     auto *synthesisSheet = test::findNamed<QObject>(window.get(), QStringLiteral("synthesisSheet"));
     ASSERT_TRUE(synthesisSheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesisSheet->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesisSheet->property("opened").toBool(); }, test::waitCeiling()));
     QTest::qWait(200);
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-synthesis-sheet"));
     QQuickItem *close = test::findInVisualTree(synthesisSheet->property("contentItem").value<QQuickItem *>(),
@@ -847,7 +846,7 @@ TEST_F(ContentViewTest, TheGraphAndSynthesisButtonsOpenTheirPagesInSheets)
     ASSERT_TRUE(close);
     const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
     QTest::mouseClick(&mainWindow(), Qt::LeftButton, Qt::KeyboardModifiers(), centre.toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showSynthesis(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showSynthesis(); }, test::waitCeiling()));
 }
 
 
@@ -888,7 +887,7 @@ protected:
     QQuickItem *webPlayerArea()
     {
         QQuickItem *area = nullptr;
-        return QTest::qWaitFor([&] { return (area = named("webPlayerSlot")) != nullptr; }, 2000) ? area : nullptr;
+        return QTest::qWaitFor([&] { return (area = named("webPlayerSlot")) != nullptr; }, test::waitCeiling()) ? area : nullptr;
     }
 
     test::LocalHttpServer server;
@@ -905,21 +904,21 @@ TEST_F(WebPlayerAreaTest, AnOpenWebVideoPlaysInTheWebPlayerAndReportsToThePlayer
     EXPECT_EQ(area->size(), named("playerArea")->size()) << "the web player fills the player area";
     EXPECT_TRUE(player->youtubeCoordinator()) << "the page's coordinator serves the player model";
     // The page's reports reach the player model: the controls bar shows the duration.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, test::waitCeiling()));
     EXPECT_EQ(named("timeText")->property("text").toString(), QStringLiteral("0:00 / 3:32"));
     EXPECT_FALSE(named("errorScreen")->isVisible());
 
     // Another video gets the new id.
     player->openYouTubeVideo(QStringLiteral("9bZkp7q19f0"), QStringLiteral("Another talk"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return webPlayerArea()->property("videoId").toString() == QStringLiteral("9bZkp7q19f0"); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webPlayerArea()->property("videoId").toString() == QStringLiteral("9bZkp7q19f0"); }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, test::waitCeiling()));
 }
 
 TEST_F(WebPlayerAreaTest, TheCaptureStripShowsUnderThePlayerWhileThereAreCaptures)
 {
     launch();
     player->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"), QStringLiteral("A talk"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() == 212.5; }, test::waitCeiling()));
     QQuickItem *strip = named("captureStripSlot");
     ASSERT_TRUE(strip);
     EXPECT_FALSE(strip->isVisible());
@@ -935,7 +934,7 @@ TEST_F(WebPlayerAreaTest, TheCaptureStripShowsUnderThePlayerWhileThereAreCapture
                         .ok());
     }
     player->loadCapturedFrames();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible() && strip->height() > 100; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isVisible() && strip->height() > 100; }, test::waitCeiling()));
     EXPECT_EQ(test::findNamed<QQuickItem>(strip, QStringLiteral("headerText"))->property("text").toString(),
               QStringLiteral("Captures (2)"));
     // Between the player and the controls bar, once the column is laid out again.
@@ -944,14 +943,14 @@ TEST_F(WebPlayerAreaTest, TheCaptureStripShowsUnderThePlayerWhileThereAreCapture
             return sceneRect(strip).top() == sceneRect(named("playerArea")).bottom()
                 && sceneRect(strip).bottom() == sceneRect(named("controlsBarSlot")).top();
         },
-        2000))
+        test::waitCeiling()))
         << sceneRect(strip).top() << " " << sceneRect(named("playerArea")).bottom();
     QTest::qWait(300);
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-web-player-captures"));
 
     // "Clear All" deletes them, and the strip goes.
     QMetaObject::invokeMethod(test::findNamed<QQuickItem>(strip, QStringLiteral("clearAllButton")), "clicked");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->isVisible(); }, test::waitCeiling()));
     EXPECT_TRUE(player->capturedFrames().empty());
 }
 
@@ -961,7 +960,7 @@ TEST_F(WebPlayerAreaTest, TheVideoServiceDialogOpensWhatIsPastedAndCloses)
     QMetaObject::invokeMethod(named("youtubeButton"), "clicked");
     auto *sheet = test::findNamed<QObject>(window.get(), QStringLiteral("youTubeInputSheet"));
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     auto *dialog = sheet->property("contentItem").value<QQuickItem *>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->objectName(), QStringLiteral("youTubeDialogSlot"));
@@ -976,7 +975,7 @@ TEST_F(WebPlayerAreaTest, TheVideoServiceDialogOpensWhatIsPastedAndCloses)
     test::saveScreenshot(mainWindow(), QStringLiteral("main-window-youtube-dialog"));
 
     QTest::keyClick(&mainWindow(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_FALSE(controller().showYouTubeInput());
     EXPECT_EQ(player->videoSource().videoId(), QStringLiteral("dQw4w9WgXcQ"));
     EXPECT_EQ(controller().playerArea(), MainWindowController::PlayerArea::WebPlayer);
@@ -984,12 +983,12 @@ TEST_F(WebPlayerAreaTest, TheVideoServiceDialogOpensWhatIsPastedAndCloses)
 
     // Opened again, the dialog starts empty; Escape cancels.
     controller().setShowYouTubeInput(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(controller().youTubeInputDialog()->showYouTubeInput());
     EXPECT_TRUE(controller().youTubeInputDialog()->youtubeURLInput().isEmpty());
     QTest::keyClick(&mainWindow(), 'x');
     QTest::keyClick(&mainWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showYouTubeInput(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().showYouTubeInput(); }, test::waitCeiling()));
     EXPECT_FALSE(controller().youTubeInputDialog()->showYouTubeInput());
     EXPECT_TRUE(controller().youTubeInputDialog()->youtubeURLInput().isEmpty()) << "what was typed is dropped";
 }

@@ -4,6 +4,7 @@
 #include "app/mainwindowkeyhandler.h"
 #include "player/playerfixture.h"
 #include "support/qmltesting.h"
+#include "support/waitceiling.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -210,7 +211,7 @@ TEST_F(MainWindowKeyEventsTest, OtherWindowsKeepTheirKeysAndASecondMainViewAddsN
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, test::waitCeiling()));
     auto *nameField = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(nameField);
     nameField->setFocus();
@@ -224,7 +225,7 @@ TEST_F(MainWindowKeyEventsTest, OtherWindowsKeepTheirKeysAndASecondMainViewAddsN
 
     // Back in the main window the keys act, once per press, on the first view's state.
     mainWindow.requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow, test::waitCeiling()));
     QTest::keyClick(&mainWindow, Qt::Key_T);
     EXPECT_TRUE(controller->isTheaterMode());
     EXPECT_FALSE(later->isTheaterMode());
@@ -254,13 +255,13 @@ ApplicationWindow {
         QObject *popup = window.findChild<QObject *>(QString::fromLatin1(name));
         ASSERT_TRUE(popup);
         QMetaObject::invokeMethod(popup, "open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, test::waitCeiling()));
         QTest::keyClick(&window, Qt::Key_Space);
         QTest::keyClick(&window, Qt::Key_T);
         EXPECT_EQ(model->isPlaying(), playing);
         EXPECT_FALSE(controller->isTheaterMode());
         QMetaObject::invokeMethod(popup, "close");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, test::waitCeiling()));
     }
     QTest::keyClick(&window, Qt::Key_T);
     EXPECT_TRUE(controller->isTheaterMode()) << "with the popups closed the keys act again";

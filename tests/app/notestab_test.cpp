@@ -1,5 +1,7 @@
 #include "notestabfixture.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ TEST_F(NotesTabTest, ReturnSavesThroughTheKeyHandlerAndTheEditorStaysFocusedAndE
     openVideo();
     model->setCurrentTime(42);
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(editor()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->hasActiveFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->hasActiveFocus(); }, test::waitCeiling()));
     EXPECT_TRUE(controller->noteFieldFocused());
 
     type(QStringLiteral("  first "));
@@ -100,7 +102,7 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
     EXPECT_EQ(player->seeks, (std::vector<double>{5}));
     QQuickItem *proofBody = test::findInVisualTree(proof, QStringLiteral("noteBody"));
     QTest::mouseDClick(&quickWindow(), Qt::LeftButton, {}, centreOf(proofBody));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return proofRow->property("isEditing").toBool(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proofRow->property("isEditing").toBool(); }, test::waitCeiling()));
     QTest::qWait(600);
     EXPECT_EQ(player->seeks.size(), 1u) << "the double click did not seek";
     proofRow->setProperty("editText", QStringLiteral("The proof uses induction (edited)"));
@@ -113,7 +115,7 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
     // The pointer over the first row shows its icons.
     QTest::mouseMove(&quickWindow(), centreOf(test::findInVisualTree(intro, QStringLiteral("noteBody"))));
     auto *introRow = test::findInVisualTree(intro, QStringLiteral("noteRow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(test::findInVisualTree(intro, QStringLiteral("hoverIcons"))->isVisible());
     EXPECT_FALSE(test::findInVisualTree(proof, QStringLiteral("hoverIcons"))->isVisible());
     QTest::qWait(100);
@@ -126,7 +128,7 @@ TEST_F(NotesTabTest, TheListInterleavesNotesAndCapturesAndARowsEditSurvivesARelo
 
     QTest::mouseMove(&quickWindow(), centreOf(test::findInVisualTree(intro, QStringLiteral("noteBody"))));
     QQuickItem *trash = test::findInVisualTree(intro, QStringLiteral("deleteNoteIcon"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return introRow->property("isHovered").toBool(); }, test::waitCeiling()));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(trash));
     EXPECT_EQ(model->notes().size(), 2u);
 }
@@ -145,7 +147,6 @@ TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognis
                QStringLiteral("The speaker lists <b>three</b> causes of the war."));
     model->loadCapturedFrames();
     show(900);
-    QTest::qWait(150);
 
     const struct {
         const char *id;
@@ -163,7 +164,7 @@ TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognis
         SCOPED_TRACE(row.id);
         QQuickItem *entry = named(QStringLiteral("capture-") + QString::fromUtf8(row.id));
         ASSERT_TRUE(entry);
-        EXPECT_EQ(test::findInVisualTree(entry, QStringLiteral("captureImage"))->isVisible(), row.hasImage);
+        EXPECT_EVENTUALLY_EQ(test::findInVisualTree(entry, QStringLiteral("captureImage"))->isVisible(), row.hasImage);
         EXPECT_EQ(test::findInVisualTree(entry, QStringLiteral("annotationBlock"))->isVisible(), row.badge != nullptr);
         EXPECT_FALSE(test::findInVisualTree(entry, QStringLiteral("ocrBlock"))->isVisible());
         if (!row.badge)
@@ -188,7 +189,7 @@ TEST_F(NotesTabTest, CaptureRowsShowTheBadgeOfTheirAnnotationOrElseTheirRecognis
     QQuickItem *picture = test::findInVisualTree(plain, QStringLiteral("captureImage"));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, picture->mapToScene(QPointF(30, 30)).toPoint());
     EXPECT_EQ(player->seeks.size(), 1u) << "the click waits out the double-click interval";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->seeks.size() == 2; }, test::waitCeiling()));
     EXPECT_EQ(player->seeks.back(), 3);
     QTest::mouseDClick(&quickWindow(), Qt::LeftButton, {}, picture->mapToScene(QPointF(30, 30)).toPoint());
     QTest::qWait(600);
@@ -227,7 +228,7 @@ TEST_F(NotesTabTest, ACaptureWithOnlyRecognisedTextShowsItsPreviewAndOpensItsFul
 
     test::saveScreenshot(quickWindow(), QStringLiteral("notes-tab-capture-row-ocr-preview"));
     QTest::mouseClick(&quickWindow(), Qt::LeftButton, {}, centreOf(toggle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(row, QStringLiteral("fullTextArea"))->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::findInVisualTree(row, QStringLiteral("fullTextArea"))->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Hide text"));
     QQuickItem *area = test::findInVisualTree(row, QStringLiteral("fullTextArea"));
     EXPECT_EQ(area->height(), 160) << "a long text scrolls inside its area";
@@ -253,7 +254,7 @@ TEST_F(NotesTabTest, DraggingTheInputHandleResizesTheEditorBetweenItsLimits)
         EXPECT_EQ(controller->noteInputHeight(), height);
         // The box follows the controller's height on the next polish, later on a loaded machine.
         QQuickItem *box = named(QStringLiteral("noteEditorBox"));
-        QTest::qWaitFor([&] { return box->height() == height; }, 2000);
+        QTest::qWaitFor([&] { return box->height() == height; }, test::waitCeiling());
         EXPECT_EQ(box->height(), height);
     }
 }

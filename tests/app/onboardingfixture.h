@@ -6,6 +6,7 @@
 #include "app/onboardingmodel.h"
 #include "player/fakeclock.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QTest>
 
@@ -34,7 +35,7 @@ protected:
         waitUntil([this] { return !manager->isDownloading(); });
     }
 
-    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, test::waitCeiling()); }
 
     void goToStep(int step)
     {

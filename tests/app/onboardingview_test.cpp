@@ -6,6 +6,7 @@
 #include "onboardingfixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -84,7 +85,7 @@ Window {
     }
     void screenshot(const QString &name)
     {
-        QTest::qWait(50); // the frame after the last change
+        EXPECT_TRUE(test::waitForNextFrame(window()));
         test::saveScreenshot(window(), name);
     }
 
@@ -255,7 +256,7 @@ TEST_F(OnboardingWindowTest, GetStartedSwitchesToTheMainViewAndTheNextLaunchStar
     EXPECT_EQ(app->hotkeyService()->acceptedCount(), 0) << "no global hot key while the onboarding shows";
     QTest::keyClick(first, Qt::Key_Return);
 
-    EXPECT_TRUE(QTest::qWaitFor([this] { return contentType().startsWith(QLatin1String("ContentView")); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return contentType().startsWith(QLatin1String("ContentView")); }, test::waitCeiling()))
         << contentType().toStdString();
     EXPECT_EQ(QSettings().value(QStringLiteral("onboardingComplete")), QVariant(true));
     EXPECT_EQ(app->hotkeyService()->acceptedCount(), 2) << "the main view registered both on coming on screen";

@@ -1,5 +1,6 @@
 #include "otherxclient.h"
 
+#include "support/waitceiling.h"
 #include "support/xtestinput.h"
 
 #include <xcb/xcb.h>
@@ -37,7 +38,7 @@ bool OtherXClient::takeFocus()
     return QTest::qWaitFor([this] {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
         return hasFocus();
-    });
+    }, test::waitCeiling());
 }
 
 bool OtherXClient::hasFocus()

@@ -9,6 +9,8 @@
 #include "settings/searchableindex.h"
 #include "settings/systemsearchindexer.h"
 #include "noopenfilepanel.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -136,7 +138,7 @@ TEST_F(SessionResultTest, ASavedSessionOpensPausedWithItsNotesTranscriptionAndFr
 
         // The frames are stored one after another off the window's turn, then listed.
         EXPECT_TRUE(c.captures.empty() || model->capturedFrames().empty()) << "listed only once all are stored";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->capturedFrames().size() == c.captures.size(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->capturedFrames().size() == c.captures.size(); }, test::waitCeiling()));
         for (size_t i = 0; i < c.captures.size(); ++i) {
             const CapturedFrame &frame = model->capturedFrames()[i];
             EXPECT_EQ(frame.timestampSeconds, c.captures[i].time);
@@ -157,12 +159,11 @@ TEST_F(SessionResultTest, ARecordingTheLibraryRefusedStoresNothingAndSaysSo)
     // WHEN a session with a note and a screenshot is saved
     sessionWindow->save(SessionResult{recording, true, {{5, QStringLiteral("kept?")}}, {{4, screenshot(Qt::red)}}});
 
-    // THEN nothing is stored on it, and the person is told where the file is
-    QTest::qWait(200);
+    // THEN the person is told where the file is, and nothing was stored on it
+    ASSERT_EVENTUALLY_EQ(fakes.feedback->alerts.size(), 1u);
     EXPECT_EQ(count("SELECT count(*) FROM notes"), 0);
     EXPECT_TRUE(model->capturedFrames().empty());
     EXPECT_EQ(transcriptions, 0);
-    ASSERT_EQ(fakes.feedback->alerts.size(), 1u);
     EXPECT_EQ(fakes.feedback->alerts[0].style, Alert::Style::warning);
     EXPECT_EQ(fakes.feedback->alerts[0].text,
               QStringLiteral("The session was saved as “Session 2025-03-07 14.05.m4a” in the recordings folder, but it "

@@ -1,6 +1,7 @@
 #include "app/singleinstance.h"
 
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsFileToTheFirstAndStepsAside)
 
     SingleInstance second(socketPath());
     EXPECT_EQ(second.start(QStringLiteral("/videos/lecture one.mp4")), SingleInstance::Role::HandedOver);
-    ASSERT_TRUE(opens.wait(2000));
+    ASSERT_TRUE(opens.wait(test::waitCeiling()));
     EXPECT_EQ(opens.first().first().toString(), QStringLiteral("/videos/lecture one.mp4"));
 }
 
@@ -44,7 +45,7 @@ TEST_F(SingleInstanceTest, ASecondStartWithoutAFileOnlyBringsTheWindowForward)
     QSignalSpy opens(&first, &SingleInstance::openRequested);
 
     SingleInstance(socketPath()).start(QString());
-    EXPECT_TRUE(activations.wait(2000));
+    EXPECT_TRUE(activations.wait(test::waitCeiling()));
     EXPECT_TRUE(opens.isEmpty());
 }
 
@@ -57,9 +58,9 @@ TEST_F(SingleInstanceTest, ARequestThatIsNotOneBoundedAbsolutePathOpensNothing)
                                       QByteArray(SingleInstance::kMaxPathBytes + 10, '/') + '\n'}) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
-        ASSERT_TRUE(socket.waitForConnected(1000));
+        ASSERT_TRUE(socket.waitForConnected(test::waitCeiling()));
         socket.write(message);
-        socket.waitForBytesWritten(1000);
+        socket.waitForBytesWritten(test::waitCeiling());
         socket.disconnectFromServer();
     }
     QTest::qWait(200);
@@ -73,7 +74,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProcessDoesNotStopTheNextStart)
     EXPECT_EQ(start.start(QString()), SingleInstance::Role::Primary);
     QSignalSpy activations(&start, &SingleInstance::activationRequested);
     SingleInstance(socketPath()).start(QString());
-    EXPECT_TRUE(activations.wait(2000)) << "the new process listens in its place";
+    EXPECT_TRUE(activations.wait(test::waitCeiling())) << "the new process listens in its place";
 }
 
 TEST_F(SingleInstanceTest, ARunningProcessThatDoesNotAcceptKeepsItsSocketAndStaysTheOnlyOne)

@@ -1,8 +1,10 @@
 #include "capture/capturetoolsmodel.h"
 #include "capture/subjectmanager.h"
 #include "sheethost.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -143,7 +145,7 @@ protected:
     // True once the window has taken the height the sheet fitted to its tiles.
     bool settled(QQuickWindow &sheet)
     {
-        return QTest::qWaitFor([&] { return sheet.contentItem()->height() == sheet.height(); }, 2000);
+        return QTest::qWaitFor([&] { return sheet.contentItem()->height() == sheet.height(); }, test::waitCeiling());
     }
     QQuickItem *item(QQuickWindow &sheet, const QString &name) { return test::namedItem(sheet, name); }
     // The subject tiles as drawn, left to right and top to bottom.
@@ -191,7 +193,7 @@ protected:
     {
         test::clickItem(item(sheet, u"subjectTile:"_s + name));
         QQuickWindow *editor = presentedEditor(sheet);
-        if (!editor || !QTest::qWaitForWindowExposed(editor)) {
+        if (!editor || !QTest::qWaitForWindowExposed(editor, test::waitCeiling())) {
             ADD_FAILURE() << "no editor over the sheet for " << name.toStdString();
             return nullptr;
         }
@@ -239,7 +241,7 @@ TEST_F(CaptureToolsSheetTest, TwoFullRowsOfFourAndNoScrollingForThem)
     const int twoRows = sheet->height();
     const qreal tileWidth = tiles[0]->width(); // the tiles go with the change below
     setSubjects(SubjectSet{Subject::chemistry}, Subject::math);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->height() < twoRows; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->height() < twoRows; }, test::waitCeiling()));
     EXPECT_TRUE(settled(*sheet));
     EXPECT_LE(scroll->property("contentHeight").toReal(), scroll->height());
     const QList<QQuickItem *> lone = subjectTiles(*sheet);
@@ -291,7 +293,7 @@ TEST_F(CaptureToolsSheetTest, InsertAppendsWithoutASeparatorAndClosesBothSheets)
     EXPECT_EQ(sheet->property("editAnnotation").toString(), u"Key of D\u266F major"_s);
     EXPECT_EQ(annotationWrites->size(), 1);
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, test::waitCeiling()));
 }
 
 TEST_F(CaptureToolsSheetTest, ClosingTheEditorWithoutInsertKeepsTheSheetAndTheAnnotation)
@@ -304,7 +306,7 @@ TEST_F(CaptureToolsSheetTest, ClosingTheEditorWithoutInsertKeepsTheSheetAndTheAn
         ASSERT_TRUE(editor);
         editor->setProperty("text", u"F = ma"_s);
         test::clickItem(test::namedItem(*editor, button));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return presentedEditor(*sheet) == nullptr; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return presentedEditor(*sheet) == nullptr; }, test::waitCeiling()));
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(sheet->property("editAnnotation").toString(), u"Note"_s);
         EXPECT_TRUE(annotationWrites->isEmpty());
@@ -318,7 +320,7 @@ TEST_F(CaptureToolsSheetTest, ClosingTheSheetClosesTheEditorOverIt)
     QPointer<QQuickWindow> editor = openSubjectEditor(*sheet, u"Chemistry"_s);
     ASSERT_TRUE(editor);
     sheet->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, test::waitCeiling()));
     EXPECT_TRUE(annotationWrites->isEmpty());
 }
 
@@ -332,15 +334,13 @@ TEST_F(CaptureToolsSheetTest, FollowsTheSettingsWhileOpen)
 
     SubjectManager::shared().setActiveSubject(Subject::physics);
     SubjectManager::shared().setSubjectEnabled(Subject::linguistics, true);
-    QTest::qWait(50);
-    EXPECT_EQ(tileNames(*sheet), (QStringList{u"Math"_s, u"Physics"_s, u"Linguistics"_s}));
-    EXPECT_EQ(markedTile(*sheet), u"Physics"_s);
-    EXPECT_EQ(primaryLine(*sheet), u"Primary: Physics (change in Settings)"_s);
+    EXPECT_EVENTUALLY_EQ(tileNames(*sheet), (QStringList{u"Math"_s, u"Physics"_s, u"Linguistics"_s}));
+    EXPECT_EVENTUALLY_EQ(markedTile(*sheet), u"Physics"_s);
+    EXPECT_EVENTUALLY_EQ(primaryLine(*sheet), u"Primary: Physics (change in Settings)"_s);
 
     SubjectManager::shared().setEnabledSubjects(SubjectSet());
-    QTest::qWait(50);
-    EXPECT_FALSE(item(*sheet, u"subjectEditorsHeading"_s)->isVisible());
-    EXPECT_FALSE(item(*sheet, u"primaryLine"_s)->isVisible());
+    EXPECT_EVENTUALLY_FALSE(item(*sheet, u"subjectEditorsHeading"_s)->isVisible());
+    EXPECT_EVENTUALLY_FALSE(item(*sheet, u"primaryLine"_s)->isVisible());
 }
 
 TEST_F(CaptureToolsSheetTest, ScreenshotWithSeveralSubjectsAndPhysicsPrimary)

@@ -1,6 +1,7 @@
 #include "capture/codeeditormodel.h"
 #include "sheethost.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -181,7 +182,7 @@ protected:
                 entry = test::findItem(sheet, u"language:"_s + name);
                 return entry && entry->isVisible() && entry->height() > 0;
             },
-            3000));
+            test::waitCeiling()));
         QTest::qWait(250); // the popup's opening transition
         test::clickItem(entry);
         QTest::qWait(50);

@@ -1,6 +1,7 @@
 #include "capture/matheditormodel.h"
 #include "sheethost.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -223,7 +224,7 @@ TEST_F(MathEditorViewTest, HoveringAnEntryShowsItsLatexAsTheTooltip)
     test::hoverItem(integral);
     auto *tip = integral->findChild<QObject *>(u"toolTip"_s);
     ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(tip->property("text").toString(), u"\\int_{a}^{b} \\, dx"_s);
 }
 
@@ -267,7 +268,7 @@ TEST_F(MathEditorViewTest, EveryOtherWayOfClosingReportsNothing)
         ASSERT_TRUE(sheet);
         item(*sheet, u"latexField"_s)->forceActiveFocus();
         close(*sheet);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, test::waitCeiling()));
         EXPECT_TRUE(saves->isEmpty());
     }
 }

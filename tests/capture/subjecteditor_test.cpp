@@ -1,6 +1,7 @@
 #include "capture/subjecteditormodel.h"
 #include "sheethost.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QFont>
 #include <QImage>
@@ -195,7 +196,7 @@ TEST_F(SubjectEditorViewTest, APressInsertsAtTheCaretAndTheLabelIsTheTooltip)
     test::hoverItem(subscript);
     auto *tip = subscript->findChild<QObject *>(u"toolTip"_s);
     ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(tip->property("text").toString(), u"subscript 2"_s);
 }
 
@@ -240,7 +241,7 @@ TEST_F(SubjectEditorViewTest, ClearThenCancelReportsNothing)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(item(*sheet, u"insertButton"_s)->isEnabled());
     test::clickItem(item(*sheet, u"cancelButton"_s));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, test::waitCeiling()));
     EXPECT_TRUE(saves->isEmpty());
 }
 
@@ -258,7 +259,7 @@ TEST_F(SubjectEditorViewTest, EveryOtherWayOfClosingReportsNothing)
         ASSERT_TRUE(sheet);
         item(*sheet, u"inputField"_s)->forceActiveFocus();
         close(*sheet);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }, test::waitCeiling()));
         EXPECT_TRUE(saves->isEmpty());
     }
 }

@@ -1,4 +1,5 @@
 #include "capture/subjectsymbol.h"
+#include "support/waitceiling.h"
 
 #include <QProcess>
 #include <QSet>
@@ -92,7 +93,7 @@ TEST(SubjectPalettes, AFontDrawsTheTrebleClef)
 {
     QProcess fcList;
     fcList.start(u"fc-list"_s, {u":charset=1d11e"_s, u"family"_s});
-    ASSERT_TRUE(fcList.waitForFinished(10000));
+    ASSERT_TRUE(fcList.waitForFinished(test::waitCeiling()));
     EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty()) << "no font covers U+1D11E";
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/awaittask.h"
 #include "capture/textframes.h"
+#include "support/waitceiling.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ TEST_F(TesseractTextRecognizerTest, TwoAwaitedReadingsGetTheirOwnLinesWhileTheEv
     std::optional<TextRecognitionResult> secondResult;
     test::collectInto(recognizer->recognizeAsync(drawSlide(fullHd, first)), firstResult);
     test::collectInto(recognizer->recognizeAsync(drawSlide(fullHd, second)), secondResult);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstResult && secondResult; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstResult && secondResult; }, test::waitCeiling()));
 
     // THEN each has its own lines, and the timer kept ticking meanwhile (a reading
     // on this thread would have let it fire at most once per reading)

@@ -2,6 +2,7 @@
 
 #include "export/textfile.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -87,7 +88,7 @@ TEST_F(AnkiReaderTest, PythonsCsvReaderFindsThreeFieldsOnEveryCardLine)
     QProcess python;
     // The Debian interpreter, which has the packages scripts/deps installs.
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    ASSERT_TRUE(python.waitForFinished(10000));
+    ASSERT_TRUE(python.waitForFinished(test::waitCeiling()));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "3 3,3,3") << python.readAllStandardError().toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "dialogdriver.h"
 
+#include "support/waitceiling.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -38,7 +40,7 @@ void poll(const std::shared_ptr<std::function<void(QWidget *)>> &act, QDeadlineT
 
 void whenModalOpens(const std::function<void(QWidget *)> &act)
 {
-    poll(std::make_shared<std::function<void(QWidget *)>>(act), QDeadlineTimer(5000));
+    poll(std::make_shared<std::function<void(QWidget *)>>(act), QDeadlineTimer(test::waitCeiling()));
 }
 
 void whenFileDialogOpens(const std::function<void(QFileDialog *)> &act)

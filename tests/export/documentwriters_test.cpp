@@ -1,6 +1,7 @@
 #include "export/transcriptexporter.h"
 
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ QJsonArray readDocx(const QString &path)
     QProcess python;
     // The Debian interpreter, which has the packages scripts/deps installs.
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    python.waitForFinished(30000);
+    python.waitForFinished(test::waitCeiling());
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 }
@@ -75,7 +76,7 @@ PdfLayout readPdf(const QString &path)
 {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    pdftotext.waitForFinished(30000);
+    pdftotext.waitForFinished(test::waitCeiling());
     EXPECT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
     PdfLayout layout;
     QXmlStreamReader xml(pdftotext.readAllStandardOutput());

@@ -1,6 +1,7 @@
 #include "export/filereveal.h"
 
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include "qstringprinter.h"
 
@@ -59,7 +60,7 @@ TEST_F(FileRevealTest, AnOpenerThatFailsOrIsMissingSaysWhereTheFileIs)
 
         FileReveal(program, [&](const QString &path) { said << path; }).reveal(written);
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty() || QFile::exists(openedFile()); }, 60'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty() || QFile::exists(openedFile()); }, test::waitCeiling()));
         ASSERT_TRUE(revealEnded());
         EXPECT_EQ(said, c.saysWhere ? QStringList{written} : QStringList());
         if (c.exitStatus) {

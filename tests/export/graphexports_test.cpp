@@ -2,6 +2,7 @@
 
 #include "export/textfile.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -253,7 +254,7 @@ TEST_F(GraphReadersTest, XmllintAcceptsLabelsWithMarkupQuotesAndControlCharacter
     QProcess lint;
     // xmllint takes no "--"; the path is absolute, so it cannot read as an option.
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), written(graph)});
-    ASSERT_TRUE(lint.waitForFinished(20000));
+    ASSERT_TRUE(lint.waitForFinished(test::waitCeiling()));
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
@@ -272,7 +273,7 @@ TEST_F(GraphReadersTest, NetworkxReadsTheSameNodesLabelsTypesAndWeights)
     QProcess python;
     // The Debian interpreter, which has the packages scripts/deps installs.
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), written(graph)});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(test::waitCeiling()));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonObject read = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 

@@ -3,6 +3,7 @@
 #include "export/libraryimport/libraryimportpickermodel.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include "dialogdriver.h"
 #include "qstringprinter.h"
@@ -59,7 +60,7 @@ void whenPickerOpens(const std::function<void(QQuickWindow *)> &act)
         }
         QTimer::singleShot(20, [poll, left] { (*poll)(left - 1); });
     };
-    QTimer::singleShot(20, [poll] { (*poll)(250); });
+    QTimer::singleShot(20, [poll] { (*poll)(test::waitCeiling() / 20); });
 }
 
 void click(QQuickWindow *window, const char *name)

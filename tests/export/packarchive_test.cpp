@@ -3,6 +3,7 @@
 #include "export/pack/packmanifest.h"
 #include "packtestsupport.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QProcess>
@@ -172,7 +173,7 @@ TEST_F(PackArchiveTest, TarListsAWrittenArchiveWithExactlyItsMembersAndModes)
     // WHEN GNU tar lists it
     QProcess tar;
     tar.start("tar", {"--zstd", "-tvf", archive});
-    ASSERT_TRUE(tar.waitForFinished(10000));
+    ASSERT_TRUE(tar.waitForFinished(test::waitCeiling()));
     ASSERT_EQ(tar.exitCode(), 0) << tar.readAllStandardError().toStdString();
 
     // THEN each line gives the expected mode and path, and nothing else is there
@@ -215,7 +216,7 @@ TEST_F(PackArchiveTest, APackMadeByHandFromTheDocumentationIsRead)
     QProcess tar;
     tar.setWorkingDirectory(made);
     tar.start("tar", {"--zstd", "--format=pax", "-cf", archive, "pack.json", "captures", "media"});
-    ASSERT_TRUE(tar.waitForFinished(10000));
+    ASSERT_TRUE(tar.waitForFinished(test::waitCeiling()));
     ASSERT_EQ(tar.exitCode(), 0) << tar.readAllStandardError().toStdString();
 
     // WHEN it is read THEN it is an archive pack with its capture staged

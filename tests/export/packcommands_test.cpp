@@ -6,6 +6,7 @@
 #include "packstorefixture.h"
 
 #include "qstringprinter.h"
+#include "support/waitceiling.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -151,7 +152,7 @@ TEST(ExportVideosSelectionTest, ExportAsksOnTheNextTurnOnceTheSheetIsClosed)
     selection.confirm();
     EXPECT_FALSE(selection.presented());
     EXPECT_TRUE(asked.isEmpty()) << "not before the event loop turns";
-    ASSERT_TRUE(asked.wait(1000));
+    ASSERT_TRUE(asked.wait(test::waitCeiling()));
     EXPECT_TRUE(closedFirst);
     EXPECT_EQ(asked.first().at(0).toStringList(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(asked.first().at(1).toString(), QStringLiteral("Physics"));
@@ -205,7 +206,7 @@ protected:
     }
     void waitUntilDone()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.isBusy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.isBusy(); }, test::waitCeiling()));
     }
     QString out(const QString &name) const { return lib.home->path() + u'/' + name; }
     // A pack of the library's video, written past the commands.
@@ -275,7 +276,7 @@ TEST_F(PackCommandsTest, PacksOpenedDuringAnImportFollowItOneAfterAnother)
     commands.importPackFile(first);
     commands.importPackFile(out(QStringLiteral("Second.quillora")));
     commands.importPackFile(third);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, test::waitCeiling()));
     waitUntilDone();
     EXPECT_EQ(log, (QStringList{QStringLiteral("libraryDidChange"),
                                 QStringLiteral("alert: Already in your library | Everything in “First” is already here."),

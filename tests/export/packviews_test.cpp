@@ -7,6 +7,7 @@
 #include "support/environmentoverride.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include "dialogdriver.h"
 #include "qstringprinter.h"
@@ -177,7 +178,7 @@ TEST_F(ExportVideosSheetTest, TheSheetListsTheVideosAndExportsTheSelectionOnceCl
 {
     QObject *sheet = window->findChild<QObject *>(QStringLiteral("exportVideosSheet"));
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("videoCheckBox2") != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("videoCheckBox2") != nullptr; }, test::waitCeiling()));
     EXPECT_EQ(item("selectAllBox")->property("text").toString(), QStringLiteral("Select all (3)"));
     EXPECT_TRUE(item("selectAllBox")->property("checked").toBool());
     EXPECT_EQ(item("confirmButton")->property("text").toString(), QStringLiteral("Export 3 Videos…"));
@@ -196,14 +197,14 @@ TEST_F(ExportVideosSheetTest, TheSheetListsTheVideosAndExportsTheSelectionOnceCl
         exported = ids;
     });
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exported.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exported.isEmpty(); }, test::waitCeiling()));
     EXPECT_TRUE(sheetGone) << "the export comes after the sheet has closed";
     EXPECT_EQ(exported, (QStringList{QStringLiteral("linear algebra, lecture 1"), QStringLiteral("recorded seminar")}));
 }
 
 TEST_F(ExportVideosSheetTest, SelectAllOffDisablesExportAndEscapeCancels)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("selectAllBox") && item("selectAllBox")->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("selectAllBox") && item("selectAllBox")->isVisible(); }, test::waitCeiling()));
     click(item("selectAllBox"));
     EXPECT_EQ(selection.videos()->selectedCount(), 0);
     EXPECT_FALSE(item("confirmButton")->isEnabled());
@@ -258,7 +259,7 @@ TEST(DesktopFeedbackTest, WithNothingToShowTheFileInTheAlertNamesItsFullPath)
     Seen markdown;
     whenModalOpens(answer(markdown, QStringLiteral("export-feedback-markdown")));
     DesktopFeedback().revealFile(notes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !markdown.text.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !markdown.text.isEmpty(); }, test::waitCeiling()));
     EXPECT_EQ(markdown.text, QStringLiteral("Saved \u201ctalk.md\u201d"));
     EXPECT_EQ(markdown.details, QStringLiteral("It is in ") + notes);
 
@@ -273,7 +274,7 @@ TEST(DesktopFeedbackTest, WithNothingToShowTheFileInTheAlertNamesItsFullPath)
         whenModalOpens(answer(packed, QStringLiteral("export-feedback-pack")));
     });
     commands.exportVideosAsPack({QStringLiteral("youtube:a")}, QStringLiteral("Forces"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !packed.text.isEmpty() && !commands.isBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !packed.text.isEmpty() && !commands.isBusy(); }, test::waitCeiling()));
     EXPECT_EQ(packed.text, QStringLiteral("Saved \u201cForces.quillora\u201d"));
     EXPECT_EQ(packed.details, QStringLiteral("It is in ") + outside.filePath(QStringLiteral("Forces.quillora")));
 }
@@ -295,7 +296,7 @@ TEST(PackEndToEndTest, APlaylistExportedFromOneHomeOpensInAnotherWithItsSummary)
             chooseIn(dialog, outside.path(), QStringLiteral("Physics.quillora"));
         });
         commands.exportPlaylistAsPack(QStringLiteral("phys"), QStringLiteral("Physics"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.isBusy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !commands.isBusy(); }, test::waitCeiling()));
         ASSERT_EQ(feedback.revealed, std::vector<QString>{pack});
     }
 
@@ -323,7 +324,7 @@ TEST(PackEndToEndTest, APlaylistExportedFromOneHomeOpensInAnotherWithItsSummary)
         whenModalOpens(answerSummary);
     });
     commands.openPackPanel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !summaryText.isEmpty() && !commands.isBusy(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !summaryText.isEmpty() && !commands.isBusy(); }, test::waitCeiling()));
     EXPECT_EQ(summaryText, QStringLiteral("Added 1 video"));
     EXPECT_EQ(summaryDetails, QStringLiteral("1 note came along with transcripts, briefs and captures. Find them in "
                                              "the “Physics” playlist in your Library."));

@@ -2,6 +2,7 @@
 
 #include "export/textfile.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,7 +163,7 @@ TEST_F(SubRipReaderTest, PythonSrtReadsBackTheSameTimesAndTexts)
     QProcess python;
     // The Debian interpreter, which has the packages scripts/deps installs.
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_TRUE(python.waitForFinished(test::waitCeiling()));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QJsonArray cues = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
     ASSERT_EQ(cues.size(), qsizetype(segments.size()));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "player/recordvariant.h"
 #include "player/videoopener.h"
 #include "store/playlist.h"
 #include "store/video.h"
+#include "ui/recordvariant.h"
 
 #include <QObject>
 #include <QVariant>

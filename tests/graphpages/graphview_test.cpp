@@ -1,6 +1,8 @@
 #include "graphpagefixture.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 #include "support/xtestpointer.h"
 #include "viewfinding.h"
 
@@ -53,7 +55,7 @@ protected:
                                      {{QStringLiteral("model"), QVariant::fromValue(page.get())}});
         ASSERT_TRUE(window);
         ASSERT_TRUE(test::showAndWait(quickWindow()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->property("opened").toBool(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->property("opened").toBool(); }, test::waitCeiling()));
     }
 
     QQuickWindow &quickWindow() { return *qobject_cast<QQuickWindow *>(window.get()); }
@@ -63,6 +65,20 @@ protected:
         return test::firstNamed(quickWindow().contentItem(), QString::fromLatin1(name));
     }
     QObject *mergeSheet() { return test::firstNamed<QObject>(window.get(), QStringLiteral("entityMergeSheet")); }
+    // Waits until `target` holds still from one frame to the next: a transition that
+    // moves it, or the rows around it, has ended.
+    bool waitUntilStill(QQuickItem *target)
+    {
+        QRectF last;
+        return QTest::qWaitFor(
+            [&] {
+                const QRectF now = target->mapRectToScene(target->boundingRect());
+                const bool still = now == last;
+                last = now;
+                return still || !test::waitForNextFrame(quickWindow());
+            },
+            test::waitCeiling());
+    }
     void click(QQuickItem *target)
     {
         ASSERT_TRUE(target);
@@ -75,7 +91,7 @@ protected:
         return QTest::qWaitFor([&] {
             QQuickItem *view = item("graphWebView");
             return view && view->property("loadProgress").toInt() == 100 && !view->property("loading").toBool();
-        }, 15000);
+        }, test::waitCeiling());
     }
 
     // The value of `script` in the drawing's page, as JSON text; empty when no answer
@@ -89,7 +105,7 @@ protected:
         callback = callback.call({engine->newQObject(&answer)});
         QMetaObject::invokeMethod(item("graphWebView"), "runJavaScript", Q_ARG(QString, script),
                                   Q_ARG(QJSValue, callback));
-        if (!QTest::qWaitFor([&] { return !answer.objectName().isEmpty(); }, 60000))
+        if (!QTest::qWaitFor([&] { return !answer.objectName().isEmpty(); }, test::waitCeiling()))
             ADD_FAILURE() << "no answer to " << script.toStdString();
         return answer.objectName();
     }
@@ -114,13 +130,13 @@ protected:
     bool layoutAtRest()
     {
         return QTest::qWaitFor([&] { return evaluateInDrawing("simulation.alpha() < simulation.alphaMin()") == "true"; },
-                               60000);
+                               test::waitCeiling());
     }
     bool zoomReads(const QString &level)
     {
         return QTest::qWaitFor(
             [&] { return evaluateInDrawing("document.getElementById('zoom-level').textContent") == '"' + level + '"'; },
-            10000);
+            test::waitCeiling());
     }
     double panX() { return evaluateInDrawing("d3.zoomTransform(document.querySelector('svg')).x").toDouble(); }
 
@@ -150,27 +166,27 @@ TEST_F(GraphViewTest, ARealPointerReachesTheDrawingInTheSheet)
     // The background near the drawing's top left corner holds no node.
     const QPoint background = item("graphWebView")->mapToGlobal(QPointF(30, 30)).toPoint();
     pointer.drag(background, background + QPoint(120, 80));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() > 100; }, 10000)) << "a drag did not pan: x " << panX();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() > 100; }, test::waitCeiling())) << "a drag did not pan: x " << panX();
     pointer.click(centreOnScreen("document.getElementById('zoom-reset')"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() == 0; }, 10000)) << "reset did not return: x " << panX();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panX() == 0; }, test::waitCeiling())) << "reset did not return: x " << panX();
 
     pointer.click(nodeOnScreen("Grace Hopper"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selection()->hasEntity(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->selection()->hasEntity(); }, test::waitCeiling()))
         << "a click on the node opened no panel";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
     // The drawing narrowed for the panel; the page follows before the picture is taken.
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluateInDrawing("window.innerWidth").toInt() == int(item("graphWebView")->width()); }, 10000));
+        [&] { return evaluateInDrawing("window.innerWidth").toInt() == int(item("graphWebView")->width()); }, test::waitCeiling()));
     test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-node-clicked"));
 
     // Escape with the keys in the drawing: the panel first, then the sheet.
     EXPECT_TRUE(item("graphWebView")->hasActiveFocus());
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, test::waitCeiling()));
     EXPECT_TRUE(sheet()->property("opened").toBool()) << "Escape closed the sheet, not only the panel";
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, test::waitCeiling()));
 }
 
 TEST_F(GraphViewTest, ASmallGraphShowsItsCountsAndEachScopeGetsANewDrawing)
@@ -185,9 +201,8 @@ TEST_F(GraphViewTest, ASmallGraphShowsItsCountsAndEachScopeGetsANewDrawing)
 
     click(item("scopePicker"));
     QObject *entries = test::firstNamed<QObject>(window.get(), QStringLiteral("scopeEntries"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->property("opened").toBool(); }, 2000));
-    QTest::qWait(300);
-    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("scopeEntry")), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries->property("opened").toBool(); }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_EQ(test::visibleCount(window.get(), QStringLiteral("scopeEntry")), 5);
     EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("scopeSeparator")), 2);
     test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-scope-picker"));
 
@@ -198,7 +213,7 @@ TEST_F(GraphViewTest, ASmallGraphShowsItsCountsAndEachScopeGetsANewDrawing)
     click(qobject_cast<QQuickItem *>(*row));
     EXPECT_EQ(page->scope(), GraphScope::singleVideo("v2"));
     EXPECT_EQ(item("graphCounts")->property("text").toString(), "3 entities, 3 connections");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstDrawing.isNull(); }, 2000)) << "the first drawing stays";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstDrawing.isNull(); }, test::waitCeiling())) << "the first drawing stays";
     ASSERT_TRUE(drawingLoaded());
 }
 
@@ -212,7 +227,7 @@ TEST_F(GraphViewTest, AnEmptyLibraryShowsTheEmptyStateAndNoExport)
     test::saveScreenshot(quickWindow(), QStringLiteral("graph-page-empty"));
 
     click(item("graphCloseButton"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, test::waitCeiling()));
 }
 
 TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClickedRow)
@@ -222,9 +237,8 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     ASSERT_TRUE(drawingLoaded());
     page->nodeClicked("grace");
     page->setShowMergeSheet(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, 3000));
-    QTest::qWait(200);
-    EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeCandidateRow")), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeCandidateRow")), 3);
     EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 2);
     test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-sheet"));
 
@@ -234,44 +248,49 @@ TEST_F(GraphViewTest, TheMergeSheetListsBothSectionsTakesEscapeAndMergesTheClick
     ASSERT_TRUE(search);
     for (char key : std::string("Ada"))
         QTest::keyClick(&quickWindow(), key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("text").toString() == "Ada"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->property("text").toString() == "Ada"; }, test::waitCeiling()));
     EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 1);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(&quickWindow(), 'z');
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("mergeEmptyText")->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("mergeEmptyText")->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(test::visibleCount(mergeSheet(), QStringLiteral("mergeSectionHeader")), 0);
     EXPECT_EQ(item("mergeEmptyText")->property("text").toString(), "No entity matches \"Adazzz\".");
     test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-sheet-no-match"));
 
     // Escape closes the merge sheet only; the page stays and keeps its selection.
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, test::waitCeiling()));
     EXPECT_TRUE(sheet()->property("opened").toBool());
     EXPECT_TRUE(page->selection()->hasEntity());
 
     page->setShowMergeSheet(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, 3000));
-    QTest::qWait(200);
-    QList<QObject *> rows = test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mergeSheet() && mergeSheet()->property("opened").toBool(); }, test::waitCeiling()));
+    // The rows of the sheet's first opening leave the scene at once but are deleted
+    // only once the event loop turns.
+    const auto candidateRows = [&] { return test::allNamed(mergeSheet(), QStringLiteral("mergeCandidateRow")); };
+    const auto inTheScene = [](QObject *row) { return qobject_cast<QQuickItem *>(row)->parentItem() != nullptr; };
+    ASSERT_EVENTUALLY_TRUE(!candidateRows().isEmpty() && std::ranges::all_of(candidateRows(), inTheScene));
+    QList<QObject *> rows = candidateRows();
     auto ada = std::find_if(rows.begin(), rows.end(), [](QObject *r) { return r->property("entityId") == "ada"; });
     ASSERT_NE(ada, rows.end());
+    ASSERT_TRUE(waitUntilStill(qobject_cast<QQuickItem *>(*ada)));
     QObject *confirmation = test::firstNamed<QObject>(window.get(), QStringLiteral("mergeConfirmation"));
     ASSERT_TRUE(confirmation);
 
     // A click on a row asks first; "Cancel" merges nothing and keeps the sheet.
     click(qobject_cast<QQuickItem *>(*ada));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(item("mergeQuestion")->property("text").toString(), "Merge \"Grace Hopper\" into \"Ada Lovelace\"?");
     test::saveScreenshot(quickWindow(), QStringLiteral("entity-merge-confirmation"));
     click(item("mergeCancelButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmation->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirmation->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(page->showMergeSheet());
     EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'ada'"), 1);
 
     click(qobject_cast<QQuickItem *>(*ada));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, test::waitCeiling()));
     click(item("mergeConfirmButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->showMergeSheet(); }, test::waitCeiling()));
     EXPECT_FALSE(page->selection()->hasEntity());
     EXPECT_EQ(count("SELECT COUNT(*) FROM entity_appearances WHERE entityId = 'ada'"), 3);
     EXPECT_EQ(page->countsText(), "3 entities, 2 connections");
@@ -311,17 +330,16 @@ TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeCloses
 
     ASSERT_TRUE(drawingLoaded());
     page->nodeClicked("grace");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
-    QTest::qWait(1000);
-    EXPECT_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_EQ(item("entityName")->property("text").toString(), "Grace Hopper");
     EXPECT_EQ(item("entityBadge")->property("text").toString(), "Person");
     EXPECT_EQ(item("entityVideoCount")->property("text").toString(), "2");
-    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("timelineCard")), 2);
-    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("mentionRow")), 3);
-    EXPECT_EQ(test::visibleCount(window.get(), QStringLiteral("relatedClaim")), 4);
+    EXPECT_EVENTUALLY_EQ(test::visibleCount(window.get(), QStringLiteral("timelineCard")), 2);
+    EXPECT_EVENTUALLY_EQ(test::visibleCount(window.get(), QStringLiteral("mentionRow")), 3);
+    EXPECT_EVENTUALLY_EQ(test::visibleCount(window.get(), QStringLiteral("relatedClaim")), 4);
     const QList<QObject *> chips = test::allNamed(window.get(), QStringLiteral("entityChip"));
     ASSERT_GE(chips.size(), 9);
-    EXPECT_GT(qobject_cast<QQuickItem *>(chips.back())->y(), qobject_cast<QQuickItem *>(chips.front())->y())
+    EXPECT_EVENTUALLY_TRUE(qobject_cast<QQuickItem *>(chips.back())->y() > qobject_cast<QQuickItem *>(chips.front())->y())
         << "the chips wrap onto more rows";
     test::saveScreenshot(quickWindow(), QStringLiteral("entity-detail-panel"));
     // The rest of the panel: the claims with each dot colour, and the copy buttons.
@@ -337,18 +355,17 @@ TEST_F(GraphViewTest, TheDetailPanelShowsTheEntityAChipReplacesItAndEscapeCloses
     EXPECT_EQ(item("entityName")->property("text").toString(), "COBOL");
 
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, 2000));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->selection()->hasEntity(); }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_FALSE(item("entityDetailPane")->isVisible());
     EXPECT_TRUE(sheet()->property("opened").toBool()) << "Escape closed the page, not only the panel";
-    EXPECT_FALSE(item("entityDetailPane")->isVisible());
 
     // A jump hands the video to the video page and closes the page.
     page->nodeClicked("grace");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, 2000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("entityDetailPane")->isVisible(); }, test::waitCeiling()));
+    ASSERT_TRUE(waitUntilStill(item("mentionRow")));
     click(item("mentionRow"));
     EXPECT_EQ(dismissed.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->property("visible").toBool(); }, test::waitCeiling()));
     ASSERT_FALSE(videoPage.calls.empty());
     EXPECT_EQ(videoPage.calls.front().videoId, "v1");
 }

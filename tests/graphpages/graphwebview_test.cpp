@@ -3,6 +3,7 @@
 #include "graphpages/graphpagescheme.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,7 +60,7 @@ protected:
             ADD_FAILURE() << error.toString().toStdString();
         ASSERT_NE(window->rootObject(), nullptr);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test::waitCeiling()));
     }
 
     void showGraph(const GraphData &graph)
@@ -75,7 +76,7 @@ protected:
         QObject *host = window->rootObject();
         const int before = host->property("answers").toInt();
         QMetaObject::invokeMethod(host, "evaluate", Q_ARG(QVariant, script));
-        if (!QTest::qWaitFor([&] { return host->property("answers").toInt() > before; }, 60000)) {
+        if (!QTest::qWaitFor([&] { return host->property("answers").toInt() > before; }, test::waitCeiling())) {
             ADD_FAILURE() << "no answer to " << script.toStdString();
             return {};
         }
@@ -88,7 +89,7 @@ protected:
         return QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8()).array().at(0);
     }
 
-    bool waitFor(const QString &expression, const QString &expected, int timeoutMs = 15000)
+    bool waitFor(const QString &expression, const QString &expected, int timeoutMs = test::waitCeiling())
     {
         return QTest::qWaitFor([&] { return evaluate(expression) == expected; }, timeoutMs);
     }
@@ -156,26 +157,30 @@ TEST_F(GraphWebViewTest, DrawsEachNodeAndEdgeAndZoomsWithinItsLimits)
                                           ".map(l => +l.getAttribute('stroke-width'))")),
               QJsonArray({2, 1}));
 
-    // The buttons zoom in steps of 1.3, animated, and stop at 400% and 20%.
+    // The buttons zoom in steps of 1.3, animated, and stop at 400% and 20%. Each run of
+    // presses counts itself done in `pressRuns` after its last press.
     const QString press = QStringLiteral(R"((function (id, times) {
         let i = 0;
-        (function next() { if (i++ < times) { document.getElementById(id).click(); setTimeout(next, 230); } })();
+        (function next() {
+            if (i++ < times) { document.getElementById(id).click(); setTimeout(next, 230); }
+            else window.pressRuns = (window.pressRuns || 0) + 1;
+        })();
         return 'pressing'; })('%1', %2))");
+    const QString pressRuns = QStringLiteral("String(window.pressRuns)");
     const QString level = QStringLiteral("document.getElementById('zoom-level').textContent");
+    const QString scale = QStringLiteral("String(d3.zoomTransform(svg.node()).k)");
     evaluate(press.arg("zoom-in").arg(7));
-    ASSERT_TRUE(waitFor(level, QStringLiteral("400%"), 5000));
-    QTest::qWait(500);
-    EXPECT_EQ(evaluate(level), QStringLiteral("400%"));
-    EXPECT_EQ(evaluateJson(QStringLiteral("d3.zoomTransform(svg.node()).k")).toDouble(), 4);
+    ASSERT_TRUE(waitFor(pressRuns, QStringLiteral("1")));
+    EXPECT_TRUE(waitFor(level, QStringLiteral("400%"))) << evaluate(level).toStdString();
+    EXPECT_TRUE(waitFor(scale, QStringLiteral("4"))) << evaluate(scale).toStdString();
     evaluate(press.arg("zoom-out").arg(13));
-    ASSERT_TRUE(waitFor(level, QStringLiteral("20%"), 6000));
-    QTest::qWait(500);
-    EXPECT_EQ(evaluate(level), QStringLiteral("20%"));
+    ASSERT_TRUE(waitFor(pressRuns, QStringLiteral("2")));
+    EXPECT_TRUE(waitFor(level, QStringLiteral("20%"))) << evaluate(level).toStdString();
     evaluate(press.arg("zoom-reset").arg(1));
-    ASSERT_TRUE(waitFor(level, QStringLiteral("100%"), 3000));
-    QTest::qWait(300);
-    EXPECT_EQ(evaluateJson(QStringLiteral("(t => [t.k, t.x, t.y])(d3.zoomTransform(svg.node()))")),
-              QJsonArray({1, 0, 0}));
+    ASSERT_TRUE(waitFor(pressRuns, QStringLiteral("3")));
+    EXPECT_TRUE(waitFor(level, QStringLiteral("100%"))) << evaluate(level).toStdString();
+    const QString transform = QStringLiteral("JSON.stringify((t => [t.k, t.x, t.y])(d3.zoomTransform(svg.node())))");
+    EXPECT_TRUE(waitFor(transform, QStringLiteral("[1,0,0]"))) << evaluate(transform).toStdString();
 }
 
 TEST_F(GraphWebViewTest, OnlyAClickOnACirclePostsItsIdAndOnlyAString)
@@ -204,7 +209,7 @@ TEST_F(GraphWebViewTest, OnlyAClickOnACirclePostsItsIdAndOnlyAString)
     EXPECT_EQ(clicks.count(), 0);
 
     EXPECT_EQ(evaluate(clickScript(circleOf.arg(1))), QStringLiteral("circle"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() > 0; }, test::waitCeiling()));
     QTest::qWait(300);
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks.front().front().toString(), kHostile);
@@ -230,7 +235,7 @@ TEST_F(GraphWebViewTest, EachNodeIsAButtonNamedByItsLabelThatTheKeysOpen)
     evaluate(press.arg("a").arg(0));
     evaluate(press.arg("Enter").arg(1));
     evaluate(press.arg(" ").arg(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() >= 2; }, test::waitCeiling()));
     QTest::qWait(300);
     ASSERT_EQ(clicks.count(), 2);
     EXPECT_EQ(clicks[0].front().toString(), kHostile);
@@ -246,7 +251,7 @@ TEST_F(GraphWebViewTest, ALargeGraphLoadsWholeAndALaterGraphChangesNothing)
     ASSERT_GT(buildGraphPage(large)->size(), 2 * 1024 * 1024) << "the page must exceed a data address's limit";
 
     showGraph(large);
-    ASSERT_TRUE(waitFor(QStringLiteral("document.querySelectorAll('circle').length"), QStringLiteral("2000"), 30000));
+    ASSERT_TRUE(waitFor(QStringLiteral("document.querySelectorAll('circle').length"), QStringLiteral("2000")));
     evaluate(QStringLiteral("simulation.stop(); 'stopped'"));
 
     window->rootObject()->setProperty("graph", QVariant::fromValue(EntityGraph(drawingGraph())));
@@ -296,7 +301,7 @@ TEST_F(GraphWebViewTest, ScreenshotOfASmallGraph)
                      GraphEdge{"d", "e", 1, {}}, GraphEdge{"d", "f", 1, {}}, GraphEdge{"b", "g", 1, {}}}};
     showGraph(graph);
     ASSERT_TRUE(waitFor(QStringLiteral("document.querySelectorAll('circle').length"), QStringLiteral("7")));
-    ASSERT_TRUE(waitFor(QStringLiteral("simulation.alpha() < 0.05"), QStringLiteral("true"), 20000));
+    ASSERT_TRUE(waitFor(QStringLiteral("simulation.alpha() < 0.05"), QStringLiteral("true")));
     test::saveScreenshot(*window, QStringLiteral("graph-web-view"));
 }
 

@@ -1,6 +1,8 @@
 #include "fakeprovider.h"
 #include "graphpages/synthesispagemodel.h"
 #include "store/storefixture.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QTest>
 
@@ -104,7 +106,7 @@ protected:
 
     bool waitIdle(SynthesisPageModel &page)
     {
-        return QTest::qWaitFor([&] { return !page.isProcessing(); }, 5000);
+        return QTest::qWaitFor([&] { return !page.isProcessing(); }, test::waitCeiling());
     }
 
     test::FakeProvider provider;
@@ -273,8 +275,7 @@ TEST_F(SynthesisPageTest, ClosingThePageWhileTheProviderAnswersIsSafe)
     page->startCompile();
     page.reset();
     provider.holding = false;
-    QTest::qWait(50);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM compiled_documents"), 1) << "the answer cost a request and is kept";
+    EXPECT_EVENTUALLY_EQ(count("SELECT COUNT(*) FROM compiled_documents"), 1) << "the answer cost a request and is kept";
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "fakeprovider.h"
 #include "graphpages/synthesispagemodel.h"
 #include "store/storefixture.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 #include "viewfinding.h"
 
 #include <QNetworkAccessManager>
@@ -110,21 +112,23 @@ TEST_F(SynthesisViewTest, FromTheStartPanelThroughTheMapToTheDocument)
     provider.answerWith(R"({"classification": "consensus"})");
     provider.answerWith(R"({"classification": "contested"})");
     click(item("deepAnalysisButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isProcessing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isProcessing(); }, test::waitCeiling()));
     page->setDecision(2, 3);
-    QTest::qWait(200);
-    QStringList badges;
-    for (QObject *badge : test::allNamed(window.get(), QStringLiteral("classificationBadge")))
-        badges << badge->property("text").toString();
-    badges.sort();
-    EXPECT_EQ(badges, QStringList({"consensus", "contested", "single"}));
-    EXPECT_EQ(item("synthesisStatus")->property("text").toString(), "Deep analysis complete");
-    EXPECT_FALSE(item("synthesisProgress")->isVisible());
+    const auto badges = [&] {
+        QStringList texts;
+        for (QObject *badge : test::allNamed(window.get(), QStringLiteral("classificationBadge")))
+            texts << badge->property("text").toString();
+        texts.sort();
+        return texts;
+    };
+    EXPECT_EVENTUALLY_EQ(badges(), QStringList({"consensus", "contested", "single"}));
+    EXPECT_EVENTUALLY_EQ(item("synthesisStatus")->property("text").toString(), "Deep analysis complete");
+    EXPECT_EVENTUALLY_FALSE(item("synthesisProgress")->isVisible());
     test::saveScreenshot(quickWindow(), QStringLiteral("synthesis-tension-map"));
 
     provider.answerWith("# Research Synthesis\n\n## Inflation\n\nEnergy prices drive it (Central banks explained).");
     click(item("compileDocumentButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("synthesisResultPanel")->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("synthesisResultPanel")->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(item("documentTitle")->property("text").toString(), "Research Synthesis");
     EXPECT_EQ(item("documentBody")->property("textFormat").toInt(), int(Qt::PlainText));
     test::saveScreenshot(quickWindow(), QStringLiteral("synthesis-result"));
@@ -153,9 +157,9 @@ TEST_F(SynthesisViewTest, WithTheProviderDownTheAnalysisSaysItFailedAndWhy)
         before << QString::number(int(cluster.classification));
 
     click(item("deepAnalysisButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isProcessing(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isProcessing(); }, 60000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->isProcessing(); }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isProcessing(); }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_TRUE(item("synthesisStatus")->isVisible());
 
     const QString status = item("synthesisStatus")->property("text").toString();
     EXPECT_TRUE(status.startsWith(QStringLiteral("Deep analysis failed: could not analyse any of the 3 clusters \u2014 ")))

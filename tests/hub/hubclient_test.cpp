@@ -1,5 +1,6 @@
 #include "fakehub.h"
 #include "hub/hubclient.h"
+#include "support/logcapture.h"
 #include "support/temphome.h"
 
 #include <QDir>
@@ -223,6 +224,33 @@ TEST_F(HubClientTest, AFileWhoseHashDiffersFromTheLinkedEtagIsRefused)
     EXPECT_TRUE(tree.filter(".incomplete").isEmpty()) << tree.join(", ").toStdString();
     EXPECT_TRUE(tree.filter("snapshots/").isEmpty());
     EXPECT_FALSE(tree.contains("refs/main"));
+}
+
+TEST_F(HubClientTest, TheLogFollowsAResumeToTheChecksumThatRefusesIt)
+{
+    // GIVEN a part left by an earlier attempt, and a content host that damages that file
+    writeFile(blob(weights) + ".incomplete", weights.left(120'000));
+    fake.setContentReply([this](const HttpRequest &request, const QByteArray &content) {
+        QByteArray sent = content;
+        if (content == weights)
+            sent[sent.size() - 1] = char(sent[sent.size() - 1] ^ 0x01);
+        return rangedReply(request, sent);
+    });
+    const LogCapture log;
+
+    // WHEN the model is fetched
+    ASSERT_FALSE(fetchSnapshot().ok());
+
+    // THEN the log says where the download resumed, warns of the file that failed its
+    // checksum, and ends with the failure of the fetch
+    const QStringList lines = log.lines("quillora.hub");
+    EXPECT_TRUE(lines.contains("resuming model.safetensors at 120000 of 300000 bytes")) << lines.join('\n').toStdString();
+    const QStringList warnings = log.warnings("quillora.hub");
+    ASSERT_EQ(warnings.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(warnings.first().startsWith("model.safetensors does not match its checksum"))
+        << warnings.first().toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith("fetching acme/tiny-model at main failed: ")) << lines.last().toStdString();
 }
 
 TEST_F(HubClientTest, ADroppedConnectionKeepsOnlyThePartAndTheNextAttemptResumes)

@@ -1,4 +1,5 @@
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -186,13 +187,13 @@ TEST_F(LocalHttpServerTest, AnswersAClientThatBlocksTheTestThreadAfterTheDelay)
     server.setReply("/slow", slow);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
-    ASSERT_TRUE(socket.waitForConnected(2000));
+    ASSERT_TRUE(socket.waitForConnected(test::waitCeiling()));
     QElapsedTimer timer;
     timer.start();
 
     socket.write("GET /slow HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    while (socket.waitForReadyRead(2000))
+    while (socket.waitForReadyRead(test::waitCeiling()))
         answer += socket.readAll();
 
     EXPECT_GE(timer.elapsed(), 150);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/recordvariant.h"
 #include "player/videoopener.h"
+#include "ui/recordvariant.h"
 
 #include <QObject>
 #include <QVariant>

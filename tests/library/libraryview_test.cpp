@@ -5,6 +5,7 @@
 #include "library/librarymodel.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -104,7 +105,7 @@ protected:
         EXPECT_TRUE(menu);
         if (!menu)
             return {};
-        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
         QStringList entries;
         for (int i = 0; i < menu->property("count").toInt(); ++i) {
             QQuickItem *entry = nullptr;
@@ -145,7 +146,7 @@ TEST_F(LibraryViewTest, APlaylistOffersTheSortMenuAndAnEmptyListNoExport)
 
     click(item("sortButton"));
     QObject *menu = object("sortMenu");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(menu->property("count").toInt(), 7);
     settle();
     test::saveScreenshot(quickWindow(), QStringLiteral("library-playlist-sort-menu"));
@@ -171,7 +172,7 @@ TEST_F(LibraryViewTest, TheRenameSheetOpensFilledAndRenamesOnReturn)
 {
     model->beginRename("course");
     QObject *sheet = object("renameSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     QQuickItem *field = item("renameField");
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Linear Algebra"));
     EXPECT_TRUE(field->hasActiveFocus());
@@ -184,7 +185,7 @@ TEST_F(LibraryViewTest, TheRenameSheetOpensFilledAndRenamesOnReturn)
     type("Algebra I ");
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(db->fetchAllPlaylists().valueOr({}).at(0).name, QStringLiteral("Algebra I"));
     EXPECT_EQ(item("playlistRow0")->property("text").toString(), QStringLiteral("Algebra I"));
 }
@@ -260,7 +261,7 @@ TEST_F(LibraryViewTest, TheNewPlaylistSheetCreatesOnlyANamedPlaylist)
 {
     click(item("newPlaylistButton"));
     QObject *sheet = object("newPlaylistSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(item("newPlaylistField")->hasActiveFocus());
     type("   ");
     EXPECT_FALSE(item("createPlaylistButton")->isEnabled());
@@ -273,18 +274,18 @@ TEST_F(LibraryViewTest, TheNewPlaylistSheetCreatesOnlyANamedPlaylist)
     test::saveScreenshot(quickWindow(), QStringLiteral("library-new-playlist-sheet"));
     QTest::keyClick(&quickWindow(), Qt::Key_Return);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
     const auto playlists = db->fetchAllPlaylists().valueOr({});
     ASSERT_EQ(playlists.size(), 3u);
     EXPECT_EQ(playlists[2].name, QStringLiteral("Reading"));
     EXPECT_TRUE(findItem(quickWindow().contentItem(), QStringLiteral("playlistRow2")));
 
     click(item("newPlaylistButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(item("newPlaylistField")->property("text").toString().isEmpty());
     type("Draft");
     QTest::keyClick(&quickWindow(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(db->fetchAllPlaylists().valueOr({}).size(), 3u);
     EXPECT_TRUE(model->newPlaylistName().isEmpty());
 }
@@ -295,7 +296,7 @@ TEST_F(LibraryViewTest, TheImportSheetHintsAtBadInputShowsItsProgressAndAlertsOn
     model->setPlaylistImporter(fake.importer());
     click(item("importPlaylistButton"));
     QObject *sheet = object("playlistImportSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, test::waitCeiling()));
     EXPECT_FALSE(item("importButton")->isEnabled());
     EXPECT_FALSE(item("importHint")->isVisible());
 
@@ -317,9 +318,9 @@ TEST_F(LibraryViewTest, TheImportSheetHintsAtBadInputShowsItsProgressAndAlertsOn
     test::saveScreenshot(quickWindow(), QStringLiteral("library-import-sheet-importing"));
 
     fake.release(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }, test::waitCeiling()));
     QObject *alert = object("playlistImportAlert");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("opened").toBool(); }, test::waitCeiling()));
     settle();
     test::saveScreenshot(quickWindow(), QStringLiteral("library-import-failed-alert"));
 }

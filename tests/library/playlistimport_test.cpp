@@ -2,6 +2,7 @@
 #include "libraryfixture.h"
 
 #include "library/librarymodel.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,7 +38,7 @@ protected:
     {
         const int before = fake.finished;
         fake.release(std::move(playlist));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.finished > before; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.finished > before; }, test::waitCeiling()));
         QCoreApplication::processEvents();
     }
     enum class State { Closed, Editing, Importing, ImportingUnseen };

@@ -2,6 +2,7 @@
 
 #include "library/librarymodel.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ protected:
         model->setYtPlaylistURL(text);
         model->startPlaylistImport();
         // Without a key the import ends before any request, so it may be over already.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isImporting(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isImporting(); }, test::waitCeiling()));
         EXPECT_FALSE(model->showYTImport());
     }
     std::int64_t videoCount() { return count("SELECT COUNT(*) FROM videos"); }

@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -55,7 +56,7 @@ protected:
 
     bool waitForRuns(qsizetype count) const
     {
-        return QTest::qWaitFor([&] { return runs().size() >= count; }, 10'000);
+        return QTest::qWaitFor([&] { return runs().size() >= count; }, test::waitCeiling());
     }
 
     int windows = 0;
@@ -151,9 +152,10 @@ TEST_F(AudioStreamExtractorTest, ACandidateThatCannotBeStartedLeavesNoChild)
 TEST_F(AudioStreamExtractorTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace)
 {
     givenScript(candidate(1), "trap '' TERM; echo $$ > '" + pidPath().toUtf8() + "'; exec sleep 30");
-    auto extractor = makeExtractor(300ms);
+    // A grace far longer than a busy machine takes to return from stop().
+    auto extractor = makeExtractor(3s);
     extractor->start(QStringLiteral("https://live.example/a.m3u8"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::readFile(pidPath()).trimmed().isEmpty(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::readFile(pidPath()).trimmed().isEmpty(); }, test::waitCeiling()));
     const qint64 pid = test::readFile(pidPath()).trimmed().toLongLong();
     ASSERT_EQ(pid, extractor->processId());
 
@@ -161,8 +163,8 @@ TEST_F(AudioStreamExtractorTest, AChildThatIgnoresTheStopIsKilledAfterTheGrace)
     clock.start();
     extractor->stop();
     EXPECT_FALSE(extractor->isRunning()) << "stop forgets the child at once";
-    EXPECT_LT(clock.elapsed(), 100) << "stop waited for the child";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, 5'000)) << "the child outlived the grace";
+    EXPECT_LT(clock.elapsed(), 1500) << "stop waited for the child";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, test::waitCeiling())) << "the child outlived the grace";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "briefproviders.h"
 #include "coveragepagefakes.h"
 #include "livemonitorfixture.h"
+#include "support/waitceiling.h"
 
 #include <QPointer>
 #include <QTest>
@@ -50,7 +51,7 @@ protected:
             co_await std::move(generating);
             finished = true;
         }(presenter, done);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, test::waitCeiling()));
     }
 
     std::vector<CoverageBrief> storedBriefs(const QString &coverageId)
@@ -134,9 +135,9 @@ TEST_F(CoverageBriefPresenterTest, ACoverageEndedDuringTheRunNamesTheSheetCovera
     const std::unique_ptr<CoverageBriefPresenter> presenter = makePresenter(*monitor);
 
     presenter->generateBrief();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, test::waitCeiling()));
     monitor->endCoverage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() != nullptr; }, test::waitCeiling()));
 
     EXPECT_EQ(presenter->briefPanel()->coverageName(), QStringLiteral("Coverage"));
 }
@@ -164,11 +165,11 @@ TEST_F(CoverageBriefPresenterTest, ClosingThePageDuringARunStoresTheBriefAndShow
     std::unique_ptr<CoverageBriefPresenter> presenter = makePresenter(*monitor);
 
     presenter->generateBrief();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, test::waitCeiling()));
     presenter.reset();
     monitor.reset();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedBriefs(coverage.id).size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedBriefs(coverage.id).size() == 1; }, test::waitCeiling()));
     EXPECT_EQ(storedBriefs(coverage.id)[0].bodyMarkdown, QStringLiteral("# Stored anyway"));
     QTest::qWait(50); // the released service goes from the event loop
 }

@@ -3,6 +3,7 @@
 #include "briefproviders.h"
 #include "coveragefixture.h"
 #include "ai/awaittask.h"
+#include "support/waitceiling.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -323,11 +324,11 @@ TEST_F(CoverageBriefServiceTest, AServiceReleasedDuringARunStoresItsBriefAndThen
 
     std::optional<std::optional<CoverageBrief>> result;
     test::collectInto(service->generateBrief(coverage), result);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, test::waitCeiling()));
     service->releaseWhenIdle();
     EXPECT_TRUE(service) << "kept while its run goes on";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value() && !service; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value() && !service; }, test::waitCeiling()));
     ASSERT_TRUE(*result);
     const std::vector<CoverageBrief> stored = storedBriefs(coverage.id);
     ASSERT_EQ(stored.size(), 1u);

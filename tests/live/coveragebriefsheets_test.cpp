@@ -7,6 +7,7 @@
 #include "livemonitorfixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -85,9 +86,9 @@ TEST_F(CoverageBriefSheetsTest, AFailureShowsTheAlertAndItsOkClearsIt)
 
     presenter->generateBrief();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->hasBriefError(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->hasBriefError(); }, test::waitCeiling()));
     QQuickItem *ok = test::itemIn(*page, "alertAcceptButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ok && ok->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok && ok->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(test::itemIn(*page, "alertHeading")->property("text").toString(), QStringLiteral("Brief generation failed"));
     EXPECT_EQ(test::itemIn(*page, "alertMessage")->property("text").toString(),
               QStringLiteral("Brief generation failed: Local AI: The local model is not downloaded"));
@@ -97,7 +98,7 @@ TEST_F(CoverageBriefSheetsTest, AFailureShowsTheAlertAndItsOkClearsIt)
 
     test::clickItem(*page, ok);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter->hasBriefError(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter->hasBriefError(); }, test::waitCeiling()));
     EXPECT_EQ(presenter->buttonTitle(), QStringLiteral("Generate Brief"));
 }
 
@@ -109,20 +110,20 @@ TEST_F(CoverageBriefSheetsTest, TheHeadersButtonReadsGeneratingAndWaitsWhileARun
     givenWindowAt(*addStream(*monitor), 5, QStringLiteral("Polls close in the east."));
     QQuickItem *button = test::itemIn(*page, "generateBriefButton");
     ASSERT_TRUE(button && button->isVisible());
-    QTest::qWait(300); // the header lays out its coverage buttons
+    ASSERT_TRUE(test::waitForNextFrame(*page)); // the header lays out its coverage buttons
 
     test::clickItem(*page, button);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->isGenerating(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->isGenerating(); }, test::waitCeiling()));
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Generating\u2026"));
     EXPECT_FALSE(button->isEnabled());
     QTest::qWait(100);
     test::saveScreenshot(*page, QStringLiteral("live-header-generating"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return briefWindow() != nullptr; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return briefWindow() != nullptr; }, test::waitCeiling()));
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Generate Brief"));
     EXPECT_TRUE(button->isEnabled());
     test::clickItem(*briefWindow(), test::itemIn(*briefWindow(), "doneButton"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() == nullptr; }, test::waitCeiling()));
 }
 
 TEST_F(CoverageBriefSheetsTest, TheHeadersHistoryOpensTheHistoryPageAndDoneClosesIt)
@@ -137,13 +138,13 @@ TEST_F(CoverageBriefSheetsTest, TheHeadersHistoryOpensTheHistoryPageAndDoneClose
                     history = qobject_cast<QQuickWindow *>(window);
             return history != nullptr;
         },
-        5'000));
+        test::waitCeiling()));
     EXPECT_EQ(history->transientParent(), page);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(history, test::waitCeiling()));
 
     test::clickItem(*history, test::itemIn(*history, "doneButton"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !history || !history->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !history || !history->isVisible(); }, test::waitCeiling()));
 }
 
 TEST_F(CoverageBriefSheetsTest, ABriefOpensItsSheetOverThePageAndDoneClosesIt)
@@ -155,15 +156,15 @@ TEST_F(CoverageBriefSheetsTest, ABriefOpensItsSheetOverThePageAndDoneClosesIt)
 
     presenter->generateBrief();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return briefWindow() != nullptr; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return briefWindow() != nullptr; }, test::waitCeiling()));
     QQuickWindow *sheet = briefWindow();
     EXPECT_EQ(sheet->transientParent(), page);
     EXPECT_EQ(test::itemIn(*sheet, "coverageName")->property("text").toString(), QStringLiteral("Election night"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, test::waitCeiling()));
 
     test::clickItem(*sheet, test::itemIn(*sheet, "doneButton"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presenter->briefPanel() == nullptr; }, test::waitCeiling()));
 }
 
 } // namespace

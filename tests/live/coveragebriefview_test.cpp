@@ -7,6 +7,7 @@
 #include "support/readonlyfile.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -186,7 +187,7 @@ TEST_F(CoverageBriefViewTest, ReturnClosesThePanel)
 
     QTest::keyClick(window, Qt::Key_Return);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(dismissed.size(), 1);
 }
 

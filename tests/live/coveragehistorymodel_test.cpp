@@ -4,6 +4,7 @@
 #include "live/coveragebriefservice.h"
 #include "coveragehistoryfixture.h"
 #include "support/readonlyfile.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,10 +230,10 @@ TEST_F(CoverageHistoryModelTest, ABriefWhoseCoverageIsNoLongerListedIsTitledCove
         co_await std::move(generating);
         co_return true;
     }(*model), done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return providers.server.requestCount() == 1; }, test::waitCeiling()));
     model->requestDelete();
     model->confirmDelete();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, test::waitCeiling()));
 
     ASSERT_TRUE(model->briefPanel());
     EXPECT_EQ(model->briefPanel()->coverageName(), QStringLiteral("Coverage"));

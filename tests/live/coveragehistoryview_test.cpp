@@ -4,6 +4,7 @@
 #include "coverageviewhelpers.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -110,7 +111,7 @@ TEST_F(CoverageHistoryViewTest, DeleteAsksFirstThenLeavesThePlaceholder)
 
     test::clickItem(page, test::itemIn(page, "deleteButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->confirmingDelete() && shown("alertAcceptButton"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->confirmingDelete() && shown("alertAcceptButton"); }, test::waitCeiling()));
     EXPECT_EQ(textOf("alertHeading"),
               QStringLiteral("Delete this coverage and all its sessions, quotes, captures, and briefs?"));
     EXPECT_EQ(test::itemIn(page, "alertAcceptButton")->property("text").toString(), QStringLiteral("Delete"));
@@ -119,7 +120,7 @@ TEST_F(CoverageHistoryViewTest, DeleteAsksFirstThenLeavesThePlaceholder)
 
     test::clickItem(page, test::itemIn(page, "alertAcceptButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("placeholder"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("placeholder"); }, test::waitCeiling()));
     EXPECT_TRUE(model->coverages().empty());
     EXPECT_FALSE(model->confirmingDelete());
 }
@@ -139,12 +140,12 @@ TEST_F(CoverageHistoryViewTest, OpenBriefShowsTheNewestBriefOverThePage)
                     sheet = qobject_cast<QQuickWindow *>(window);
             return sheet != nullptr;
         },
-        5000));
+        test::waitCeiling()));
     EXPECT_EQ(sheet->transientParent(), &page);
     EXPECT_EQ(test::itemIn(*sheet, "coverageName")->property("text").toString(), QStringLiteral("Election night"));
     EXPECT_EQ(test::itemIn(*sheet, "briefBody")->property("text").toString(), QStringLiteral("# Brief"));
     sheet->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->briefPanel() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->briefPanel() == nullptr; }, test::waitCeiling()));
 }
 
 TEST_F(CoverageHistoryViewTest, ReturnClosesThePage)
@@ -154,7 +155,7 @@ TEST_F(CoverageHistoryViewTest, ReturnClosesThePage)
 
     QTest::keyClick(&page, Qt::Key_Return);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(dismissed.size(), 1);
 }
 

@@ -1,8 +1,10 @@
 #include "live/audiostreamextractor.h"
 
 #include "childprocess.h"
+#include "support/eventually.h"
 #include "support/livestreamfixture.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -50,11 +52,11 @@ TEST_F(ExtractorStreamTest, AFinishedStreamGivesItsWholeWindowsAndDropsTheRest)
     // WHEN ffmpeg reads it to its end
     extractor->start(stream->playlistUrl());
     ASSERT_TRUE(extractor->isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !extractor->isRunning(); }, 30'000)) << "ffmpeg did not finish";
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !extractor->isRunning(); }, test::waitCeiling())) << "ffmpeg did not finish";
+    QTest::qWait(300); // time for a window that should not come
 
     // THEN the two windows hold the tone, and the last two seconds never arrive
-    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_EVENTUALLY_EQ(windows.size(), 2u);
     for (const std::vector<float> &window : windows) {
         EXPECT_EQ(window.size(), 80000u);
         EXPECT_GT(rms(window), 0.05) << "the window holds no tone";
@@ -68,7 +70,7 @@ TEST_F(ExtractorStreamTest, ALiveStreamGivesAWindowAboutEveryFiveSeconds)
     auto extractor = makeExtractor();
     clock.start();
     extractor->start(stream->playlistUrl());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.size() >= 2; }, 25'000)) << windows.size() << " windows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.size() >= 2; }, test::waitCeiling())) << windows.size() << " windows";
 
     // ffmpeg may start a few seconds behind the live edge, so the first window can come
     // early; from then on the stream's own pace sets the gaps.
@@ -94,7 +96,7 @@ TEST_F(ExtractorStreamTest, StoppingOrDestroyingBeforeAnyOutputLeavesNoChild)
         else
             extractor->stop();
 
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, 8'000)) << "ffmpeg is still there";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(pid); }, test::waitCeiling())) << "ffmpeg is still there";
         QTest::qWait(500);
         EXPECT_TRUE(windows.empty());
     }
@@ -111,7 +113,7 @@ TEST_F(ExtractorStreamTest, ALocalFileIsNoStreamAndGivesNothing)
         windows.clear();
         auto extractor = makeExtractor();
         extractor->start(address);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !extractor->isRunning(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !extractor->isRunning(); }, test::waitCeiling()));
         QTest::qWait(200);
         EXPECT_TRUE(windows.empty());
     }

@@ -2,6 +2,7 @@
 #include "livemonitorfixture.h"
 #include "support/livestreamfixture.h"
 #include "support/readonlyfile.h"
+#include "support/waitceiling.h"
 
 #include <QImage>
 
@@ -21,7 +22,7 @@ protected:
         tab = service->addStream(stream->playlistUrl(), QStringLiteral("Loopback"), {});
     }
 
-    bool waitForFrame() const { return QTest::qWaitFor([&] { return tab->player()->hasFrame(); }, 20'000); }
+    bool waitForFrame() const { return QTest::qWaitFor([&] { return tab->player()->hasFrame(); }, test::waitCeiling()); }
 
     std::optional<LiveCapture> capture()
     {

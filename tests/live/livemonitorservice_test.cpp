@@ -1,4 +1,5 @@
 #include "livemonitorfixture.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -218,7 +219,7 @@ TEST_F(LiveMonitorTest, ReleasingTheServiceEndsItsStreamsAndTheirFfmpegChildren)
         EXPECT_EQ(row->endedAt, std::int64_t(clockSeconds));
     }
     for (qint64 child : children)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(child); }, 8'000)) << "ffmpeg outlived the page";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(child); }, test::waitCeiling())) << "ffmpeg outlived the page";
     // Closing the page ends no coverage.
     EXPECT_EQ(db->fetchAllCoverageSessions()->front().endedAt, std::nullopt);
 }

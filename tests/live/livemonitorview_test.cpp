@@ -2,9 +2,11 @@
 #include "live/livepagemodel.h"
 #include "livemonitorfixture.h"
 #include "sentencerecognizer.h"
+#include "support/eventually.h"
 #include "support/livestreamfixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 #include "transcription/transcriptionservice.h"
 
 #include <QDateTime>
@@ -54,7 +56,7 @@ protected:
     void type(QQuickWindow &in, const QString &text)
     {
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return in.activeFocusItem() && in.activeFocusItem()->inherits("QQuickTextInput"); }, 2'000));
+            [&] { return in.activeFocusItem() && in.activeFocusItem()->inherits("QQuickTextInput"); }, test::waitCeiling()));
         for (const QChar c : text)
             QTest::keyClick(&in, c.toLatin1());
     }
@@ -71,7 +73,7 @@ protected:
                 const auto &tabs = service->activeSessions();
                 return std::all_of(tabs.begin(), tabs.end(), [](LiveTab *tab) { return tab->player()->hasFrame(); });
             },
-            20'000));
+            test::waitCeiling()));
         QTest::qWait(500);
     }
     static void settle(int ms = 200) { QTest::qWait(ms); }
@@ -111,10 +113,10 @@ TEST_F(LiveMonitorViewTest, TheAddStreamSheetStartsAStreamAndCancelKeepsWhatWasT
     open();
     click(named(QStringLiteral("addStreamButton")));
     QQuickWindow &add = sheet("addStreamSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(add.width(), 400);
     EXPECT_FALSE(named(QStringLiteral("startMonitoringButton"))->isEnabled());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&add, test::waitCeiling()));
     type(add, QStringLiteral("https://cdn.example/live.m3u8"));
     EXPECT_TRUE(named(QStringLiteral("startMonitoringButton"))->isEnabled());
     settle();
@@ -122,17 +124,17 @@ TEST_F(LiveMonitorViewTest, TheAddStreamSheetStartsAStreamAndCancelKeepsWhatWasT
 
     // Escape closes it and keeps the address.
     QTest::keyClick(&add, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, test::waitCeiling()));
     EXPECT_FALSE(page().showAddStream());
     EXPECT_EQ(page().newStreamURL(), QStringLiteral("https://cdn.example/live.m3u8"));
 
     // Reopened, Return starts it.
     click(named(QStringLiteral("addStreamButton")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, 2'000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&add, test::waitCeiling()));
     EXPECT_EQ(textOf(QStringLiteral("streamUrlField")), QStringLiteral("https://cdn.example/live.m3u8"));
     QTest::keyClick(&add, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, test::waitCeiling()));
     ASSERT_EQ(service->activeSessions().size(), 1u);
     EXPECT_EQ(service->activeSessions().front()->title(), QStringLiteral("Live Stream"));
     EXPECT_TRUE(named(QStringLiteral("streamGrid"))->isVisible());
@@ -152,8 +154,7 @@ TEST_F(LiveMonitorViewTest, AGridOfThreeStreamsAndFocusModeWithItsStrip)
 
     // The tile's focus button puts its stream in focus over a strip of the other two.
     click(test::findInScene<QQuickItem>(secondTile, QStringLiteral("focusButton")));
-    settle(600);
-    EXPECT_TRUE(named(QStringLiteral("focusMode"))->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named(QStringLiteral("focusMode"))->isVisible());
     EXPECT_FALSE(named(QStringLiteral("streamGrid"))->isVisible());
     EXPECT_EQ(named(QStringLiteral("focusedTile"))->property("tab").value<LiveTab *>()->sessionId(), second);
     EXPECT_TRUE(named(QStringLiteral("thumbnailStrip"))->isVisible());
@@ -164,12 +165,10 @@ TEST_F(LiveMonitorViewTest, AGridOfThreeStreamsAndFocusModeWithItsStrip)
     // A thumbnail's picture switches focus; the focused tile's stop returns to the grid.
     const QString third = service->activeSessions()[2]->sessionId();
     click(test::findInScene<QQuickItem>(named(QStringLiteral("thumbnail_") + third), QStringLiteral("pictureButton")));
-    settle();
-    EXPECT_EQ(page().focusedTabId(), third);
+    EXPECT_EVENTUALLY_EQ(page().focusedTabId(), third);
     click(test::findInScene<QQuickItem>(named(QStringLiteral("focusedTile")), QStringLiteral("stopButton")));
-    settle();
-    EXPECT_TRUE(named(QStringLiteral("streamGrid"))->isVisible());
-    EXPECT_EQ(service->activeSessions().size(), 2u);
+    EXPECT_EVENTUALLY_TRUE(named(QStringLiteral("streamGrid"))->isVisible());
+    EXPECT_EVENTUALLY_EQ(service->activeSessions().size(), 2u);
 }
 
 TEST_F(LiveMonitorViewTest, ACoverageShowsInTheHeaderUntilItEnds)
@@ -178,14 +177,14 @@ TEST_F(LiveMonitorViewTest, ACoverageShowsInTheHeaderUntilItEnds)
     service->addStream(QStringLiteral("https://cdn.example/a.m3u8"), QStringLiteral("Press room"), {});
     click(named(QStringLiteral("newCoverageButton")));
     QQuickWindow &coverage = sheet("newCoverageSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coverage.isVisible(); }, 2'000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&coverage));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverage.isVisible(); }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&coverage, test::waitCeiling()));
     EXPECT_EQ(coverage.width(), 420);
     type(coverage, QStringLiteral("  Fed Decision"));
     settle();
     test::saveScreenshot(coverage, QStringLiteral("live-new-coverage-sheet"));
     QTest::keyClick(&coverage, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !coverage.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coverage.isVisible(); }, test::waitCeiling()));
 
     EXPECT_EQ(service->currentCoverageName(), QStringLiteral("Fed Decision"));
     EXPECT_TRUE(named(QStringLiteral("coveringRow"))->isVisible());
@@ -198,9 +197,8 @@ TEST_F(LiveMonitorViewTest, ACoverageShowsInTheHeaderUntilItEnds)
     test::saveScreenshot(quickWindow(), QStringLiteral("live-monitor-coverage"));
 
     click(named(QStringLiteral("endCoverageButton")));
-    settle();
-    EXPECT_TRUE(named(QStringLiteral("newCoverageButton"))->isVisible());
-    EXPECT_TRUE(named(QStringLiteral("emptyState"))->isVisible()) << "its stream was not stopped";
+    EXPECT_EVENTUALLY_TRUE(named(QStringLiteral("newCoverageButton"))->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named(QStringLiteral("emptyState"))->isVisible()) << "its stream was not stopped";
 }
 
 TEST_F(LiveMonitorViewTest, CtrlShiftQQuotesTheTargetStreamAndDoesNothingWithoutOne)
@@ -219,17 +217,16 @@ TEST_F(LiveMonitorViewTest, CtrlShiftQQuotesTheTargetStreamAndDoesNothingWithout
     QTest::keyClick(&quickWindow(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(service->sessionQuotes().size(), 1u);
     EXPECT_EQ(service->sessionQuotes().front().text, QStringLiteral("second stream"));
-    settle();
-    EXPECT_EQ(textOf(QStringLiteral("quotesButton")), QStringLiteral("Quotes (1)"));
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("quotesButton")), QStringLiteral("Quotes (1)"));
     EXPECT_TRUE(named(QStringLiteral("quotesButton"))->isEnabled());
 
     // The header's button opens the quotes, and "Done" closes them.
     click(named(QStringLiteral("quotesButton")));
     QQuickWindow &quotes = sheet("quotesSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quotes.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quotes.isVisible(); }, test::waitCeiling()));
     EXPECT_TRUE(test::findInScene<QQuickItem>(&quotes, QStringLiteral("quoteRow_") + service->sessionQuotes().front().id));
     click(test::findInScene<QQuickItem>(&quotes, QStringLiteral("doneButton")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !quotes.isVisible(); }, 2'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !quotes.isVisible(); }, test::waitCeiling()));
     EXPECT_FALSE(page().showQuotes());
 }
 
@@ -256,13 +253,13 @@ TEST_F(LiveMonitorViewTest, AStreamAddedOnThePageIsWatchedTranscribedAlertedQuot
     // WHEN the stream is added through the sheet with that keyword
     click(named(QStringLiteral("addStreamButton")));
     QQuickWindow &add = sheet("addStreamSheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, 2'000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add.isVisible(); }, test::waitCeiling()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&add, test::waitCeiling()));
     type(add, stream->playlistUrl());
     click(named(QStringLiteral("alertKeywordsField")));
     type(add, QStringLiteral("budget"));
     QTest::keyClick(&add, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, 2'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.isVisible(); }, test::waitCeiling()));
     ASSERT_EQ(service->activeSessions().size(), 1u);
     LiveTab *tab = service->activeSessions().front();
     auto *tile = named(QStringLiteral("gridTile_") + tab->sessionId());
@@ -272,16 +269,16 @@ TEST_F(LiveMonitorViewTest, AStreamAddedOnThePageIsWatchedTranscribedAlertedQuot
     };
 
     // THEN its picture, and "Listening..." until the first line
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->player()->hasFrame(); }, 20'000)) << "no picture";
-    if (tab->recentTranscript().empty()) {
-        EXPECT_EQ(tileText("latestLineText"), QStringLiteral("Listening..."));
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->player()->hasFrame(); }, test::waitCeiling())) << "no picture";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !tab->recentTranscript().empty() || tileText("latestLineText") == QStringLiteral("Listening..."); },
+        test::waitCeiling()))
+        << "the tile read " << tileText("latestLineText").toStdString() << " before its first line";
 
     // THEN the line the model heard, and the alert's badge
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->alerts().empty(); }, 30'000)) << "no alert";
-    QTest::qWait(200);
-    EXPECT_EQ(tileText("latestLineText"), QStringLiteral("The budget vote is on"));
-    EXPECT_TRUE(test::findInScene<QQuickItem>(tile, QStringLiteral("alertBadge"))->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->alerts().empty(); }, test::waitCeiling())) << "no alert";
+    EXPECT_EVENTUALLY_EQ(tileText("latestLineText"), QStringLiteral("The budget vote is on"));
+    EXPECT_EVENTUALLY_TRUE(test::findInScene<QQuickItem>(tile, QStringLiteral("alertBadge"))->isVisible());
     test::saveScreenshot(quickWindow(), QStringLiteral("live-monitor-watching"));
 
     // WHEN the quote and frame buttons are pressed
@@ -289,8 +286,8 @@ TEST_F(LiveMonitorViewTest, AStreamAddedOnThePageIsWatchedTranscribedAlertedQuot
     click(test::findInScene<QQuickItem>(tile, QStringLiteral("frameButton")));
 
     // THEN the header counts them, and the store holds every row
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(QStringLiteral("capturesButton")) == "Captures (1)"; }, 10'000));
-    EXPECT_EQ(textOf(QStringLiteral("quotesButton")), QStringLiteral("Quotes (1)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(QStringLiteral("capturesButton")) == "Captures (1)"; }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("quotesButton")), QStringLiteral("Quotes (1)"));
     EXPECT_EQ(db->fetchLiveQuotes(tab->sessionId())->size(), 1u);
     EXPECT_EQ(db->fetchLiveCaptures(tab->sessionId())->size(), 1u);
     EXPECT_GE(db->fetchLiveAlerts(tab->sessionId())->size(), 1u);

@@ -3,6 +3,7 @@
 
 #include "support/livestreamfixture.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/sources/awaittask.h"
 
 #include <QImage>
@@ -29,7 +30,7 @@ protected:
         QSignalSpy first(&player, &LivePlayer::firstFrameArrived);
         player.setSource(QUrl(stream->playlistUrl()));
         player.play();
-        return first.wait(20'000) && player.hasFrame();
+        return first.wait(test::waitCeiling()) && player.hasFrame();
     }
 
     static std::optional<QImage> capture(const QVideoFrame &frame)
@@ -88,11 +89,17 @@ TEST_F(LivePlayerTest, ThePlayingStreamsFramesBecomePngsOfItsPicture)
 
     // The drawn frame number moves on while the stream plays, and the conversion off
     // the GUI thread has not stopped playback.
-    QTest::qWait(2'000);
-    const std::optional<QImage> later = capture(player.latestFrame());
+    const QImage firstPicture = first->convertToFormat(QImage::Format_RGB888);
+    std::optional<QImage> later;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            later = capture(player.latestFrame());
+            return later && later->convertToFormat(QImage::Format_RGB888) != firstPicture;
+        },
+        test::waitCeiling()))
+        << "the picture did not move on";
     ASSERT_TRUE(later) << "the later frame gave no PNG";
     EXPECT_EQ(later->size(), stream->pictureSize());
-    EXPECT_NE(later->convertToFormat(QImage::Format_RGB888), first->convertToFormat(QImage::Format_RGB888));
     EXPECT_GT(player.currentTimeSeconds(), 0.0);
 }
 
@@ -106,13 +113,13 @@ TEST_F(LivePlayerTest, FramesGoToTheLastRegisteredSinkOnly)
 
     // GIVEN the first registered: it receives the picture
     player.setDisplaySink(&first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toFirst.count() >= 3; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toFirst.count() >= 3; }, test::waitCeiling()));
 
     // WHEN a second registers, it takes over, and releasing the first changes nothing
     player.setDisplaySink(&second);
     player.releaseDisplaySink(&first);
     toFirst.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond.count() >= 3; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond.count() >= 3; }, test::waitCeiling()));
     EXPECT_EQ(toFirst.count(), 0);
 
     // WHEN the second is released, nothing is forwarded
@@ -128,7 +135,7 @@ TEST_F(LivePlayerTest, FramesGoToTheLastRegisteredSinkOnly)
     QTest::qWait(200);
     doomed.reset();
     player.setDisplaySink(&second);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond.count() >= 3; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toSecond.count() >= 3; }, test::waitCeiling()));
 }
 
 } // namespace

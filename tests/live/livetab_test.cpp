@@ -1,4 +1,5 @@
 #include "livetabfixture.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 
@@ -47,7 +48,7 @@ TEST_F(LiveTabTest, AThirdWindowWhileTwoAreInFlightIsDroppedAndTheNextAfterAFini
     EXPECT_EQ(tab->pendingChunks(), 2);
 
     recognizer->releaseOne();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 1; }, test::waitCeiling()));
     tab->handleAudioChunk(std::vector<float>(80000, 4.f));
     EXPECT_EQ(tab->pendingChunks(), 2);
 
@@ -82,7 +83,7 @@ TEST_F(LiveTabTest, AnEmptyOrMissingTextMakesNoSegment)
     givenWindowAt(*tab, 5, QString());
     recognizer->answer = std::nullopt;
     tab->handleAudioChunk(std::vector<float>(80000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
     EXPECT_TRUE(tab->recentTranscript().empty());
     EXPECT_EQ(recognizer->requestedModels, (QStringList{"openai_whisper-small", "openai_whisper-small"}));
 }
@@ -206,12 +207,12 @@ TEST_F(LiveTabTest, FiveStreamsShareOneRecognizerPassAtATimeInArrivalOrder)
         for (int i = 0; i < 5; ++i)
             expectedOrder.append(float(round * 10 + i));
     for (int pass = 0; pass < 10; ++pass) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, 5'000)) << "pass " << pass;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->held.size() == 1; }, test::waitCeiling())) << "pass " << pass;
         EXPECT_EQ(recognizer->running, 1);
         recognizer->releaseOne();
     }
     for (const auto &tab : tabs)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->pendingChunks() == 0; }, test::waitCeiling()));
     EXPECT_EQ(recognizer->mostAtOnce, 1);
     EXPECT_EQ(recognizer->firstSamples, expectedOrder);
     for (const auto &tab : tabs)

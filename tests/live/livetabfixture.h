@@ -5,6 +5,7 @@
 #include "live/livetab.h"
 #include "store/appdatabase.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/sources/awaittask.h"
 
 #include <QCoroFuture>
@@ -165,7 +166,7 @@ protected:
     }
 
     // Runs start() to its end (it does not end while the resolver holds).
-    static bool started(LiveTab &tab, int timeoutMs = 10'000)
+    static bool started(LiveTab &tab, int timeoutMs = test::waitCeiling())
     {
         return awaitTaskWithin(
                    [](LiveTab &t) -> QCoro::Task<bool> {
@@ -186,7 +187,7 @@ protected:
         std::vector<float> window(80000, 0.f);
         window.front() = marker;
         tab.handleAudioChunk(std::move(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tab.pendingChunks() == 0; }, 5'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab.pendingChunks() == 0; }, test::waitCeiling()));
     }
 
     // A stand-in for ffmpeg that logs its arguments, one per line, and then sleeps.
@@ -205,7 +206,7 @@ protected:
     // The address the stand-in ffmpeg was given (argument 9), once its log is in place.
     QString ffmpegAddress() const
     {
-        if (!QTest::qWaitFor([&] { return QFile::exists(ffmpegLog()); }, 5'000))
+        if (!QTest::qWaitFor([&] { return QFile::exists(ffmpegLog()); }, test::waitCeiling()))
             return {};
         const QStringList arguments = QString::fromUtf8(readFile(ffmpegLog())).split(u'\n');
         return arguments.size() > 8 ? arguments.at(8) : QString();

@@ -1,5 +1,6 @@
 #include "live/livetabpresenter.h"
 #include "livetabfixture.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 
@@ -100,7 +101,7 @@ TEST_F(LiveTabPresenterTest, TheOverlayFollowsTheLoadStateAndListeningShowsUntil
     // WHEN it plays: no overlay, the frame button works, and it is listening
     QSignalSpy changed(shown.get(), &LiveTabPresenter::shownChanged);
     resolver->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->loadState() == LiveTabLoadState::playing(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->loadState() == LiveTabLoadState::playing(); }, test::waitCeiling()));
     EXPECT_GT(changed.count(), 0);
     EXPECT_EQ(shown->overlay(), Overlay::None);
     EXPECT_FALSE(shown->thumbnailDimmed());

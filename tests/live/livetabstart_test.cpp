@@ -1,4 +1,5 @@
 #include "livetabfixture.h"
+#include "support/waitceiling.h"
 
 namespace quillora {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(LiveTabTest, StopClearsThePlayerEndsTheScanAndFfmpegAndStoresTheSessionAs
     EXPECT_FALSE(tab->isAlertScanRunning());
     EXPECT_FALSE(tab->isTranscribing());
     EXPECT_EQ(tab->audioExtractor(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(ffmpeg); }, 8'000)) << "ffmpeg outlived the stop";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test::processExists(ffmpeg); }, test::waitCeiling())) << "ffmpeg outlived the stop";
     EXPECT_EQ(tab->loadState(), LiveTabLoadState::playing()) << "stop leaves the load state";
     const LiveSession &expected = tab->session();
     EXPECT_EQ(expected.state, LiveSessionState::Ended);

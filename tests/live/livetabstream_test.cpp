@@ -4,6 +4,7 @@
 #include "store/appdatabase.h"
 #include "support/livestreamfixture.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/sources/ytdlpservice.h"
 #include "transcription/transcriptionservice.h"
 
@@ -71,20 +72,24 @@ TEST_F(LiveTabStreamTest, AWatchPageOnTheLoopbackPlaysAndItsWindowsBecomeStoredS
     QCoro::Task<> starting = tab.start();
 
     // THEN it plays after one resolve of the picture, and ffmpeg reads the sound
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.loadState() != LiveTabLoadState(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.loadState() != LiveTabLoadState(); }, test::waitCeiling()));
     ASSERT_EQ(tab.loadState(), LiveTabLoadState::playing());
     // (The sound's resolve begins as soon as playback has.)
     EXPECT_EQ(resolver->formats.count(kVideoFormat), 1);
     EXPECT_TRUE(tab.player()->hasSource());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.audioExtractor() != nullptr; }, 60'000)) << "ffmpeg did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.audioExtractor() != nullptr; }, test::waitCeiling())) << "ffmpeg did not start";
     EXPECT_EQ(resolver->formats, (QStringList{kVideoFormat, QStringLiteral("bestaudio[protocol^=m3u8]")}));
 
     // THEN two windows become rows of the live transcript, found by the search, and
     // the keyword in both (five seconds apart) raises one stored alert
-    ASSERT_TRUE(QTest::qWaitFor([&] { return db->fetchTranscriptSegments(session.id)->size() >= 2; }, 40'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db->fetchTranscriptSegments(session.id)->size() >= 2; }, test::waitCeiling()))
         << "the windows were not stored";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5'000)) << "no alert";
-    QTest::qWait(2'500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, test::waitCeiling())) << "no alert";
+    // A second alert would come from the windows scanned after the first: wait for one more.
+    const std::size_t storedAtAlert = db->fetchTranscriptSegments(session.id)->size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return db->fetchTranscriptSegments(session.id)->size() > storedAtAlert; },
+                                test::waitCeiling()))
+        << "no window after the alert's";
     const auto found = db->searchTranscriptSegments(QStringLiteral("budget"));
     ASSERT_TRUE(found.ok());
     ASSERT_GE(found->size(), 2u);

@@ -1,8 +1,10 @@
 #include "live/gstreamerliveplayer.h"
 #include "livetabfixture.h"
+#include "support/eventually.h"
 #include "support/livestreamfixture.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -66,7 +68,7 @@ protected:
         return found;
     }
     QString textOf(const QString &name, int view = 0) { return item(name, view)->property("text").toString(); }
-    // Lets bindings and the presenter's queued refresh settle, and a frame render.
+    // Lets the last change reach a frame before a screenshot.
     static void settle(int ms = 150) { QTest::qWait(ms); }
     void click(QQuickItem *target)
     {
@@ -84,11 +86,16 @@ protected:
         resolver->answerFor = [url = stream->playlistUrl()](const QString &) { return std::optional<QString>(url); };
         return makeTab(storedSession(kWatchPage, std::move(keywords)));
     }
-    bool waitForPicture(LiveTab &tab)
+    static bool waitForPicture(LiveTab &tab)
     {
-        const bool framed = QTest::qWaitFor([&] { return tab.player()->hasFrame(); }, 20'000);
-        QTest::qWait(400);
-        return framed;
+        return QTest::qWaitFor([&] { return tab.player()->hasFrame(); }, test::waitCeiling());
+    }
+    // Waits until the window shows something other than black at `point` of `item`.
+    bool waitForColourAt(QQuickItem *item, QPointF point)
+    {
+        const QPoint inWindow = item->mapToScene(point).toPoint();
+        return QTest::qWaitFor([&] { return quickWindow().grabWindow().pixelColor(inWindow) != QColor(Qt::black); },
+                               test::waitCeiling());
     }
 
     std::unique_ptr<QQmlEngine> engine = test::makeQmlEngine();
@@ -113,34 +120,30 @@ TEST_F(LiveTabTileTest, ATileResolvesThenPlaysItsPictureAndShowsKeywordsAlertsAn
     // WHEN it plays: the picture, no overlay, and "Listening..."
     resolver->release();
     ASSERT_TRUE(waitForPicture(*tab));
-    EXPECT_FALSE(item(QStringLiteral("resolvingOverlay"))->isVisible());
-    EXPECT_TRUE(item(QStringLiteral("frameButton"))->isEnabled());
+    EXPECT_EVENTUALLY_FALSE(item(QStringLiteral("resolvingOverlay"))->isVisible());
+    EXPECT_EVENTUALLY_TRUE(item(QStringLiteral("frameButton"))->isEnabled());
     EXPECT_FALSE(item(QStringLiteral("quoteButton"))->isEnabled());
-    EXPECT_EQ(textOf(QStringLiteral("latestLineText")), QStringLiteral("Listening..."));
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("latestLineText")), QStringLiteral("Listening..."));
     EXPECT_EQ(textOf(QStringLiteral("keywordsText")), QStringLiteral("budget, vote"));
     EXPECT_FALSE(item(QStringLiteral("alertBadge"))->isVisible());
     EXPECT_FALSE(item(QStringLiteral("latestAlertRow"))->isVisible());
-    const QImage shown = quickWindow().grabWindow();
-    const QPointF centre = item(QStringLiteral("videoArea"))->mapToScene(QPointF(200, 110));
-    EXPECT_NE(shown.pixelColor(centre.toPoint()), QColor(Qt::black)) << "the tile shows no picture";
+    EXPECT_TRUE(waitForColourAt(item(QStringLiteral("videoArea")), QPointF(200, 110))) << "the tile shows no picture";
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-playing"));
 
     // WHEN lines arrive and one holds both keywords
     givenWindowAt(*tab, 10, QStringLiteral("Good evening from the capitol."));
     givenWindowAt(*tab, 15, QStringLiteral("The budget vote is expected within the hour."));
     tab->scanForAlerts();
-    settle();
-    EXPECT_EQ(textOf(QStringLiteral("latestLineText")), QStringLiteral("The budget vote is expected within the hour."));
-    EXPECT_TRUE(item(QStringLiteral("alertBadge"))->isVisible());
-    EXPECT_EQ(textOf(QStringLiteral("alertCount")), QStringLiteral("2"));
-    EXPECT_EQ(textOf(QStringLiteral("latestAlertText")), QStringLiteral("[0:10] \"vote\""));
-    EXPECT_TRUE(item(QStringLiteral("quoteButton"))->isEnabled());
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("latestLineText")), QStringLiteral("The budget vote is expected within the hour."));
+    EXPECT_EVENTUALLY_TRUE(item(QStringLiteral("alertBadge"))->isVisible());
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("alertCount")), QStringLiteral("2"));
+    EXPECT_EVENTUALLY_EQ(textOf(QStringLiteral("latestAlertText")), QStringLiteral("[0:10] \"vote\""));
+    EXPECT_EVENTUALLY_TRUE(item(QStringLiteral("quoteButton"))->isEnabled());
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-alert"));
 
     // WHEN the transcript button is pressed, the panel opens under the tile
     click(item(QStringLiteral("transcriptButton")));
-    settle(400);
-    EXPECT_TRUE(item(QStringLiteral("transcriptPanel"))->isVisible());
+    EXPECT_EVENTUALLY_TRUE(item(QStringLiteral("transcriptPanel"))->isVisible());
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-transcript"));
     tab->stop();
 }
@@ -164,7 +167,7 @@ TEST_F(LiveTabTileTest, AFailedStreamShowsItsMessageOnTheTileAndADimmedThumbnail
     ASSERT_TRUE(started(*playing));
     show("LiveTabThumbnail", {playing.get(), failed.get()}, {}, 420);
     ASSERT_TRUE(waitForPicture(*playing));
-    EXPECT_FALSE(item(QStringLiteral("dimmedOverlay"), 0)->isVisible());
+    EXPECT_EVENTUALLY_FALSE(item(QStringLiteral("dimmedOverlay"), 0)->isVisible());
     EXPECT_TRUE(item(QStringLiteral("dimmedOverlay"), 1)->isVisible()) << "a failed thumbnail is not dimmed";
     EXPECT_EQ(item(QStringLiteral("pictureButton"), 0)->width(), 180);
     EXPECT_EQ(item(QStringLiteral("pictureButton"), 0)->height(), 100);
@@ -178,7 +181,7 @@ TEST_F(LiveTabTileTest, AFocusedTileIsTallAndSaysHowToReturn)
     ASSERT_TRUE(started(*tab));
     show("LiveTabTile", {tab.get()}, QStringLiteral("isFocused: true; isPinned: true; width: 900"), 920);
     ASSERT_TRUE(waitForPicture(*tab));
-    EXPECT_EQ(item(QStringLiteral("videoArea"))->height(), 520);
+    EXPECT_EVENTUALLY_EQ(item(QStringLiteral("videoArea"))->height(), 520);
     EXPECT_EQ(item(QStringLiteral("focusButton"))->property("tooltip").toString(), QStringLiteral("Return to grid"));
     EXPECT_EQ(item(QStringLiteral("pinButton"))->property("symbol").toString(), QStringLiteral("speaker.wave.2.fill"));
     test::saveScreenshot(quickWindow(), QStringLiteral("live-tile-focused"));
@@ -192,14 +195,17 @@ TEST_F(LiveTabTileTest, ThePanelOpensAtTheEndAndFollowsANewSegmentButNotOneThatR
     for (int i = 1; i <= 20; ++i)
         givenWindowAt(*tab, 5.0 * i, QStringLiteral("Line %1 of the stream's transcript").arg(i));
     show("LiveTabTile", {tab.get()});
-    settle();
     click(item(QStringLiteral("transcriptButton")));
-    settle();
 
     // Opened: the newest segment sits at the bottom edge, with no animation.
+    ASSERT_EVENTUALLY_TRUE(item(QStringLiteral("transcriptPanel"))->isVisible());
     auto *flick = item(QStringLiteral("transcriptFlick"));
     const auto end = [&] { return flick->property("contentHeight").toReal() - flick->height(); };
     const auto contentY = [&] { return flick->property("contentY").toReal(); };
+    const auto rowShown = [&](const TranscriptSegment &segment) {
+        return test::findInScene<QQuickItem>(flick, QStringLiteral("segmentRow_") + segment.id) != nullptr;
+    };
+    ASSERT_EVENTUALLY_TRUE(rowShown(tab->recentTranscript().back()));
     ASSERT_GT(end(), 0) << "20 segments fit the panel";
     EXPECT_NEAR(contentY(), end(), 0.5);
     auto *newest = item(QStringLiteral("segmentRow_") + tab->recentTranscript().back().id);
@@ -208,16 +214,16 @@ TEST_F(LiveTabTileTest, ThePanelOpensAtTheEndAndFollowsANewSegmentButNotOneThatR
 
     // Below the cap a new segment is followed down.
     givenWindowAt(*tab, 105, QStringLiteral("Line 21"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(contentY() - end()) < 0.5; }, 2'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(contentY() - end()) < 0.5; }, test::waitCeiling()));
 
     // At the cap one that replaces the oldest leaves the panel where it is.
     for (int i = 22; i <= 60; ++i)
         givenWindowAt(*tab, 5.0 * i, QStringLiteral("Line %1").arg(i));
-    settle(400);
+    ASSERT_EVENTUALLY_TRUE(rowShown(tab->recentTranscript().back()) && std::abs(contentY() - end()) < 0.5);
     flick->setProperty("contentY", end() / 2);
     const qreal before = contentY();
     givenWindowAt(*tab, 305, QStringLiteral("Line 61"));
-    settle(400);
+    ASSERT_EVENTUALLY_TRUE(rowShown(tab->recentTranscript().back())) << "the panel did not take the new segment";
     EXPECT_EQ(tab->recentTranscript().size(), 60u);
     EXPECT_EQ(contentY(), before);
 }

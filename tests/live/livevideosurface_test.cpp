@@ -5,6 +5,7 @@
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,8 +37,8 @@ protected:
         ASSERT_TRUE(view->rootObject());
         QSignalSpy rendered(view.get(), &QQuickWindow::frameSwapped);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        ASSERT_TRUE(rendered.count() > 0 || rendered.wait(5'000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
+        ASSERT_TRUE(rendered.count() > 0 || rendered.wait(test::waitCeiling()));
     }
 
     // The sink of a surface's video output.
@@ -64,18 +65,18 @@ TEST_F(LiveVideoSurfaceTest, TheShownSurfaceTakesThePictureAndAHiddenOneGivesItB
     player.play();
 
     // THEN the one surface shows the stream
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 5; }, 20'000)) << "no frame reached the surface";
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 5; }, test::waitCeiling())) << "no frame reached the surface";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->grabWindow().pixelColor(160, 120) != QColor(Qt::black); },
+                                test::waitCeiling()))
+        << "the surface draws no picture";
     const QString shot = test::saveScreenshot(*view, QStringLiteral("live-video-surface"));
-    const QImage picture = view->grabWindow();
-    EXPECT_NE(picture.pixelColor(160, 120), QColor(Qt::black)) << "the surface draws no picture";
 
     // WHEN a second surface appears, it takes the picture
     view->rootObject()->setProperty("rightShown", true);
     QVideoSink *right = sinkOf("right");
     ASSERT_NE(right, nullptr);
     QSignalSpy toRight(right, &QVideoSink::videoFrameChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toRight.count() >= 3; }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toRight.count() >= 3; }, test::waitCeiling()));
     toLeft.clear();
     QTest::qWait(400);
     EXPECT_EQ(toLeft.count(), 0) << "both surfaces show the stream";
@@ -86,7 +87,7 @@ TEST_F(LiveVideoSurfaceTest, TheShownSurfaceTakesThePictureAndAHiddenOneGivesItB
     auto *left = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("left"));
     left->setVisible(false);
     left->setVisible(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 3; }, 5'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toLeft.count() >= 3; }, test::waitCeiling()));
 }
 
 TEST_F(LiveVideoSurfaceTest, ASurfaceHoldsThePictureOnlyWhileItIsShown)

@@ -150,7 +150,7 @@ TEST(QuantizedMatrix, fusedProductsMatchDequantiseThenMultiply)
         QuantizedActivations qx;
         qx.quantize(x.data(), c.cols, c.groupSize);
         for (const Int8Kernel kernel : availableInt8Kernels()) {
-            SCOPED_TRACE(int(kernel));
+            SCOPED_TRACE(int8KernelName(kernel));
             std::vector<float> y8(c.rows, NAN);
             matVecRowsInt8(kernel, b.matrix, qx, y8.data(), 1, c.rows); // row 0 left alone
             EXPECT_TRUE(std::isnan(y8[0]));
@@ -190,29 +190,40 @@ TEST(QuantizedMatrix, activationsRoundToWithinHalfASixteenBitStep)
         {"a ramp through zero", [](size_t i) { return float(i) - 31.5f; }},
         {"tiny values", [](size_t i) { return 1e-30f * float(int(i) - 20); }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<float> x(128);
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = c.value(i % 64) * (i < 64 ? 1.0f : -0.5f);
-        QuantizedActivations qx;
-        qx.quantize(x.data(), x.size(), 64);
-        for (size_t g = 0; g < 2; ++g) {
-            float largest = 0.0f;
-            double sum = 0;
-            for (size_t i = g * 64; i < (g + 1) * 64; ++i) {
-                largest = std::max(largest, std::fabs(x[i]));
-                sum += qx.rounded(i);
+    // AND the two roundings, to 16 bits and to 8
+    struct Rounding {
+        ActivationBits bits;
+        float largestCode;
+    };
+    for (const Rounding rounding : {Rounding{ActivationBits::Sixteen, 32639.0f}, Rounding{ActivationBits::Eight, 127.0f}}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(rounding.largestCode);
+            std::vector<float> x(128);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = c.value(i % 64) * (i < 64 ? 1.0f : -0.5f);
+            QuantizedActivations qx;
+            qx.quantize(x.data(), x.size(), 64, rounding.bits);
+            for (size_t g = 0; g < 2; ++g) {
+                float largest = 0.0f;
+                double sum = 0;
+                for (size_t i = g * 64; i < (g + 1) * 64; ++i) {
+                    largest = std::max(largest, std::fabs(x[i]));
+                    sum += qx.rounded(i);
+                }
+                // THEN each input is within half a step of max|x| / 32639 (or /
+                // 127), the high bytes stay inside int8 without wrapping (and are
+                // 0 for 8 bits), and the group keeps the sum of what the products see
+                EXPECT_FLOAT_EQ(qx.steps[g], largest / rounding.largestCode);
+                EXPECT_NEAR(qx.sums[g], sum, 1e-5 * (std::fabs(sum) + largest));
             }
-            // THEN each input is within half a step of max|x| / 32639, the high
-            // bytes stay inside int8 without wrapping, and the group keeps the
-            // sum of what the products see
-            EXPECT_FLOAT_EQ(qx.steps[g], largest / 32639.0f);
-            EXPECT_NEAR(qx.sums[g], sum, 1e-5 * (std::fabs(sum) + largest));
-        }
-        for (size_t i = 0; i < x.size(); ++i) {
-            EXPECT_NEAR(qx.rounded(i), x[i], 0.51 * qx.steps[i / 64]) << i;
-            EXPECT_GE(qx.high[i], -127);
+            for (size_t i = 0; i < x.size(); ++i) {
+                EXPECT_NEAR(qx.rounded(i), x[i], 0.51 * qx.steps[i / 64]) << i;
+                EXPECT_GE(qx.high[i], -127);
+                if (rounding.bits == ActivationBits::Eight) {
+                    EXPECT_EQ(qx.high[i], 0) << i;
+                }
+            }
         }
     }
 }
@@ -234,10 +245,9 @@ TEST(QuantizedMatrix, activationsRoundAlikeWithAndWithoutVectorInstructions)
     QuantizedActivations vector, generic;
     vector.quantize(x.data(), x.size(), 64);
     // WHEN the same inputs are rounded with every vector instruction set hidden
-    const ml::Isa widest = ml::widestIsa();
-    ml::limitIsa(ml::Isa::Generic);
+    const ml::Isa before = ml::limitIsa(ml::Isa::Generic);
     generic.quantize(x.data(), x.size(), 64);
-    ml::limitIsa(widest);
+    ml::limitIsa(before);
     // THEN both give the same planes, steps and sums, and the ties went to even
     for (size_t g = 0; g < 3; ++g) {
         EXPECT_EQ(vector.steps[g], generic.steps[g]) << g;
@@ -264,35 +274,54 @@ TEST(QuantizedMatrix, quantizingStraightIntoABlockMatchesRoundingThenInterleavin
         std::vector<float> x(count * cols);
         for (auto &v : x)
             v = normal(random) * (1.0f + float(random() % 50));
-        std::vector<QuantizedActivations> inputs(count);
-        for (size_t i = 0; i < count; ++i)
-            inputs[i].quantize(x.data() + i * cols, cols, groupSize);
-        for (const PromptKernel kernel : availablePromptKernels()) {
-            SCOPED_TRACE(int(kernel));
-            InterleavedActivations interleaved, straight;
-            interleaved.resize(count, cols, groupSize, kernel);
-            straight.resize(count, cols, groupSize, kernel);
-            // WHEN each block is filled both ways
-            for (size_t block = 0; block < interleaved.blocks(); ++block) {
-                interleaved.interleaveBlock(inputs.data(), block);
-                straight.quantizeBlock(x.data(), cols, block);
+        for (const ActivationBits bits : {ActivationBits::Sixteen, ActivationBits::Eight}) {
+            for (const PromptKernel kernel : availablePromptKernels()) {
+                SCOPED_TRACE(promptKernelName(kernel));
+                SCOPED_TRACE(bits == ActivationBits::Eight ? "8 bits" : "16 bits");
+                std::vector<QuantizedActivations> inputs(count);
+                for (size_t i = 0; i < count; ++i)
+                    inputs[i].quantize(x.data() + i * cols, cols, groupSize, bits);
+                InterleavedActivations interleaved, straight;
+                interleaved.resize(count, cols, groupSize, kernel);
+                straight.resize(count, cols, groupSize, kernel, bits);
+                // WHEN each block is filled both ways
+                for (size_t block = 0; block < interleaved.blocks(); ++block) {
+                    interleaved.interleaveBlock(inputs.data(), block);
+                    straight.quantizeBlock(x.data(), cols, block);
+                }
+                // THEN every word and factor agrees
+                EXPECT_TRUE(std::equal(straight.words.begin(), straight.words.end(), interleaved.words.begin()));
+                EXPECT_TRUE(std::equal(straight.steps.begin(), straight.steps.end(), interleaved.steps.begin()));
+                EXPECT_TRUE(std::equal(straight.sums.begin(), straight.sums.end(), interleaved.sums.begin()));
             }
-            // THEN every word and factor agrees
-            EXPECT_TRUE(std::equal(straight.words.begin(), straight.words.end(), interleaved.words.begin()));
-            EXPECT_TRUE(std::equal(straight.steps.begin(), straight.steps.end(), interleaved.steps.begin()));
-            EXPECT_TRUE(std::equal(straight.sums.begin(), straight.sums.end(), interleaved.sums.begin()));
         }
     }
 }
 
 TEST(QuantizedMatrix, aLimitToAvx2LeavesOnlyTheAvx2Kernels)
 {
-    const ml::Isa widest = ml::widestIsa();
-    const bool avx2 = ml::cpuHas(ml::Isa::Avx2);
-    ml::limitIsa(ml::Isa::Avx2);
-    const auto kernels = availableInt8Kernels();
-    ml::limitIsa(widest);
-    EXPECT_EQ(kernels.back(), avx2 ? Int8Kernel::Avx2 : Int8Kernel::Scalar);
+    // GIVEN what this CPU has with no limit
+    const ml::Isa before = ml::limitIsa(ml::Isa::Avx512);
+    const bool avx2 = ml::cpuHas(ml::Isa::Avx2), avxVnni = ml::cpuHas(ml::Isa::AvxVnni);
+    const Int8Kernel plain = avx2 ? Int8Kernel::Avx2 : Int8Kernel::Scalar;
+    struct Case {
+        ml::Isa limit;
+        Int8Kernel fastest;
+    };
+    const Case cases[] = {
+        {ml::Isa::Avx2, plain},
+        {ml::Isa::AvxVnni, avxVnni ? Int8Kernel::AvxVnni : plain},
+        {ml::Isa::Generic, Int8Kernel::Scalar},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(ml::isaName(c.limit));
+        // WHEN a limit hides the later sets
+        ml::limitIsa(c.limit);
+        const auto kernels = availableInt8Kernels();
+        // THEN the fastest kernel left is the one of the last set it keeps
+        EXPECT_EQ(kernels.back(), c.fastest) << int8KernelName(kernels.back());
+    }
+    ml::limitIsa(before);
 }
 
 TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
@@ -316,7 +345,7 @@ TEST(QuantizedMatrix, int8ProductIsExactForTheRoundedInputs)
         // rounded x, up to float accumulation
         const auto expected = reference(b.matrix, roundedInputs(qx, x.size()));
         for (const Int8Kernel kernel : availableInt8Kernels()) {
-            SCOPED_TRACE(int(kernel));
+            SCOPED_TRACE(int8KernelName(kernel));
             std::vector<float> y(24);
             matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 24);
             for (size_t r = 0; r < 24; ++r)
@@ -365,7 +394,7 @@ TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
             matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 11);
             // THEN each kernel's result equals the scalar one bit for bit
             for (const Int8Kernel kernel : availableInt8Kernels()) {
-                SCOPED_TRACE(int(kernel));
+                SCOPED_TRACE(int8KernelName(kernel));
                 std::vector<float> y(11);
                 matVecRowsInt8(kernel, b.matrix, qx, y.data(), 0, 11);
                 for (size_t r = 0; r < 11; ++r)
@@ -378,7 +407,7 @@ TEST(QuantizedMatrix, everyInt8KernelGivesTheScalarKernelsBits)
 TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
 {
     // GIVEN chunks of inputs in whole and partial blocks (eight inputs for the
-    // Vnni kernel, sixteen for tiles) and tiles of four blocks, against rows of
+    // 256-bit kernels, sixteen for the others) and tiles of four blocks, against rows of
     // eight groups and a tail, fewer than eight groups, and whole blocks of
     // groups, on row ranges that are and are not whole tiles of 16 rows
     struct Case {
@@ -403,7 +432,7 @@ TEST(QuantizedMatrix, aChunkOfInputsGivesEachInputsOwnProductExactly)
     };
     std::mt19937 random(13);
     for (const PromptKernel kernel : availablePromptKernels()) {
-        SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
+        SCOPED_TRACE(promptKernelName(kernel));
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             const Built b = build(c.rows, c.cols, c.groupSize, 4, c.type, random);
@@ -475,41 +504,73 @@ TEST(QuantizedMatrix, rowBlocksGiveEveryKernelTheRowMajorBits)
             EXPECT_EQ(rowMajor, fromBlocks) << "row " << r;
         }
         std::normal_distribution<float> normal(0.0f, 1.0f);
-        std::vector<QuantizedActivations> inputs(20);
-        for (auto &input : inputs) {
-            std::vector<float> x(c.cols);
-            for (auto &v : x)
-                v = normal(random) * (1.0f + float(random() % 100));
-            input.quantize(x.data(), c.cols, c.groupSize);
+        for (const ActivationBits bits : {ActivationBits::Sixteen, ActivationBits::Eight}) {
+            SCOPED_TRACE(bits == ActivationBits::Eight ? "8 bits" : "16 bits");
+            std::vector<QuantizedActivations> inputs(20);
+            for (auto &input : inputs) {
+                std::vector<float> x(c.cols);
+                for (auto &v : x)
+                    v = normal(random) * (1.0f + float(random() % 100));
+                input.quantize(x.data(), c.cols, c.groupSize, bits);
+            }
+            // WHEN each kernel multiplies whole blocks, and a range that starts and ends inside blocks
+            for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, c.rows}, {3, c.rows - 5}}) {
+                SCOPED_TRACE(begin);
+                std::vector<float> expected(c.rows);
+                matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[0], expected.data(), begin, end);
+                // THEN each gives the row-major bits and leaves the rows outside the range alone
+                for (const Int8Kernel kernel : availableInt8Kernels()) {
+                    SCOPED_TRACE(int8KernelName(kernel));
+                    std::vector<float> y(c.rows, NAN);
+                    matVecRowsInt8(kernel, blocked.matrix, inputs[0], y.data(), begin, end);
+                    for (size_t r = 0; r < c.rows; ++r) {
+                        if (r < begin || r >= end)
+                            EXPECT_TRUE(std::isnan(y[r])) << "row " << r;
+                        else
+                            EXPECT_EQ(y[r], expected[r]) << "row " << r;
+                    }
+                }
+                for (const PromptKernel kernel : availablePromptKernels()) {
+                    SCOPED_TRACE(promptKernelName(kernel));
+                    std::vector<float> chunk(inputs.size() * c.rows, NAN);
+                    matMulRowsInt8(kernel, blocked.matrix, inputs.data(), inputs.size(), chunk.data(), c.rows, begin,
+                                   end);
+                    for (size_t i = 0; i < inputs.size(); ++i) {
+                        std::vector<float> alone(c.rows);
+                        matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[i], alone.data(), begin, end);
+                        for (size_t r = begin; r < end; ++r)
+                            EXPECT_EQ(chunk[i * c.rows + r], alone[r]) << "input " << i << " row " << r;
+                    }
+                }
+            }
         }
-        // WHEN each kernel multiplies whole blocks, and a range that starts and ends inside blocks
-        for (const auto &[begin, end] : {std::pair<size_t, size_t>{0, c.rows}, {3, c.rows - 5}}) {
-            SCOPED_TRACE(begin);
-            std::vector<float> expected(c.rows);
-            matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[0], expected.data(), begin, end);
-            // THEN each gives the row-major bits and leaves the rows outside the range alone
-            for (const Int8Kernel kernel : availableInt8Kernels()) {
-                SCOPED_TRACE(int(kernel));
-                std::vector<float> y(c.rows, NAN);
-                matVecRowsInt8(kernel, blocked.matrix, inputs[0], y.data(), begin, end);
-                for (size_t r = 0; r < c.rows; ++r) {
-                    if (r < begin || r >= end)
-                        EXPECT_TRUE(std::isnan(y[r])) << "row " << r;
-                    else
-                        EXPECT_EQ(y[r], expected[r]) << "row " << r;
-                }
-            }
-            for (const PromptKernel kernel : availablePromptKernels()) {
-                SCOPED_TRACE(kernel == PromptKernel::Amx ? "Amx" : kernel == PromptKernel::Vnni ? "Vnni" : "Avx2");
-                std::vector<float> chunk(inputs.size() * c.rows, NAN);
-                matMulRowsInt8(kernel, blocked.matrix, inputs.data(), inputs.size(), chunk.data(), c.rows, begin, end);
-                for (size_t i = 0; i < inputs.size(); ++i) {
-                    std::vector<float> alone(c.rows);
-                    matVecRowsInt8(Int8Kernel::Scalar, b.matrix, inputs[i], alone.data(), begin, end);
-                    for (size_t r = begin; r < end; ++r)
-                        EXPECT_EQ(chunk[i * c.rows + r], alone[r]) << "input " << i << " row " << r;
-                }
-            }
+    }
+}
+
+TEST(QuantizedMatrix, rowBlocksOfTheLargestCodesAndInputsGiveTheRowMajorBits)
+{
+    // GIVEN a block of rows whose codes are all 15 times inputs all at the
+    // largest rounded magnitude, one sign per group: the largest sums any
+    // kernel's narrow intermediate sums meet
+    std::mt19937 random(29);
+    for (const ActivationBits bits : {ActivationBits::Sixteen, ActivationBits::Eight}) {
+        SCOPED_TRACE(bits == ActivationBits::Eight ? "8 bits" : "16 bits");
+        Built b = build(16, 1024, 64, 4, ml::DType::F16, random);
+        std::fill(b.words.begin(), b.words.end(), 0xffffffffu);
+        const InRowBlocks blocked(b.matrix);
+        std::vector<float> x(1024);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = i / 64 % 2 ? -3.0f : 3.0f;
+        QuantizedActivations qx;
+        qx.quantize(x.data(), x.size(), 64, bits);
+        std::vector<float> expected(16);
+        matVecRowsInt8(Int8Kernel::Scalar, b.matrix, qx, expected.data(), 0, 16);
+        // THEN every kernel's exact integer dots give the scalar kernel's bits
+        for (const Int8Kernel kernel : availableInt8Kernels()) {
+            SCOPED_TRACE(int8KernelName(kernel));
+            std::vector<float> y(16);
+            matVecRowsInt8(kernel, blocked.matrix, qx, y.data(), 0, 16);
+            EXPECT_EQ(y, expected);
         }
     }
 }

@@ -198,6 +198,50 @@ TEST_F(TransformerTest, int8DecodingKeepsTheFloatLogitsAndTopTokens)
     }
 }
 
+TEST_F(TransformerTest, eightBitActivationsKeepTheAccuracyMeasuredForThem)
+{
+    const std::vector<int> tokens = longPrompt(60);
+    for (const auto &[name, spec] : accuracyModels()) {
+        SCOPED_TRACE(name);
+        auto model = given(spec, std::string("eight-") + name);
+        ASSERT_TRUE(model);
+        // GIVEN the same tokens decoded one at a time with float products, with
+        // the default 16-bit activations and with the 8-bit opt-in
+        const DecodeKernel kernels[] = {DecodeKernel::Float, DecodeKernel::Int8Activations,
+                                        DecodeKernel::EightBitActivations};
+        std::vector<KvCache> caches;
+        for (size_t k = 0; k < 3; ++k)
+            caches.push_back(model->transformer().makeCache());
+        ForwardBuffers buffers;
+        std::vector<std::vector<float>> logits(3, std::vector<float>(model->transformer().vocabularyRows()));
+        double worst[3] = {}, agreeing[3] = {};
+        for (int token : tokens) {
+            const int step[] = {token};
+            for (size_t k = 0; k < 3; ++k)
+                model->transformer().forward(step, caches[k], logits[k].data(), buffers, model->pool(), kernels[k]);
+            const auto [low, high] = std::minmax_element(logits[0].begin(), logits[0].end());
+            for (size_t k = 1; k < 3; ++k) {
+                float error = 0;
+                for (size_t i = 0; i < logits[0].size(); ++i)
+                    error = std::max(error, std::fabs(logits[k][i] - logits[0][i]));
+                worst[k] = std::max(worst[k], double(error) / double(*high - *low));
+                agreeing[k] += largestIndex(logits[k]) == largestIndex(logits[0]);
+            }
+        }
+        for (size_t k = 1; k < 3; ++k) {
+            const std::string key = std::string(name) + (k == 1 ? "_16_bit" : "_8_bit");
+            RecordProperty(key + "_largest_error_of_range", std::to_string(worst[k]));
+            RecordProperty(key + "_top_tokens_agreeing", std::to_string(int(agreeing[k])));
+        }
+        // THEN the 8-bit logits stay within what was measured for them (at most
+        // 2.9 % of the float logits' range, 54 of 60 top tokens), and the
+        // default's 16 bits stay far closer
+        EXPECT_LE(worst[2], 0.05) << "16 bits: " << worst[1];
+        EXPECT_GE(agreeing[2], 0.85 * double(tokens.size()));
+        EXPECT_LT(worst[1] * 20, worst[2]);
+    }
+}
+
 TEST_F(TransformerTest, aPromptFedInChunksOfAnySizeGivesTheOnePassLogits)
 {
     const std::vector<int> prompt = longPrompt(40);

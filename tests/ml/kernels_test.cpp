@@ -26,18 +26,27 @@ ml::Tensor weightOf(const std::vector<float> &values, int64_t n, int64_t k, ml::
 
 TEST(KernelsTest, LimitingTheInstructionSetsHidesTheWiderOnesUntilLifted)
 {
-    const ml::Isa widest = ml::widestIsa();
-    for (const ml::Isa limit : {ml::Isa::Avx2, ml::Isa::Generic}) {
+    // GIVEN what this CPU has with no limit (whatever limit the run began with)
+    const ml::Isa before = ml::limitIsa(ml::Isa::Avx512);
+    const bool avx2 = ml::cpuHas(ml::Isa::Avx2), avxVnni = ml::cpuHas(ml::Isa::AvxVnni);
+    const bool avx512 = ml::cpuHas(ml::Isa::Avx512);
+    for (const ml::Isa limit : {ml::Isa::AvxVnni, ml::Isa::Avx2, ml::Isa::Generic}) {
         SCOPED_TRACE(ml::isaName(limit));
         ml::limitIsa(limit);
+        // THEN each limit hides what comes after it and keeps what it names
         EXPECT_FALSE(ml::cpuHas(ml::Isa::Avx512));
-        EXPECT_EQ(ml::cpuHas(ml::Isa::Avx2), limit == ml::Isa::Avx2 && widest != ml::Isa::Generic);
-        EXPECT_LE(int(ml::widestIsa()), int(limit));
+        EXPECT_EQ(ml::cpuHas(ml::Isa::AvxVnni), limit == ml::Isa::AvxVnni && avxVnni);
+        EXPECT_EQ(ml::cpuHas(ml::Isa::Avx2), limit != ml::Isa::Generic && avx2);
+        // AVX-VNNI is AVX2's width
+        EXPECT_EQ(ml::widestIsa(), limit != ml::Isa::Generic && avx2 ? ml::Isa::Avx2 : ml::Isa::Generic);
         EXPECT_TRUE(ml::cpuHas(ml::Isa::Generic));
     }
-    // Limiting to what was widest lifts the limit (whatever limit the run began with).
-    ml::limitIsa(widest);
-    EXPECT_EQ(ml::widestIsa(), widest);
+    // AND giving back the limit a call replaced lifts it
+    EXPECT_EQ(ml::limitIsa(ml::Isa::Avx512), ml::Isa::Generic);
+    EXPECT_EQ(ml::cpuHas(ml::Isa::Avx512), avx512);
+    EXPECT_EQ(ml::cpuHas(ml::Isa::AvxVnni), avxVnni);
+    EXPECT_EQ(ml::widestIsa(), avx512 ? ml::Isa::Avx512 : avx2 ? ml::Isa::Avx2 : ml::Isa::Generic);
+    ml::limitIsa(before);
 }
 
 TEST(KernelsTest, LinearMatchesTheReferenceOnOddSizesForEveryPath)

@@ -4,6 +4,8 @@
 #include "playerfixture.h"
 #include "support/testsoundserver.h"
 #include "transcription/generatedmedia.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora {
 namespace {
@@ -57,23 +60,33 @@ TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
     EXPECT_EQ(playback.rate(), 0.0f);
 
     playback.play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > 0.3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > 0.3; }, test::waitCeiling()));
     EXPECT_EQ(playback.rate(), 1.0f);
 
     // A seek right after pausing, while the pipeline is between states.
     playback.pause();
     EXPECT_EQ(playback.rate(), 0.0f);
     playback.seek(2.48);
-    QTest::qWait(600);
-    EXPECT_NEAR(playback.positionSeconds(), 2.48, 0.001);
+    QTest::qWait(600); // time for a seek that lands elsewhere to show
+    EXPECT_EVENTUALLY_TRUE(std::abs(playback.positionSeconds() - 2.48) < 0.001) << playback.positionSeconds();
     EXPECT_EQ(playback.rate(), 0.0f);
 
     // A seek asked for before a new item has loaded, as a resumed library video does.
     playback.setSource(QUrl::fromLocalFile(clip));
     playback.seek(3.0);
     playback.play();
-    QTest::qWait(600);
-    EXPECT_GE(playback.positionSeconds(), 3.0);
+    // Read on the stream's own clock: it never plays the part before 3 s on its way there.
+    double before = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const double at = playback.positionSeconds();
+            if (at > 0.05 && at < 2.4)
+                before = at;
+            return at >= 3.0;
+        },
+        test::waitCeiling()))
+        << playback.positionSeconds();
+    EXPECT_EQ(before, 0) << "it played from the start";
     EXPECT_LT(playback.positionSeconds(), 3.9);
 }
 
@@ -99,7 +112,7 @@ TEST_F(MediaFileTest, TheSoundGoesOnAfterAPauseAndAfterASeek)
     // A jump loses the sound only now and then, so it is made several times, both ways.
     for (double target : {20.0, 8.0, 25.0, 3.0, 14.0}) {
         playback.seek(target);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > target + 0.5; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > target + 0.5; }, test::waitCeiling()));
         EXPECT_TRUE(speakers.hearsSound(60s)) << "after a seek to " << target << " s";
         EXPECT_EQ(playback.rate(), 1.0f) << "it plays on";
     }
@@ -124,14 +137,14 @@ TEST_F(PlayerTest, TheModelOpensARealClipAtTheVolumeItShows)
 
     realModel.openLocalFile(QUrl::fromLocalFile(clip));
     EXPECT_FLOAT_EQ(real->volume(), 0.35f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return realModel.isPlaying() && realModel.currentTime() > 0.3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realModel.isPlaying() && realModel.currentTime() > 0.3; }, test::waitCeiling()));
     EXPECT_EQ(realModel.duration(), 4.0);
 
     realModel.togglePlayPause();
     EXPECT_FALSE(realModel.isPlaying());
     realModel.seek(1.2);
-    QTest::qWait(600);
-    EXPECT_NEAR(realModel.currentTime(), 1.2, 0.001);
+    QTest::qWait(600); // time for a seek that lands elsewhere to show
+    EXPECT_EVENTUALLY_TRUE(std::abs(realModel.currentTime() - 1.2) < 0.001) << realModel.currentTime();
     EXPECT_NEAR(real->positionSeconds(), 1.2, 0.001);
 
     realModel.toggleMute();
@@ -187,7 +200,7 @@ TEST_F(MediaFileTest, TheMetadataLoaderReadsAgainWhenTheFileChanges)
 
     AudioMetadataLoader loader;
     loader.setUrl(QUrl::fromLocalFile(tagged));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader.album().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loader.album().isEmpty(); }, test::waitCeiling()));
     EXPECT_EQ(loader.artist(), QStringLiteral("Grace Hopper"));
 
     loader.setUrl(QUrl::fromLocalFile(plain));

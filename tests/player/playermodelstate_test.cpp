@@ -1,4 +1,5 @@
 #include "playerfixture.h"
+#include "support/waitceiling.h"
 
 #include <QAbstractListModel>
 #include <QTest>
@@ -123,7 +124,7 @@ TEST_F(PlayerTest, TranscriptionStateReachesTheMirrorsOneTurnLaterForTheVideoItI
 
     // The load ends (failing here), and the run with it, naming the cause.
     factory->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, test::waitCeiling()));
     test::PlayerTest::drainEvents();
     EXPECT_TRUE(transcription->statusMessage().startsWith(QStringLiteral("Model failed: ")));
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription failed — ") + transcription->statusMessage());

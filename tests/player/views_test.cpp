@@ -1,6 +1,8 @@
 #include "player/qtlocalplayback.h"
 #include "playerfixture.h"
 #include "transcription/generatedmedia.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -31,7 +33,7 @@ std::unique_ptr<QQuickView> showView(const QUrl &file, const QVariantMap &proper
     for (const QQmlError &error : view->errors())
         ADD_FAILURE() << error.toString().toStdString();
     view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
     return view;
 }
 
@@ -92,7 +94,7 @@ TEST_F(ViewTest, TheAudioPlaceholderNamesArtistAndAlbumAndKeepsTheTitleToTwoLine
     ASSERT_TRUE(view->rootObject());
 
     QQuickItem *artist = child(*view, "artist");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return artist->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return artist->isVisible(); }, test::waitCeiling()));
     EXPECT_EQ(artist->property("text").toString(), QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(child(*view, "album")->property("text").toString(), QStringLiteral("Notes on the Analytical Engine"));
     QQuickItem *title = child(*view, "title");
@@ -140,18 +142,20 @@ TEST_F(PlayerTest, TheVideoViewShowsTheFramesOfTheOpenFile)
     QTest::qWait(300);
 
     realModel.openLocalFile(QUrl::fromLocalFile(clip));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return realModel.currentTime() > 1.0; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realModel.currentTime() > 1.0; }, test::waitCeiling()));
     realModel.togglePlayPause();
-    QTest::qWait(300);
 
-    const QImage shot = view->grabWindow();
-    savedScreenshot(*view, QStringLiteral("video-player"));
     // The test pattern is colourful; a blank surface would be one flat black.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 8)
-        for (int x = 0; x < shot.width(); x += 8)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 20);
+    const auto shownColours = [&] {
+        const QImage shot = view->grabWindow();
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8)
+                colours.insert(shot.pixel(x, y));
+        return colours.size();
+    };
+    EXPECT_EVENTUALLY_TRUE(shownColours() > 20) << shownColours();
+    savedScreenshot(*view, QStringLiteral("video-player"));
     EXPECT_TRUE(child(*view, "fullScreenToggle")->isVisible());
     realModel.closeVideo();
 }
@@ -167,16 +171,16 @@ TEST_F(PlayerTest, TheFullScreenToggleShowsThePictureAloneUntilEscape)
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, toggle->mapToScene(toggle->boundingRect().center()).toPoint());
     auto *window = view->rootObject()->findChild<QQuickWindow *>(QStringLiteral("fullScreenWindow"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isExposed(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isExposed(); }, test::waitCeiling()));
     EXPECT_EQ(window->visibility(), QWindow::FullScreen);
     EXPECT_NE(player->videoOutput, pageOutput);
     EXPECT_NE(player->videoOutput, nullptr);
 
     // Keys go to the active window; without a window manager nothing activates it for us.
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitCeiling()));
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rootObject()->property("fullScreen").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->rootObject()->property("fullScreen").toBool(); }, test::waitCeiling()));
     EXPECT_EQ(player->videoOutput, pageOutput);
     EXPECT_FALSE(window->isVisible());
 }

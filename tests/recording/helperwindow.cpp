@@ -1,4 +1,5 @@
 #include "helperwindow.h"
+#include "support/waitceiling.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ HelperWindow::HelperWindow(const QString &title, QColor colour, QSize size)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(QUILLORA_TEST_WINDOW),
                     {title, hex(colour), QString::number(size.width()), QString::number(size.height())});
-    if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000)) {
+    if (!m_process.waitForStarted(test::waitCeiling()) || !m_process.waitForReadyRead(test::waitCeiling())) {
         ADD_FAILURE() << "the helper window did not open";
         return;
     }
@@ -44,7 +45,7 @@ void HelperWindow::destroy() { command("destroy"); }
 void HelperWindow::command(const QByteArray &line)
 {
     m_process.write(line + '\n');
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(test::waitCeiling())) {
     }
     EXPECT_EQ(m_process.readLine().trimmed(), "ok") << "the helper window's answer to " << line.toStdString();
 }

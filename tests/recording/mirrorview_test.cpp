@@ -1,8 +1,10 @@
 #include "recording/mirror/windowmirror.h"
 
 #include "helperwindow.h"
+#include "support/eventually.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -51,7 +53,7 @@ protected:
             if (picker->data(picker->index(row), WindowPickerModel::TitleRole) == QStringLiteral("Weekly sync"))
                 picker->pick(row);
         }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !mirror.surface().isNull(); }, test::waitCeiling()));
     }
     QColor shownAt(int x, int y) const { return window->grabWindow().pixelColor(x, y); }
 
@@ -71,22 +73,21 @@ TEST_F(MirrorViewTest, WithoutASurfaceItIsBlack)
 TEST_F(MirrorViewTest, ShowsTheWindowFittedInsideBlackBars)
 {
     mirrorTheMeeting();
-    QTest::qWait(300);
 
     // 400 × 300 fitted into 600 × 200 is 266 × 200, centred: black bars of 167 on each side.
+    EXPECT_EVENTUALLY_EQ(shownAt(300, 100), QColor(0x2d8cff));
     saveScreenshot(*window, QStringLiteral("mirror-view"));
-    EXPECT_EQ(shownAt(300, 100), QColor(0x2d8cff));
     EXPECT_EQ(shownAt(170, 100), QColor(0x2d8cff));
     EXPECT_EQ(shownAt(160, 100), QColor(Qt::black));
     EXPECT_EQ(shownAt(440, 100), QColor(Qt::black));
 
     // Each new frame is shown.
     meeting.setColour(QColor(0xff8800));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(0xff8800); }, test::waitCeiling()));
 
     // A stopped mirror shows black.
     mirror.stop();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return shownAt(300, 100) == QColor(Qt::black); }, test::waitCeiling()));
 }
 
 } // namespace

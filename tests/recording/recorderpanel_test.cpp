@@ -7,6 +7,7 @@
 #include "support/screenshot.h"
 #include "support/temphome.h"
 #include "support/testsoundserver.h"
+#include "support/waitceiling.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -69,7 +70,7 @@ protected:
         windows.showRecorderPanel(std::move(onRecorded));
         QQuickWindow *panel = windows.recorderPanel();
         EXPECT_TRUE(panel);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, test::waitCeiling()));
         return *panel;
     }
 
@@ -93,13 +94,13 @@ TEST_F(RecorderPanelTest, AFloatingToolWindowAtTheTopRightOfTheScreenOnEveryDesk
     EXPECT_EQ(panel.width(), 340);
     EXPECT_EQ(panel.minimumSize(), panel.maximumSize()) << "not resizable";
     QQuickItem *view = itemNamed(panel, QStringLiteral("recorderView"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() == qCeil(view->implicitHeight()); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() == qCeil(view->implicitHeight()); }, test::waitCeiling()))
         << "as high as its content";
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel.frameGeometry().right() + 1, available.right() + 1 - 24);
     EXPECT_EQ(panel.frameGeometry().top(), available.top() + 24);
     EXPECT_EQ(desktopOf(panel), 0xFFFFFFFFu);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&panel)) << "it takes the keyboard";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&panel, test::waitCeiling())) << "it takes the keyboard";
 }
 
 TEST_F(RecorderPanelTest, ItGrowsWithTheFormThatReplacesTheNotice)
@@ -110,7 +111,7 @@ TEST_F(RecorderPanelTest, ItGrowsWithTheFormThatReplacesTheNotice)
     QQuickItem *start = itemNamed(panel, QStringLiteral("startButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return start->mapToScene(QPointF(0, start->height())).y() <= panel.height() && panel.minimumSize() == panel.maximumSize();
-    })) << "the form's last row is inside the panel";
+    }, test::waitCeiling())) << "the form's last row is inside the panel";
 }
 
 TEST_F(RecorderPanelTest, ALaterCallMakesNothingNewAndKeepsTheFirstCallback)
@@ -123,9 +124,9 @@ TEST_F(RecorderPanelTest, ALaterCallMakesNothingNewAndKeepsTheFirstCallback)
     EXPECT_EQ(QGuiApplication::topLevelWindows().size(), windowsBefore) << "no second panel";
 
     clickItem(panel, QStringLiteral("startButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.state() == State::recording; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.state() == State::recording; }, test::waitCeiling()));
     clickItem(panel, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved.isEmpty(); }, test::waitCeiling()));
 
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(saved[0].startsWith(QStringLiteral("first "))) << saved[0].toStdString();
@@ -136,17 +137,17 @@ TEST_F(RecorderPanelTest, ClosedDuringARecordingItReopensShowingStopAndTheTime)
     RecordingConsent::shared().acknowledge();
     QQuickWindow &panel = showPanel();
     clickItem(panel, QStringLiteral("startButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.state() == State::recording; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder.state() == State::recording; }, test::waitCeiling()));
 
     panel.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }, test::waitCeiling()));
     fake.clock->elapsedSeconds = 75;
     recorder.updateMeters();
     EXPECT_EQ(recorder.state(), State::recording) << "closing only hides the panel";
 
     windows.showRecorderPanel({});
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, test::waitCeiling()));
     EXPECT_TRUE(isShown(panel, QStringLiteral("stopButton")));
     EXPECT_EQ(itemNamed(panel, QStringLiteral("elapsedLabel"))->property("text"), QStringLiteral("1:15"));
     EXPECT_EQ(desktopOf(panel), 0xFFFFFFFFu) << "said again for the new mapping";
@@ -168,15 +169,15 @@ TEST(RecorderPanelOnTheSoundServerTest, BothBarsMoveWhileRecording)
     RecordingWindows windows{*engine, recorder};
     windows.showRecorderPanel({});
     QQuickWindow &panel = *windows.recorderPanel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, test::waitCeiling()));
 
     TonePlayer call(server, TestSoundServer::speakers);
     TonePlayer voice(server, TestSoundServer::microphoneFeed);
     clickItem(panel, QStringLiteral("startButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.state() == State::recording; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.state() == State::recording; }, test::waitCeiling()));
     std::thread callThread([&] { call.play(440, 2.5, 0.3f); });
     std::thread voiceThread([&] { voice.play(660, 2.5, 0.5f); });
-    const bool bothHeard = QTest::qWaitFor([&] { return recorder.systemLevel() > 0.1f && recorder.micLevel() > 0.1f; }, 2000);
+    const bool bothHeard = QTest::qWaitFor([&] { return recorder.systemLevel() > 0.1f && recorder.micLevel() > 0.1f; }, test::waitCeiling());
     QTest::qWait(400);
     saveScreenshot(panel, QStringLiteral("recorder-recording"));
     callThread.join();

@@ -3,7 +3,9 @@
 #include "ai/awaittask.h"
 #include "recorderviewfixture.h"
 #include "support/environmentoverride.h"
+#include "support/eventually.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 #include "ui/systemcolors.h"
 
 #include <QDir>
@@ -70,7 +72,7 @@ protected:
     void startRecording()
     {
         clickItem(*window, QStringLiteral("startButton"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::recording; }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::recording; }, test::waitCeiling()));
     }
     void tickAt(double seconds)
     {
@@ -120,7 +122,7 @@ TEST_F(RecorderViewTest, WithNothingChosenStartStaysEnabledAndTheRecorderSaysWhy
 
     clickItem(*window, QStringLiteral("startButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("lastErrorLabel")); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return isShown(*window, QStringLiteral("lastErrorLabel")); }, test::waitCeiling()));
     EXPECT_EQ(textOf(QStringLiteral("lastErrorLabel")), QStringLiteral("Choose at least one thing to record."));
     EXPECT_TRUE(isShown(*window, QStringLiteral("startButton")));
     EXPECT_EQ(recorder->state(), State::idle);
@@ -146,7 +148,7 @@ TEST_F(RecorderViewTest, TheControlsFollowTheRecordersStateAndAStopCallsBackWith
     }
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_TRUE(isShown(*window, QStringLiteral("savingLabel")));
     EXPECT_EQ(textOf(QStringLiteral("savingLabel")), QStringLiteral("Saving recording…"));
     EXPECT_FALSE(isShown(*window, QStringLiteral("stopButton")));
@@ -156,7 +158,7 @@ TEST_F(RecorderViewTest, TheControlsFollowTheRecordersStateAndAStopCallsBackWith
 
     heldMix.gate.answer(true);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !saved().isEmpty(); }, test::waitCeiling()));
     ASSERT_EQ(saved().size(), 1);
     EXPECT_TRUE(saved()[0].endsWith(QStringLiteral(".m4a")));
     EXPECT_TRUE(QFile::exists(saved()[0]));
@@ -171,15 +173,14 @@ TEST_F(RecorderViewTest, AStopThatSavesNothingCallsNothingAndShowsTheReason)
     startRecording();
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     heldMix.gate.answer(true);
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }));
-    QTest::qWait(50);
-    EXPECT_TRUE(saved().isEmpty());
-    EXPECT_TRUE(textOf(QStringLiteral("lastErrorLabel"))
-                    .startsWith(QStringLiteral("Couldn't save the recording: Nothing was recorded.")))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }, test::waitCeiling()));
+    EXPECT_EVENTUALLY_TRUE(textOf(QStringLiteral("lastErrorLabel"))
+                               .startsWith(QStringLiteral("Couldn't save the recording: Nothing was recorded.")))
         << textOf(QStringLiteral("lastErrorLabel")).toStdString();
+    EXPECT_TRUE(saved().isEmpty());
 }
 
 TEST_F(RecorderViewTest, TheSilentMicrophoneHintShowsOnlyWhileRecording)
@@ -201,10 +202,10 @@ TEST_F(RecorderViewTest, TheSilentMicrophoneHintShowsOnlyWhileRecording)
     saveScreenshot(*window, QStringLiteral("recorder-mic-silent"));
 
     clickItem(*window, QStringLiteral("stopButton"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_FALSE(isShown(*window, QStringLiteral("micSilentHint"))) << "not while finishing";
     heldMix.gate.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return recorder->state() == State::idle; }, test::waitCeiling()));
     EXPECT_FALSE(isShown(*window, QStringLiteral("micSilentHint")));
 }
 
@@ -223,8 +224,8 @@ TEST_F(RecorderViewTest, LevelBarsFillByTheirLevelOnlyWhileTheirSourceRecords)
     startRecording();
     tickAt(0.1);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(systemFill->width() - 0.6 * barWidth) < 0.5; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(micFill->width() - barWidth) < 0.5; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(systemFill->width() - 0.6 * barWidth) < 0.5; }, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(micFill->width() - barWidth) < 0.5; }, test::waitCeiling()));
     const SystemColors colors;
     EXPECT_EQ(systemFill->property("color").value<QColor>(), colors.green());
     EXPECT_EQ(micFill->property("color").value<QColor>(), colors.red()) << "above 0.9";

@@ -1,6 +1,7 @@
 #include "sessionfixture.h"
 
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -96,7 +97,7 @@ void SessionFixture::mirrorAWindow(QColor colour, QSize size)
     ASSERT_FALSE(sources.empty());
     ASSERT_TRUE(sources.back()->deliver);
     sources.back()->deliver(frameOf(colour, WindowMirror::outputSize(size)));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->mirror()->surface().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->mirror()->surface().isNull(); }, test::waitCeiling()));
 }
 
 void SessionFixture::tickAt(double seconds)

@@ -3,6 +3,7 @@
 #include "ai/awaittask.h"
 #include "sessionfixture.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QTest>
 
@@ -96,7 +97,7 @@ TEST_F(SessionLivePresenterTest, StopKeepsTheNoteBeingTypedAndDimsTheBarWhileSav
 
     presenter.stop();
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.results.empty(); }, test::waitCeiling()));
     EXPECT_EQ(whileSaving, std::vector<bool>({true, false, false, true}));
     ASSERT_EQ(session.results[0].notes.size(), 1);
     EXPECT_EQ(session.results[0].notes[0].text, QStringLiteral("Decision: ship"));
@@ -117,7 +118,7 @@ TEST_F(SessionLivePresenterTest, AFailedRecordingTurnsStopIntoSaveNotes)
     EXPECT_EQ(presenter.stopSymbol(), QStringLiteral("square.and.arrow.down"));
 
     presenter.saveNotesOnly();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.results.empty(); }, test::waitCeiling()));
     EXPECT_FALSE(session.results[0].hasAudio);
 }
 

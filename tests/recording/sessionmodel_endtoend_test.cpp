@@ -10,6 +10,7 @@
 #include "support/temphome.h"
 #include "support/testsoundserver.h"
 #include "support/testxserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,7 @@ TEST(SessionEndToEnd, AVideoSessionDeliversOneMovieWithPictureAndSound)
     model.mirror()->pickWindow();
     ASSERT_TRUE(model.mirror()->pickerModel() && model.mirror()->pickerModel()->rowCount() == 1);
     model.mirror()->pickerModel()->pick(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.mirror()->surface().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.mirror()->surface().isNull(); }, test::waitCeiling()));
 
     test::awaitTask(model.startSession());
     ASSERT_EQ(model.phase(), SessionModel::Phase::live) << model.error().toStdString();

@@ -9,6 +9,7 @@
 #include "recording/session/sessiontime.h"
 #include "support/environmentoverride.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -462,7 +463,7 @@ TEST_F(SessionModelTest, NotesThatCouldNotBeSavedKeepTheSessionLiveAndASecondSav
     }(*model), first);
     EXPECT_EQ(model->phase(), Phase::saving);
     test::awaitTask(model->saveNotesOnly()); // a second click meanwhile
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, test::waitCeiling()));
 
     EXPECT_EQ(results.size(), 1u) << "delivered once";
     EXPECT_EQ(notesOnly.size(), 2u);

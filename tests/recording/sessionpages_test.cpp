@@ -6,6 +6,7 @@
 #include "sessionfixture.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QTest>
 
@@ -110,7 +111,7 @@ TEST_F(SessionPagesTest, APickedMeetingWindowIsShownAndChoosesVideo)
         if (picker->data(picker->index(row), WindowPickerModel::TitleRole) == QStringLiteral("Weekly sync — Zoom Meeting"))
             picker->pick(row);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.model->mirror()->surface().isNull(); }, test::waitCeiling()));
 
     EXPECT_EQ(textOf(QStringLiteral("windowStatus")), QStringLiteral("Showing"));
     EXPECT_EQ(session.model->saveFormat(), SessionModel::SaveFormat::video);
@@ -119,7 +120,7 @@ TEST_F(SessionPagesTest, APickedMeetingWindowIsShownAndChoosesVideo)
     saveScreenshot(*window, QStringLiteral("session-setup-mirroring"));
 
     session.model->mirror()->stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("previewPlaceholder")); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("previewPlaceholder")); }, test::waitCeiling()));
 }
 
 TEST_F(SessionPagesTest, TheLivePageListsTheSessionAndFollowsItsPhase)
@@ -130,7 +131,7 @@ TEST_F(SessionPagesTest, TheLivePageListsTheSessionAndFollowsItsPhase)
     session.fake.mic->peaks = {0.05f, 0.1f};
     show(session);
     clickItem(*window, QStringLiteral("startSessionButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.model->phase() == Phase::live; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.model->phase() == Phase::live; }, test::waitCeiling()));
 
     EXPECT_TRUE(isShown(*window, QStringLiteral("audioPlaceholder")));
     EXPECT_FALSE(enabled(QStringLiteral("captureButton")));
@@ -161,14 +162,14 @@ TEST_F(SessionPagesTest, AfterStopTheBarSavesAndEverythingIsDisabled)
     SessionFixture session;
     show(session);
     awaitTask(session.model->startSession());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("stopButton")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(*window, QStringLiteral("stopButton")); }, test::waitCeiling()));
     session.model->markMoment();
     session.heldMix.holding = true;
     typeInto(QStringLiteral("noteField"), QStringLiteral("Follow up with finance"));
 
     clickItem(*window, QStringLiteral("stopButton"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.heldMix.held == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.heldMix.held == 1; }, test::waitCeiling()));
     EXPECT_TRUE(isShown(*window, QStringLiteral("savingLabel")));
     EXPECT_FALSE(isShown(*window, QStringLiteral("stopButton")));
     EXPECT_LT(itemNamed(*window, QStringLiteral("recordingDot"))->opacity(), 0.5);
@@ -177,7 +178,7 @@ TEST_F(SessionPagesTest, AfterStopTheBarSavesAndEverythingIsDisabled)
     QTest::qWait(200);
     saveScreenshot(*window, QStringLiteral("session-live-saving"));
     session.heldMix.gate.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }, test::waitCeiling()));
     ASSERT_EQ(session.results[0].notes.size(), 2) << "the note being typed is kept";
 }
 
@@ -202,7 +203,7 @@ TEST_F(SessionPagesTest, AFailedRecordingOffersToSaveTheNotes)
     saveScreenshot(*window, QStringLiteral("session-live-recording-failed"));
 
     clickItem(*window, QStringLiteral("saveNotesOnlyButton"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.results.empty(); }, test::waitCeiling()));
     EXPECT_FALSE(session.results[0].hasAudio);
 }
 

@@ -4,6 +4,7 @@
 #include "fakerecorderparts.h"
 #include "support/environmentoverride.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ TEST_F(SessionRecorderTest, RefusedMicrophoneAccessStartsNothing)
         co_return true;
     }(refused), done);
     access.answer(false);
-    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done.has_value(); }, test::waitCeiling()));
 
     EXPECT_EQ(refused.lastError(),
               QStringLiteral("Quillora doesn't have microphone access. Allow it in System Settings → Privacy & "
@@ -235,7 +236,7 @@ TEST_F(SessionRecorderTest, ASecondStartWhileOneIsStartingMakesNoSecondCaptures)
     }(twice), first);
     test::awaitTask(twice.start());
     access.answer(true);
-    ASSERT_TRUE(QTest::qWaitFor([&first] { return first.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&first] { return first.has_value(); }, test::waitCeiling()));
 
     EXPECT_EQ(access.asked, 1);
     EXPECT_EQ(twice.state(), State::recording);

@@ -4,6 +4,7 @@
 #include "recording/views/recordingconsent.h"
 #include "sessionfixture.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QSettings>
 #include <QTest>
@@ -187,7 +188,7 @@ TEST_F(SessionSetupPresenterTest, StartSessionGoesLive)
 {
     presenter->startSession();
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return model().phase() == SessionModel::Phase::live; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return model().phase() == SessionModel::Phase::live; }, test::waitCeiling()));
     test::awaitTask(model().stopSession());
 }
 

@@ -9,6 +9,7 @@
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
         SessionWindowController::openSessionWindow(*engine, makeModel());
         SessionWindowController *controller = SessionWindowController::current();
         if (controller && controller->window())
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window(), test::waitCeiling()));
         return controller;
     }
     void goLive(SessionWindowController &controller)
@@ -157,12 +158,12 @@ TEST_F(SessionWindowTest, ClosingIsDecidedByThePhaseAndWhetherTheSoundWasSaved)
         EXPECT_EQ(asked, c.question == Question::None ? std::vector<Question>{} : std::vector<Question>{c.question});
 
         if (saving)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return saving.has_value(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return saving.has_value(); }, test::waitCeiling()));
         else if (c.phase == Phase::live)
             controller->model()->discardSession();
         else
             closeByTheUser(*controller);
-        ASSERT_TRUE(QTest::qWaitFor(closed));
+        ASSERT_TRUE(QTest::qWaitFor(closed, test::waitCeiling()));
         awaitTask(recorder.stop());
     }
 }
@@ -216,7 +217,7 @@ TEST_F(SessionWindowTest, ClosingWhileLiveAsksAndKeepRecordingChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         keep = item(*controller, QStringLiteral("questionButton1"));
         return keep && keep->isVisible() && keep->property("text") == QStringLiteral("Keep Recording");
-    }));
+    }, test::waitCeiling()));
     QTest::qWait(300); // the dialog's opening transition
     saveScreenshot(*controller->window(), QStringLiteral("session-window-end-session"));
     QMetaObject::invokeMethod(keep, "clicked");
@@ -239,7 +240,7 @@ TEST_F(SessionWindowTest, StopAndSaveKeepsTheNoteBeingTypedAndTheSummaryComesAft
     closeByTheUser(*controller);
     controller->answer(0); // "Stop & Save"
 
-    ASSERT_TRUE(QTest::qWaitFor(closed));
+    ASSERT_TRUE(QTest::qWaitFor(closed, test::waitCeiling()));
     ASSERT_EQ(results.size(), 1u);
     ASSERT_EQ(results[0].notes.size(), 1u);
     EXPECT_EQ(results[0].notes[0].text, QStringLiteral("Typed when closing"));
@@ -263,7 +264,7 @@ TEST_F(SessionWindowTest, AfterTheSoundWasLostDiscardClosesWithoutAResult)
     closeByTheUser(*controller);
     controller->answer(1); // "Discard"
 
-    EXPECT_TRUE(QTest::qWaitFor(closed));
+    EXPECT_TRUE(QTest::qWaitFor(closed, test::waitCeiling()));
     EXPECT_TRUE(results.empty());
     EXPECT_TRUE(alerts->alerts.empty());
 }
@@ -285,8 +286,8 @@ TEST_F(SessionWindowTest, QuittingWhileLiveAsksFirstAndGoesOnOnceTheSessionIsSav
 
     SessionWindowController::requestQuit(quit);
     controller->answer(0); // "Stop & Save"
-    ASSERT_TRUE(QTest::qWaitFor(closed));
-    EXPECT_TRUE(QTest::qWaitFor([&quits] { return quits == 1; })) << "once the session is saved";
+    ASSERT_TRUE(QTest::qWaitFor(closed, test::waitCeiling()));
+    EXPECT_TRUE(QTest::qWaitFor([&quits] { return quits == 1; }, test::waitCeiling())) << "once the session is saved";
     EXPECT_EQ(results.size(), 1u);
 
     SessionWindowController::requestQuit(quit); // no window: at once

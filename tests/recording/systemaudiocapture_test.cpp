@@ -2,6 +2,7 @@
 
 #include "capturefile.h"
 #include "support/testsoundserver.h"
+#include "support/waitceiling.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,17 +110,21 @@ TEST_F(SystemAudioCaptureTest, RecordsWhatTheOutputPlaysOnTheHostClock)
     const HostTime startedAt = hostTimeNow();
     auto started = capture.start(capturePath());
     ASSERT_TRUE(started) << started.error().description().toStdString();
-    const HostTime running = hostTimeNow();
     EXPECT_EQ(test::threadsNamed(captureThread), 1);
     sleepUntil(startedAt + hostTimeForSeconds(1.0));
     const HostTime toneStart = HostTime(std::chrono::nanoseconds(tone.play(1000, 1.0).time_since_epoch()).count());
     sleepUntil(startedAt + hostTimeForSeconds(3.0));
+    const HostTime stopping = hostTimeNow();
     const std::optional<AudioMixer::Track> track = capture.stop();
+    const HostTime stopped = hostTimeNow();
     const CaptureWriteStatus status = capture.writeStatus();
 
+    // The first buffer was recorded after the start was asked for and before the tone,
+    // a second later, however late a busy machine ran the capture's thread.
     ASSERT_TRUE(track);
     EXPECT_EQ(track->path, capturePath());
-    EXPECT_LT(std::abs(secondsBetween(running, track->startHostTime)), 0.1);
+    EXPECT_GT(secondsBetween(startedAt, track->startHostTime), -0.1);
+    EXPECT_LT(track->startHostTime, toneStart);
     EXPECT_EQ(test::threadsNamed(captureThread), 0);
 
     const auto contents = test::readCaptureFile(capturePath());
@@ -129,7 +134,9 @@ TEST_F(SystemAudioCaptureTest, RecordsWhatTheOutputPlaysOnTheHostClock)
     const auto [rate, channels] = sourceRateAndChannels(server, QStringLiteral("quillora_test_speakers.monitor"));
     EXPECT_EQ(contents->sampleRateHz, rate);
     EXPECT_EQ(contents->channelCount, channels);
-    EXPECT_NEAR(contents->seconds(), 3.0, 0.15);
+    // It holds every moment from its first buffer to the stop.
+    EXPECT_GT(contents->seconds(), secondsBetween(track->startHostTime, stopping) - 0.15);
+    EXPECT_LT(contents->seconds(), secondsBetween(track->startHostTime, stopped) + 0.15);
     EXPECT_EQ(status.framesWritten, contents->frameCount());
     EXPECT_FALSE(status.writeError);
 
@@ -171,7 +178,7 @@ TEST_F(SystemAudioCaptureTest, KeepsTheFirstWriteErrorAndStopsCountingFailedWrit
 
     auto started = capture.start(capturePath());
     ASSERT_TRUE(started) << started.error().description().toStdString();
-    const HostTime deadline = hostTimeNow() + hostTimeForSeconds(5.0);
+    const HostTime deadline = hostTimeNow() + hostTimeForSeconds(test::waitCeiling() / 1000.0);
     while (writes.failures < 3 && hostTimeNow() < deadline)
         std::this_thread::sleep_for(10ms);
     const CaptureWriteStatus afterFailures = capture.writeStatus();

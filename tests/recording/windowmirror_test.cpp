@@ -6,6 +6,7 @@
 #include "movieframes.h"
 #include "support/environmentoverride.h"
 #include "support/testxserver.h"
+#include "support/waitceiling.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -284,12 +285,12 @@ TEST(WindowMirrorOnX11, MirrorsAnotherProgramsWindowIntoTheViewTheSnapshotAndThe
     ASSERT_TRUE(mirror.pickerModel() && mirror.pickerModel()->isShown());
     ASSERT_EQ(mirror.pickerModel()->rowCount(), 1);
     mirror.pickerModel()->pick(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.state() == MirrorState::mirroring; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.state() == MirrorState::mirroring; }, test::waitCeiling()));
     ASSERT_TRUE(mirror.videoWriter().startRecording(movie, mirror.streamSize().width(), mirror.streamSize().height()));
 
     // THEN its frames are shown, kept and recorded, at the stream's size
     EXPECT_EQ(mirror.streamSize(), QSize(800, 600));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mirror.surface().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mirror.surface().isNull(); }, test::waitCeiling()));
     const std::optional<QImage> snapshot = mirror.snapshot();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->size(), QSize(800, 600));

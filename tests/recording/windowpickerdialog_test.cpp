@@ -3,6 +3,7 @@
 #include "helperwindow.h"
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
+#include "support/waitceiling.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,9 +34,9 @@ protected:
             [this](const WindowTarget &target) { answers.append(QStringLiteral("picked %1").arg(target.windowId)); },
             [this] { answers.append(QStringLiteral("cancelled")); },
             [this](const QString &text) { answers.append(text); }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitCeiling()));
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitCeiling()));
     }
     QQuickItem *item(const QString &name) const { return findInVisualTree(window->contentItem(), name); }
     // The row showing `title`, found through its title label.
@@ -79,7 +80,7 @@ TEST_F(WindowPickerDialogTest, ListsOtherProgramsWindowsAndPicksTheOneClicked)
     click(documentRow);
 
     EXPECT_EQ(answers, QStringList({QStringLiteral("picked %1").arg(document.id())}));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, test::waitCeiling()));
 }
 
 TEST_F(WindowPickerDialogTest, ReturnPicksTheCurrentRowWithTheKeyboard)
@@ -99,9 +100,9 @@ TEST_F(WindowPickerDialogTest, CancelOrEscapeCancels)
     picker.present(std::make_shared<PickerObserver>([](const WindowTarget &) {},
                                                     [this] { answers.append(QStringLiteral("cancelled again")); },
                                                     [](const QString &) {}));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, test::waitCeiling()));
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, test::waitCeiling()));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(answers.value(1), QStringLiteral("cancelled again"));
 }

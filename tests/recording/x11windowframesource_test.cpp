@@ -2,7 +2,9 @@
 
 #include "helperwindow.h"
 #include "support/testxserver.h"
+#include "support/waitceiling.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,14 +43,14 @@ public:
         return m_frames;
     }
     // Waits until a frame comes whose centre has `colour`.
-    bool waitForCentre(QColor colour, std::chrono::milliseconds within = 3s) const
+    bool waitForCentre(QColor colour) const
     {
         return QTest::qWaitFor(
             [&] {
                 const std::optional<MirrorFrame> frame = last();
                 return frame && frame->image.pixelColor(frame->image.rect().center()) == colour;
             },
-            int(within.count()));
+            test::waitCeiling());
     }
 
 private:
@@ -72,13 +74,16 @@ TEST_F(X11WindowFrameSourceTest, GivesTheWindowsPixelsAtMostFifteenTimesASecond)
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
 
+    QElapsedTimer running;
+    running.start();
     ASSERT_TRUE(source.start(settingsOf(QSize(640, 360)), received.handler()).ok());
-    QTest::qWait(2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.elapsed() >= 2000 && received.count() >= 5; }, test::waitCeiling()))
+        << "a busy machine still gives a few";
     source.stop();
+    const qint64 ranMs = running.elapsed();
 
     const QList<MirrorFrame> frames = received.all();
-    EXPECT_LE(frames.size(), 31);
-    EXPECT_GE(frames.size(), 5) << "a busy machine still gives a few";
+    EXPECT_LE(frames.size(), ranMs * 15 / 1000 + 1) << "in " << ranMs << " ms";
     for (const MirrorFrame &frame : frames) {
         EXPECT_EQ(frame.image.size(), QSize(640, 360));
         EXPECT_EQ(frame.image.pixelColor(10, 10), QColor(Qt::red));
@@ -106,7 +111,7 @@ TEST_F(X11WindowFrameSourceTest, FollowsTheWindowsColourAndShowsItsOwnPixelsWhen
     // Another window on top of it, at the same place.
     HelperWindow cover(QStringLiteral("On top"), Qt::yellow, QSize(400, 300));
     const qsizetype before = received.count();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() >= before + 5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() >= before + 5; }, test::waitCeiling()));
     EXPECT_EQ(received.last()->image.pixelColor(200, 150), QColor(Qt::blue));
     source.stop();
 }
@@ -151,7 +156,7 @@ TEST_F(X11WindowFrameSourceTest, AResizedWindowIsReadAtItsNewSize)
     // Twice as wide: it now fills half the height, between black bars.
     window.resize(QSize(640, 240));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return received.last()->image.pixelColor(160, 20) == QColor(Qt::black); }, 3000));
+        [&] { return received.last()->image.pixelColor(160, 20) == QColor(Qt::black); }, test::waitCeiling()));
     const QImage frame = received.last()->image;
     EXPECT_EQ(frame.size(), QSize(320, 240));
     EXPECT_EQ(frame.pixelColor(160, 120), QColor(Qt::red));
@@ -198,7 +203,7 @@ TEST_F(X11WindowFrameSourceTest, WhileEveryFrameIsHeldTicksAreSkipped)
         return held.size();
     };
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldCount() >= 5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldCount() >= 5; }, test::waitCeiling()));
     QTest::qWait(500);
     EXPECT_EQ(heldCount(), 5) << "five buffers, all held";
 
@@ -206,7 +211,7 @@ TEST_F(X11WindowFrameSourceTest, WhileEveryFrameIsHeldTicksAreSkipped)
         const std::lock_guard guard(lock);
         held.clear();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heldCount() >= 3; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldCount() >= 3; }, test::waitCeiling()));
     source.stop();
 }
 

@@ -6,6 +6,8 @@
 #include "ui/systemcolors.h"
 #include "ui/thememanager.h"
 #include "ui/windowstyle.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QProcess>
 
@@ -89,7 +91,7 @@ protected:
             QTest::qWait(50);
             const QList<QRgb> now = borders();
             return std::exchange(before, now) == now;
-        }, 5'000);
+        }, test::waitCeiling());
     }
     QStringList storedSubjects() { return QSettings().value(QStringLiteral("enabledSubjects")).toStringList(); }
 };
@@ -107,9 +109,9 @@ TEST_F(AppearanceSectionsTest, FourCardsShowAndTheMarkMovesWithAClick)
     click(card("Glass"));
     waitForTheAnimation();
 
-    EXPECT_EQ(marked(), QStringList{"Glass"});
-    EXPECT_EQ(borderOf("Glass").rgba(), QColor::fromRgbF(0.4f, 0.7f, 1.0f).rgba());
-    EXPECT_EQ(borderOf("Standard").alpha(), 0);
+    EXPECT_EVENTUALLY_EQ(marked(), QStringList{"Glass"});
+    EXPECT_EVENTUALLY_EQ(borderOf("Glass").rgba(), QColor::fromRgbF(0.4f, 0.7f, 1.0f).rgba());
+    EXPECT_EVENTUALLY_EQ(borderOf("Standard").alpha(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("appTheme")).toString(), QStringLiteral("Glass"));
 }
 
@@ -185,7 +187,7 @@ TEST_F(AppearanceSectionsTest, TheFolderShownFollowsTheSharedManager)
     // The folder's emoji has a font to be drawn with.
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"), {QStringLiteral(":charset=1f4c1"), QStringLiteral("family")});
-    ASSERT_TRUE(fcList.waitForFinished(10000));
+    ASSERT_TRUE(fcList.waitForFinished(test::waitCeiling()));
     EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty());
 }
 

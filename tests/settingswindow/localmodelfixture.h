@@ -3,6 +3,7 @@
 #include "ai/providers/fakelocalmodelruntime.h"
 #include "ai/providers/localmodelmanager.h"
 #include "ai/providers/localmodelprovider.h"
+#include "support/waitceiling.h"
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ struct LocalModelWorld {
     ~LocalModelWorld()
     {
         runtime->setHoldLoads(false);
-        (void)QTest::qWaitFor([this] { return !manager->isDownloading(); }, 5000);
+        (void)QTest::qWaitFor([this] { return !manager->isDownloading(); }, test::waitCeiling());
     }
 
     std::shared_ptr<FakeLocalModelRuntime::State> runtime;

@@ -359,7 +359,7 @@ TEST_F(ProviderKeysKeyringTest, ASaveOverAStoredKeyReplacesItWithoutDeletingAndL
     testing::internal::CaptureStderr();
     model.anthropic()->setFieldText(firstKey);
     model.anthropic()->save();
-    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
     ASSERT_EQ(model.savedMessage(), QStringLiteral("Key saved to keyring"));
     ASSERT_EQ(model.anthropic()->fieldText(), QStringLiteral("sk-ant-...configured"));
     ItemDeletions deletions;
@@ -367,7 +367,7 @@ TEST_F(ProviderKeysKeyringTest, ASaveOverAStoredKeyReplacesItWithoutDeletingAndL
 
     model.anthropic()->setFieldText(secondKey);
     model.anthropic()->save();
-    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model.isBusy(); }));
     QTest::qWait(200); // a deletion signal would arrive by now
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();

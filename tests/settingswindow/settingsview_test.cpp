@@ -4,6 +4,7 @@
 #include "settingswindow/providerkeysmodel.h"
 #include "ui/systemcolors.h"
 #include "ui/thememanager.h"
+#include "support/waitceiling.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -172,7 +173,7 @@ TEST_F(SettingsPageTest, TheBottomOffersTheUninstallScript)
 
     auto *sheet = window->findChild<QQuickWindow *>(QStringLiteral("uninstallSheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, test::waitCeiling()));
     EXPECT_EQ(sheet->transientParent(), &quickWindow());
 }
 

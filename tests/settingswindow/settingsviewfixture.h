@@ -3,6 +3,7 @@
 #include "support/qmltesting.h"
 #include "support/screenshot.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -24,7 +25,7 @@ namespace quillora::test {
 // A fresh home and settings file per test, and waits that serve the event loop.
 class SettingsWindowTest : public TempHomeTest {
 protected:
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = test::waitCeiling())
     {
         return QTest::qWaitFor(condition, timeoutMs);
     }
@@ -113,7 +114,7 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        QTest::qWait(50); // the frame after the last change
+        EXPECT_TRUE(waitForNextFrame(quickWindow()));
         saveScreenshot(quickWindow(), name);
     }
 

@@ -5,6 +5,7 @@
 #include "settingswindow/transcriptionsettingsmodel.h"
 #include "store/appdatabase.h"
 #include "support/heldrecognizerfactory.h"
+#include "support/waitceiling.h"
 #include "transcription/transcriptionservice.h"
 
 #include <gtest/gtest.h>
@@ -278,11 +279,11 @@ TEST_F(TranscriptionSettingsServiceTest, TheStatusLineFollowsTheRunningSwitch)
 TEST_F(TranscriptionSettingsServiceTest, TheDownloadShowsItsPercentageAndCancelLeavesTheSectionIdle)
 {
     model->setSelectedModelIndex(2);
-    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Loading; }, 60000));
+    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Loading; }, test::waitCeiling()));
 
     factory->reportDownload(0.42);
 
-    ASSERT_TRUE(waitUntil([this] { return model->downloadProgress() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([this] { return model->downloadProgress() > 0; }, test::waitCeiling()));
     EXPECT_DOUBLE_EQ(model->downloadProgress(), 0.42);
     EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.6 GB) — 42%"));
 
@@ -297,7 +298,7 @@ TEST_F(TranscriptionSettingsServiceTest, TheDownloadShowsItsPercentageAndCancelL
     // What the stopped load brings later is dropped; choosing again loads afresh.
     factory->releaseLoaded();
     model->setSelectedModelIndex(1);
-    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Active; }, 60000));
+    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Active; }, test::waitCeiling()));
     EXPECT_EQ(transcription->loadedModelName(), mediumName);
     EXPECT_EQ(factory->creations(), 2);
 }

@@ -3,6 +3,7 @@
 
 #include "settingswindow/uninstallmodel.h"
 #include "support/readonlyfile.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -143,11 +144,11 @@ TEST(UninstallCommandTest, TheShownCommandPastesToTheExactPath)
 
         QProcess syntax;
         syntax.start(QStringLiteral("bash"), {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("bash ") + quoted});
-        ASSERT_TRUE(syntax.waitForFinished(10000));
+        ASSERT_TRUE(syntax.waitForFinished(test::waitCeiling()));
         EXPECT_EQ(syntax.exitCode(), 0);
         QProcess echo;
         echo.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + quoted});
-        ASSERT_TRUE(echo.waitForFinished(10000));
+        ASSERT_TRUE(echo.waitForFinished(test::waitCeiling()));
         EXPECT_EQ(QString::fromUtf8(echo.readAllStandardOutput()), path);
     }
 }
@@ -184,7 +185,7 @@ TEST_P(UninstallScriptRunTest, ItRemovesQuillorasThreeFoldersAndNothingBeside)
     QProcess bash;
     bash.setProcessEnvironment(environment);
     bash.start(QStringLiteral("bash"), {script});
-    ASSERT_TRUE(bash.waitForFinished(10000));
+    ASSERT_TRUE(bash.waitForFinished(test::waitCeiling()));
 
     EXPECT_EQ(bash.exitCode(), 0);
     EXPECT_EQ(bash.readAllStandardOutput(), "Removing Quillora data...\n\nQuillora data removed.\n\nCleanup complete!\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/waitceiling.h"
+
 #include <QString>
 
 #include <atomic>
@@ -16,7 +18,7 @@ namespace quillora::test {
 // on `outlived()` instead of hanging for ever.
 class HeldFifo {
 public:
-    explicit HeldFifo(const QString &path, std::chrono::milliseconds deadline = std::chrono::seconds(5));
+    explicit HeldFifo(const QString &path, std::chrono::milliseconds deadline = std::chrono::milliseconds(waitCeiling()));
     ~HeldFifo();
     HeldFifo(const HeldFifo &) = delete;
     HeldFifo &operator=(const HeldFifo &) = delete;

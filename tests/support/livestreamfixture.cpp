@@ -1,4 +1,5 @@
 #include "support/livestreamfixture.h"
+#include "support/waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -77,7 +78,7 @@ std::unique_ptr<LiveStreamFixture> LiveStreamFixture::finished(double seconds, Q
     ffmpeg.setStandardInputFile(QProcess::nullDevice());
     ffmpeg.setStandardOutputFile(QProcess::nullDevice());
     ffmpeg.start();
-    const bool finished = runEventsUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, 60'000);
+    const bool finished = runEventsUntil([&] { return ffmpeg.state() == QProcess::NotRunning; }, test::waitCeiling());
     if (!finished || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg could not make the finished stream";
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QProcess>
 #include <QSize>
@@ -25,7 +26,7 @@ public:
     // A stream made in real time: the playlist has no end tag while ffmpeg runs, and old
     // segments are deleted. Returns once the first segment is listed; null (with a failed
     // expectation) when ffmpeg gives none within `timeoutMs`.
-    static std::unique_ptr<LiveStreamFixture> live(QSize pictureSize = QSize(320, 240), int timeoutMs = 20'000);
+    static std::unique_ptr<LiveStreamFixture> live(QSize pictureSize = QSize(320, 240), int timeoutMs = test::waitCeiling());
     // A finished stream of `seconds`, made in full before it is served. A client reads it
     // faster than real time, so timing tests use the live form.
     static std::unique_ptr<LiveStreamFixture> finished(double seconds, QSize pictureSize = QSize(320, 240));

@@ -1,4 +1,5 @@
 #include "support/qmltesting.h"
+#include "support/waitceiling.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -14,7 +15,7 @@ namespace {
 
 std::unique_ptr<QObject> create(QQmlEngine &engine, QQmlComponent &component, const QVariantMap &properties)
 {
-    if (component.isLoading() && !QTest::qWaitFor([&] { return !component.isLoading(); })) {
+    if (component.isLoading() && !QTest::qWaitFor([&] { return !component.isLoading(); }, test::waitCeiling())) {
         ADD_FAILURE() << "the component did not load: " << component.url().toString().toStdString();
         return nullptr;
     }
@@ -82,9 +83,16 @@ bool showAndWait(QQuickWindow &window)
     // Without a window manager nothing activates a window by itself; keyboard focus
     // and the focused object need an active one.
     window.requestActivate();
-    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window))
+    if (!QTest::qWaitForWindowExposed(&window, test::waitCeiling()) || !QTest::qWaitForWindowActive(&window, test::waitCeiling()))
         return false;
-    return !frames.isEmpty() || frames.wait(5000);
+    return !frames.isEmpty() || frames.wait(waitCeiling());
+}
+
+bool waitForNextFrame(QQuickWindow &window)
+{
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return frames.wait(waitCeiling());
 }
 
 QQuickItem *findInVisualTree(QQuickItem *root, const QString &name)

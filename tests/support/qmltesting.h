@@ -24,6 +24,9 @@ std::unique_ptr<QObject> createFromUrl(QQmlEngine &engine, const QUrl &url, cons
 
 // Shows and activates `window`, and waits for it to be exposed and for its first frame.
 bool showAndWait(QQuickWindow &window);
+// Asks `window` for a frame and waits until it is drawn: whatever changed before is
+// laid out and on the screen.
+bool waitForNextFrame(QQuickWindow &window);
 
 // The first object below `root` (itself included) with that objectName.
 template <typename T = QObject>

@@ -1,4 +1,5 @@
 #include "support/readonlyfile.h"
+#include "support/waitceiling.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +13,7 @@ bool runChattr(const char *flag, const QString &path)
 {
     QProcess chattr;
     chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), QStringLiteral("--"), path});
-    return chattr.waitForFinished(10'000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    return chattr.waitForFinished(waitCeiling()) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
 }
 
 bool writable(const QString &path)

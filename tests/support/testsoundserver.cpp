@@ -1,4 +1,5 @@
 #include "support/testsoundserver.h"
+#include "support/waitceiling.h"
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -41,7 +42,7 @@ TestSoundServer::TestSoundServer(Devices devices)
     QElapsedTimer waited;
     waited.start();
     QByteArray said;
-    while (waited.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
+    while (waited.elapsed() < waitCeiling() && m_server.state() != QProcess::NotRunning) {
         m_server.waitForReadyRead(100);
         said += m_server.readAllStandardOutput();
         if (said.contains("ready")) {
@@ -71,7 +72,7 @@ QString TestSoundServer::pactl(const QStringList &arguments) const
     QProcess process;
     process.setProcessEnvironment(pactlEnvironment(address()));
     process.start(QStringLiteral("pactl"), arguments);
-    const bool finished = process.waitForFinished(10000);
+    const bool finished = process.waitForFinished(waitCeiling());
     EXPECT_TRUE(finished && process.exitCode() == 0)
         << "pactl " << arguments.join(u' ').toStdString() << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -85,15 +86,16 @@ void TestSoundServer::playTone(const char *sink, double frequencyHz, double seco
 namespace {
 constexpr int toneRateHz = 48000;
 constexpr pa_sample_spec toneSpec{PA_SAMPLE_FLOAT32LE, toneRateHz, 1};
+// Half a second queued: a busy machine never starves the tone, and it starts playing as
+// soon as that much is written, which is at once.
+constexpr long queuedFrames = toneRateHz / 2;
 } // namespace
 
 TonePlayer::TonePlayer(const TestSoundServer &server, const char *sink)
 {
-    // Half a second queued: a busy machine never starves the tone, and it starts
-    // playing as soon as that much is written, which is at once.
     pa_buffer_attr attributes{};
     attributes.maxlength = attributes.minreq = attributes.prebuf = attributes.fragsize = std::uint32_t(-1);
-    attributes.tlength = std::uint32_t(pa_usec_to_bytes(500'000, &toneSpec));
+    attributes.tlength = std::uint32_t(queuedFrames * sizeof(float));
     int error = 0;
     const QByteArray address = QFile::encodeName(server.address());
     m_stream = pa_simple_new(address.constData(), "Quillora tests", PA_STREAM_PLAYBACK, sink, "Test tone", &toneSpec,
@@ -115,6 +117,7 @@ std::chrono::steady_clock::time_point TonePlayer::play(double frequencyHz, doubl
     const long total = std::lround(seconds * toneRateHz);
     std::vector<float> block(toneRateHz / 100);
     int error = 0;
+    bool timedByTheStream = false;
     for (long first = 0; first < total && error == 0; first += long(block.size())) {
         const long count = std::min<long>(long(block.size()), total - first);
         for (long i = 0; i < count; ++i)
@@ -124,6 +127,19 @@ std::chrono::steady_clock::time_point TonePlayer::play(double frequencyHz, doubl
             started = std::chrono::steady_clock::now();
         if (pa_simple_write(m_stream, block.data(), size_t(count) * sizeof(float), &error) < 0)
             break;
+        // Once the queue is full the tone plays. From then on the stream's own latency
+        // (how long until the last written sample is heard) tells when its first sample
+        // was, however late a busy machine ran this thread between its writes.
+        const long written = first + count;
+        if (!timedByTheStream && written >= queuedFrames) {
+            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
+            const auto now = std::chrono::steady_clock::now();
+            if (error == 0) {
+                started = now + std::chrono::microseconds(latency)
+                          - std::chrono::microseconds(std::int64_t(written) * 1'000'000 / toneRateHz);
+                timedByTheStream = true;
+            }
+        }
     }
     const bool drained = error == 0 && pa_simple_drain(m_stream, &error) == 0;
     EXPECT_TRUE(drained) << "the tone stopped: " << pa_strerror(error);

@@ -80,9 +80,9 @@ public:
     TonePlayer &operator=(const TonePlayer &) = delete;
 
     // Plays a sine tone of `amplitude` for `seconds` in real time, and returns once it
-    // has been heard: the monotonic clock's time when its first sample reached the
-    // server, which plays it within milliseconds (a busy machine can start a test's
-    // thread late, so a test times the tone by this, not by when it asked).
+    // has been heard: the monotonic clock's time when its first sample played, as the
+    // stream's own latency tells it (a busy machine can run a test's thread late, so a
+    // test times the tone by this, not by when it asked).
     std::chrono::steady_clock::time_point play(double frequencyHz, double seconds, float amplitude = 0.5f);
 
 private:

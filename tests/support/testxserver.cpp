@@ -1,4 +1,5 @@
 #include "support/testxserver.h"
+#include "support/waitceiling.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +19,7 @@ TestXServer::TestXServer(const QStringList &arguments)
     QElapsedTimer waited;
     waited.start();
     QByteArray said;
-    while (waited.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
+    while (waited.elapsed() < waitCeiling() && m_server.state() != QProcess::NotRunning) {
         m_server.waitForReadyRead(100);
         said += m_server.readAllStandardOutput();
         if (said.endsWith('\n')) {

@@ -1,4 +1,5 @@
 #include "generatedmedia.h"
+#include "support/waitceiling.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,7 +14,7 @@ void generateMedia(const QString &path, const QStringList &arguments)
     ASSERT_FALSE(ffmpeg.isEmpty()) << "the ffmpeg tool is needed to generate test media (scripts/deps installs it)";
     QProcess process;
     process.start(ffmpeg, QStringList{"-nostdin", "-v", "error", "-y"} + arguments + QStringList{"--", path});
-    ASSERT_TRUE(process.waitForFinished(30000)) << "ffmpeg did not finish";
+    ASSERT_TRUE(process.waitForFinished(test::waitCeiling())) << "ffmpeg did not finish";
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 

@@ -2,6 +2,7 @@
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/mediadecoder.h"
 #include "transcription/transcriptionservice.h"
 #include "transcription/whisperlanguage.h"
@@ -487,7 +488,7 @@ TEST_F(TranscriptionServiceTest, ACancelledTranscriptionIsIdleAtOnceAndStoresNoS
     loadRecognizer(recognizer);
 
     auto run = service->transcribe(videoId, path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->fileCalls == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->fileCalls == 1; }, test::waitCeiling()));
     ASSERT_TRUE(service->isTranscribing());
 
     service->cancelTranscription(videoId);
@@ -516,7 +517,7 @@ TEST_F(TranscriptionServiceTest, TheModelDownloadShowsItsShareDoneAndCancelStops
     addVideo(videoId);
 
     auto run = downloading.transcribe(videoId, file("waits.wav"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return downloading.modelDownloadProgress() > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloading.modelDownloadProgress() > 0; }, test::waitCeiling()));
     EXPECT_DOUBLE_EQ(downloading.modelDownloadProgress(), 1.0 / 3);
     EXPECT_EQ(downloading.statusMessage(), QStringLiteral("Downloading transcription model — 33%"));
 
@@ -525,7 +526,7 @@ TEST_F(TranscriptionServiceTest, TheModelDownloadShowsItsShareDoneAndCancelStops
     EXPECT_FALSE(downloading.isLoadingModel());
     EXPECT_FALSE(downloading.isTranscribing());
     EXPECT_EQ(downloading.modelDownloadProgress(), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return downloads->stopped.load(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return downloads->stopped.load(); }, test::waitCeiling()));
     EXPECT_TRUE(QCoro::waitFor(run).empty());
     EXPECT_FALSE(downloading.isModelLoaded());
     EXPECT_TRUE(downloading.loadErrorMessage().isEmpty()) << "a cancel is not a failure";

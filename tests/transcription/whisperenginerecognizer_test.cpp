@@ -5,6 +5,7 @@
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/transcriptionservice.h"
 #include "transcription/whisperlanguage.h"
 
@@ -51,7 +52,7 @@ void writeSpeechLikeWav(const QString &path)
                            "aevalsrc=0.2*sin(2*PI*(140+30*sin(PI*t))*t)*(0.5+0.5*sin(8*PI*t))|"
                            "0.1*sin(2*PI*280*t):s=44100",
                            "-t", "35", "-c:a", "pcm_s16le", "--", path});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(test::waitCeiling()));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 

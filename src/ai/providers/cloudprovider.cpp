@@ -1,5 +1,7 @@
 #include "ai/providers/cloudprovider.h"
 
+#include "ai/ailogging.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -7,6 +9,16 @@
 #include <nlohmann/json.hpp>
 
 namespace quillora {
+namespace {
+
+// The error as the log shows it, once its key has been masked.
+AIProviderError loggedFailure(const QString &provider, AIProviderError error)
+{
+    qCInfo(lcAi).noquote() << provider << "request failed:" << error.description().left(kLoggedErrorChars);
+    return error;
+}
+
+} // namespace
 
 CloudProvider::CloudProvider(KeyStore &keys, QNetworkAccessManager &network, QString keyAccount, QObject *parent)
     : AIProvider(parent), m_keys(keys), m_http(network), m_keyAccount(std::move(keyAccount))
@@ -70,19 +82,23 @@ QCoro::Task<Result<QString, AIProviderError>> CloudProvider::exchangeSerialised(
                                                                                QByteArray body, AnswerPath answerPath,
                                                                                QString key)
 {
+    // The address without a query or user part, where a key could travel; never the body.
+    qCDebug(lcAi).noquote() << name() << "request to"
+                            << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) << "with"
+                            << body.size() << "bytes";
     // NOTE: each task is made before it is awaited: GCC 12 can destroy temporaries
     // of a co_await expression twice.
     QCoro::Task<Result<QByteArray, AIProviderError>> sending = m_http.post(std::move(url), std::move(headers), std::move(body));
     Result<QByteArray, AIProviderError> reply = co_await std::move(sending);
     if (!reply)
-        co_return Failure{reply.error().withSecretMasked(key)};
+        co_return Failure{loggedFailure(name(), reply.error().withSecretMasked(key))};
 
     Result<nlohmann::json, AIProviderError> parsed = parseReply(*reply);
     if (!parsed)
-        co_return Failure{parsed.error().withSecretMasked(key)};
+        co_return Failure{loggedFailure(name(), parsed.error().withSecretMasked(key))};
     std::optional<QString> answer = stringAt(*parsed, answerPath);
     if (!answer)
-        co_return Failure{AIProviderError::invalidResponse()};
+        co_return Failure{loggedFailure(name(), AIProviderError::invalidResponse())};
     co_return std::move(*answer);
 }
 

@@ -1,5 +1,7 @@
 #include "ai/providers/providerfallback.h"
 
+#include "ai/ailogging.h"
+
 namespace quillora {
 
 void ProviderFailures::add(const QString &providerName, const AIProviderError &error)
@@ -12,6 +14,15 @@ std::optional<QString> ProviderFailures::text() const
     if (m_reasons.isEmpty())
         return std::nullopt;
     return m_reasons.join(QStringLiteral("; "));
+}
+
+void logFallback(const QString &providerName, const AIProviderError &error, const QString &nextName)
+{
+    const QString reason = error.description().left(kLoggedErrorChars);
+    if (nextName.isEmpty())
+        qCInfo(lcAi).noquote() << providerName << "gave no answer and no provider is left:" << reason;
+    else
+        qCInfo(lcAi).noquote() << providerName << "gave no answer, asking" << nextName << "next:" << reason;
 }
 
 } // namespace quillora

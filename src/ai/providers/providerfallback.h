@@ -32,6 +32,10 @@ struct FallbackOutcome {
     std::optional<QString> failure; // every attempt's reason when none answered
 };
 
+// Logs that `providerName` gave no answer and who is asked next; an empty `nextName`
+// when none is left.
+void logFallback(const QString &providerName, const AIProviderError &error, const QString &nextName);
+
 // Asks each provider in list order until one answers; every failure moves on to
 // the next, none is retried.
 template <typename T>
@@ -39,9 +43,9 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
 {
     FallbackOutcome<T> outcome;
     ProviderFailures failures;
-    for (AIProvider *provider : providers) {
-        const QString name = provider->name();
-        QCoro::Task<Result<T, AIProviderError>> asking = provider->template generateJSON<T>(system, prompt);
+    for (qsizetype i = 0; i < providers.size(); ++i) {
+        const QString name = providers[i]->name();
+        QCoro::Task<Result<T, AIProviderError>> asking = providers[i]->template generateJSON<T>(system, prompt);
         Result<T, AIProviderError> answer = co_await std::move(asking);
         if (answer) {
             outcome.value = std::move(answer).value();
@@ -49,6 +53,7 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
             co_return outcome;
         }
         failures.add(name, answer.error());
+        logFallback(name, answer.error(), i + 1 < providers.size() ? providers[i + 1]->name() : QString());
     }
     outcome.failure = providers.isEmpty() ? QStringLiteral("No AI provider is available") : failures.text();
     co_return outcome;

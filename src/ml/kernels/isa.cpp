@@ -12,10 +12,13 @@ bool detected(Isa isa)
 {
     static const bool avx2 =
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+    static const bool avxVnni = avx2 && __builtin_cpu_supports("avxvnni");
     static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
     switch (isa) {
     case Isa::Avx512:
         return avx512;
+    case Isa::AvxVnni:
+        return avxVnni;
     case Isa::Avx2:
         return avx2;
     default:
@@ -40,6 +43,8 @@ const char *isaName(Isa isa)
     switch (isa) {
     case Isa::Avx512:
         return "AVX-512";
+    case Isa::AvxVnni:
+        return "AVX-VNNI";
     case Isa::Avx2:
         return "AVX2";
     default:
@@ -47,9 +52,9 @@ const char *isaName(Isa isa)
     }
 }
 
-void limitIsa(Isa widest)
+Isa limitIsa(Isa widest)
 {
-    g_limit.store(widest, std::memory_order_relaxed);
+    return g_limit.exchange(widest, std::memory_order_relaxed);
 }
 
 } // namespace quillora::ml

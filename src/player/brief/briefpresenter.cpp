@@ -1,7 +1,7 @@
 #include "player/brief/briefpresenter.h"
 
-#include "player/recordfromvariant.h"
-#include "player/recordvariant.h"
+#include "ui/recordfromvariant.h"
+#include "ui/recordvariant.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "base/trimming.h"
 #include "player/chat/chatprompt.h"
 #include "player/chat/chatmarkup.h"
-#include "player/recordfromvariant.h"
+#include "ui/recordfromvariant.h"
 
 #include <QDesktopServices>
 

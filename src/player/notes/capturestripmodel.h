@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/recordlistmodel.h"
 #include "store/capturedframe.h"
+#include "ui/recordlistmodel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "ai/awaittask.h"
 #include "fakebriefprovider.h"
 #include "store/storefixture.h"
+#include "support/waitceiling.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -265,7 +266,7 @@ TEST_F(ExtractionPipelineTest, AsksEveryChunkAtOnceAndCountsProgressInFinishingO
     // Every request is out before any answer has come back.
     EXPECT_EQ(provider.requests.size(), 3u);
     EXPECT_FALSE(extractions.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extractions.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extractions.has_value(); }, test::waitCeiling()));
 
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Extracting... (1/3 segments)"),
                                      QStringLiteral("Extracting... (2/3 segments)"),
@@ -557,7 +558,7 @@ TEST_F(ExtractionPipelineTest, EachRunWritesToTheVideoItWasStartedFor)
     test::collectInto(pipeline->generateBrief(opened, talk, {}), first);
     opened = video(otherId); // the page moves on to another video meanwhile
     test::collectInto(pipeline->generateBrief(opened, other, {}), second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value() && second.has_value(); }, test::waitCeiling()));
 
     auto talkBrief = db->fetchBrief(videoId);
     auto otherBrief = db->fetchBrief(otherId);

@@ -5,6 +5,7 @@
 
 #include "fakelocalmodelruntime.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -113,7 +114,7 @@ TEST_F(AIManagerTest, TheOnDeviceModelDownloadedOrSwitchedAwayChangesWhetherAnyP
     models.downloadModel(LocalAIModel::Llama3B);
     files->hasModelFiles = true; // the download has put them in the model cache
     files->setHoldLoads(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, test::waitCeiling()));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(manager.hasAnyProvider());
 
@@ -121,7 +122,7 @@ TEST_F(AIManagerTest, TheOnDeviceModelDownloadedOrSwitchedAwayChangesWhetherAnyP
     files->hasModelFiles = false;
     files->failLoadsWith = "The model hub could not be reached";
     QCoro::Task<> switching = models.switchModel(LocalAIModel::Qwen7B);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, test::waitCeiling()));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_FALSE(manager.hasAnyProvider());
 }

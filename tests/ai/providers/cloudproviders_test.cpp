@@ -4,6 +4,7 @@
 #include "ai/providers/openaiprovider.h"
 
 #include "support/localhttpserver.h"
+#include "support/logcapture.h"
 #include "support/temphome.h"
 #include "ai/awaittask.h"
 
@@ -115,6 +116,12 @@ protected:
 
     void givenKey(const QString &key) { ASSERT_TRUE(keys.saveAPIKey(GetParam().account, key).ok()); }
     void givenReply(HttpResponse response) { server.setReply(GetParam().path, std::move(response)); }
+    void givenFailure(int status, const QByteArray &text)
+    {
+        HttpResponse response = HttpResponse::ok(text, "text/plain");
+        response.status = status;
+        givenReply(response);
+    }
     void givenAnswer(const std::string &answer) { givenReply(HttpResponse::json(QByteArray::fromStdString(GetParam().reply(answer).dump()))); }
 
     Result<QString, AIProviderError> generate(const QString &system, const QString &prompt)
@@ -235,9 +242,7 @@ TEST_P(CloudProviderTest, AKeyEchoedInAReplyIsMaskedInTheErrorText)
 {
     const QString key = QStringLiteral("sk-echoed-secret");
     givenKey(key);
-    HttpResponse echoed = HttpResponse::ok("bad request, you sent sk-echoed-secret twice: sk-echoed-secret", "text/plain");
-    echoed.status = 500;
-    givenReply(echoed);
+    givenFailure(500, "bad request, you sent sk-echoed-secret twice: sk-echoed-secret");
     const Result<QString, AIProviderError> http = generate(QStringLiteral("s"), QStringLiteral("p"));
     ASSERT_FALSE(http.ok());
     EXPECT_EQ(http.error().description(), QStringLiteral("HTTP 500: bad request, you sent ••• twice: •••"));
@@ -246,6 +251,30 @@ TEST_P(CloudProviderTest, AKeyEchoedInAReplyIsMaskedInTheErrorText)
     const Result<QString, AIProviderError> malformed = generate(QStringLiteral("s"), QStringLiteral("p"));
     ASSERT_FALSE(malformed.ok());
     EXPECT_FALSE(malformed.error().description().contains(key)) << malformed.error().description().toStdString();
+}
+
+TEST_P(CloudProviderTest, AFailedRequestIsLoggedWithItsProviderAndStatusButNeverTheKeyOrThePrompt)
+{
+    // GIVEN a server that answers 500 with the key it was sent
+    const QString key = QStringLiteral("sk-logged-secret");
+    givenKey(key);
+    givenFailure(500, "refused: sk-logged-secret");
+    const test::LogCapture log;
+
+    // WHEN a request fails
+    ASSERT_FALSE(generate(QStringLiteral("Be brief."), QStringLiteral("the user's own words")).ok());
+
+    // THEN the log follows it to the address and the status, and holds neither the
+    // key nor anything of the request's body
+    const QString provider = QString::fromLatin1(GetParam().name);
+    const QString lines = log.lines("quillora.ai").join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 request to %2%3").arg(provider, server.baseUrl(), GetParam().path)))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 request failed: HTTP 500: refused: •••").arg(provider)))
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains(key)) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("the user's own words"))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Be brief."))) << lines.toStdString();
 }
 
 TEST_P(CloudProviderTest, AKeyWithWhitespaceAroundItIsSentAndMaskedWithout)

@@ -1,6 +1,7 @@
 #include "ai/providers/keyringkeystore.h"
 
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -29,7 +30,7 @@ protected:
         tool.start(QStringLiteral("secret-tool"),
                    {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("user"), account,
                     QStringLiteral("server"), QStringLiteral("com.quillora.apikeys")});
-        tool.waitForFinished(10000);
+        tool.waitForFinished(test::waitCeiling());
         int items = 0;
         for (const QByteArray &line : tool.readAllStandardOutput().split('\n'))
             items += line.startsWith("[/") ? 1 : 0;
@@ -131,7 +132,7 @@ TEST_F(KeyringKeyStoreTest, AnItemWrittenByAnotherProgramReadsOnlyWhenItIsUtf8)
         tool.waitForStarted();
         tool.write(secret);
         tool.closeWriteChannel();
-        tool.waitForFinished(10000);
+        tool.waitForFinished(test::waitCeiling());
         return tool.exitCode() == 0;
     };
 

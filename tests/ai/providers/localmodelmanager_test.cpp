@@ -4,6 +4,7 @@
 #include "ai/awaittask.h"
 #include "fakelocalmodelruntime.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QSettings>
 #include <QTest>
@@ -37,7 +38,7 @@ protected:
         waitUntil([this] { return !manager->isDownloading(); });
     }
 
-    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, test::waitCeiling()); }
     bool waitForDownloadToEnd()
     {
         return waitUntil([this] { return !manager->isDownloading(); });

@@ -2,6 +2,7 @@
 
 #include "ai/awaittask.h"
 #include "fakelocalmodelruntime.h"
+#include "support/waitceiling.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -33,7 +34,7 @@ protected:
         runtime_->setHoldAnswers(false);
     }
 
-    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
+    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, test::waitCeiling()); }
 
     std::shared_ptr<FakeLocalModelRuntime::State> runtime_;
     std::unique_ptr<LocalModelProvider> provider;

@@ -1,6 +1,6 @@
 #include "player/brief/briefpresenter.h"
-#include "player/recordfromvariant.h"
-#include "player/recordvariant.h"
+#include "ui/recordfromvariant.h"
+#include "ui/recordvariant.h"
 
 #include <QSignalSpy>
 

@@ -1,10 +1,12 @@
 #include "ai/brief/extractionpipeline.h"
 #include "player/brief/brieftabpresenter.h"
-#include "player/recordvariant.h"
 #include "settings/systemsearchindexer.h"
+#include "ui/recordvariant.h"
 
 #include "ai/brief/fakebriefprovider.h"
 #include "player/playerfixture.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -69,7 +71,7 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWaitFor([this] { return !pipeline->isProcessing(); }, 5000);
+        QTest::qWaitFor([this] { return !pipeline->isProcessing(); }, test::waitCeiling());
         pipeline.reset();
         PlayerTest::TearDown();
     }
@@ -110,7 +112,7 @@ protected:
         return found.ok() ? *found : std::nullopt;
     }
 
-    bool waitForRunEnd() { return QTest::qWaitFor([this] { return !pipeline->isProcessing(); }, 5000); }
+    bool waitForRunEnd() { return QTest::qWaitFor([this] { return !pipeline->isProcessing(); }, test::waitCeiling()); }
 
     Video talk;
     Video other;
@@ -353,7 +355,7 @@ protected:
         QObject::connect(&presenter, &BriefTabPresenter::displayedBriefChanged, view->rootObject(),
                          [this, root = view->rootObject()] { root->setProperty("displayedBrief", presenter.displayedBrief()); });
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
         return view;
     }
 
@@ -451,14 +453,12 @@ TEST_F(BriefTabViewTest, EmptyStatesAndARunInProgressOnScreen)
 
         click(*view, named(*view, "briefEmptyButton"));
         ASSERT_TRUE(pipeline->isProcessing());
-        QTest::qWait(30);
-        EXPECT_TRUE(named(*view, "briefProgress")->isVisible());
+        EXPECT_EVENTUALLY_TRUE(named(*view, "briefProgress")->isVisible());
         EXPECT_TRUE(named(*view, "briefRunIndicator")->isVisible());
         EXPECT_EQ(text(*view, "briefRunStatus"), pipeline->status());
         screenshot(*view, QStringLiteral("brief-tab-running"));
         ASSERT_TRUE(waitForRunEnd());
-        QTest::qWait(30);
-        EXPECT_TRUE(named(*view, "briefView")->isVisible());
+        EXPECT_EVENTUALLY_TRUE(named(*view, "briefView")->isVisible());
     }
 
     model->openVideo(other);
@@ -480,8 +480,7 @@ TEST_F(BriefTabViewTest, AFailedRunShowsItsErrorInTheTab)
     ASSERT_TRUE(view->rootObject());
     click(*view, named(*view, "briefEmptyButton"));
     ASSERT_TRUE(waitForRunEnd());
-    QTest::qWait(30);
-    EXPECT_EQ(text(*view, "briefEmptyMessage"), QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down"));
+    EXPECT_EVENTUALLY_EQ(text(*view, "briefEmptyMessage"), QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down"));
     EXPECT_TRUE(named(*view, "briefEmptyButton")->isEnabled());
     screenshot(*view, QStringLiteral("brief-tab-failed-run"));
 }

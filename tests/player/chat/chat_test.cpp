@@ -1,5 +1,5 @@
 #include "player/chat/chatprompt.h"
-#include "player/recordvariant.h"
+#include "ui/recordvariant.h"
 
 #include "player/chat/chatfixture.h"
 

@@ -6,6 +6,7 @@
 
 #include "player/playerfixture.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QNetworkAccessManager>
 #include <QSettings>
@@ -64,7 +65,7 @@ protected:
         server.setReply(QString::fromLatin1(kCompletions), HttpResponse::json(body, status));
     }
 
-    bool waitForAnswer() { return QTest::qWaitFor([this] { return !controller.isThinking(); }, 5000); }
+    bool waitForAnswer() { return QTest::qWaitFor([this] { return !controller.isThinking(); }, test::waitCeiling()); }
 
     // The system text and prompt of each request the provider sent.
     std::vector<std::pair<QString, QString>> sentPrompts() const

@@ -1,14 +1,21 @@
 #include "player/chat/chatfixture.h"
+#include "support/eventually.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace quillora {
 namespace {
+
+// An answer held this long is still pending while a busy machine checks what the tab
+// shows meanwhile.
+constexpr int kSlowAnswerMs = 5000;
 
 class ChatViewTest : public test::ChatTest {
 protected:
@@ -26,7 +33,7 @@ protected:
         if (!view->rootObject())
             return view;
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
         QTest::qWait(30);
         return view;
     }
@@ -117,7 +124,7 @@ TEST_F(ChatViewTest, ASuggestionAsksAndTheConversationShowsTheThinkingRow)
     model->openVideo(talk);
     model->appendChatMessage(false, "What does **bold** look like from me?");
     model->appendChatMessage(true, "Like **this**, with `code` and a [link](https://example.com/docs).");
-    answerWith("Done.", 1500);
+    answerWith("Done.", kSlowAnswerMs);
     auto view = show(true);
     ASSERT_TRUE(view->rootObject());
     EXPECT_FALSE(named(*view, "chatEmptyFace")->isVisible());
@@ -128,23 +135,21 @@ TEST_F(ChatViewTest, ASuggestionAsksAndTheConversationShowsTheThinkingRow)
     EXPECT_TRUE(named(*view, "chatSendButton")->isEnabled());
     click(*view, named(*view, "chatSendButton"));
     ASSERT_TRUE(controller.isThinking());
-    QTest::qWait(400);
-    EXPECT_TRUE(named(*view, "thinkingRow")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(named(*view, "thinkingRow")->isVisible());
     EXPECT_EQ(named(*view, "chatInput")->property("text").toString(), QString());
     EXPECT_FALSE(named(*view, "chatSendButton")->isEnabled());
     EXPECT_EQ(named(*view, "chatMessageCount")->property("text").toString(), "3 messages");
     screenshot(*view, QStringLiteral("chat-thinking"));
 
     ASSERT_TRUE(waitForAnswer());
-    QTest::qWait(50);
-    EXPECT_EQ(listed().last(), "assistant: Done.");
-    EXPECT_FALSE(named(*view, "thinkingRow")->isVisible());
+    EXPECT_EVENTUALLY_EQ(listed().last(), "assistant: Done.");
+    EXPECT_EVENTUALLY_FALSE(named(*view, "thinkingRow")->isVisible());
 }
 
 TEST_F(ChatViewTest, APendingAnswerStillBlocksASecondQuestionWhenTheTabShowsAgain)
 {
     model->openVideo(talk);
-    answerWith("Slow answer", 1500);
+    answerWith("Slow answer", kSlowAnswerMs);
     auto view = show(true);
     ASSERT_TRUE(view->rootObject());
     click(*view, all(*view, "suggestion").first());
@@ -175,26 +180,23 @@ TEST_F(ChatViewTest, ALongChatOpensAtItsTopAndFollowsNewMessagesToTheThinkingRow
                                                       "Message " + QString::number(i), 1000 + i})
                         .ok());
     model->openVideo(talk);
-    answerWith("Late answer", 1500);
+    answerWith("Late answer", kSlowAnswerMs);
     auto view = show(true);
     ASSERT_TRUE(view->rootObject());
     QQuickItem *list = named(*view, "chatMessages");
     ASSERT_NE(list, nullptr);
-    QTest::qWait(400);
-    EXPECT_TRUE(list->property("atYBeginning").toBool());
+    EXPECT_EVENTUALLY_TRUE(list->property("atYBeginning").toBool());
 
     controller.sendMessage("One more");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, test::waitCeiling()));
     EXPECT_TRUE(named(*view, "thinkingRow")->isVisible());
     ASSERT_TRUE(waitForAnswer());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("atYEnd").toBool(); }, test::waitCeiling()));
 
     // Shown again, the tab opens at the top.
     view->rootObject()->setProperty("chatShown", false);
     view->rootObject()->setProperty("chatShown", true);
-    QTest::qWait(400);
-    list = named(*view, "chatMessages");
-    EXPECT_TRUE(list->property("atYBeginning").toBool());
+    EXPECT_EVENTUALLY_TRUE((list = named(*view, "chatMessages")) && list->property("atYBeginning").toBool());
 }
 
 TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
@@ -209,10 +211,12 @@ TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
     model->appendChatMessage(true, QStringLiteral("<b>raw</b> [run](javascript:alert(1))"));
     auto view = show(true);
     ASSERT_TRUE(view->rootObject());
-    QTest::qWait(200);
 
+    ASSERT_EVENTUALLY_EQ(all(*view, "messageText").size(), 5);
+    QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
+    view->update();
+    ASSERT_TRUE(frames.wait(test::waitCeiling())) << "the messages were not laid out";
     QList<QQuickItem *> texts = all(*view, "messageText");
-    ASSERT_EQ(texts.size(), 5);
     // Any role but "user" is the assistant's: on the left, styled.
     const auto centreX = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, 0)).x(); };
     EXPECT_LT(centreX(texts[0]), 180);
@@ -243,10 +247,9 @@ TEST_F(ChatViewTest, ClearChatEmptiesTheConversation)
     QQuickItem *clear = named(*view, "clearChatItem");
     ASSERT_NE(clear, nullptr);
     QMetaObject::invokeMethod(clear, "triggered");
-    QTest::qWait(30);
-    EXPECT_TRUE(listed().isEmpty());
-    EXPECT_TRUE(stored(talk).isEmpty());
-    EXPECT_TRUE(named(*view, "chatEmptyFace")->isVisible());
+    EXPECT_EVENTUALLY_TRUE(listed().isEmpty());
+    EXPECT_EVENTUALLY_TRUE(stored(talk).isEmpty());
+    EXPECT_EVENTUALLY_TRUE(named(*view, "chatEmptyFace")->isVisible());
     EXPECT_FALSE(named(*view, "chatActions")->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "player/fakecaptureservice.h"
 #include "player/notes/capturestripmodel.h"
 #include "player/playerfixture.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QPainter>
@@ -88,7 +89,7 @@ protected:
         for (const QQmlError &error : view->errors())
             ADD_FAILURE() << error.toString().toStdString();
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
         return view;
     }
 
@@ -142,7 +143,7 @@ TEST_F(CaptureStripTest, TheStripMarksTheCurrentCapturesAndShowsWhatEachHas)
     EXPECT_EQ(named(view->rootObject(), "headerText")->property("text").toString(), QStringLiteral("Captures (4)"));
 
     QList<QQuickItem *> shown;
-    QTest::qWaitFor([&] { return (shown = cells(*view)).size() == 4; }, 3000);
+    QTest::qWaitFor([&] { return (shown = cells(*view)).size() == 4; }, test::waitCeiling());
     ASSERT_EQ(shown.size(), 4);
     struct Expected {
         const char *label;
@@ -158,7 +159,7 @@ TEST_F(CaptureStripTest, TheStripMarksTheCurrentCapturesAndShowsWhatEachHas)
         EXPECT_EQ(named(cell, "timeLabel")->property("text").toString(), QString::fromUtf8(expected[i].label));
         EXPECT_EQ(cell->property("isCurrent").toBool(), expected[i].current);
         EXPECT_EQ(named(cell, "annotationMark")->isVisible(), expected[i].annotated);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return named(cell, "deleteButton")->isVisible() == expected[i].thumbnail; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return named(cell, "deleteButton")->isVisible() == expected[i].thumbnail; }, test::waitCeiling()));
         // The image comes from a file URL of the absolute path.
         const QUrl source = named(cell, "thumbnail")->property("source").toUrl();
         EXPECT_TRUE(source.isLocalFile()) << source.toString().toStdString();
@@ -194,7 +195,7 @@ TEST_F(CaptureStripTest, CollapsingKeepsOnlyTheHeaderAndClearAllDeletesEveryCapt
     EXPECT_FALSE(clearAll->isVisible());
     EXPECT_EQ(named(view->rootObject(), "headerText")->property("text").toString(), QStringLiteral("Captures (3)"));
     // The height eases to the header's within 0.2 s.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() < expandedHeight / 3; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip->height() < expandedHeight / 3; }, test::waitCeiling()));
     saveScreenshot(*view, QStringLiteral("capture-strip-collapsed"));
 
     QMetaObject::invokeMethod(named(view->rootObject(), "collapseButton"), "clicked");

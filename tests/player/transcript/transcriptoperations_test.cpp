@@ -1,8 +1,10 @@
 #include "player/playerfixture.h"
 #include "player/transcript/subtitlefile.h"
 #include "player/transcript/transcriptactionspresenter.h"
+#include "support/eventually.h"
 #include "support/heldfifo.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -165,12 +167,12 @@ protected:
 
     // The busy mirror can drop between the model load and the recognition, so the end
     // of the work is the status it ends with.
-    bool waitForStatus(const QString &status, int timeoutMs = 10000)
+    bool waitForStatus(const QString &status)
     {
         return QTest::qWaitFor(
-            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, timeoutMs);
+            [&] { return model->transcriptionStatus() == status && !model->isTranscriptionBusy(); }, test::waitCeiling());
     }
-    bool waitUntilIdle() { return QTest::qWaitFor([this] { return !model->isTranscriptionBusy(); }, 10000); }
+    bool waitUntilIdle() { return QTest::qWaitFor([this] { return !model->isTranscriptionBusy(); }, test::waitCeiling()); }
 
     QStringList storedTexts(const QString &videoId)
     {
@@ -292,7 +294,7 @@ TEST_F(TranscriptOperationsTest, ATranscriptionShowsOnlyOnTheVideoItIsFor)
 
     openClip(QStringLiteral("third.mp4"));
     scripted->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(lecture).size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(lecture).size() == 2; }, test::waitCeiling()));
     drainEvents();
     EXPECT_FALSE(model->isTranscriptionBusy());
     EXPECT_EQ(model->transcriptionStatus(), QString()) << "the lecture's end status is not this video's";
@@ -320,14 +322,15 @@ TEST_F(TranscriptOperationsTest, CancelMakesTheTabIdleAtOnceStoresNothingAndTheN
 
     // The load the run waited for ends later; nothing of it reaches the tab or the store.
     scripted->release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->creations == 1 && !transcription->isLoadingModel(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->creations == 1 && !transcription->isLoadingModel(); },
+                                test::waitCeiling()));
     drainEvents();
     EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription cancelled"));
     EXPECT_EQ(scripted->recognizer->fileRuns, 0);
     EXPECT_TRUE(storedTexts(lecture).isEmpty());
 
     model->transcribe();
-    ASSERT_TRUE(waitForStatus(QStringLiteral("2 segments"), 60000)) << qPrintable(model->transcriptionStatus());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("2 segments"))) << qPrintable(model->transcriptionStatus());
     EXPECT_EQ(storedTexts(lecture), (QStringList{QStringLiteral("Heard 1"), QStringLiteral("Heard 2")}));
 }
 
@@ -612,9 +615,8 @@ TEST_F(TranscriptOperationsTest, ARecognitionThatEndsAfterAnotherVideoOpenedIsSt
     statuses.clear();
     scripted->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !storedTexts(first).isEmpty() && !transcription->isTranscribing(); },
-                                10000));
-    QTest::qWait(50);
-    EXPECT_FALSE(model->isTranscriptionBusy());
+                                test::waitCeiling()));
+    EXPECT_EVENTUALLY_FALSE(model->isTranscriptionBusy());
 
     EXPECT_EQ(storedTexts(first), (QStringList{"Heard 1", "Heard 2"}));
     EXPECT_EQ(storedTexts(second), QStringList{QStringLiteral("Second's own line")});
@@ -633,7 +635,9 @@ TEST_F(TranscriptOperationsTest, CaptionsThatArriveAfterAnotherVideoOpenedAreSto
 
     const QString second = openClip(QStringLiteral("second.mp4"));
     statuses.clear();
-    ASSERT_TRUE(waitUntilIdle());
+    // The fetch is the first video's: the second shows no spinner while it runs.
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(first).size() == 2; }, test::waitCeiling()));
     drainEvents();
 
     EXPECT_EQ(storedTexts(first), (QStringList{"Caption 1", "Caption 2"}));

@@ -2,7 +2,9 @@
 #include "player/transcript/pastetranscriptcontroller.h"
 #include "player/transcript/transcriptactionspresenter.h"
 #include "player/transcript/transcriptpresenter.h"
+#include "support/eventually.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -178,7 +180,7 @@ TEST_F(TranscriptTabTest, TheChoosersImportTheSubtitleFileOrOpenTheDownloadedVid
     writeFile(subtitles, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
     answers.answer = QUrl::fromLocalFile(subtitles);
     presenter.chooseSubtitleFile();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, test::waitCeiling()));
     EXPECT_EQ(model->transcript().size(), 1u);
     for (const char *pattern : {"*.srt", "*.vtt", "*.ass", "*.ssa", "*.sub", "*.txt"})
         EXPECT_TRUE(answers.filters.join(' ').contains(QLatin1String(pattern))) << pattern;
@@ -240,7 +242,7 @@ TEST_F(TranscriptTabTest, ClearAndRetranscribeOnlyClears)
 // The sheet counts its text once typing pauses, on a worker thread.
 bool waitForCount(const PasteTranscriptController &sheet)
 {
-    return QTest::qWaitFor([&] { return !sheet.isCounting(); }, 10000);
+    return QTest::qWaitFor([&] { return !sheet.isCounting(); }, test::waitCeiling());
 }
 
 TEST_F(TranscriptTabTest, PastedTextIsCountedOnceTypingPausesAndImportNeedsMoreThanBlanks)
@@ -305,7 +307,7 @@ TEST_F(TranscriptTabTest, AnImportBeforeTheCountIsReadyImportsTheTextAsItStands)
     sheet.setPastedText(QStringLiteral("0:42 Hello\n0:45 World"));
     sheet.importPastedTranscript();
 
-    ASSERT_TRUE(dismissals.wait(10000));
+    ASSERT_TRUE(dismissals.wait(test::waitCeiling()));
     EXPECT_EQ(db->fetchTranscriptSegments(videoId)->size(), 2u);
     EXPECT_EQ(sheet.countText(), QStringLiteral("2 segments detected"));
 }
@@ -396,7 +398,7 @@ protected:
         if (!view->rootObject())
             return view;
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
         return view;
     }
 
@@ -488,13 +490,11 @@ TEST_F(TranscriptViewsTest, ARunningTranscriptionShowsItsSpinnerAndNoTranscribeH
     auto view = showPanel();
     ASSERT_TRUE(view->rootObject());
     model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("talk.mp4"))));
-    QTest::qWait(20);
-    EXPECT_TRUE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+    EXPECT_EVENTUALLY_TRUE(isShown(named(*view, QStringLiteral("transcribeHint"))));
 
     model->setIsTranscriptionBusy(true);
     model->setTranscriptionStatus(QStringLiteral("Transcribing — 12% · minute 0 of 1"));
-    QTest::qWait(50);
-    EXPECT_FALSE(isShown(named(*view, QStringLiteral("transcribeHint"))));
+    EXPECT_EVENTUALLY_FALSE(isShown(named(*view, QStringLiteral("transcribeHint"))));
     EXPECT_EQ(named(*view, QStringLiteral("noTranscriptText"))->property("text").toString(),
               QStringLiteral("Making the transcript…"));
     QQuickItem *spinner = named(*view, QStringLiteral("transcriptBusy"));
@@ -514,14 +514,12 @@ TEST_F(TranscriptViewsTest, TheThreeEmptyStatesShowTheirTexts)
     screenshot(*view, QStringLiteral("transcript-empty-local"));
 
     model->openYouTubeVideo(QStringLiteral("abc"));
-    QTest::qWait(20);
-    EXPECT_TRUE(isShown(named(*view, QStringLiteral("youtubeHint"))));
+    EXPECT_EVENTUALLY_TRUE(isShown(named(*view, QStringLiteral("youtubeHint"))));
     EXPECT_TRUE(isShown(named(*view, QStringLiteral("transcribeButton"))));
     screenshot(*view, QStringLiteral("transcript-empty-youtube"));
 
     openWebVideoWithoutCaptions();
-    QTest::qWait(20);
-    EXPECT_TRUE(isShown(named(*view, QStringLiteral("captionFallbackOptions"))));
+    EXPECT_EVENTUALLY_TRUE(isShown(named(*view, QStringLiteral("captionFallbackOptions"))));
     QList<QQuickItem *> descriptions;
     collect(view->rootObject(), QStringLiteral("cardDescription"), descriptions);
     ASSERT_EQ(descriptions.size(), 2);
@@ -545,9 +543,8 @@ TEST_F(TranscriptViewsTest, ThePasteSheetCountsWhatIsPasted)
     controller->setPastedText(QStringLiteral("0:00\nIntro\n0:42 Heat moves from hot to cold\n1:05 Conduction\n"
                                              "in metals\n1:30 Convection"));
     ASSERT_TRUE(waitForCount(*controller));
-    QTest::qWait(20);
-    EXPECT_EQ(named(*view, QStringLiteral("segmentCount"))->property("text").toString(),
-              QStringLiteral("4 segments detected"));
+    EXPECT_EVENTUALLY_EQ(named(*view, QStringLiteral("segmentCount"))->property("text").toString(),
+                         QStringLiteral("4 segments detected"));
     EXPECT_TRUE(import->isEnabled());
     screenshot(*view, QStringLiteral("transcript-paste-sheet"));
 }

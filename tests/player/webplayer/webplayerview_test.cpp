@@ -1,15 +1,20 @@
 #include "player/webplayer/browseropener.h"
 #include "player/webplayer/webplayercoordinator.h"
 #include "player/playerfixture.h"
+#include "support/eventually.h"
 #include "support/localhttpserver.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -63,28 +68,25 @@ setInterval(function () { parent.postMessage({ type: 'timeUpdate', data: { time:
 
 const QUrl playerArea(QStringLiteral("qrc:/qt/qml/Quillora/Player/webplayer/qml/YouTubePlayerArea.qml"));
 
-// Records what the web player view reports, with the time of each report.
+// Records what the web player view reports, in order.
 class ReportLog : public QObject {
     Q_OBJECT
 public:
     struct Report {
         QString type;
         double value;
-        qint64 atMs;
     };
     std::vector<Report> reports;
-    QElapsedTimer clock;
 
-    ReportLog() { clock.start(); }
     int count(const QString &type) const
     {
         return int(std::count_if(reports.begin(), reports.end(), [&](const Report &r) { return r.type == type; }));
     }
 
 public slots:
-    void time(double seconds) { reports.push_back({QStringLiteral("timeUpdate"), seconds, clock.elapsed()}); }
-    void duration(double seconds) { reports.push_back({QStringLiteral("durationReady"), seconds, clock.elapsed()}); }
-    void state(int state) { reports.push_back({QStringLiteral("stateChange"), double(state), clock.elapsed()}); }
+    void time(double seconds) { reports.push_back({QStringLiteral("timeUpdate"), seconds}); }
+    void duration(double seconds) { reports.push_back({QStringLiteral("durationReady"), seconds}); }
+    void state(int state) { reports.push_back({QStringLiteral("stateChange"), double(state)}); }
 };
 
 // A player model with a web player area shown for the video the test opens; the
@@ -127,7 +129,7 @@ protected:
         for (const QQmlError &error : view->errors())
             ADD_FAILURE() << error.toString().toStdString();
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::waitCeiling()));
         connectLog();
     }
 
@@ -154,7 +156,7 @@ protected:
 
     QQuickItem *errorScreen() { return view->rootObject()->findChild<QQuickItem *>(QStringLiteral("errorScreen")); }
 
-    bool serverSaw(const QString &path, int within = 5000)
+    bool serverSaw(const QString &path, int within = test::waitCeiling())
     {
         return QTest::qWaitFor([&] { return !server.requestsTo(path).isEmpty(); }, within);
     }
@@ -181,7 +183,7 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
     show(QStringLiteral("dQw4w9WgXcQ"));
 
     // THEN the player is made for the id with the page's own origin, and plays muted
-    ASSERT_TRUE(serverSaw(QStringLiteral("/stub/created"), 15000));
+    ASSERT_TRUE(serverSaw(QStringLiteral("/stub/created")));
     const QUrlQuery created = server.requestsTo(QStringLiteral("/stub/created")).front().queryItems();
     EXPECT_EQ(created.queryItemValue(QStringLiteral("videoId")), QStringLiteral("dQw4w9WgXcQ"));
     EXPECT_EQ(created.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded), QStringLiteral("http://localhost"));
@@ -190,20 +192,28 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
               QStringLiteral("0"));
 
     // AND the reports come as durationReady, stateChange, then time updates about 250 ms apart
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) >= 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) >= 8; }, test::waitCeiling()));
     ASSERT_GE(log.reports.size(), 3u);
     EXPECT_EQ(log.reports[0].type, QStringLiteral("durationReady"));
     EXPECT_DOUBLE_EQ(log.reports[0].value, 212.5);
     EXPECT_EQ(log.reports[1].type, QStringLiteral("stateChange"));
-    std::vector<qint64> times;
+    // The beat is read on the page's own clock, the player's time in each report: arrival
+    // times carry the GUI thread's delays. A busy machine runs some of the page's beats
+    // late or skips them, so the typical gap is checked: half or twice the interval would
+    // fall outside.
+    std::vector<double> gapsMs;
+    std::optional<double> previous;
     for (const auto &report : log.reports) {
-        if (report.type == QStringLiteral("timeUpdate"))
-            times.push_back(report.atMs);
+        if (report.type != QStringLiteral("timeUpdate"))
+            continue;
+        if (previous)
+            gapsMs.push_back((report.value - *previous) * 1000);
+        previous = report.value;
     }
-    const double spacing = double(times.back() - times[1]) / double(times.size() - 2);
-    // Arrival times carry the GUI thread's own delays, so only the beat is checked:
-    // half or twice the interval would fall outside.
-    EXPECT_NEAR(spacing, 250, 120);
+    ASSERT_GE(gapsMs.size(), 5u);
+    gapsMs.erase(gapsMs.begin()); // the first beat may be the one before playback began
+    std::nth_element(gapsMs.begin(), gapsMs.begin() + long(gapsMs.size() / 2), gapsMs.end());
+    EXPECT_NEAR(gapsMs[gapsMs.size() / 2], 250, 120);
     EXPECT_DOUBLE_EQ(model->duration(), 212.5);
     EXPECT_TRUE(model->isPlaying());
     EXPECT_DOUBLE_EQ(storedVideo(QStringLiteral("youtube:dQw4w9WgXcQ")).durationSeconds, 212.5);
@@ -220,12 +230,12 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
     EXPECT_EQ(seek.queryItemValue(QStringLiteral("ahead")), QStringLiteral("true"));
     model->togglePlayPause();
     ASSERT_TRUE(serverSaw(QStringLiteral("/stub/pauseVideo")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isPlaying(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isPlaying(); }, test::waitCeiling()));
 
     // AND a snapshot of the page is a picture of the view
     std::optional<QImage> snapshot;
     coordinator()->captureSnapshot([&](QImage image) { snapshot = image; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshot.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snapshot.has_value(); }, test::waitCeiling()));
     EXPECT_FALSE(snapshot->isNull());
     EXPECT_GE(snapshot->width(), 600);
     savedScreenshot(QStringLiteral("web-player-stub"));
@@ -234,23 +244,23 @@ TEST_F(WebPlayerViewTest, ThePageReportsInOrderAndTakesTheModelsCommands)
 TEST_F(WebPlayerViewTest, TheMainFrameStaysOnThePageAndWindowsGoToTheBrowser)
 {
     show(QStringLiteral("dQw4w9WgXcQ"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("durationReady")) == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("durationReady")) == 1; }, test::waitCeiling()));
 
     coordinator()->runScript(QStringLiteral("location.href = '%1/elsewhere'").arg(server.baseUrl()));
     coordinator()->runScript(QStringLiteral("window.open('https://video.example/watch?v=1')"));
     coordinator()->runScript(QStringLiteral("window.open('http://video.example/plain')"));
-    QTest::qWait(1000);
+    QTest::qWait(1000); // time for a navigation that should not happen to reach the server
     EXPECT_TRUE(server.requestsTo(QStringLiteral("/elsewhere")).isEmpty());
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://video.example/watch?v=1"))});
+    EXPECT_EVENTUALLY_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://video.example/watch?v=1"))});
     // The page still runs: its reports keep coming.
     const int before = log.count(QStringLiteral("timeUpdate"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) > before; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count(QStringLiteral("timeUpdate")) > before; }, test::waitCeiling()));
 }
 
 TEST_F(WebPlayerViewTest, TheErrorScreenCoversThePlayerUntilAnotherVideoOpens)
 {
     show(QStringLiteral("fails000150"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorScreen() && errorScreen()->isVisible(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorScreen() && errorScreen()->isVisible(); }, test::waitCeiling()));
     auto *message = errorScreen()->findChild<QQuickItem *>(QStringLiteral("errorMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->property("text").toString(), QStringLiteral("The video owner has disabled embedded playback."));
@@ -271,12 +281,12 @@ TEST_F(WebPlayerViewTest, TheErrorScreenCoversThePlayerUntilAnotherVideoOpens)
     model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"));
     view->rootObject()->setProperty("videoId", QStringLiteral("dQw4w9WgXcQ"));
     EXPECT_FALSE(errorScreen()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, test::waitCeiling()));
     EXPECT_EQ(model->youtubeCoordinator(), coordinator());
 
     // Also after a local file in between, when the area was hidden meanwhile.
     view->rootObject()->setProperty("videoId", QStringLiteral("fails000150"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorScreen()->isVisible(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorScreen()->isVisible(); }, test::waitCeiling()));
     model->openLocalFile(QUrl::fromLocalFile(makeFile(QStringLiteral("talk.mp4"))));
     view->rootObject()->setVisible(false);
     model->openYouTubeVideo(QStringLiteral("fails000150"));

@@ -1,5 +1,6 @@
 #include "player/webplayer/youtubeinputdialogmodel.h"
 #include "player/playerfixture.h"
+#include "support/waitceiling.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -49,7 +50,7 @@ protected:
             ADD_FAILURE() << error.toString().toStdString();
         view->show();
         view->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), test::waitCeiling()));
     }
 
     void TearDown() override

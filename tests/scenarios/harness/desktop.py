@@ -124,9 +124,17 @@ class Desktop:
         self.env["DISPLAY"] = f":{number}"
 
     def _start_window_manager(self):
-        self._spawn("openbox", ["openbox", "--sm-disable"])
-        wait_until(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]),
-                   "the window manager to manage the screen")
+        # On a busy machine openbox can reach for the new display before it takes
+        # connections, and give up; it is started again until the screen is managed.
+        manager = None
+
+        def managed():
+            nonlocal manager
+            if manager is None or manager.poll() is not None:
+                manager = self._spawn("openbox", ["openbox", "--sm-disable"])
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+
+        wait_until(managed, "the window manager to manage the screen", interval=0.5)
 
     def _start_sound_server(self):
         folder = os.path.join(self.home, "sound")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/waitceiling.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -14,7 +16,7 @@ namespace quillora::test {
 // has not finished within `timeoutMs`. Unlike QCoro::waitFor it takes results without
 // a default constructor, such as Result.
 template <typename T>
-std::optional<T> awaitTaskWithin(QCoro::Task<T> task, int timeoutMs = 20'000)
+std::optional<T> awaitTaskWithin(QCoro::Task<T> task, int timeoutMs = test::waitCeiling())
 {
     std::optional<T> result;
     QEventLoop loop;

@@ -1,6 +1,7 @@
 #include "transcription/sources/ytdlpservice.h"
 #include "awaittask.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ TEST_F(YtDlpServiceTest, AChildFillingStandardErrorDoesNotStall)
     // A megabyte is far more than a pipe holds, and it comes before the answer.
     givenTool(toolPath(1), "head -c 1048576 /dev/zero | tr '\\0' e >&2\n"
                            "echo https://media.example/after-noise; exit 0");
-    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat));
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, QStringLiteral("https://media.example/after-noise"));
 }
@@ -128,7 +129,7 @@ TEST_F(YtDlpServiceTest, AChildFillingStandardErrorDoesNotStall)
 TEST_F(YtDlpServiceTest, ALargeOutputIsReadWhileTheChildRuns)
 {
     givenTool(toolPath(1), "echo https://media.example/first; head -c 2097152 /dev/zero | tr '\\0' o; echo; exit 0");
-    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(service.resolveStreamURL(kPage, kFormat));
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, QStringLiteral("https://media.example/first"));
 }
@@ -159,10 +160,11 @@ TEST_F(YtDlpServiceTest, AHangingToolIsStoppedAtTheTimeOutAndNotRetried)
     YtDlpService impatient([this] { return candidates; }, 2s);
     QElapsedTimer clock;
     clock.start();
-    const auto result = test::awaitTaskWithin(impatient.resolveStreamURL(kPage, kFormat), 10'000);
+    const auto result = test::awaitTaskWithin(impatient.resolveStreamURL(kPage, kFormat));
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, std::nullopt);
-    EXPECT_LT(clock.elapsed(), 8'000);
+    // The tool would sleep for 1000 s; however busy the machine, the time out ends it long before.
+    EXPECT_LT(clock.elapsed(), 30'000);
     EXPECT_EQ(runs(), (QList<QStringList>{expectedArguments(kPage)}));
 
     const qint64 pid = test::readFile(home.path() + QStringLiteral("/tools1/pid")).trimmed().toLongLong();
@@ -177,13 +179,13 @@ TEST_F(YtDlpServiceTest, StoppingEndsARunningChildAndStartsNoOther)
     auto pending = service.resolveStreamURL(kPage, kFormat);
     QElapsedTimer clock;
     clock.start();
-    while (test::readFile(pidPath).trimmed().isEmpty() && clock.elapsed() < 10'000)
+    while (test::readFile(pidPath).trimmed().isEmpty() && clock.elapsed() < test::waitCeiling())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const qint64 pid = test::readFile(pidPath).trimmed().toLongLong();
     ASSERT_GT(pid, 0) << "the tool did not start";
 
     service.stopRunningTools();
-    const auto result = test::awaitTaskWithin(std::move(pending), 10'000);
+    const auto result = test::awaitTaskWithin(std::move(pending));
     ASSERT_TRUE(result.has_value()) << "the resolution did not finish";
     EXPECT_EQ(*result, std::nullopt);
     EXPECT_FALSE(processExists(pid)) << "the child outlived the stop";

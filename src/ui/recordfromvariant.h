@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/recordvariant.h"
 #include "store/record.h"
+#include "ui/recordvariant.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/record.h"
+#include "ui/recordvariant.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -12,16 +13,24 @@
 
 namespace quillora {
 
-// A list of live records (a tab's recent transcript and alerts, the monitor's quotes
-// and captures) for the views: one row per record, one role per field named as the
-// field. New records come at the end; old ones leave from the front or by deletion.
+// A list of records for QML views: one row per record, one role per field, named as
+// the field and read through toVariant (an absent optional is null, a state its raw
+// string). The owner replaces the whole list, and views see a reset, or appends at
+// the end and removes from the front or by a test, and views see those rows move.
 // GUI thread only.
 template <Record R>
-class LiveRecordModel final : public QAbstractListModel {
+class RecordListModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
     const std::vector<R> &records() const { return m_records; }
+
+    void setRecords(std::vector<R> records)
+    {
+        beginResetModel();
+        m_records = std::move(records);
+        endResetModel();
+    }
 
     void append(R record)
     {
@@ -29,14 +38,6 @@ public:
         beginInsertRows({}, row, row);
         m_records.push_back(std::move(record));
         endInsertRows();
-    }
-
-    // The list becomes `records`, in their order.
-    void replaceAll(std::vector<R> records)
-    {
-        beginResetModel();
-        m_records = std::move(records);
-        endResetModel();
     }
 
     void removeFirst(size_t count)
@@ -77,7 +78,7 @@ public:
         recorddetail::eachField<R>([&](const auto &f) {
             if (fieldRole++ != role)
                 return true;
-            found = QVariant::fromValue(record.*(f.member));
+            found = toVariant(record.*(f.member));
             return false;
         });
         return found;

@@ -1,0 +1,7 @@
+#include "player/playerlogging.h"
+
+namespace quillora {
+
+Q_LOGGING_CATEGORY(lcPlayer, "quillora.player", QtWarningMsg)
+
+} // namespace quillora
