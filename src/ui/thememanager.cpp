@@ -1,5 +1,6 @@
 #include "ui/thememanager.h"
 
+#include "ui/contrast.h"
 #include "ui/systemcolors.h"
 
 #include <QGuiApplication>
@@ -173,6 +174,18 @@ QColor ThemeManager::backgroundColor() const { return colors(m_currentTheme).bac
 QColor ThemeManager::surfaceColor() const { return colors(m_currentTheme).surface; }
 
 QColor ThemeManager::accentColor() const { return colors(m_currentTheme).accent; }
+
+QColor ThemeManager::accentTextColor() const
+{
+    const Colors c = colors(m_currentTheme);
+    // What the surface shows through a see-through Glass window stands in for it.
+    const QColor surface = paintedOver(c.surface, palette(m_currentTheme).color(QPalette::Window));
+    QColor highlighted = c.accent;
+    highlighted.setAlphaF(0.15f);
+    // A little above the 4.5 asked for, for the glyphs' smoothed edges.
+    constexpr double ratio = 5.0;
+    return readableOn(readableOn(c.accent, surface, ratio), paintedOver(highlighted, surface), ratio);
+}
 
 QColor ThemeManager::borderColor() const { return colors(m_currentTheme).border; }
 

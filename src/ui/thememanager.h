@@ -29,6 +29,8 @@ class ThemeManager : public QObject {
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY currentThemeChanged)
+    // The accent for text, such as timestamps: as near the accent as reads at 4.5:1.
+    Q_PROPERTY(QColor accentTextColor READ accentTextColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor elevatedSurfaceColor READ elevatedSurfaceColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor primaryTextColor READ primaryTextColor NOTIFY currentThemeChanged)
@@ -76,6 +78,9 @@ public:
     QColor backgroundColor() const;
     QColor surfaceColor() const;
     QColor accentColor() const;
+    // The accent made readable as body text on the surface, also on a row the accent
+    // highlights faintly.
+    QColor accentTextColor() const;
     QColor borderColor() const;
     QColor elevatedSurfaceColor() const;
     QColor primaryTextColor() const;

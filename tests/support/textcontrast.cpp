@@ -1,6 +1,6 @@
 #include "support/textcontrast.h"
 
-#include "support/contrast.h"
+#include "ui/contrast.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "ui/thememanager.h"
 
+#include "ui/contrast.h"
 #include "ui/systemcolors.h"
 #include "ui/windowstyle.h"
-#include "support/contrast.h"
 #include "support/temphome.h"
 
 #include <QGuiApplication>
@@ -178,7 +178,7 @@ TEST_F(ThemeManagerTest, EachThemeGivesTheApplicationAPaletteWhoseTextsReadOnIts
         };
         for (const auto &pair : pairs) {
             SCOPED_TRACE(pair.what);
-            EXPECT_GE(test::contrastRatio(test::paintedOver(pair.text, pair.behind), pair.behind), 4.5);
+            EXPECT_GE(contrastRatio(paintedOver(pair.text, pair.behind), pair.behind), 4.5);
         }
     }
     EXPECT_EQ(manager->palette(Theme::Standard), systemPalette());

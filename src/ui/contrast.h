@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quillora::test {
+namespace quillora {
 
 // `top` painted over the opaque `bottom` at top's alpha.
 inline QColor paintedOver(const QColor &top, const QColor &bottom)
@@ -33,4 +33,19 @@ inline double contrastRatio(const QColor &first, const QColor &second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-} // namespace quillora::test
+// `text` moved towards black on a light `behind`, towards white on a dark one, just
+// far enough to read at `ratio` against it; unchanged when it already does.
+inline QColor readableOn(const QColor &text, const QColor &behind, double ratio)
+{
+    const QColor far = relativeLuminance(behind) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    QColor moved = text;
+    for (int step = 1; step <= 20 && contrastRatio(moved, behind) < ratio; ++step) {
+        const float t = float(step) / 20;
+        moved = QColor::fromRgbF(text.redF() + (far.redF() - text.redF()) * t,
+                                 text.greenF() + (far.greenF() - text.greenF()) * t,
+                                 text.blueF() + (far.blueF() - text.blueF()) * t);
+    }
+    return moved;
+}
+
+} // namespace quillora
