@@ -266,8 +266,9 @@ TEST_F(CoverageBriefServiceTest, WhenEveryProviderFailsTheStatusNamesEachWithIts
 
     EXPECT_FALSE(brief);
     EXPECT_EQ(service->status(),
-              QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: The server had "
-                             "an error; Local AI: The prompt is longer than the model's context"));
+              QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: "
+                             R"({"error":{"message":"The server had an error"}})"
+                             "; Local AI: The prompt is longer than the model's context"));
     EXPECT_FALSE(service->isGenerating());
     ASSERT_TRUE(service->lastBrief());
     EXPECT_EQ(service->lastBrief()->id, firstId);
