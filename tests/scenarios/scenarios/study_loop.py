@@ -37,8 +37,20 @@ def stored_key(s, account):
         return ""
 
 
-def key_field(s, provider):
-    return s.wait_for(role="password text", name=f"{provider} API key")
+def key_field(s, settings, provider):
+    """The key field of `provider`'s block, scrolled into view: the password field under its title. Qt 6.4
+    gives a password field's accessible name to no one, so the title above it is what finds it."""
+    panel = s.wait_for(role="panel", within=settings)
+    title = s.scroll_to(panel, role="label", name=provider, within=settings)
+    return s.scroll_into_view(panel, s.below(title, role="password text", within=settings))
+
+
+def type_key(s, settings, field, key):
+    """Clicks into a key field and types `key`. A password field tells the bus nothing of its focus, so what
+    is awaited is the window having the keyboard; the keyring's copy then shows the key arrived whole."""
+    s.click(field)
+    s.wait_until(lambda: settings.active, "the settings window to have the keyboard")
+    s.type(key)
 
 
 def open_settings(s):
@@ -66,14 +78,13 @@ def keys_saved_in_settings_bring_the_brief_without_a_restart(s):
 
     with s.step("Ctrl+, ; the Anthropic key saved with Return, the OpenAI key with Save"):
         settings = open_settings(s)
-        field = s.scroll_to(s.wait_for(role="scroll pane", within=settings), role="password text",
-                            name="Anthropic API key")
-        s.type_into(field, ANTHROPIC_KEY)
+        field = key_field(s, settings, "Anthropic")
+        type_key(s, settings, field, ANTHROPIC_KEY)
         s.press("Return")
         s.expect_text("^Key saved to keyring$")
         s.wait_until(lambda: stored_key(s, "anthropic-api-key") == ANTHROPIC_KEY, "the Anthropic key in the keyring")
-        openai = key_field(s, "OpenAI")
-        s.type_into(openai, OPENAI_KEY)
+        openai = key_field(s, settings, "OpenAI")
+        type_key(s, settings, openai, OPENAI_KEY)
         s.click(s.nearest(openai, name="Save", role="push button"))
         s.wait_until(lambda: stored_key(s, "openai-api-key") == OPENAI_KEY, "the OpenAI key in the keyring")
         s.screenshot("keys-saved")
@@ -92,7 +103,7 @@ def keys_saved_in_settings_bring_the_brief_without_a_restart(s):
         assert stored_key(s, "anthropic-api-key") == ANTHROPIC_KEY
         assert stored_key(s, "openai-api-key") == OPENAI_KEY
         settings = open_settings(s)
-        s.wait_for(role="password text", name="Anthropic API key", within=settings)
+        key_field(s, settings, "Anthropic")
         s.screenshot("keys-after-restart")
         for control in s.find_all(predicate=lambda c: True):
             shown = f"{control.name} {control.text}"
@@ -112,6 +123,15 @@ def keys_saved_in_settings_bring_the_brief_without_a_restart(s):
         s.screenshot("regenerate-failed")
 
 
+def markdown_file_under(folder):
+    """The first Markdown file anywhere under `folder` (exports go into a subfolder per playlist), or None."""
+    for parent, _, names in os.walk(folder):
+        for name in sorted(names):
+            if name.endswith(".md"):
+                return os.path.join(parent, name)
+    return None
+
+
 @entry("a_markdown_export_says_where_it_went")
 def a_markdown_export_says_where_it_went(s):
     s.skip_onboarding()
@@ -129,9 +149,7 @@ def a_markdown_export_says_where_it_went(s):
         s.press("ctrl+e")
 
     with s.step("the file is in the export folder and the alert names its full path"):
-        s.wait_until(lambda: os.path.isdir(folder) and any(n.endswith(".md") for n in os.listdir(folder)),
-                     "the Markdown file in the export folder")
-        written = os.path.join(folder, next(n for n in os.listdir(folder) if n.endswith(".md")))
+        written = s.wait_until(lambda: markdown_file_under(folder), "the Markdown file in the export folder")
         with open(written, encoding="utf-8") as markdown:
             assert "Light becomes sugar" in markdown.read()
         s.expect_text(re.escape(written))
