@@ -38,6 +38,13 @@ QString OnboardingModel::transcriptionDetail(WhisperModel model)
     return QStringLiteral("Nothing leaves your machine — the model downloads on first use (%1).").arg(model.sizeLabel());
 }
 
+QString OnboardingModel::localModelIntro() const
+{
+    return QStringLiteral("Quillora runs a small AI model on your computer for briefs and synthesis. Download it "
+                          "once (%1) and everything stays on-device — no API key, no cloud.")
+        .arg(approximateDownloadSize(loadSavedLocalAIModel()));
+}
+
 QString OnboardingModel::percentText(double fraction) { return downloadPercentText(fraction); }
 
 void OnboardingModel::setApp(QuilloraApp *app)
@@ -112,6 +119,8 @@ void OnboardingModel::downloadModel()
 {
     m_manager.downloadModel(loadSavedLocalAIModel());
 }
+
+void OnboardingModel::cancelDownload() { m_manager.cancelDownload(); }
 
 void OnboardingModel::setStep(int step)
 {

@@ -36,6 +36,8 @@ class OnboardingModel : public QObject {
     // Step 1's second line, with the download size of the chosen Whisper model; read
     // again at each step change, so a change in the settings shows.
     Q_PROPERTY(QString transcriptionDetail READ transcriptionDetail NOTIFY stepChanged)
+    // The local AI step's first sentence, with the size of the model its button downloads.
+    Q_PROPERTY(QString localModelIntro READ localModelIntro NOTIFY stepChanged)
     Q_PROPERTY(quillora::OnboardingModel::ModelState modelState READ modelState NOTIFY modelStateChanged)
     // The download's fraction, 0 to 1, for the progress bar.
     Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadChanged)
@@ -63,7 +65,7 @@ public:
     OnboardingModel(LocalModelManager &manager, Clock &clock, QObject *parent = nullptr);
     ~OnboardingModel() override;
 
-    // "~244 MB" and the like, in step 1's sentence.
+    // "~970 MB" and the like, in step 1's sentence.
     static QString transcriptionDetail(WhisperModel model);
     // The rule every download percentage follows (downloadPercentText).
     static QString percentText(double fraction);
@@ -76,6 +78,7 @@ public:
     QString primaryLabel() const;
     QList<bool> litDots() const;
     QString transcriptionDetail() const;
+    QString localModelIntro() const;
     ModelState modelState() const;
     double downloadProgress() const;
     QString percentText() const { return percentText(downloadProgress()); }
@@ -90,6 +93,8 @@ public:
     // "Download Model": the model chosen in the settings, through the shared manager.
     // The download goes on when the onboarding ends.
     Q_INVOKABLE void downloadModel();
+    // Back to the offer; what was fetched stays for the next download to resume from.
+    Q_INVOKABLE void cancelDownload();
 
 signals:
     void appChanged();

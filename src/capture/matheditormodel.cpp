@@ -30,7 +30,12 @@ QVariantList MathEditorModel::symbols() const
     return list;
 }
 
-void MathEditorModel::insertSymbol(const MathSymbol &symbol) { setLatexText(m_latexText + symbol.latex); }
+int MathEditorModel::insertSymbol(const MathSymbol &symbol, int selectionStart, int selectionEnd)
+{
+    const PaletteInsertion inserted = insertPaletteEntry(m_latexText, selectionStart, selectionEnd, symbol.latex);
+    setLatexText(inserted.text);
+    return inserted.caret;
+}
 
 bool MathEditorModel::canSave() const { return !isBlankOfSpacesAndTabs(m_latexText); }
 

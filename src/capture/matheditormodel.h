@@ -37,8 +37,9 @@ public:
     // The selected category's entries, as QML reads them.
     QVariantList symbols() const;
 
-    // Appends the entry's LaTeX text at the very end, wherever the field's caret is.
-    Q_INVOKABLE void insertSymbol(const quillora::MathSymbol &symbol);
+    // Puts the entry's LaTeX text in place of the field's selection, or at its caret,
+    // and returns where the caret goes: after what was put in.
+    Q_INVOKABLE int insertSymbol(const quillora::MathSymbol &symbol, int selectionStart, int selectionEnd);
     Q_INVOKABLE void clear() { setLatexText({}); }
 
     // Only spaces and tabs count as blank: a formula of line breaks can be saved.

@@ -28,6 +28,13 @@ QVariantList SubjectEditorModel::symbols() const
     return list;
 }
 
+int SubjectEditorModel::insertSymbol(const SubjectSymbol &symbol, int selectionStart, int selectionEnd)
+{
+    const PaletteInsertion inserted = insertPaletteEntry(m_text, selectionStart, selectionEnd, symbol.output);
+    setText(inserted.text);
+    return inserted.caret;
+}
+
 bool SubjectEditorModel::canInsert() const { return !isBlankOfSpacesAndTabs(m_text); }
 
 } // namespace quillora

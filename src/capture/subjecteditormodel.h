@@ -39,8 +39,9 @@ public:
     // Code previews in the monospaced face, upright; every other subject in serif italics.
     bool previewIsMonospaced() const { return m_subject == Subject::programming; }
 
-    // Puts the entry's output at the very end, wherever the field's caret or selection is.
-    Q_INVOKABLE void append(const quillora::SubjectSymbol &symbol) { setText(m_text + symbol.output); }
+    // Puts the entry's output in place of the field's selection, or at its caret, and
+    // returns where the caret goes: after what was put in.
+    Q_INVOKABLE int insertSymbol(const quillora::SubjectSymbol &symbol, int selectionStart, int selectionEnd);
     Q_INVOKABLE void clear() { setText({}); }
 
     // Only spaces and tabs count as blank: a text of line breaks can be inserted.

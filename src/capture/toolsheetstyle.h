@@ -9,37 +9,38 @@
 
 namespace quillora {
 
-// The one dark look of the capture tool sheets, whatever the theme: a dark
-// palette for their controls and the named colours taken over that palette, so
-// the hues and greys read on it. QML reaches it as the singleton `ToolSheetStyle`.
+// The look of the capture tool sheets: the palette of the theme in force for their
+// controls and the named colours taken over that palette, so the hues and greys
+// read on it and follow a change of theme. QML reaches it as the singleton
+// `ToolSheetStyle`.
 class ToolSheetStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(quillora::SystemColors *colors READ colors CONSTANT)
-    Q_PROPERTY(QColor window READ window CONSTANT)
-    Q_PROPERTY(QColor windowText READ windowText CONSTANT)
-    Q_PROPERTY(QColor base READ base CONSTANT)
-    Q_PROPERTY(QColor alternateBase READ alternateBase CONSTANT)
-    Q_PROPERTY(QColor text READ text CONSTANT)
-    Q_PROPERTY(QColor button READ button CONSTANT)
-    Q_PROPERTY(QColor buttonText READ buttonText CONSTANT)
-    Q_PROPERTY(QColor highlight READ highlight CONSTANT)
-    Q_PROPERTY(QColor highlightedText READ highlightedText CONSTANT)
-    Q_PROPERTY(QColor placeholderText READ placeholderText CONSTANT)
-    Q_PROPERTY(QColor light READ light CONSTANT)
-    Q_PROPERTY(QColor midlight READ midlight CONSTANT)
-    Q_PROPERTY(QColor mid READ mid CONSTANT)
-    Q_PROPERTY(QColor dark READ dark CONSTANT)
-    Q_PROPERTY(QColor shadow READ shadow CONSTANT)
-    Q_PROPERTY(QColor toolTipBase READ toolTipBase CONSTANT)
-    Q_PROPERTY(QColor toolTipText READ toolTipText CONSTANT)
-    Q_PROPERTY(QColor disabledText READ disabledText CONSTANT)
+    Q_PROPERTY(QColor window READ window NOTIFY colorsChanged)
+    Q_PROPERTY(QColor windowText READ windowText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor base READ base NOTIFY colorsChanged)
+    Q_PROPERTY(QColor alternateBase READ alternateBase NOTIFY colorsChanged)
+    Q_PROPERTY(QColor text READ text NOTIFY colorsChanged)
+    Q_PROPERTY(QColor button READ button NOTIFY colorsChanged)
+    Q_PROPERTY(QColor buttonText READ buttonText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor highlight READ highlight NOTIFY colorsChanged)
+    Q_PROPERTY(QColor highlightedText READ highlightedText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor placeholderText READ placeholderText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor light READ light NOTIFY colorsChanged)
+    Q_PROPERTY(QColor midlight READ midlight NOTIFY colorsChanged)
+    Q_PROPERTY(QColor mid READ mid NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dark READ dark NOTIFY colorsChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor toolTipBase READ toolTipBase NOTIFY colorsChanged)
+    Q_PROPERTY(QColor toolTipText READ toolTipText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor disabledText READ disabledText NOTIFY colorsChanged)
 
 public:
     explicit ToolSheetStyle(QObject *parent = nullptr);
 
-    // The sheets' palette: a dark window with light text and the blue accent.
+    // The sheets' palette: the application's, which the theme sets.
     static QPalette palette();
 
     SystemColors *colors() { return &m_colors; }
@@ -61,6 +62,9 @@ public:
     QColor toolTipBase() const { return role(QPalette::ToolTipBase); }
     QColor toolTipText() const { return role(QPalette::ToolTipText); }
     QColor disabledText() const { return palette().color(QPalette::Disabled, QPalette::Text); }
+
+signals:
+    void colorsChanged();
 
 private:
     static QColor role(QPalette::ColorRole role) { return palette().color(QPalette::Active, role); }

@@ -1,27 +1,22 @@
 #include "export/exportfeedback.h"
 
+#include "export/filereveal.h"
+
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 namespace quillora {
 namespace {
 
 // Without a file manager to show the file in, the user still learns where it went.
-void openFolderOrSayWhere(const QString &path)
+void sayWhere(const QString &absolutePath)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())))
-        return;
-    const QFileInfo file(path);
     DesktopFeedback().showAlert(Alert{Alert::Style::informational,
-                                      QStringLiteral("Saved \u201c") + file.fileName() + QStringLiteral("\u201d"),
-                                      QStringLiteral("It is in ") + file.absoluteFilePath(), {}});
+                                      QStringLiteral("Saved \u201c") + QFileInfo(absolutePath).fileName()
+                                          + QStringLiteral("\u201d"),
+                                      QStringLiteral("It is in ") + absolutePath, {}});
 }
 
 } // namespace
@@ -49,22 +44,7 @@ int DesktopFeedback::showAlert(const Alert &alert)
 
 void DesktopFeedback::revealFile(const QString &path)
 {
-    const QUrl file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file.toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolderOrSayWhere(path);
-        return;
-    }
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp, [path](QDBusPendingCallWatcher *done) {
-        done->deleteLater();
-        if (done->isError())
-            openFolderOrSayWhere(path);
-    });
+    FileReveal(QStringLiteral("xdg-open"), sayWhere).reveal(path);
 }
 
 } // namespace quillora

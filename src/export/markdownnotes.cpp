@@ -90,6 +90,12 @@ void appendBriefLines(QStringList &lines, const Brief &brief)
             lines << QStringLiteral("- [ ] ") + item;
         lines << QString();
     }
+    if (!brief.openQuestions.isEmpty()) {
+        lines << QStringLiteral("### Open Questions") << QString();
+        for (const QString &question : brief.openQuestions)
+            lines << QStringLiteral("- ") + question;
+        lines << QString();
+    }
     if (!brief.flashcards.empty()) {
         lines << QStringLiteral("### Flashcards") << QString();
         for (const Flashcard &card : brief.flashcards)

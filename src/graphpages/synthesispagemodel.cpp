@@ -15,6 +15,8 @@ SynthesisPageModel::SynthesisPageModel(QObject *parent)
                          AppDatabase::shared(), AIManager::shared().hasAnyProvider(),
                          [](const QString &text) { QGuiApplication::clipboard()->setText(text); }, parent)
 {
+    connect(&AIManager::shared(), &AIManager::hasAnyProviderChanged, this,
+            [this] { setHasProvider(AIManager::shared().hasAnyProvider()); });
 }
 
 SynthesisPageModel::SynthesisPageModel(SynthesisService::ProviderList providers, AppDatabase &database,
@@ -34,6 +36,14 @@ SynthesisPageModel::SynthesisPageModel(std::unique_ptr<SynthesisService> service
 }
 
 SynthesisPageModel::~SynthesisPageModel() = default;
+
+void SynthesisPageModel::setHasProvider(bool has)
+{
+    if (has == m_hasProvider)
+        return;
+    m_hasProvider = has;
+    emit hasProviderChanged();
+}
 
 SynthesisPageModel::Panel SynthesisPageModel::panel() const
 {

@@ -39,7 +39,7 @@ class SynthesisPageModel : public QObject {
     // "Tension Map — <n> clusters"
     Q_PROPERTY(QString tensionMapTitle READ tensionMapTitle NOTIFY clustersChanged)
     // Whether a provider is configured; without one the two actions are disabled.
-    Q_PROPERTY(bool hasProvider READ hasProvider CONSTANT)
+    Q_PROPERTY(bool hasProvider READ hasProvider WRITE setHasProvider NOTIFY hasProviderChanged)
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
     // The service's status: its progress while it works, then its last word.
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -52,7 +52,8 @@ public:
 
     using Clipboard = std::function<void(const QString &text)>;
 
-    // Over the shared AI manager and store, with the system clipboard: the form the page creates.
+    // Over the shared AI manager and store, with the system clipboard: the form the
+    // page creates. It follows the manager as providers come and go.
     explicit SynthesisPageModel(QObject *parent = nullptr);
     SynthesisPageModel(SynthesisService::ProviderList providers, AppDatabase &database, bool hasProvider,
                        Clipboard clipboard, QObject *parent = nullptr);
@@ -75,6 +76,7 @@ public:
     void setScopeQuery(const QString &query);
     QString tensionMapTitle() const;
     bool hasProvider() const { return m_hasProvider; }
+    void setHasProvider(bool has);
     bool isProcessing() const;
     QString status() const;
     QString documentTitle() const;
@@ -107,6 +109,7 @@ signals:
     void isProcessingChanged();
     void statusChanged();
     void documentChanged();
+    void hasProviderChanged();
 
 private:
     SynthesisPageModel(std::unique_ptr<SynthesisService> service, AppDatabase &database, bool hasProvider,

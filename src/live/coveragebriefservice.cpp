@@ -1,6 +1,7 @@
 #include "live/coveragebriefservice.h"
 
 #include "ai/providers/aimanager.h"
+#include "ai/providers/providerfallback.h"
 #include "live/coveragebriefprompt.h"
 #include "live/livelogging.h"
 #include "store/appdatabase.h"
@@ -65,7 +66,7 @@ QCoro::Task<std::optional<CoverageBrief>> CoverageBriefService::generateBrief(Co
 
     const QString system = systemText();
     const QString user = userText(coverage, timeline);
-    QString lastFailure;
+    ProviderFailures failures;
     for (AIProvider *provider : providers) {
         const QString name = provider->name();
         QCoro::Task<Result<QString, AIProviderError>> asking = provider->generate(system, user);
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<CoverageBrief>> CoverageBriefService::generateBrief(Co
         if (!answer) {
             // Every failure, a rate limit too, hands over to the next provider at once.
             qCWarning(lcLive) << "a coverage brief from" << name << "failed:" << answer.error().description();
-            lastFailure = name + QStringLiteral(": ") + answer.error().description();
+            failures.add(name, answer.error());
             continue;
         }
 
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<CoverageBrief>> CoverageBriefService::generateBrief(Co
         co_return made;
     }
 
-    setStatus(QStringLiteral("Brief generation failed: ") + lastFailure);
+    setStatus(QStringLiteral("Brief generation failed: ") + failures.text().value_or(QString()));
     endRun();
     co_return std::nullopt;
 }

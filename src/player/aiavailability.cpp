@@ -1,18 +1,16 @@
 #include "player/aiavailability.h"
 
 #include "ai/providers/aimanager.h"
-#include "ai/providers/keystorechanges.h"
-#include "ai/providers/localmodelmanager.h"
 
 namespace quillora {
 
-AIAvailability::AIAvailability(QObject *parent) : QObject(parent)
+AIAvailability::AIAvailability(QObject *parent) : AIAvailability(AIManager::shared(), parent) {}
+
+AIAvailability::AIAvailability(AIManager &manager, QObject *parent) : QObject(parent), m_manager(manager)
 {
-    connect(&KeyStoreChanges::shared(), &KeyStoreChanges::keysChanged, this, &AIAvailability::hasAnyProviderChanged);
-    connect(&LocalModelManager::shared(), &LocalModelManager::downloadEnded, this,
-            &AIAvailability::hasAnyProviderChanged);
+    connect(&manager, &AIManager::hasAnyProviderChanged, this, &AIAvailability::hasAnyProviderChanged);
 }
 
-bool AIAvailability::hasAnyProvider() const { return AIManager::shared().hasAnyProvider(); }
+bool AIAvailability::hasAnyProvider() const { return m_manager.hasAnyProvider(); }
 
 } // namespace quillora

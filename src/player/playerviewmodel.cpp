@@ -105,12 +105,14 @@ void PlayerViewModel::onTimeTick()
 
 void PlayerViewModel::mirrorTranscriptionBusy()
 {
-    setIsTranscriptionBusy(m_transcriptionService.isTranscribing() || m_transcriptionService.isLoadingModel());
+    setIsTranscriptionBusy(openVideoIsTranscribing());
 }
 
 void PlayerViewModel::mirrorTranscriptionStatus()
 {
-    setTranscriptionStatus(m_transcriptionService.statusMessage());
+    // The service speaks of the video it works for, which may not be the one open.
+    if (m_currentVideo && m_onDeviceRuns.contains(m_currentVideo->id))
+        setTranscriptionStatus(m_transcriptionService.statusMessage());
 }
 
 // ---- opening and closing ----
@@ -235,9 +237,11 @@ void PlayerViewModel::closeVideo()
 
 void PlayerViewModel::resetPerVideoStatus()
 {
-    // A transcription still running for this item keeps its progress line.
-    const bool transcribing = m_currentVideo && m_transcribingVideoIds.contains(m_currentVideo->id);
-    setTranscriptionStatus(transcribing ? m_transcriptionService.statusMessage() : QString());
+    // A transcription still running for this item keeps its progress line and its
+    // spinner; any other item's run shows on neither.
+    const bool onDevice = isTranscriptionCancellable();
+    setTranscriptionStatus(onDevice ? m_transcriptionService.statusMessage() : QString());
+    setIsTranscriptionBusy(openVideoIsTranscribing());
     setYoutubeAutoFetchFailed(false);
     setMissingBookmarkVideoTitle(std::nullopt);
 }

@@ -13,6 +13,7 @@
 #include "ui/recordlistmodel.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -215,6 +216,12 @@ public:
     // video: its public captions. Returns at once; does nothing while a transcription
     // of the open video runs.
     Q_INVOKABLE void transcribe();
+    // The open video's on-device transcription runs (the model's download included),
+    // which Cancel can stop.
+    bool isTranscriptionCancellable() const;
+    // Stops it: the transcript stays as it was, nothing is stored, and the tab is idle
+    // again at once with "Transcription cancelled".
+    Q_INVOKABLE void cancelTranscription();
     QCoro::Task<> fetchPublicCaptions(QString youtubeId, QString videoId);
     QCoro::Task<> clearTranscript();
 
@@ -246,6 +253,7 @@ Q_SIGNALS:
     void playlistVideosChanged();
     void transcriptionStatusChanged();
     void isTranscriptionBusyChanged();
+    void isTranscriptionCancellableChanged();
     void youtubeAutoFetchFailedChanged();
     void missingBookmarkVideoTitleChanged();
     void chatMessagesChanged();
@@ -312,6 +320,12 @@ private:
 
     // ---- transcript (playerviewmodel_transcript.cpp) ----
     bool isOpenVideo(const QString &videoId) const { return m_currentVideo && m_currentVideo->id == videoId; }
+    bool openVideoIsTranscribing() const
+    {
+        return m_currentVideo && m_transcribingVideoIds.contains(m_currentVideo->id);
+    }
+    // Transcript work for `videoId` starts or ends; the spinner follows while it is open.
+    void setTranscribing(const QString &videoId, bool transcribing);
     // Stores `segments` as the whole transcript of `videoId` and, while it is open, shows
     // them with `status`, or, when the store refused them, what it still holds.
     void replaceTranscript(const QString &videoId, std::vector<TranscriptSegment> segments, const QString &status);
@@ -360,8 +374,12 @@ private:
     SearchIndexDebounce m_systemSearchDebounce;
     // Made with the first caption fetch.
     QNetworkAccessManager *m_network = nullptr;
-    // The videos whose transcription or caption fetch is under way.
+    // The videos whose subtitle import, transcription or caption fetch is under way.
     QSet<QString> m_transcribingVideoIds;
+    // Of those, the ones the transcription service works on, whose status it gives,
+    // each with the number of its run, so a cancelled run that ends later is ignored.
+    QHash<QString, quint64> m_onDeviceRuns;
+    quint64 m_lastOnDeviceRun = 0;
 };
 
 } // namespace quillora

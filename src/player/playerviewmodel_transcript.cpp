@@ -37,6 +37,9 @@ struct AfterPostedEvents {
 // The service's last status says why a run gave nothing when it names a failure.
 QString transcriptionFailure(const QString &serviceStatus)
 {
+    // The model's download was stopped in Settings while the run waited for it.
+    if (serviceStatus == QLatin1String("Model download cancelled"))
+        return QStringLiteral("Transcription cancelled");
     const bool namesCause = serviceStatus.startsWith(QLatin1String("Model failed: "))
         || serviceStatus.startsWith(QLatin1String("Failed: "));
     return namesCause ? QStringLiteral("Transcription failed — ") + serviceStatus
@@ -69,6 +72,15 @@ void PlayerViewModel::replaceTranscript(const QString &videoId, std::vector<Tran
     setTranscriptionStatus(status);
 }
 
+void PlayerViewModel::setTranscribing(const QString &videoId, bool transcribing)
+{
+    if (transcribing)
+        m_transcribingVideoIds.insert(videoId);
+    else
+        m_transcribingVideoIds.remove(videoId);
+    setIsTranscriptionBusy(openVideoIsTranscribing());
+}
+
 void PlayerViewModel::importSubtitleFile(const QUrl &url)
 {
     if (!m_currentVideo)
@@ -78,8 +90,11 @@ void PlayerViewModel::importSubtitleFile(const QUrl &url)
 
 QCoro::Task<> PlayerViewModel::importSubtitleFileFor(QString videoId, QString path)
 {
+    // One piece of transcript work per video at a time.
+    if (m_transcribingVideoIds.contains(videoId))
+        co_return;
     QPointer<PlayerViewModel> self(this);
-    setIsTranscriptionBusy(true);
+    setTranscribing(videoId, true);
     setTranscriptionStatus(QStringLiteral("Importing ") + fileName(path) + QStringLiteral("..."));
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a
     // co_await expression twice.
@@ -96,7 +111,7 @@ QCoro::Task<> PlayerViewModel::importSubtitleFileFor(QString videoId, QString pa
                                               .arg(kMaxSubtitleFileBytes >> 20)
                                         : QStringLiteral("Failed to parse subtitle file"));
     }
-    setIsTranscriptionBusy(false);
+    setTranscribing(videoId, false);
 }
 
 void PlayerViewModel::transcribe()
@@ -116,8 +131,7 @@ void PlayerViewModel::transcribe()
 QCoro::Task<> PlayerViewModel::transcribeLocalFile(QString videoId, QString mediaPath)
 {
     QPointer<PlayerViewModel> self(this);
-    m_transcribingVideoIds.insert(videoId);
-    setIsTranscriptionBusy(true);
+    setTranscribing(videoId, true);
     if (const std::optional<QString> sidecar = SubtitleParser::findSidecarSubtitleFile(mediaPath)) {
         setTranscriptionStatus(QStringLiteral("Found subtitle file: ") + fileName(*sidecar));
         const QFuture<SubtitleFileReading> reading = readSubtitleFileOffThread(*sidecar, videoId);
@@ -126,10 +140,9 @@ QCoro::Task<> PlayerViewModel::transcribeLocalFile(QString videoId, QString medi
             co_return;
         // A file that gives nothing is not reported: the recogniser takes over.
         if (read && !read->empty()) {
-            m_transcribingVideoIds.remove(videoId);
             const QString status = segmentCount(read->size()) + QStringLiteral(" from ") + fileName(*sidecar);
             replaceTranscript(videoId, std::move(read).value(), status);
-            setIsTranscriptionBusy(false);
+            setTranscribing(videoId, false);
             co_return;
         }
     }
@@ -142,21 +155,44 @@ QCoro::Task<> PlayerViewModel::transcribeLocalFile(QString videoId, QString medi
 QCoro::Task<> PlayerViewModel::runOnDeviceTranscription(QString videoId, QString mediaPath)
 {
     QPointer<PlayerViewModel> self(this);
+    const quint64 run = ++m_lastOnDeviceRun;
+    m_onDeviceRuns.insert(videoId, run);
+    if (isOpenVideo(videoId))
+        Q_EMIT isTranscriptionCancellableChanged();
     // The service stores what it recognises under videoId itself.
     std::vector<TranscriptSegment> segments = co_await m_transcriptionService.transcribe(videoId, mediaPath);
     // The service's last status reaches the mirror one turn later; the end status is
     // written after it, so it stands.
     const AfterPostedEvents nextTurn;
     co_await nextTurn;
-    if (!self)
-        co_return;
-    m_transcribingVideoIds.remove(videoId);
+    if (!self || m_onDeviceRuns.value(videoId) != run)
+        co_return; // cancelled, and perhaps started again since
+    m_onDeviceRuns.remove(videoId);
+    if (isOpenVideo(videoId))
+        Q_EMIT isTranscriptionCancellableChanged();
     finishTranscription(videoId, std::move(segments));
+}
+
+bool PlayerViewModel::isTranscriptionCancellable() const
+{
+    return m_currentVideo && m_onDeviceRuns.contains(m_currentVideo->id);
+}
+
+void PlayerViewModel::cancelTranscription()
+{
+    if (!isTranscriptionCancellable())
+        return;
+    const QString videoId = m_currentVideo->id;
+    m_onDeviceRuns.remove(videoId);
+    m_transcriptionService.cancelTranscription(videoId);
+    setTranscribing(videoId, false);
+    setTranscriptionStatus(QStringLiteral("Transcription cancelled"));
+    Q_EMIT isTranscriptionCancellableChanged();
 }
 
 void PlayerViewModel::finishTranscription(const QString &videoId, std::vector<TranscriptSegment> segments)
 {
-    setIsTranscriptionBusy(false);
+    setTranscribing(videoId, false);
     if (!isOpenVideo(videoId))
         return;
     setTranscriptionStatus(segments.empty() ? transcriptionFailure(m_transcriptionService.statusMessage())
@@ -169,16 +205,14 @@ QCoro::Task<> PlayerViewModel::fetchPublicCaptions(QString youtubeId, QString vi
     QPointer<PlayerViewModel> self(this);
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    m_transcribingVideoIds.insert(videoId);
-    setIsTranscriptionBusy(true);
+    setTranscribing(videoId, true);
     setYoutubeAutoFetchFailed(false);
     setTranscriptionStatus(QStringLiteral("Looking for public captions…"));
 
     auto fetched = co_await YouTubeCaptionFetcher::fetchCaptions(*m_network, youtubeId, videoId);
     if (!self)
         co_return;
-    m_transcribingVideoIds.remove(videoId);
-    setIsTranscriptionBusy(false);
+    setTranscribing(videoId, false);
     if (!fetched) {
         // The reason is not shown: the transcript pane offers the other ways instead.
         if (isOpenVideo(videoId)) {

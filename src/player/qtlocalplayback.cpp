@@ -23,7 +23,11 @@ QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
     m_seekCheck.setInterval(seekCheckIntervalMs);
     connect(&m_seekCheck, &QTimer::timeout, this, &QtLocalPlayback::checkPendingSeek);
     m_player.setAudioOutput(&m_audioOutput);
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &LocalPlayback::stateChanged);
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state == QMediaPlayer::PlayingState)
+            m_pipelineHasPlayed = true;
+        Q_EMIT stateChanged();
+    });
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &LocalPlayback::stateChanged);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &reason) {
         qCWarning(lcPlayer).noquote() << "cannot play" << m_player.source().fileName() << "-" << reason;
@@ -39,7 +43,11 @@ QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
 void QtLocalPlayback::setSource(const QUrl &url)
 {
     m_pendingSeekMs.reset();
+    m_restart.reset();
     m_seekCheck.stop();
+    // QMediaPlayer only stops for the address it has already; its pipeline stays.
+    if (url != m_player.source())
+        m_pipelineHasPlayed = false;
     m_player.setSource(url);
 }
 
@@ -50,22 +58,41 @@ bool QtLocalPlayback::hasSource() const
 
 void QtLocalPlayback::play()
 {
+    if (m_restart) {
+        // The fresh pipeline starts once it stands where it should.
+        *m_restart = Restart{true, 1.0f};
+        return;
+    }
+    if (m_pipelineHasPlayed && m_player.playbackState() != QMediaPlayer::PlayingState) {
+        const bool ended = m_player.mediaStatus() == QMediaPlayer::EndOfMedia;
+        restartInFreshPipeline(ended ? 0 : m_player.position(), Restart{true, 1.0f});
+        return;
+    }
     m_player.setPlaybackRate(1.0);
     m_player.play();
 }
 
 void QtLocalPlayback::pause()
 {
+    if (m_restart)
+        m_restart->plays = false;
     m_player.pause();
 }
 
 float QtLocalPlayback::rate() const
 {
+    // While the item is restarted it plays on, or stays paused, as far as the model can tell.
+    if (m_restart)
+        return m_restart->plays ? m_restart->rate : 0.0f;
     return m_player.playbackState() == QMediaPlayer::PlayingState ? float(m_player.playbackRate()) : 0.0f;
 }
 
 void QtLocalPlayback::setRate(float rate)
 {
+    if (m_restart) {
+        m_restart->rate = rate;
+        return;
+    }
     m_player.setPlaybackRate(rate);
 }
 
@@ -82,22 +109,60 @@ void QtLocalPlayback::seek(double seconds)
         return;
     // Far past any real length, yet inside what a millisecond count can hold.
     constexpr double latestMilliseconds = 9.0e18;
-    m_pendingSeekMs = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
+    const qint64 target = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
+    if (m_pipelineHasPlayed && !m_restart && target != m_player.position()) {
+        const bool playing = m_player.playbackState() == QMediaPlayer::PlayingState;
+        restartInFreshPipeline(target, Restart{playing, float(m_player.playbackRate())});
+        return;
+    }
+    m_pendingSeekMs = target;
     m_seekChecks = 0;
-    m_player.setPosition(*m_pendingSeekMs);
+    m_player.setPosition(target);
     m_seekCheck.start();
+}
+
+void QtLocalPlayback::restartInFreshPipeline(qint64 positionMs, Restart then)
+{
+    m_restart = then;
+    const QUrl source = m_player.source();
+    // The same address again is no change to QMediaPlayer: it is cleared first.
+    m_player.setSource(QUrl());
+    m_pipelineHasPlayed = false;
+    m_player.setSource(source);
+    // Paused until it stands there: a pipeline that never played takes the position
+    // safely, and shows the picture of it.
+    m_player.pause();
+    m_pendingSeekMs = positionMs;
+    m_seekChecks = 0;
+    m_player.setPosition(positionMs);
+    m_seekCheck.start();
+}
+
+void QtLocalPlayback::endRestart()
+{
+    if (!m_restart)
+        return;
+    const Restart restart = *m_restart;
+    m_restart.reset();
+    if (restart.plays) {
+        m_player.setPlaybackRate(restart.rate);
+        m_player.play();
+    }
 }
 
 void QtLocalPlayback::checkPendingSeek()
 {
+    // Loading takes as long as it takes; the checks count from when it has loaded.
+    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
+    if (m_pendingSeekMs && (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia))
+        return;
     if (!m_pendingSeekMs || ++m_seekChecks > seekChecksAtMost) {
         m_pendingSeekMs.reset();
         m_seekCheck.stop();
+        endRestart();
+        Q_EMIT stateChanged();
         return;
     }
-    const QMediaPlayer::MediaStatus status = m_player.mediaStatus();
-    if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia)
-        return;
     const qint64 target = *m_pendingSeekMs;
     const qint64 position = m_player.position();
     // Playing, the position moves on from the target; paused, it stays on it.
@@ -107,6 +172,7 @@ void QtLocalPlayback::checkPendingSeek()
     if (landed) {
         m_pendingSeekMs.reset();
         m_seekCheck.stop();
+        endRestart();
         Q_EMIT stateChanged();
         return;
     }

@@ -37,9 +37,23 @@ private:
     // is still loading or the pipeline is between states (just after a pause), so
     // a seek is kept as pending and asked for again until the position shows it.
     void checkPendingSeek();
+    // NOTE: once the backend's pipeline has played, resuming it after a pause or making
+    // it jump leaves its audio sink, which follows the system clock, correcting an
+    // absurd clock skew for good: the picture and the position go on while the sound
+    // stays silent. Either is done in a fresh pipeline of the same item instead,
+    // paused until it stands at the position, then played on or left paused.
+    struct Restart {
+        bool plays = false;
+        float rate = 1.0f;
+    };
+    void restartInFreshPipeline(qint64 positionMs, Restart then);
+    void endRestart();
 
     QMediaPlayer m_player;
     QAudioOutput m_audioOutput;
+    bool m_pipelineHasPlayed = false;
+    // Under way: what the item does once the fresh pipeline stands at the position.
+    std::optional<Restart> m_restart;
     std::optional<qint64> m_pendingSeekMs;
     int m_seekChecks = 0;
     QTimer m_seekCheck;

@@ -116,4 +116,6 @@ void LocalModelSettingsModel::downloadModel()
     reportDownload(m_manager, saved);
 }
 
+void LocalModelSettingsModel::cancelDownload() { m_manager.cancelDownload(); }
+
 } // namespace quillora

@@ -32,7 +32,7 @@ public:
     explicit LocalModelSettingsModel(QObject *parent = nullptr);
     explicit LocalModelSettingsModel(LocalModelManager &manager, QObject *parent = nullptr);
 
-    // "Fast (~1.3 GB)", "Balanced (~2.0 GB)", "High Quality (~4.5 GB)".
+    // "Fast (~700 MB)", "Balanced (~1.8 GB)", "High Quality (~4.3 GB)".
     static QStringList modelLabels();
     static QString description(LocalAIModel model);
 
@@ -52,6 +52,8 @@ public:
 
     // The button: downloads the saved model, whatever the picker shows.
     Q_INVOKABLE void downloadModel();
+    // "Cancel" while it downloads: the section is idle again at once.
+    Q_INVOKABLE void cancelDownload();
 
 signals:
     void selectedModelChanged();

@@ -8,6 +8,7 @@ ProviderKeyBlock::ProviderKeyBlock(ProviderKeyBlockSpec spec, ProviderKeysModel 
     : QObject(&model), m_spec(std::move(spec)), m_model(model)
 {
     connect(this, &ProviderKeyBlock::fieldTextChanged, this, &ProviderKeyBlock::stateChanged);
+    connect(this, &ProviderKeyBlock::isStoredChanged, this, &ProviderKeyBlock::stateChanged);
 }
 
 void ProviderKeyBlock::setFieldText(const QString &text)
@@ -18,7 +19,15 @@ void ProviderKeyBlock::setFieldText(const QString &text)
     emit fieldTextChanged();
 }
 
-QString ProviderKeyBlock::saveLabel() const { return hasText() ? QStringLiteral("Update") : QStringLiteral("Save"); }
+void ProviderKeyBlock::setStored(bool stored)
+{
+    if (stored == m_isStored)
+        return;
+    m_isStored = stored;
+    emit isStoredChanged();
+}
+
+QString ProviderKeyBlock::saveLabel() const { return isStored() ? QStringLiteral("Update") : QStringLiteral("Save"); }
 
 void ProviderKeyBlock::save()
 {

@@ -2,7 +2,7 @@
 
 #include "ai/providers/keyringkeystore.h"
 #include "ai/providers/keystore.h"
-#include "ai/providers/keystorechanges.h"
+#include "ai/providers/providersetup.h"
 #include "settingswindow/settingslogging.h"
 
 #include <QPointer>
@@ -74,6 +74,7 @@ QCoro::Task<> ProviderKeysModel::runLoad(ProviderKeyBlock *block)
     const bool stored = co_await loading;
     if (!self)
         co_return;
+    block->setStored(stored);
     if (stored)
         block->setFieldText(block->spec().placeholder);
     callEnded(*block);
@@ -92,7 +93,7 @@ QCoro::Task<> ProviderKeysModel::runSave(ProviderKeyBlock *block, QString key)
     if (saved) {
         setSavedMessage(QStringLiteral("Key saved to keyring"), false);
         loadStoredKeys();
-        KeyStoreChanges::shared().announce();
+        ProviderSetup::shared().announceChange();
     } else {
         // The typed text stays in the field, so the user can try again.
         qCWarning(lcSettings).noquote() << "The keyring refused to save the key of" << account << "-"
@@ -113,9 +114,10 @@ QCoro::Task<> ProviderKeysModel::runRemoval(ProviderKeyBlock *block)
     if (!self)
         co_return;
     if (removed) {
+        block->setStored(false);
         block->setFieldText(QString());
         setSavedMessage(block->title() + QStringLiteral(" key removed"), false);
-        KeyStoreChanges::shared().announce();
+        ProviderSetup::shared().announceChange();
     } else {
         qCWarning(lcSettings).noquote() << "The keyring refused to remove the key of" << account << "-"
                                         << removed.error().description();

@@ -52,8 +52,8 @@ public:
     bool savedMessageIsFailure() const { return m_savedMessageIsFailure; }
     bool isBusy() const { return m_runningCalls > 0; }
 
-    // Asks the store for each account in turn; a stored key puts the block's
-    // placeholder in its field. A field is never emptied here.
+    // Asks the store for each account in turn; a stored key marks its block stored
+    // and puts the block's placeholder in its field. A field is never emptied here.
     Q_INVOKABLE void loadStoredKeys();
     // Stores the block's text exactly as typed, unless it holds the placeholder.
     void saveKey(ProviderKeyBlock &block);

@@ -13,7 +13,7 @@ class StorageEntryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role {
-        DisplayNameRole = Qt::UserRole + 1, // "Fast (~244 MB)"
+        DisplayNameRole = Qt::UserRole + 1, // "Fast (~970 MB)"
         SizeTextRole,                       // the space its folder takes
     };
     Q_ENUM(Role)

@@ -1,5 +1,6 @@
 #include "settingswindow/storagemodel.h"
 
+#include "ai/providers/providersetup.h"
 #include "settingswindow/bytecount.h"
 #include "transcription/parakeettranscriber.h"
 
@@ -162,6 +163,7 @@ void StorageModel::wipeFolder(Folder folder)
 QCoro::Task<> StorageModel::runJob(std::function<void()> clean)
 {
     QPointer<StorageModel> self(this);
+    const bool removes = bool(clean);
     if (m_runningJobs++ == 0)
         emit isBusyChanged();
     const QFuture<StorageMeasurement> running =
@@ -171,6 +173,9 @@ QCoro::Task<> StorageModel::runJob(std::function<void()> clean)
             return measureStorage(places, active);
         });
     StorageMeasurement measurement = co_await running;
+    // A clean-up may have taken the on-device model's files.
+    if (removes)
+        ProviderSetup::shared().announceChange();
     if (!self)
         co_return;
     apply(std::move(measurement));

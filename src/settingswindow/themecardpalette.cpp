@@ -10,10 +10,14 @@ QColor rgb(double red, double green, double blue, double alpha = 1.0)
 
 } // namespace
 
-ThemeCardPalette::ThemeCardPalette(QObject *parent) : ThemeCardPalette(SystemColors(), parent) {}
+ThemeCardPalette::ThemeCardPalette(QObject *parent)
+    : ThemeCardPalette(SystemColors(ThemeManager::shared().systemPalette()), parent)
+{
+}
 
 ThemeCardPalette::ThemeCardPalette(const SystemColors &systemColors, QObject *parent)
-    : QObject(parent), m_gray(systemColors.gray()), m_blue(systemColors.blue())
+    : QObject(parent), m_window(systemColors.windowBackground()), m_gray(systemColors.gray()),
+      m_blue(systemColors.blue())
 {
 }
 
@@ -29,8 +33,8 @@ ThemeCardPalette::Colors ThemeCardPalette::colors(AppTheme theme) const
 {
     switch (theme) {
     case AppTheme::Standard:
-        // The dark grey of the other platform's colour list: one third of white.
-        return {rgb(1.0 / 3, 1.0 / 3, 1.0 / 3), m_gray, m_blue};
+        // Standard is the light system look, and its preview is too.
+        return {m_window, m_gray, m_blue};
     case AppTheme::Glass:
         return {rgb(0.2, 0.2, 0.2, 0.8), rgb(1, 1, 1, 0.2), rgb(0.4, 0.7, 1.0)};
     case AppTheme::Midnight:

@@ -26,7 +26,8 @@ public:
         QColor swatch;     // the sketch's square, and the selection border
     };
 
-    // Takes Standard's grey and blue from the application palette's named colours.
+    // Takes Standard's window colour, grey and blue from the system palette the
+    // Standard theme is made of, whatever theme is in force.
     explicit ThemeCardPalette(QObject *parent = nullptr);
     explicit ThemeCardPalette(const SystemColors &systemColors, QObject *parent = nullptr);
 
@@ -40,6 +41,7 @@ public:
     Q_INVOKABLE QColor swatch(quillora::ThemeManager::AppTheme theme) const { return colors(theme).swatch; }
 
 private:
+    QColor m_window;
     QColor m_gray;
     QColor m_blue;
 };

@@ -3,6 +3,8 @@
 #include "settingswindow/settingslogging.h"
 #include "transcription/transcriptionservice.h"
 
+#include <algorithm>
+
 namespace quillora {
 namespace {
 
@@ -23,7 +25,8 @@ ServiceTranscriptionControl::ServiceTranscriptionControl(TranscriptionService &s
     : TranscriptionControl(parent), m_service(service)
 {
     for (auto changed : {&TranscriptionService::isLoadingModelChanged, &TranscriptionService::isTranscribingChanged,
-                         &TranscriptionService::loadErrorMessageChanged, &TranscriptionService::loadedModelNameChanged})
+                         &TranscriptionService::loadErrorMessageChanged, &TranscriptionService::loadedModelNameChanged,
+                         &TranscriptionService::modelDownloadFractionChanged})
         connect(&m_service, changed, this, &TranscriptionControl::stateChanged);
 }
 
@@ -35,6 +38,14 @@ QString ServiceTranscriptionControl::loadErrorMessage() const { return m_service
 
 QString ServiceTranscriptionControl::loadedModelName() const { return m_service.loadedModelName(); }
 
+double ServiceTranscriptionControl::modelDownloadProgress() const
+{
+    // The service gives -1 while nothing is being downloaded.
+    return std::max(0.0, m_service.modelDownloadFraction());
+}
+
 void ServiceTranscriptionControl::switchModel(WhisperModel model) { switchAndReport(m_service, model); }
+
+void ServiceTranscriptionControl::cancelModelLoad() { m_service.cancelModelLoad(); }
 
 } // namespace quillora

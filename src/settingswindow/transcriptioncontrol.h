@@ -9,8 +9,8 @@ namespace quillora {
 
 class TranscriptionService;
 
-// What the transcription sections read of the transcription service, and the one
-// thing they ask of it. The service's own properties behind an interface, so the
+// What the transcription sections read of the transcription service, and the two
+// things they ask of it. The service's own properties behind an interface, so the
 // section's model is tested with state a test sets by hand.
 class TranscriptionControl : public QObject {
     Q_OBJECT
@@ -23,12 +23,16 @@ public:
     virtual QString loadErrorMessage() const = 0;
     // The raw name of the loaded model; empty when none is.
     virtual QString loadedModelName() const = 0;
+    // Fraction of the model download under way, 0 to 1.
+    virtual double modelDownloadProgress() const = 0;
     // Starts switching to `model` and returns; the switch runs on in the service,
     // also after the settings window has closed.
     virtual void switchModel(WhisperModel model) = 0;
+    // Stops the model download under way; the load ends at once with no model.
+    virtual void cancelModelLoad() = 0;
 
 signals:
-    // Any of the four values above changed.
+    // Any of the five values above changed.
     void stateChanged();
 };
 
@@ -42,7 +46,9 @@ public:
     bool isTranscribing() const override;
     QString loadErrorMessage() const override;
     QString loadedModelName() const override;
+    double modelDownloadProgress() const override;
     void switchModel(WhisperModel model) override;
+    void cancelModelLoad() override;
 
 private:
     TranscriptionService &m_service;

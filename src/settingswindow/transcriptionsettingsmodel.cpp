@@ -94,9 +94,13 @@ TranscriptionSettingsModel::Status TranscriptionSettingsModel::status() const
 QString TranscriptionSettingsModel::statusText() const
 {
     switch (status()) {
-    case Status::Loading:
-        return QStringLiteral("Downloading ") + m_selectedModel.displayName() + QStringLiteral(" model (")
-            + m_selectedModel.sizeLabel() + QLatin1Char(')');
+    case Status::Loading: {
+        const QString line = QStringLiteral("Downloading ") + m_selectedModel.displayName() + QStringLiteral(" model (")
+                             + m_selectedModel.sizeLabel() + QLatin1Char(')');
+        if (downloadProgress() <= 0)
+            return line;
+        return line + QStringLiteral(" — %1%").arg(int(downloadProgress() * 100));
+    }
     case Status::Transcribing:
         return QStringLiteral("Wait for the current transcription to finish before switching models.");
     case Status::Failed:
@@ -108,6 +112,13 @@ QString TranscriptionSettingsModel::statusText() const
     }
     return {};
 }
+
+double TranscriptionSettingsModel::downloadProgress() const
+{
+    return m_control.isLoadingModel() ? m_control.modelDownloadProgress() : 0;
+}
+
+void TranscriptionSettingsModel::cancelModelLoad() { m_control.cancelModelLoad(); }
 
 void TranscriptionSettingsModel::chooseLanguage(int row)
 {

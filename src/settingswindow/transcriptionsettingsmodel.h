@@ -27,6 +27,7 @@ class TranscriptionSettingsModel : public QObject {
     Q_PROPERTY(bool isModelPickerEnabled READ isModelPickerEnabled NOTIFY statusChanged)
     Q_PROPERTY(quillora::TranscriptionSettingsModel::Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY statusChanged)
     Q_PROPERTY(QAbstractItemModel *languages READ languages CONSTANT)
     Q_PROPERTY(int selectedLanguageIndex READ selectedLanguageIndex NOTIFY selectedLanguageChanged)
     Q_PROPERTY(int languageSeparatorRow READ languageSeparatorRow NOTIFY selectedLanguageChanged)
@@ -51,7 +52,7 @@ public:
     explicit TranscriptionSettingsModel(TranscriptionControl &control, QObject *parent = nullptr);
     ~TranscriptionSettingsModel() override;
 
-    // "Fast (~244 MB)", "Balanced (~770 MB)", "High Quality (~1.5 GB)".
+    // "Fast (~970 MB)", "Balanced (~3.1 GB)", "High Quality (~1.6 GB)".
     static QStringList modelLabels();
     int selectedModelIndex() const;
     WhisperModel selectedModel() const { return m_selectedModel; }
@@ -61,6 +62,10 @@ public:
     bool isModelPickerEnabled() const;
     Status status() const;
     QString statusText() const;
+    // Fraction of the model download under way, for the loading box's bar.
+    double downloadProgress() const;
+    // The loading box's Cancel: the download stops and the section is idle again.
+    Q_INVOKABLE void cancelModelLoad();
 
     QAbstractItemModel *languages() { return &m_languages; }
     LanguageEntryListModel &languageEntries() { return m_languages; }

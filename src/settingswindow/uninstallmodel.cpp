@@ -94,7 +94,7 @@ QString UninstallModel::savedLine() const { return QStringLiteral("Script saved 
 
 QString UninstallModel::runCommand() const
 {
-    return QStringLiteral("Run it in Terminal: bash ") + shellQuoted(m_scriptPath);
+    return QStringLiteral("Run it in a terminal: bash ") + shellQuoted(m_scriptPath);
 }
 
 void UninstallModel::saveUninstallScript()

@@ -41,7 +41,7 @@ public:
     QString scriptPath() const { return m_scriptPath; }
     // "Script saved to: <path>".
     QString savedLine() const;
-    // "Run it in Terminal: bash <quoted path>".
+    // "Run it in a terminal: bash <quoted path>".
     QString runCommand() const;
 
     // "Save Cleanup Script...": asks where, then writes the script there, executable.

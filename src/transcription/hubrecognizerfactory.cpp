@@ -14,12 +14,15 @@ namespace {
 constexpr const char *revision = "main";
 
 RecognizerCreation downloadAndLoad(const QString &repository, const QString &folder, const QString &endpoint,
-                                   const WhisperRecognizerFactory::DownloadProgress &progress)
+                                   const ModelLoadControl &control)
 {
     const Result<QString, HubError> fetched =
-        HubClient(endpoint).downloadToFolder(repository, revision, folder, progress);
-    if (!fetched)
-        return Failure{RecognizerError{RecognizerError::Kind::Download, fetched.error().description()}};
+        HubClient(endpoint).downloadToFolder(repository, revision, folder, control.progress, control.isCancelled);
+    if (!fetched) {
+        const bool cancelled = fetched.error().kind == HubError::Kind::Cancelled;
+        return Failure{RecognizerError{cancelled ? RecognizerError::Kind::Cancelled : RecognizerError::Kind::Download,
+                                       fetched.error().description()}};
+    }
     Result<std::shared_ptr<WhisperEngineRecognizer>, RecognizerError> loaded = WhisperEngineRecognizer::loadFolder(*fetched);
     if (!loaded)
         return Failure{loaded.error()};
@@ -44,12 +47,7 @@ std::optional<QString> HubRecognizerFactory::repositoryOf(const QString &variant
     return std::nullopt;
 }
 
-QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName)
-{
-    return createReporting(std::move(variantName), {});
-}
-
-QCoro::Task<RecognizerCreation> HubRecognizerFactory::createReporting(QString variantName, DownloadProgress progress)
+QCoro::Task<RecognizerCreation> HubRecognizerFactory::create(QString variantName, ModelLoadControl control)
 {
     const std::optional<QString> repository = repositoryOf(variantName);
     if (!repository)
@@ -59,8 +57,8 @@ QCoro::Task<RecognizerCreation> HubRecognizerFactory::createReporting(QString va
                            + variantName;
     // The settings are read here, on the GUI thread, not in the worker.
     const QString endpoint = HubSettings::endpoint();
-    QFuture<RecognizerCreation> creating =
-        QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(progress));
+    // NOTE: a named local: GCC 12 destroys the temporaries of a co_await operand twice.
+    QFuture<RecognizerCreation> creating = QtConcurrent::run(downloadAndLoad, *repository, folder, endpoint, std::move(control));
     co_return co_await creating;
 }
 

@@ -17,8 +17,7 @@ public:
     // `modelsFolder` empty: whisperModelsDirectory(), looked up at each creation.
     explicit HubRecognizerFactory(QString modelsFolder = {});
 
-    QCoro::Task<RecognizerCreation> create(QString variantName) override;
-    QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress) override;
+    QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl control) override;
 
     // The hub repository that holds a variant ("openai_whisper-small" →
     // "openai/whisper-small"); none for a name that is not a known variant.

@@ -36,8 +36,6 @@ constexpr double windowSeconds = 30.0;
 constexpr double sampleRate = 16000.0;
 // 0.1 s at 16 kHz: shorter buffers carry no speech worth a recogniser call.
 constexpr size_t minimumSampleCount = 1600;
-// How often a download's progress, kept by the downloading thread, is shown.
-constexpr auto downloadShownEvery = std::chrono::milliseconds(200);
 
 // Runs a recogniser call on a worker thread, where an exception (an allocation that
 // fails on a long file) must become an error rather than cross back to the GUI thread.
@@ -117,26 +115,37 @@ QCoro::Task<> TranscriptionService::loadModel(QString name)
     setStatusMessage(QStringLiteral("Downloading transcription model… first time only"));
     setLoadErrorMessage({});
 
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_loadCancel = cancel;
+    ModelLoadControl control;
+    control.isCancelled = [cancel] { return cancel->load(); };
+    // Reports come on the downloading thread and are shown on the GUI thread.
+    control.progress = [self, cancel](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, cancel, fraction] {
+                if (self && !cancel->load() && self->m_loadCancel == cancel)
+                    self->applyDownloadProgress(fraction);
+            },
+            Qt::QueuedConnection);
+    };
     // The factory stays alive for the whole creation even if the service goes.
     const std::shared_ptr<WhisperRecognizerFactory> factory = m_factory;
-    // The downloading thread only stores its share; the GUI thread reads it now and then.
-    const auto downloaded = std::make_shared<std::atomic<double>>(-1.0);
-    QTimer showDownload;
-    showDownload.setInterval(downloadShownEvery);
-    connect(&showDownload, &QTimer::timeout, this, [this, downloaded] { setModelDownloadFraction(downloaded->load()); });
-    showDownload.start();
     std::optional<RecognizerCreation> created;
     try {
-        const auto report = [downloaded](double fraction) { downloaded->store(std::clamp(fraction, 0.0, 1.0)); };
-        QCoro::Task<RecognizerCreation> creation = factory->createReporting(name, report);
+        QCoro::Task<RecognizerCreation> creation = factory->create(name, std::move(control));
         created = co_await creation;
     } catch (const std::exception &error) {
         created = Failure{RecognizerError{RecognizerError::Kind::Inference, QString::fromUtf8(error.what())}};
     }
     if (!self)
         co_return;
-    showDownload.stop();
     setModelDownloadFraction(-1);
+    if (m_loadCancel == cancel)
+        m_loadCancel.reset();
+    // The cancel made the service idle already; what the creation returned is dropped.
+    if (cancel->load())
+        co_return;
 
     if (created->ok()) {
         m_recognizer = std::move(*created).value();
@@ -164,8 +173,12 @@ QCoro::Task<> TranscriptionService::ensureModelLoaded(QString name)
     // another model would otherwise each start their own load of the same one.
     while (m_loadTask) {
         const QFuture<void> running = *m_loadTask;
+        // A download cancelled while this caller waits stays stopped for it too; one
+        // cancelled before it came only delays it.
+        const std::shared_ptr<std::atomic_bool> awaited = m_loadCancel;
+        const bool cancelledBefore = awaited && awaited->load();
         co_await running;
-        if (!self || hasLoaded(name))
+        if (!self || hasLoaded(name) || (awaited && awaited->load() && !cancelledBefore))
             co_return;
     }
 
@@ -193,24 +206,84 @@ QCoro::Task<> TranscriptionService::switchModel(WhisperModel model)
     co_await load;
 }
 
+void TranscriptionService::cancelModelLoad()
+{
+    if (!m_loadCancel || m_loadCancel->load())
+        return;
+    // Idle at once: the download notices the flag within one read from the hub, and
+    // the files fetched so far stay for the next load to resume from.
+    m_loadCancel->store(true);
+    setModelDownloadFraction(-1);
+    setStatusMessage(QStringLiteral("Model download cancelled"));
+    setIsLoadingModel(false);
+}
+
 QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribe(QString videoId, QString filePath)
 {
     if (auto stored = storedTranscript(videoId))
         co_return std::move(*stored);
 
+    QPointer<TranscriptionService> self(this);
+    const std::shared_ptr<std::atomic_bool> cancel = runCancel(videoId);
     const WhisperModel model = WhisperModel::loadSaved();
     if (!hasLoaded(model.rawValue())) {
         setStatusMessage(
             QStringLiteral("Downloading transcription model (%1)… first time only").arg(model.sizeLabel()));
-        QPointer<TranscriptionService> self(this);
         QCoro::Task<> load = ensureModelLoaded(model.rawValue());
         co_await load;
         // A failed load leaves its reason as the status.
-        if (!self || !m_recognizer)
+        if (!self)
             co_return {};
+        if (!m_recognizer || cancel->load()) {
+            endRun(videoId, cancel);
+            co_return {};
+        }
     }
     QCoro::Task<std::vector<TranscriptSegment>> run = transcribeFile(videoId, filePath);
-    co_return co_await run;
+    std::vector<TranscriptSegment> segments = co_await run;
+    if (self)
+        endRun(videoId, cancel);
+    co_return segments;
+}
+
+void TranscriptionService::cancelTranscription(const QString &videoId)
+{
+    const std::shared_ptr<std::atomic_bool> cancel = m_runs.value(videoId);
+    if (!cancel || cancel->load())
+        return;
+    cancel->store(true);
+    m_runs.remove(videoId);
+    if (!m_recognising.contains(videoId)) {
+        // It still waits for the model: that download is what it was doing.
+        cancelModelLoad();
+    } else {
+        setRecognising(videoId, false);
+        setProgress(0);
+    }
+    setStatusMessage(QStringLiteral("Transcription cancelled"));
+}
+
+std::shared_ptr<std::atomic_bool> TranscriptionService::runCancel(const QString &videoId)
+{
+    std::shared_ptr<std::atomic_bool> &cancel = m_runs[videoId];
+    if (!cancel)
+        cancel = std::make_shared<std::atomic_bool>(false);
+    return cancel;
+}
+
+void TranscriptionService::endRun(const QString &videoId, const std::shared_ptr<std::atomic_bool> &cancel)
+{
+    if (m_runs.value(videoId) == cancel)
+        m_runs.remove(videoId);
+}
+
+void TranscriptionService::setRecognising(const QString &videoId, bool recognising)
+{
+    if (recognising)
+        m_recognising.insert(videoId);
+    else
+        m_recognising.remove(videoId);
+    setIsTranscribing(!m_recognising.isEmpty());
 }
 
 QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile(QString videoId, QString filePath)
@@ -225,20 +298,25 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
         co_return std::move(*stored);
 
     QPointer<TranscriptionService> self(this);
+    const std::shared_ptr<std::atomic_bool> cancel = runCancel(videoId);
     QCoro::Task<double> durationLoad = loadMediaDuration(filePath);
     const double duration = co_await durationLoad;
     if (!self)
         co_return {};
+    if (cancel->load()) {
+        endRun(videoId, cancel);
+        co_return {};
+    }
 
-    setIsTranscribing(true);
+    setRecognising(videoId, true);
     setProgress(0);
     setStatusMessage(duration > 0 ? QStringLiteral("Transcribing — 0% (this can take several minutes)")
                                   : QStringLiteral("Transcribing audio…"));
 
     const DecodingOptions options = stoppable(makeRecognizerOptions());
     const auto reports = std::make_shared<WindowReports>();
-    const auto showReportedWindows = [self, reports, duration] {
-        if (!self || reports->closed)
+    const auto showReportedWindows = [self, reports, duration, cancel] {
+        if (!self || reports->closed || cancel->load())
             return;
         for (int index : reports->take())
             self->applyWindowProgress(index, duration);
@@ -250,16 +328,23 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
         QMetaObject::invokeMethod(QCoreApplication::instance(), showReportedWindows, Qt::QueuedConnection);
         return ProgressAnswer::Continue;
     };
-    QFuture<RecognitionRun> recognition = QtConcurrent::run([recognizer, filePath, options, onWindow] {
-        return runGuarded([&] { return recognizer->transcribeFile(filePath, options, onWindow); });
+    CancelCheck isCancelled = [cancel] { return cancel->load(); };
+    QFuture<RecognitionRun> recognition = QtConcurrent::run([recognizer, filePath, options, onWindow, isCancelled] {
+        return runGuarded([&] { return recognizer->transcribeFile(filePath, options, onWindow, isCancelled); });
     });
     RecognitionRun run = co_await recognition;
     if (!self)
         co_return {};
+    // A cancelled run was made idle when it was cancelled; it stores nothing.
+    if (cancel->load()) {
+        endRun(videoId, cancel);
+        co_return {};
+    }
     showReportedWindows();
     reports->closed = true;
     if (!run) {
-        finishFailed(run.error().description());
+        endRun(videoId, cancel);
+        finishFailed(videoId, run.error().description());
         co_return {};
     }
 
@@ -276,10 +361,12 @@ QCoro::Task<std::vector<TranscriptSegment>> TranscriptionService::transcribeFile
     }
 
     if (auto written = m_database.insertTranscriptSegments(segments); !written) {
-        finishFailed(written.error().description());
+        endRun(videoId, cancel);
+        finishFailed(videoId, written.error().description());
         co_return {};
     }
-    setIsTranscribing(false);
+    setRecognising(videoId, false);
+    endRun(videoId, cancel);
     setProgress(1.0);
     setStatusMessage(QStringLiteral("Done — ") + countedNoun(qint64(segments.size()), QStringLiteral("segment")));
     co_return segments;
@@ -434,9 +521,16 @@ void TranscriptionService::applyWindowProgress(int windowIndex, double durationS
     }
 }
 
-void TranscriptionService::finishFailed(const QString &description)
+void TranscriptionService::applyDownloadProgress(double fraction)
 {
-    setIsTranscribing(false);
+    const double bounded = std::clamp(fraction, 0.0, 1.0);
+    setModelDownloadFraction(bounded);
+    setStatusMessage(QStringLiteral("Downloading transcription model — %1%").arg(int(bounded * 100)));
+}
+
+void TranscriptionService::finishFailed(const QString &videoId, const QString &description)
+{
+    setRecognising(videoId, false);
     setStatusMessage(QStringLiteral("Failed: ") + description);
 }
 

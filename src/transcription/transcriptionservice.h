@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -72,12 +74,21 @@ public:
     // the recogniser it started with.
     QCoro::Task<> switchModel(WhisperModel model);
 
+    // Stops the model download that runs: its load ends at once with the status
+    // "Model download cancelled", and the files fetched so far stay for the next
+    // load to resume from.
+    void cancelModelLoad();
+
     // The stored transcript when the video has one; else loads the chosen model when
     // needed and transcribes the file.
     QCoro::Task<std::vector<TranscriptSegment>> transcribe(QString videoId, QString filePath);
     // Transcribes the file with the recogniser held now and stores the cleaned segments
     // under `videoId` in one transaction; returns them, or nothing on failure.
     QCoro::Task<std::vector<TranscriptSegment>> transcribeFile(QString videoId, QString filePath);
+    // Stops the transcription of `videoId`: the service is idle again at once, the
+    // model download is stopped when the run waits for it, and the run stores no
+    // segments and returns none. Nothing when no run is under way for it.
+    void cancelTranscription(const QString &videoId);
     // One cleaned text for a buffer of 16 kHz mono samples, or none (no recogniser,
     // under 0.1 s of audio, a failed run or no speech). Touches no property.
     // `liveWindow` decodes it as a live stream's window (makeLiveWindowOptions).
@@ -117,7 +128,13 @@ private:
     // announcing "Transcript loaded"; none when it has none or the check fails.
     std::optional<std::vector<TranscriptSegment>> storedTranscript(const QString &videoId);
     void applyWindowProgress(int windowIndex, double durationSeconds);
-    void finishFailed(const QString &description);
+    void applyDownloadProgress(double fraction);
+    void finishFailed(const QString &videoId, const QString &description);
+    // The run of `videoId` has started or ended recognising; isTranscribing follows.
+    void setRecognising(const QString &videoId, bool recognising);
+    // The cancel flag of the run for `videoId`, made when it starts.
+    std::shared_ptr<std::atomic_bool> runCancel(const QString &videoId);
+    void endRun(const QString &videoId, const std::shared_ptr<std::atomic_bool> &cancel);
     // `options`, ended by stopRunningRecognitions().
     DecodingOptions stoppable(DecodingOptions options) const;
 
@@ -149,6 +166,11 @@ private:
     // Raised by stopRunningRecognitions; a run ends once it differs from the value the
     // run started with. Shared with the runs' threads.
     std::shared_ptr<std::atomic<int>> m_stopGeneration = std::make_shared<std::atomic<int>>(0);
+    // Set to stop the load that runs; a new one for each load.
+    std::shared_ptr<std::atomic_bool> m_loadCancel;
+    // The runs under way by video, each with its cancel flag, and those recognising.
+    QHash<QString, std::shared_ptr<std::atomic_bool>> m_runs;
+    QSet<QString> m_recognising;
 };
 
 } // namespace quillora

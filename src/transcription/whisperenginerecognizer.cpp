@@ -82,15 +82,19 @@ RecognitionResult WhisperEngineRecognizer::resultOf(const whisper::Transcription
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptions &options,
-                             const ProgressCallback &progress)
+                             const ProgressCallback &progress, const CancelCheck &isCancelled)
 {
     if (auto refused = unsupported(options))
         return Failure{*refused};
     whisper::TranscriptionCallbacks callbacks;
-    callbacks.isCancelled = options.isCancelled;
     if (progress)
         callbacks.progress = [&progress](int index) {
             return progress(WindowProgress{index}) == ProgressAnswer::Continue;
+        };
+    // Either the run's own cancel or the options' (quitting) stops it.
+    if (isCancelled || options.isCancelled)
+        callbacks.isCancelled = [&isCancelled, &options] {
+            return (isCancelled && isCancelled()) || (options.isCancelled && options.isCancelled());
         };
     try {
         whisper::WhisperSession session(m_model, *m_pool);
@@ -106,18 +110,18 @@ WhisperEngineRecognizer::run(std::span<const float> samples, const DecodingOptio
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::transcribeFile(const QString &path, const DecodingOptions &options,
-                                        const ProgressCallback &progress)
+                                        const ProgressCallback &progress, const CancelCheck &isCancelled)
 {
     auto samples = MediaDecoder::decodeAll(path);
     if (!samples)
         return Failure{RecognizerError{RecognizerError::Kind::Media, samples.error().description()}};
-    return run(samples.value(), options, progress);
+    return run(samples.value(), options, progress, isCancelled);
 }
 
 Result<std::vector<RecognitionResult>, RecognizerError>
 WhisperEngineRecognizer::transcribeSamples(std::span<const float> samples, const DecodingOptions &options)
 {
-    return run(samples, options, {});
+    return run(samples, options, {}, {});
 }
 
 Result<std::vector<RecognitionResult>, RecognizerError>

@@ -27,7 +27,8 @@ public:
     WhisperEngineRecognizer(std::shared_ptr<const whisper::WhisperModel> model, std::shared_ptr<ml::ThreadPool> pool);
 
     Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress) override;
+    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress,
+                   const CancelCheck &isCancelled) override;
     Result<std::vector<RecognitionResult>, RecognizerError> transcribeSamples(std::span<const float> samples,
                                                                              const DecodingOptions &options) override;
     // The windows' decoder steps taken together, so a step reads the weights once.
@@ -40,7 +41,8 @@ public:
 private:
     Result<std::vector<RecognitionResult>, RecognizerError> run(std::span<const float> samples,
                                                                 const DecodingOptions &options,
-                                                                const ProgressCallback &progress);
+                                                                const ProgressCallback &progress,
+                                                                const CancelCheck &isCancelled);
     static std::optional<RecognizerError> unsupported(const DecodingOptions &options);
     static RecognitionResult resultOf(const whisper::TranscriptionOutput &output);
 

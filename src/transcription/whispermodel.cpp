@@ -60,12 +60,15 @@ QString WhisperModel::displayName() const
 QString WhisperModel::sizeLabel() const
 {
     switch (m_size) {
+    // What the hub's files of each model take, as downloaded and stored: the float32
+    // weights of small and medium, the float16 ones of large-v3-turbo, and their
+    // tokenizer and configuration files.
     case Size::Small:
-        return QStringLiteral("~244 MB");
+        return QStringLiteral("~970 MB");
     case Size::Medium:
-        return QStringLiteral("~770 MB");
+        return QStringLiteral("~3.1 GB");
     case Size::Large:
-        return QStringLiteral("~1.5 GB");
+        return QStringLiteral("~1.6 GB");
     }
     return {};
 }

@@ -32,7 +32,7 @@ public:
     QString rawValue() const;
     QString id() const { return rawValue(); }
     QString displayName() const;
-    // The approximate download, e.g. "~244 MB".
+    // The approximate download, as stored on this computer, e.g. "~970 MB".
     QString sizeLabel() const;
     QString summary() const;
 

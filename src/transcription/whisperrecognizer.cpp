@@ -10,7 +10,7 @@ namespace {
 // one reports a clear failure instead of crashing.
 class UnavailableRecognizerFactory final : public WhisperRecognizerFactory {
 public:
-    QCoro::Task<RecognizerCreation> create(QString variantName) override
+    QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl) override
     {
         co_return Failure{RecognizerError{RecognizerError::Kind::Unavailable, variantName}};
     }

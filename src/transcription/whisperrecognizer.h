@@ -23,6 +23,7 @@ struct RecognizerError {
         Media,          // the file's audio could not be read or decoded
         Inference,      // the run itself failed (out of memory, a kernel error)
         Unavailable,    // this build has no recogniser to create
+        Cancelled,      // the user stopped the download
     };
 
     Kind kind = Kind::Inference;
@@ -43,6 +44,8 @@ struct RecognizerError {
             return QStringLiteral("Transcription stopped: %1").arg(detail);
         case Kind::Unavailable:
             return QStringLiteral("This copy of Quillora has no speech recogniser built in.");
+        case Kind::Cancelled:
+            return QStringLiteral("The transcription model download was cancelled.");
         }
         return detail;
     }
@@ -132,6 +135,8 @@ enum class ProgressAnswer {
 
 // Called on the recogniser's own threads; it must not touch GUI objects directly.
 using ProgressCallback = std::function<ProgressAnswer(const WindowProgress &)>;
+// Asked often during a long call, on its own thread; true ends the call with an error.
+using CancelCheck = std::function<bool()>;
 
 // A loaded Whisper model ready to transcribe. Both calls block until done, are made
 // off the GUI thread, and may run at the same time on one recogniser (a file and
@@ -142,9 +147,11 @@ public:
     virtual ~WhisperRecognizer() = default;
 
     // Decodes the audio of any media file (with MediaDecoder) and transcribes it in
-    // consecutive 30-second windows, calling `progress` after each one.
+    // consecutive 30-second windows, calling `progress` after each one and asking
+    // `isCancelled` between tokens.
     virtual Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress) = 0;
+    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress,
+                   const CancelCheck &isCancelled) = 0;
 
     // Transcribes samples that are already 16 kHz mono floats in [-1, 1]; no callbacks.
     virtual Result<std::vector<RecognitionResult>, RecognizerError>
@@ -159,6 +166,16 @@ public:
 
 using RecognizerCreation = Result<std::shared_ptr<WhisperRecognizer>, RecognizerError>;
 
+// What a creation reports while it downloads, and how it is stopped; both are
+// called on the thread that downloads.
+struct ModelLoadControl {
+    // The fraction of the download done, 0 to 1; rises only.
+    std::function<void(double fractionCompleted)> progress;
+    // True stops the download, which ends with RecognizerError::Kind::Cancelled; the
+    // files fetched so far stay for the next creation to resume from.
+    CancelCheck isCancelled;
+};
+
 // Makes recognisers by model variant name ("openai_whisper-small", …), downloading the
 // variant on first use. `create` is started and awaited on the GUI thread; the
 // implementation moves its downloads and weight loading off it. The result is ready
@@ -167,7 +184,7 @@ class WhisperRecognizerFactory {
 public:
     virtual ~WhisperRecognizerFactory() = default;
 
-    virtual QCoro::Task<RecognizerCreation> create(QString variantName) = 0;
+    virtual QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl control) = 0;
 
     // The share of a first download done so far, 0 to 1; called on any thread.
     using DownloadProgress = std::function<void(double fraction)>;

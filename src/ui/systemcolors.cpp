@@ -1,5 +1,6 @@
 #include "ui/systemcolors.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 namespace quillora {
@@ -32,9 +33,11 @@ constexpr ColorSpec kColors[] = {
     {Name::Pink, qRgb(255, 45, 85), qRgb(255, 55, 95), kNoRole, 1},
     {Name::Brown, qRgb(162, 132, 94), qRgb(172, 142, 104), kNoRole, 1},
     {Name::Gray, qRgb(142, 142, 147), qRgb(152, 152, 157), kNoRole, 1},
+    // Faded no further than text stays readable (4.5:1, as WCAG asks for body text)
+    // on the window and on a light fill over it, in every theme.
     {Name::Label, 0, 0, QPalette::WindowText, 0.85},
-    {Name::SecondaryLabel, 0, 0, QPalette::WindowText, 0.5},
-    {Name::TertiaryLabel, 0, 0, QPalette::WindowText, 0.26},
+    {Name::SecondaryLabel, 0, 0, QPalette::WindowText, 0.62},
+    {Name::TertiaryLabel, 0, 0, QPalette::WindowText, 0.58},
     {Name::QuaternaryLabel, 0, 0, QPalette::WindowText, 0.1},
     {Name::Fill, 0, 0, QPalette::WindowText, 0.1},
     {Name::SecondaryFill, 0, 0, QPalette::WindowText, 0.08},
@@ -55,7 +58,20 @@ bool isDark(const QPalette &palette) { return palette.color(QPalette::Window).li
 
 } // namespace
 
-SystemColors::SystemColors(QObject *parent) : SystemColors(QGuiApplication::palette(), parent) {}
+SystemColors::SystemColors(QObject *parent) : SystemColors(QGuiApplication::palette(), parent)
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool SystemColors::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
+        m_palette = QGuiApplication::palette();
+        emit colorsChanged();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 SystemColors::SystemColors(const QPalette &palette, QObject *parent) : QObject(parent), m_palette(palette) {}
 

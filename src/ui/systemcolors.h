@@ -17,35 +17,35 @@ class SystemColors : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QColor red READ red CONSTANT)
-    Q_PROPERTY(QColor orange READ orange CONSTANT)
-    Q_PROPERTY(QColor yellow READ yellow CONSTANT)
-    Q_PROPERTY(QColor green READ green CONSTANT)
-    Q_PROPERTY(QColor mint READ mint CONSTANT)
-    Q_PROPERTY(QColor teal READ teal CONSTANT)
-    Q_PROPERTY(QColor cyan READ cyan CONSTANT)
-    Q_PROPERTY(QColor blue READ blue CONSTANT)
-    Q_PROPERTY(QColor indigo READ indigo CONSTANT)
-    Q_PROPERTY(QColor purple READ purple CONSTANT)
-    Q_PROPERTY(QColor pink READ pink CONSTANT)
-    Q_PROPERTY(QColor brown READ brown CONSTANT)
-    Q_PROPERTY(QColor gray READ gray CONSTANT)
-    Q_PROPERTY(QColor label READ label CONSTANT)
-    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel CONSTANT)
-    Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel CONSTANT)
-    Q_PROPERTY(QColor quaternaryLabel READ quaternaryLabel CONSTANT)
-    Q_PROPERTY(QColor fill READ fill CONSTANT)
-    Q_PROPERTY(QColor secondaryFill READ secondaryFill CONSTANT)
-    Q_PROPERTY(QColor tertiaryFill READ tertiaryFill CONSTANT)
-    Q_PROPERTY(QColor quaternaryFill READ quaternaryFill CONSTANT)
-    Q_PROPERTY(QColor windowBackground READ windowBackground CONSTANT)
-    Q_PROPERTY(QColor controlBackground READ controlBackground CONSTANT)
-    Q_PROPERTY(QColor separator READ separator CONSTANT)
-    Q_PROPERTY(QColor accent READ accent CONSTANT)
-    Q_PROPERTY(QColor ultraThinMaterial READ ultraThinMaterial CONSTANT)
-    Q_PROPERTY(QColor thinMaterial READ thinMaterial CONSTANT)
-    Q_PROPERTY(QColor regularMaterial READ regularMaterial CONSTANT)
-    Q_PROPERTY(QColor thickMaterial READ thickMaterial CONSTANT)
+    Q_PROPERTY(QColor red READ red NOTIFY colorsChanged)
+    Q_PROPERTY(QColor orange READ orange NOTIFY colorsChanged)
+    Q_PROPERTY(QColor yellow READ yellow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor green READ green NOTIFY colorsChanged)
+    Q_PROPERTY(QColor mint READ mint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor teal READ teal NOTIFY colorsChanged)
+    Q_PROPERTY(QColor cyan READ cyan NOTIFY colorsChanged)
+    Q_PROPERTY(QColor blue READ blue NOTIFY colorsChanged)
+    Q_PROPERTY(QColor indigo READ indigo NOTIFY colorsChanged)
+    Q_PROPERTY(QColor purple READ purple NOTIFY colorsChanged)
+    Q_PROPERTY(QColor pink READ pink NOTIFY colorsChanged)
+    Q_PROPERTY(QColor brown READ brown NOTIFY colorsChanged)
+    Q_PROPERTY(QColor gray READ gray NOTIFY colorsChanged)
+    Q_PROPERTY(QColor label READ label NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryLabel READ secondaryLabel NOTIFY colorsChanged)
+    Q_PROPERTY(QColor tertiaryLabel READ tertiaryLabel NOTIFY colorsChanged)
+    Q_PROPERTY(QColor quaternaryLabel READ quaternaryLabel NOTIFY colorsChanged)
+    Q_PROPERTY(QColor fill READ fill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryFill READ secondaryFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor tertiaryFill READ tertiaryFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor quaternaryFill READ quaternaryFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY colorsChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor ultraThinMaterial READ ultraThinMaterial NOTIFY colorsChanged)
+    Q_PROPERTY(QColor thinMaterial READ thinMaterial NOTIFY colorsChanged)
+    Q_PROPERTY(QColor regularMaterial READ regularMaterial NOTIFY colorsChanged)
+    Q_PROPERTY(QColor thickMaterial READ thickMaterial NOTIFY colorsChanged)
 public:
     enum class Name {
         Red,
@@ -80,7 +80,8 @@ public:
     };
     Q_ENUM(Name)
 
-    // Takes the application palette; `palette` stands in for it in tests.
+    // Follows the application palette, which the theme sets; `palette` stands in for
+    // it in tests and stays.
     explicit SystemColors(QObject *parent = nullptr);
     explicit SystemColors(const QPalette &palette, QObject *parent = nullptr);
 
@@ -117,6 +118,13 @@ public:
     QColor thinMaterial() const { return color(Name::ThinMaterial); }
     QColor regularMaterial() const { return color(Name::RegularMaterial); }
     QColor thickMaterial() const { return color(Name::ThickMaterial); }
+
+signals:
+    // The application palette changed: every colour may have.
+    void colorsChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPalette m_palette;

@@ -29,6 +29,8 @@ class ThemeManager : public QObject {
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY currentThemeChanged)
+    // The accent for text, such as timestamps: as near the accent as reads at 4.5:1.
+    Q_PROPERTY(QColor accentTextColor READ accentTextColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor elevatedSurfaceColor READ elevatedSurfaceColor NOTIFY currentThemeChanged)
     Q_PROPERTY(QColor primaryTextColor READ primaryTextColor NOTIFY currentThemeChanged)
@@ -62,14 +64,23 @@ public:
     // Every assignment, also of the theme in force, stores it and restyles every window.
     void setCurrentTheme(AppTheme theme);
 
-    // Styles every window the application has now for the theme in force.
+    // Styles every window the application has now for the theme in force, and gives
+    // the application that theme's palette, which controls and SystemColors follow.
     Q_INVOKABLE void applyToWindows() const;
     // What this pass gives a window under `theme`.
     WindowStyle windowStyle(AppTheme theme) const;
+    // The application palette under `theme`: the system's for Standard; for the dark
+    // themes their own colours in every role, so no text keeps the system's dark grey.
+    QPalette palette(AppTheme theme) const;
+    // The palette the Standard theme was made from.
+    const QPalette &systemPalette() const { return m_system; }
 
     QColor backgroundColor() const;
     QColor surfaceColor() const;
     QColor accentColor() const;
+    // The accent made readable as body text on the surface, also on a row the accent
+    // highlights faintly.
+    QColor accentTextColor() const;
     QColor borderColor() const;
     QColor elevatedSurfaceColor() const;
     QColor primaryTextColor() const;
@@ -79,6 +90,12 @@ signals:
     void currentThemeChanged();
 
 private:
+    // The seven colours of `theme`.
+    struct Colors {
+        QColor background, surface, accent, border, elevatedSurface, primaryText, secondaryText;
+    };
+    Colors colors(AppTheme theme) const;
+
     QPalette m_system;
     AppTheme m_currentTheme = AppTheme::Standard;
 };

@@ -57,14 +57,13 @@ TEST_F(AppDelegateTest, StylesEveryWindowHalfASecondAfterLaunchAndAtEachActivati
         bool opaque;
         bool transparentTitleBar;
     };
-    // Only glass is told apart: the other themes get the system window colour here.
+    // Only glass is see-through: the other themes paint the window in their own background.
     const Case cases[] = {
         {Theme::Standard, true, false},
         {Theme::Glass, false, true},
         {Theme::Midnight, true, false},
         {Theme::Ocean, true, false},
     };
-    const QColor system = SystemColors::color(SystemColors::Name::WindowBackground, QGuiApplication::palette());
     for (const Case &c : cases) {
         SCOPED_TRACE(ThemeManager::rawValue(c.theme).toStdString());
         for (bool atLaunch : {true, false}) {
@@ -84,7 +83,7 @@ TEST_F(AppDelegateTest, StylesEveryWindowHalfASecondAfterLaunchAndAtEachActivati
                 EXPECT_EQ(style.opaque, c.opaque);
                 EXPECT_EQ(style.transparentTitleBar, c.transparentTitleBar);
                 if (c.opaque) {
-                    EXPECT_EQ(style.background, system);
+                    EXPECT_EQ(style.background, theme.palette(c.theme).color(QPalette::Window));
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include "support/qmltesting.h"
 #include "support/localhttpserver.h"
 #include "support/screenshot.h"
+#include "support/textcontrast.h"
 #include "support/temphome.h"
 #include "support/waitceiling.h"
 #include "player/qtlocalplayback.h"
@@ -18,6 +19,8 @@
 #include "store/record.h"
 #include "transcription/generatedmedia.h"
 #include "transcription/transcriptionservice.h"
+#include "ui/symbols.h"
+#include "ui/thememanager.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -748,6 +751,79 @@ TEST_F(ContentViewTest, TheBriefAndChatTabsShowTheirActionsOnlyWhileSelected)
     controller().setRightPanelTab(3);
     EXPECT_EVENTUALLY_TRUE(named("chatTabSlot")->isVisible());
     EXPECT_FALSE(named("chatActions")->isVisible());
+}
+
+TEST_F(ContentViewTest, InEveryThemeTheSidePanelAndTheControlsBarAreReadable)
+{
+    if (!onXServer())
+        GTEST_SKIP() << "the player's picture draws only on an X server";
+    launch();
+    const QString clip = home.path() + QStringLiteral("/lecture.mp4");
+    test::generateMedia(clip, {"-f", "lavfi", "-i", "testsrc=duration=4:size=320x240:rate=25", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                               "aac", "-shortest"});
+    player->openLocalFile(QUrl::fromLocalFile(clip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->currentVideo().has_value(); }, test::waitCeiling()));
+    const QString id = player->currentVideo()->id;
+    AppDatabase &store = AppDatabase::shared();
+    const char *lines[] = {"Welcome to the lecture on light", "Chlorophyll takes in red and blue",
+                           "Green is what the leaf gives back", "Sugar is made from water and air",
+                           "The plant breathes out oxygen"};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(store.insertTranscriptSegments({TranscriptSegment{QStringLiteral("s%1").arg(i), id, i * 4.0,
+                                                                      i * 4.0 + 4, QString::fromUtf8(lines[i]), 1}})
+                        .ok());
+    ASSERT_TRUE(store.insertNote(Note{"n1", id, 2, "Light is taken in by the leaf", 1, 1}).ok());
+    ASSERT_TRUE(store.insertNote(Note{"n2", id, 9, "Ask about the dark reactions", 2, 2}).ok());
+    Brief brief;
+    brief.id = QStringLiteral("b1");
+    brief.videoId = id;
+    brief.overview = QStringLiteral("A lecture on how plants turn light into sugar.");
+    brief.topicMap = {QStringLiteral("Light"), QStringLiteral("Chlorophyll")};
+    brief.openQuestions = {QStringLiteral("What happens at night?")};
+    brief.createdAt = 1;
+    brief.providerUsed = QStringLiteral("Anthropic");
+    ASSERT_TRUE(store.saveBrief(brief).ok());
+    player->loadTranscript();
+    player->loadNotes();
+    player->loadSavedBrief();
+    if (player->isPlaying())
+        player->togglePlayPause();
+
+    QStringList unreadable;
+    const struct {
+        int index;
+        const char *name;
+    } tabs[] = {{0, "notes"}, {1, "transcript"}, {2, "brief"}};
+    for (AppTheme theme : ThemeManager::allThemes) {
+        ThemeManager::shared().setCurrentTheme(theme);
+        for (const auto &tab : tabs) {
+            controller().setRightPanelTab(tab.index);
+            // The picture once two in a row are alike: bindings and animations have settled.
+            QImage shot;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const QImage next = mainWindow().grabWindow();
+                const bool settled = next == shot;
+                shot = next;
+                return settled;
+            }, test::waitCeiling()));
+            // No compositor here: a see-through window shows black where it is clear.
+            const QImage seen = test::flattened(shot, Qt::black);
+            const QString name = QStringLiteral("main-window-%1-%2").arg(ThemeManager::rawValue(theme).toLower(),
+                                                                         QString::fromLatin1(tab.name));
+            test::saveScreenshot(seen, name);
+            for (const char *area : {"sidePanel", "controlsBarSlot"}) {
+                for (const test::TextContrast &text : test::textContrasts(*named(area), seen, Symbols::fontFamily())) {
+                    if (text.ratio < text.required)
+                        unreadable.append(QStringLiteral("%1 %2: %3 %4:1").arg(name, QString::fromLatin1(area),
+                                                                              text.what)
+                                              .arg(text.ratio, 0, 'f', 2));
+                }
+            }
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(AppTheme::Standard);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(u'\n').toStdString();
 }
 
 TEST_F(ContentViewTest, TheMissingFileAlertNamesTheVideoAndCancelClearsIt)

@@ -61,13 +61,13 @@ TEST_F(OnboardingModelTest, TheTranscriptionStepNamesTheSizeOfTheChosenWhisperMo
         const char *size;
     };
     const Case cases[] = {
-        {"nothing stored", QVariant(), "~244 MB"},
-        {"small", QStringLiteral("openai_whisper-small"), "~244 MB"},
-        {"medium", QStringLiteral("openai_whisper-medium"), "~770 MB"},
-        {"large", QStringLiteral("openai_whisper-large-v3_turbo"), "~1.5 GB"},
-        {"an unknown name", QStringLiteral("medium"), "~244 MB"},
-        {"a name in other letter case", QStringLiteral("OPENAI_WHISPER-MEDIUM"), "~244 MB"},
-        {"a number", 2, "~244 MB"},
+        {"nothing stored", QVariant(), "~970 MB"},
+        {"small", QStringLiteral("openai_whisper-small"), "~970 MB"},
+        {"medium", QStringLiteral("openai_whisper-medium"), "~3.1 GB"},
+        {"large", QStringLiteral("openai_whisper-large-v3_turbo"), "~1.6 GB"},
+        {"an unknown name", QStringLiteral("medium"), "~970 MB"},
+        {"a name in other letter case", QStringLiteral("OPENAI_WHISPER-MEDIUM"), "~970 MB"},
+        {"a number", 2, "~970 MB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,7 +121,7 @@ TEST_F(OnboardingViewTest, EachStepShowsItsTitleAndNavigation)
             EXPECT_EQ(textOf(QStringLiteral("transcriptionText")),
                       QStringLiteral("Quillora transcribes your videos on your computer with Whisper, an on-device "
                                      "speech recognizer.\nNothing leaves your machine — the model downloads on "
-                                     "first use (~770 MB)."));
+                                     "first use (~3.1 GB)."));
         }
     }
 }

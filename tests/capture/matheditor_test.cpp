@@ -114,7 +114,7 @@ TEST(MathEditorModel, PreviewPlaceholderAndSaveFollowTheText)
         {"the 2\u00D72 matrix", u""_s, {{kMatrices, "2\u00D72 matrix"}},
          u"\\begin{bmatrix} a & b \\\\ c & d \\end{bmatrix}"_s, false, true, {u"[ a, b ;  c, d ]"_s}},
         {"two templates joined", u""_s, {{kTemplates, "linear system"}, {kTemplates, "eigenvalue"}},
-         u"$$A\\mathbf{x} = \\mathbf{b}$$$$A\\mathbf{v} = \\lambda \\mathbf{v}$$"_s, false, true,
+         u"$$A\\mathbf{x} = \\mathbf{b}$$ $$A\\mathbf{v} = \\lambda \\mathbf{v}$$ "_s, false, true,
          {u"Ax = b"_s, u"Av = \u03BB v"_s}},
         {"a click after a typed text", u"x"_s, {{kCalculus, "to zero"}}, u"x\\to 0"_s, false, true,
          {u"x\u2192 0"_s}},
@@ -123,8 +123,10 @@ TEST(MathEditorModel, PreviewPlaceholderAndSaveFollowTheText)
         SCOPED_TRACE(c.name);
         MathEditorModel model;
         model.setLatexText(c.start);
-        for (const Click &click : c.clicks)
-            model.insertSymbol(entry(click.category, QString::fromUtf8(click.label)));
+        for (const Click &click : c.clicks) {
+            const int end = int(model.latexText().size());
+            model.insertSymbol(entry(click.category, QString::fromUtf8(click.label)), end, end);
+        }
         EXPECT_EQ(model.latexText().toStdString(), c.text.toStdString());
         EXPECT_EQ(model.showsPlaceholder(), c.placeholder);
         EXPECT_EQ(model.canSave(), c.canSave);
@@ -188,25 +190,28 @@ TEST_F(MathEditorViewTest, TheSheetIsAFixedModalDialogOverItsHost)
     test::saveScreenshot(*sheet, u"math-editor-empty"_s);
 }
 
-TEST_F(MathEditorViewTest, APaletteClickAppendsAtTheEndAndTypingGoesOnAfterIt)
+TEST_F(MathEditorViewTest, APaletteClickInsertsAtTheCaretAndTypingGoesOnAfterIt)
 {
     auto sheet = openSheet(u"x + "_s);
     ASSERT_TRUE(sheet);
     QQuickItem *field = item(*sheet, u"latexField"_s);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 4) << "the caret starts at the end";
     field->forceActiveFocus();
-    for (int caret : {4, 0}) {
-        SCOPED_TRACE(caret);
-        field->setProperty("cursorPosition", caret);
-        test::clickItem(item(*sheet, u"symbol:fraction"_s));
-        EXPECT_EQ(field->property("cursorPosition").toInt(), fieldText(*sheet).size()) << "after the symbol";
-    }
-    EXPECT_EQ(fieldText(*sheet), u"x + \\frac{}{}\\frac{}{}"_s);
+
+    // At the end, then at the start: each goes where the caret is, which moves past it.
+    test::clickItem(item(*sheet, u"symbol:fraction"_s));
+    EXPECT_EQ(fieldText(*sheet), u"x + \\frac{}{}"_s);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 13);
+    field->setProperty("cursorPosition", 0);
+    test::clickItem(item(*sheet, u"symbol:fraction"_s));
+    EXPECT_EQ(fieldText(*sheet), u"\\frac{}{}x + \\frac{}{}"_s);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 9) << "after the symbol";
     EXPECT_EQ(sheet->property("latexText").toString(), fieldText(*sheet));
 
     // Typing goes on after the inserted symbol, and the preview follows it.
     QTest::keyClick(sheet.get(), Qt::Key_Y);
-    EXPECT_EQ(fieldText(*sheet).toStdString(), "x + \\frac{}{}\\frac{}{}y");
-    EXPECT_EQ(sheet->property("latexText").toString(), u"x + \\frac{}{}\\frac{}{}y"_s);
+    EXPECT_EQ(fieldText(*sheet).toStdString(), "\\frac{}{}yx + \\frac{}{}");
+    EXPECT_EQ(sheet->property("latexText").toString(), u"\\frac{}{}yx + \\frac{}{}"_s);
 }
 
 TEST_F(MathEditorViewTest, HoveringAnEntryShowsItsLatexAsTheTooltip)

@@ -58,8 +58,10 @@ TEST(SubjectEditorModel, PlaceholderAndInsertFollowTheText)
         SubjectEditorModel model;
         model.setSubject(c.subject);
         model.setText(c.start);
-        for (const QString &face : c.presses)
-            model.append(subjectSymbols(c.subject).value(symbolIndex(c.subject, face)));
+        for (const QString &face : c.presses) {
+            const int end = int(model.text().size());
+            model.insertSymbol(subjectSymbols(c.subject).value(symbolIndex(c.subject, face)), end, end);
+        }
         EXPECT_EQ(model.text().toStdString(), c.text.toStdString());
         EXPECT_EQ(model.showsPlaceholder(), c.placeholder);
         EXPECT_EQ(model.canInsert(), c.canInsert);
@@ -173,23 +175,23 @@ TEST_F(SubjectEditorViewTest, MathFillsTwoRowsOfSixAndEveryOtherSubjectFourWitho
     }
 }
 
-TEST_F(SubjectEditorViewTest, APressAppendsAtTheEndWhereverTheCaretIsAndTheLabelIsTheTooltip)
+TEST_F(SubjectEditorViewTest, APressInsertsAtTheCaretAndTheLabelIsTheTooltip)
 {
     auto sheet = openSheet(Subject::chemistry, u"H O"_s);
     ASSERT_TRUE(sheet);
     QQuickItem *field = item(*sheet, u"inputField"_s);
     field->forceActiveFocus();
-    field->setProperty("cursorPosition", 0);
+    field->setProperty("cursorPosition", 1);
 
     QQuickItem *subscript = symbol(*sheet, Subject::chemistry, u"\u2082"_s);
     test::clickItem(subscript);
     test::clickItem(subscript);
-    EXPECT_EQ(inputText(*sheet), u"H O\u2082\u2082"_s);
-    EXPECT_EQ(sheet->property("text").toString(), u"H O\u2082\u2082"_s);
-    EXPECT_EQ(item(*sheet, u"preview"_s)->property("text").toString(), u"H O\u2082\u2082"_s);
-    EXPECT_EQ(field->property("cursorPosition").toInt(), 5) << "after the inserted symbols";
+    EXPECT_EQ(inputText(*sheet), u"H\u2082\u2082 O"_s);
+    EXPECT_EQ(sheet->property("text").toString(), u"H\u2082\u2082 O"_s);
+    EXPECT_EQ(item(*sheet, u"preview"_s)->property("text").toString(), u"H\u2082\u2082 O"_s);
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 3) << "after the inserted symbols";
     QTest::keyClick(sheet.get(), Qt::Key_X);
-    EXPECT_EQ(inputText(*sheet), u"H O\u2082\u2082x"_s);
+    EXPECT_EQ(inputText(*sheet), u"H\u2082\u2082x O"_s);
 
     test::hoverItem(subscript);
     auto *tip = subscript->findChild<QObject *>(u"toolTip"_s);

@@ -49,7 +49,7 @@ Brief fullBrief()
                       {QStringLiteral("Oura"), QStringLiteral("product"), std::nullopt, std::nullopt},
                       {QStringLiteral("EEG"), QStringLiteral("tool"), QString(), std::nullopt}};
     brief.readingList = {QStringLiteral("Why We Sleep")};
-    brief.openQuestions = {QStringLiteral("never written to this file")};
+    brief.openQuestions = {QStringLiteral("Do naps count as sleep?")};
     brief.crossEpisodeNotes = QStringLiteral("never written either");
     brief.draftNote = QStringLiteral("Sleep matters.");
     brief.flashcards = {{QStringLiteral("What is REM?"), QStringLiteral("Rapid eye movement")}};

@@ -101,7 +101,10 @@ TEST_F(CoverageBriefPresenterTest, NoBriefShowsTheServicesSentenceUntilTheAlertI
     const Case cases[] = {
         {"no stream yet", false,
          QStringLiteral("No activity found for this coverage yet \u2014 let streams run longer and retry.")},
-        {"every provider fails", true, QStringLiteral("Brief generation failed: Local AI: The local model is not downloaded")},
+        {"every provider fails", true,
+         QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: "
+                        R"({"error":{"message":"The server had an error"}})"
+                        "; Local AI: The local model is not downloaded")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,7 +249,7 @@ TEST_F(CoverageBriefServiceTest, AFailingProviderHandsOverToTheNextWhichIsNamed)
     }
 }
 
-TEST_F(CoverageBriefServiceTest, WhenEveryProviderFailsTheStatusNamesOnlyTheLastAndTheLastBriefStays)
+TEST_F(CoverageBriefServiceTest, WhenEveryProviderFailsTheStatusNamesEachWithItsReasonAndTheLastBriefStays)
 {
     providers.givenKeys({apikeyaccount::anthropic, apikeyaccount::openai});
     providers.server.setReply(BriefProviders::anthropicPath, BriefProviders::anthropicAnswer("# First"));
@@ -266,7 +266,9 @@ TEST_F(CoverageBriefServiceTest, WhenEveryProviderFailsTheStatusNamesOnlyTheLast
 
     EXPECT_FALSE(brief);
     EXPECT_EQ(service->status(),
-              QStringLiteral("Brief generation failed: Local AI: The prompt is longer than the model's context"));
+              QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: "
+                             R"({"error":{"message":"The server had an error"}})"
+                             "; Local AI: The prompt is longer than the model's context"));
     EXPECT_FALSE(service->isGenerating());
     ASSERT_TRUE(service->lastBrief());
     EXPECT_EQ(service->lastBrief()->id, firstId);

@@ -12,7 +12,8 @@ namespace quillora::test {
 class SentenceRecognizer final : public WhisperRecognizer {
 public:
     Result<std::vector<RecognitionResult>, RecognizerError> transcribeFile(const QString &, const DecodingOptions &,
-                                                                           const ProgressCallback &) override
+                                                                           const ProgressCallback &,
+                                                                           const CancelCheck &) override
     {
         return Failure{RecognizerError{RecognizerError::Kind::Unavailable, {}}};
     }
@@ -27,7 +28,7 @@ public:
 
 class SentenceRecognizerFactory final : public WhisperRecognizerFactory {
 public:
-    QCoro::Task<RecognizerCreation> create(QString) override { co_return RecognizerCreation(recognizer); }
+    QCoro::Task<RecognizerCreation> create(QString, ModelLoadControl) override { co_return RecognizerCreation(recognizer); }
     std::shared_ptr<SentenceRecognizer> recognizer = std::make_shared<SentenceRecognizer>();
 };
 

@@ -2,6 +2,7 @@
 #include "player/audiotags.h"
 #include "player/qtlocalplayback.h"
 #include "playerfixture.h"
+#include "support/testsoundserver.h"
 #include "transcription/generatedmedia.h"
 #include "support/eventually.h"
 #include "support/waitceiling.h"
@@ -87,6 +88,39 @@ TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
         << playback.positionSeconds();
     EXPECT_EQ(before, 0) << "it played from the start";
     EXPECT_LT(playback.positionSeconds(), 3.9);
+}
+
+TEST_F(MediaFileTest, TheSoundGoesOnAfterAPauseAndAfterASeek)
+{
+    test::TestSoundServer server;
+    ASSERT_TRUE(server.isRunning());
+    const QString clip = home.path() + "/tone.mp4";
+    test::generateMedia(clip, {"-f", "lavfi", "-i", "testsrc=duration=30:size=160x120:rate=10", "-f", "lavfi", "-i",
+                               "sine=frequency=440:duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+                               "aac", "-shortest"});
+    test::MonitorListener speakers(server, nullptr);
+    QtLocalPlayback playback;
+    playback.setSource(QUrl::fromLocalFile(clip));
+
+    playback.play();
+    ASSERT_TRUE(speakers.hearsSound(60s)) << "before the first pause, loudest " << speakers.loudestLevel();
+    playback.pause();
+    ASSERT_TRUE(speakers.hearsSilence(60s)) << "a pause silences the output";
+
+    playback.play();
+    EXPECT_TRUE(speakers.hearsSound(60s)) << "after Play";
+    // A jump loses the sound only now and then, so it is made several times, both ways.
+    for (double target : {20.0, 8.0, 25.0, 3.0, 14.0}) {
+        playback.seek(target);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > target + 0.5; }, test::waitCeiling()));
+        EXPECT_TRUE(speakers.hearsSound(60s)) << "after a seek to " << target << " s";
+        EXPECT_EQ(playback.rate(), 1.0f) << "it plays on";
+    }
+    playback.pause();
+    ASSERT_TRUE(speakers.hearsSilence(60s));
+    playback.seek(5.0);
+    playback.play();
+    EXPECT_TRUE(speakers.hearsSound(60s)) << "after a seek while paused, then Play";
 }
 
 TEST_F(PlayerTest, TheModelOpensARealClipAtTheVolumeItShows)

@@ -1,6 +1,8 @@
 #include "playerfixture.h"
+#include "support/waitceiling.h"
 
 #include <QAbstractListModel>
+#include <QTest>
 
 namespace quillora {
 namespace {
@@ -104,36 +106,42 @@ TEST_F(PlayerTest, ThePreviousItemsTimeDoesNotCarryOverToAFileThatDoesNotPlay)
               0);
 }
 
-TEST_F(PlayerTest, TranscriptionStateReachesTheMirrorsOneTurnLater)
+TEST_F(PlayerTest, TranscriptionStateReachesTheMirrorsOneTurnLaterForTheVideoItIsFor)
 {
     test::PlayerTest::drainEvents();
-    // WHEN the service starts loading a model
-    auto loading = transcription->loadModel(QStringLiteral("small"));
-    ASSERT_TRUE(transcription->isLoadingModel());
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("lecture.mp4")));
 
-    // THEN the mirrors change only once the event loop has turned
-    EXPECT_FALSE(model->isTranscriptionBusy());
-    EXPECT_EQ(model->transcriptionStatus(), QString());
+    // WHEN the open video's transcription starts loading the model
+    model->transcribe();
+    ASSERT_TRUE(transcription->isLoadingModel());
+    EXPECT_TRUE(model->isTranscriptionBusy()) << "the page's own run shows at once";
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Loading transcription model..."));
+
+    // THEN the service's words reach the page only once the event loop has turned
     QCoreApplication::processEvents();
     EXPECT_TRUE(model->isTranscriptionBusy());
     EXPECT_EQ(model->transcriptionStatus(), transcription->statusMessage());
 
-    // A value the page writes itself stands until the service publishes again.
-    model->setTranscriptionStatus(QStringLiteral("Importing subtitles…"));
-    model->setIsTranscriptionBusy(false);
-    test::PlayerTest::drainEvents();
-    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Importing subtitles…"));
-    EXPECT_FALSE(model->isTranscriptionBusy());
-
-    // The load ends (failing here): (transcribing, loading) = (false, false).
+    // The load ends (failing here), and the run with it, naming the cause.
     factory->release();
-    for (int i = 0; i < 20 && transcription->isLoadingModel(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_FALSE(transcription->isLoadingModel());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isTranscriptionBusy(); }, test::waitCeiling()));
     test::PlayerTest::drainEvents();
-    EXPECT_FALSE(model->isTranscriptionBusy());
     EXPECT_TRUE(transcription->statusMessage().startsWith(QStringLiteral("Model failed: ")));
-    EXPECT_EQ(model->transcriptionStatus(), transcription->statusMessage());
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription failed — ") + transcription->statusMessage());
+}
+
+// A model load the settings window started belongs to no video: no page shows it.
+TEST_F(PlayerTest, AModelLoadForNoVideoLeavesTheOpenVideosTranscriptAlone)
+{
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("lecture.mp4")));
+    test::PlayerTest::drainEvents();
+
+    auto loading = transcription->loadModel(QStringLiteral("small"));
+    ASSERT_TRUE(transcription->isLoadingModel());
+    test::PlayerTest::drainEvents();
+
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), QString());
 }
 
 TEST_F(PlayerTest, ListsReachQmlWithTheRecordFieldsAsRoles)

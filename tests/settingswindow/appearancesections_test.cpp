@@ -2,6 +2,7 @@
 
 #include "capture/subjectmanager.h"
 #include "export/exportmanager.h"
+#include "settingswindow/themecardpalette.h"
 #include "ui/systemcolors.h"
 #include "ui/thememanager.h"
 #include "ui/windowstyle.h"
@@ -21,6 +22,12 @@ namespace {
 // theme, subject and export managers, as the page holds them.
 class AppearanceSectionsTest : public test::SettingsViewTest {
 protected:
+    // The theme is the process's own: the next test starts under Standard again.
+    void TearDown() override
+    {
+        SettingsViewTest::TearDown();
+        ThemeManager::shared().setCurrentTheme(AppTheme::Standard);
+    }
     void showSections()
     {
         show(R"(
@@ -182,6 +189,24 @@ TEST_F(AppearanceSectionsTest, TheFolderShownFollowsTheSharedManager)
     fcList.start(QStringLiteral("fc-list"), {QStringLiteral(":charset=1f4c1"), QStringLiteral("family")});
     ASSERT_TRUE(fcList.waitForFinished(test::waitCeiling()));
     EXPECT_FALSE(fcList.readAllStandardOutput().trimmed().isEmpty());
+}
+
+TEST(ThemeCardPaletteTest, EachPreviewIsAsLightOrDarkAsItsTheme)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    light.setColor(QPalette::WindowText, Qt::black);
+    const ThemeCardPalette cards{SystemColors(light)};
+    const struct {
+        AppTheme theme;
+        bool isLight;
+    } cases[] = {{AppTheme::Standard, true}, {AppTheme::Glass, false}, {AppTheme::Midnight, false},
+                 {AppTheme::Ocean, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(ThemeManager::rawValue(c.theme).toStdString());
+        EXPECT_EQ(cards.background(c.theme).lightnessF() > 0.5, c.isLight);
+    }
+    EXPECT_EQ(cards.background(AppTheme::Standard).rgb(), QColor(239, 239, 239).rgb());
 }
 
 TEST_F(AppearanceSectionsTest, ScreenshotsUnderStandardAndMidnight)

@@ -16,6 +16,7 @@ public:
     bool isTranscribing() const override { return transcribing; }
     QString loadErrorMessage() const override { return errorMessage; }
     QString loadedModelName() const override { return loadedName; }
+    double modelDownloadProgress() const override { return downloaded; }
     void switchModel(WhisperModel model) override
     {
         switches.append(model);
@@ -23,6 +24,20 @@ public:
         loadedName.clear();
         errorMessage.clear();
         loading = true;
+        emit stateChanged();
+    }
+
+    // As the service's cancel does: the load ends with no model and no error.
+    void cancelModelLoad() override
+    {
+        ++cancels;
+        loading = false;
+        downloaded = 0;
+        emit stateChanged();
+    }
+    void reportDownload(double fraction)
+    {
+        downloaded = fraction;
         emit stateChanged();
     }
 
@@ -48,6 +63,8 @@ public:
     bool transcribing = false;
     QString errorMessage;
     QString loadedName;
+    double downloaded = 0;
+    int cancels = 0;
     QList<WhisperModel> switches;
 };
 

@@ -36,7 +36,7 @@ TEST_F(LocalModelSettingsTest, AFirstRunOffersTheBalancedModelAndStartsNothing)
 {
     open();
 
-    EXPECT_EQ(model->modelLabels(), (QStringList{"Fast (~1.3 GB)", "Balanced (~2.0 GB)", "High Quality (~4.5 GB)"}));
+    EXPECT_EQ(model->modelLabels(), (QStringList{"Fast (~700 MB)", "Balanced (~1.8 GB)", "High Quality (~4.3 GB)"}));
     EXPECT_EQ(model->selectedModelIndex(), 1);
     EXPECT_EQ(model->selectedModelDescription(), QStringLiteral("Recommended. Reliable on briefs, synthesis, and chat."));
     EXPECT_FALSE(model->isReady());

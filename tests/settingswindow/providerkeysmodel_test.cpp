@@ -1,8 +1,10 @@
 #include "fakekeystores.h"
 #include "settingsviewfixture.h"
 
+#include "ai/providers/aimanager.h"
+#include "ai/providers/fakelocalmodelruntime.h"
 #include "ai/providers/keyringkeystore.h"
-#include "ai/providers/keystorechanges.h"
+#include "ai/providers/providersetup.h"
 #include "ai/providers/memorykeystore.h"
 #include "settingswindow/providerkeysmodel.h"
 
@@ -21,7 +23,7 @@ namespace {
 
 struct BlockState {
     QString fieldText;
-    bool hasText = false;
+    bool isStored = false;
     QString saveLabel;
     bool canSave = false;
     bool showsClear = false;
@@ -29,19 +31,20 @@ struct BlockState {
     friend bool operator==(const BlockState &, const BlockState &) = default;
     friend std::ostream &operator<<(std::ostream &out, const BlockState &s)
     {
-        return out << '"' << s.fieldText.toStdString() << "\" hasText=" << s.hasText << " "
+        return out << '"' << s.fieldText.toStdString() << "\" stored=" << s.isStored << " "
                    << s.saveLabel.toStdString() << " canSave=" << s.canSave << " clear=" << s.showsClear;
     }
 };
 
 BlockState stateOf(const ProviderKeyBlock &block)
 {
-    return {block.fieldText(), block.hasText(), block.saveLabel(), block.canSave(), block.showsClear()};
+    return {block.fieldText(), block.isStored(), block.saveLabel(), block.canSave(), block.showsClear()};
 }
 
 const BlockState emptyBlock{QString(), false, QStringLiteral("Save"), false, false};
 
-BlockState filledBlock(const QString &text) { return {text, true, QStringLiteral("Update"), true, true}; }
+// A stored key, its placeholder in the field.
+BlockState storedBlock(const QString &placeholder) { return {placeholder, true, QStringLiteral("Update"), true, true}; }
 
 // The key blocks over a key store held in memory; `store` plays the keyring.
 class ProviderKeysModelTest : public test::SettingsWindowTest {
@@ -78,7 +81,7 @@ TEST_F(ProviderKeysModelTest, AStoredKeyShowsOnlyAsItsBlocksPlaceholder)
 
     open();
 
-    EXPECT_EQ(stateOf(*model->anthropic()), filledBlock(QStringLiteral("sk-ant-...configured")));
+    EXPECT_EQ(stateOf(*model->anthropic()), storedBlock(QStringLiteral("sk-ant-...configured")));
     for (ProviderKeyBlock *block : {model->openai(), model->gemini(), model->youtube()}) {
         SCOPED_TRACE(block->title().toStdString());
         EXPECT_EQ(stateOf(*block), emptyBlock);
@@ -135,14 +138,19 @@ TEST_F(ProviderKeysModelTest, UpdateOnAPlaceholderEvenWithTextAddedSavesNothing)
     }
 }
 
-TEST_F(ProviderKeysModelTest, TypingShowsTheFilledBlockBeforeAnythingIsStored)
+// The header and buttons tell what the keyring holds: typed text only enables Save.
+TEST_F(ProviderKeysModelTest, TypingEnablesSaveAndShowsNothingAsStored)
 {
+    ASSERT_TRUE(store.saveAPIKey(QStringLiteral("gemini-api-key"), QStringLiteral("AIza-stored")).ok());
     open();
 
     model->openai()->setFieldText(QStringLiteral("s"));
+    model->gemini()->setFieldText(QStringLiteral("AIza-typed"));
 
-    EXPECT_EQ(stateOf(*model->openai()), filledBlock(QStringLiteral("s")));
+    EXPECT_EQ(stateOf(*model->openai()), (BlockState{QStringLiteral("s"), false, QStringLiteral("Save"), true, false}));
     EXPECT_EQ(store.loadAPIKey(QStringLiteral("openai-api-key")), std::nullopt);
+    EXPECT_EQ(stateOf(*model->gemini()),
+              (BlockState{QStringLiteral("AIza-typed"), true, QStringLiteral("Update"), true, true}));
 }
 
 TEST_F(ProviderKeysModelTest, AKeyIsStoredWithoutTheWhitespaceAroundItAndTheFieldThenShowsThePlaceholder)
@@ -156,7 +164,7 @@ TEST_F(ProviderKeysModelTest, AKeyIsStoredWithoutTheWhitespaceAroundItAndTheFiel
     EXPECT_EQ(store.loadAPIKey(QStringLiteral("openai-api-key")), QStringLiteral("sk-with-spaces"));
     EXPECT_EQ(model->savedMessage(), QStringLiteral("Key saved to keyring"));
     EXPECT_FALSE(model->savedMessageIsFailure());
-    EXPECT_EQ(stateOf(*model->openai()), filledBlock(QStringLiteral("sk-...configured")));
+    EXPECT_EQ(stateOf(*model->openai()), storedBlock(QStringLiteral("sk-...configured")));
 }
 
 TEST_F(ProviderKeysModelTest, ClearRemovesTheStoredKeyWhateverTheFieldHolds)
@@ -216,7 +224,7 @@ TEST_F(ProviderKeysModelTest, TheLineStaysUntilTheNextSaveOrRemovalAndANewViewSt
 TEST_F(ProviderKeysModelTest, ASavedOrRemovedKeyIsAnnouncedAndARefusedOneIsNot)
 {
     open();
-    QSignalSpy announced(&KeyStoreChanges::shared(), &KeyStoreChanges::keysChanged);
+    QSignalSpy announced(&ProviderSetup::shared(), &ProviderSetup::changed);
     model->anthropic()->setFieldText(QStringLiteral("sk-ant-new"));
     model->anthropic()->save();
     settle();
@@ -268,7 +276,35 @@ TEST_F(ProviderKeysModelTest, ARefusedRemovalSaysSoAndLeavesTheField)
 
     EXPECT_EQ(model->savedMessage(), QStringLiteral("YouTube Data API key not removed: The keyring is not available"));
     EXPECT_TRUE(model->savedMessageIsFailure());
-    EXPECT_EQ(stateOf(*model->youtube()), filledBlock(QStringLiteral("AI...configured")));
+    EXPECT_EQ(stateOf(*model->youtube()), storedBlock(QStringLiteral("AI...configured")));
+}
+
+// Whatever shows what AI can do hears of a key saved or cleared here at once, and
+// asks again; nothing waits for a restart.
+TEST_F(ProviderKeysModelTest, ASavedOrClearedKeyChangesWhetherAnyProviderIsSetUp)
+{
+    auto runtime = std::make_unique<test::FakeLocalModelRuntime>();
+    runtime->state()->hasModelFiles = false; // no on-device model either
+    AIManager manager(store, std::move(runtime));
+    open();
+    ASSERT_FALSE(manager.hasAnyProvider());
+    QSignalSpy changed(&manager, &AIManager::hasAnyProviderChanged);
+
+    model->anthropic()->setFieldText(QStringLiteral("sk-ant-new"));
+    model->anthropic()->save();
+    settle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(manager.hasAnyProvider());
+
+    model->youtube()->setFieldText(QStringLiteral("AIza-video"));
+    model->youtube()->save();
+    settle();
+    EXPECT_EQ(changed.count(), 1) << "the video service's key changes nothing the providers can do";
+
+    model->anthropic()->clear();
+    settle();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(manager.hasAnyProvider());
 }
 
 // A keyring that waits for the user: the block waits with it, and what is asked

@@ -103,28 +103,48 @@ TEST_F(SettingsPageTest, AStoredAnthropicKeyShowsAsConfiguredAtTheTop)
     screenshot(QStringLiteral("settings-keys-anthropic-stored"));
 }
 
-TEST_F(SettingsPageTest, ATypedKeyWaitsForItsButtonThenShowsThePlaceholder)
+// Return in a key field saves exactly as the button does; until then the header
+// and the button tell that nothing is stored.
+TEST_F(SettingsPageTest, ATypedKeyIsSavedByReturnAsByItsButtonThenShowsThePlaceholder)
 {
+    struct Case {
+        const char *block;
+        const char *account;
+        const char *typed;
+        const char *placeholder;
+        bool byReturn;
+    };
+    const Case cases[] = {
+        {"geminiKeyBlock", "gemini-api-key", "AIza-typed", "AI...configured", false},
+        {"anthropicKeyBlock", "anthropic-api-key", "sk-ant-returned", "sk-ant-...configured", true},
+    };
     showPage();
-    QQuickItem *field = inBlock("geminiKeyBlock", "keyField");
-    click(field);
-    ASSERT_TRUE(field->hasActiveFocus());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.block);
+        QQuickItem *field = inBlock(c.block, "keyField");
+        click(field);
+        ASSERT_TRUE(field->hasActiveFocus());
 
-    type(QStringLiteral("AIza-typed"));
-    QTest::keyClick(&quickWindow(), Qt::Key_Return);
-    QCoreApplication::processEvents();
+        type(QString::fromLatin1(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(inBlock(c.block, "keyCheckMark")->isVisible()) << "typed is not stored";
+        EXPECT_EQ(inBlock(c.block, "saveKeyButton")->property("text").toString(), QStringLiteral("Save"));
+        EXPECT_FALSE(inBlock(c.block, "clearKeyButton")->isVisible());
 
-    EXPECT_TRUE(inBlock("geminiKeyBlock", "keyCheckMark")->isVisible());
-    EXPECT_FALSE(keys->isBusy()) << "Return saves nothing";
-    EXPECT_EQ(store.loadAPIKey(QStringLiteral("gemini-api-key")), std::nullopt);
+        if (c.byReturn)
+            QTest::keyClick(&quickWindow(), Qt::Key_Return);
+        else
+            click(inBlock(c.block, "saveKeyButton"));
+        ASSERT_TRUE(waitUntil([&] { return store.loadAPIKey(QString::fromLatin1(c.account)).has_value(); }));
+        ASSERT_TRUE(waitUntil([this] { return !keys->isBusy(); }));
 
-    click(inBlock("geminiKeyBlock", "saveKeyButton"));
-    ASSERT_TRUE(waitUntil([this] { return !keys->isBusy(); }));
-
-    EXPECT_EQ(store.loadAPIKey(QStringLiteral("gemini-api-key")), QStringLiteral("AIza-typed"));
-    EXPECT_EQ(field->property("text").toString(), QStringLiteral("AI...configured"));
-    EXPECT_EQ(textOf(QStringLiteral("savedMessage")), QStringLiteral("Key saved to keyring"));
-    EXPECT_TRUE(isShown(QStringLiteral("savedMessage")));
+        EXPECT_EQ(store.loadAPIKey(QString::fromLatin1(c.account)), QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(c.placeholder));
+        EXPECT_TRUE(inBlock(c.block, "keyCheckMark")->isVisible());
+        EXPECT_EQ(inBlock(c.block, "saveKeyButton")->property("text").toString(), QStringLiteral("Update"));
+        EXPECT_EQ(textOf(QStringLiteral("savedMessage")), QStringLiteral("Key saved to keyring"));
+        EXPECT_TRUE(isShown(QStringLiteral("savedMessage")));
+    }
 }
 
 TEST_F(SettingsPageTest, TheShortcutsSwitchStoresABooleanOnly)

@@ -73,8 +73,8 @@ TEST_F(StorageModelTest, TheSavedModelsAndEmptyFoldersAreNeverOffered)
 
     EXPECT_EQ(namesOf(model->removableMlxEntries()), QStringList{"mlx-community/Qwen2.5-7B-Instruct-4bit"});
     EXPECT_EQ(namesOf(model->removableWhisperEntries()), QStringList{"openai_whisper-medium"});
-    EXPECT_EQ(model->removableMlxEntries().front().displayName, QStringLiteral("High Quality (~4.5 GB)"));
-    EXPECT_EQ(model->removableWhisperEntries().front().displayName, QStringLiteral("Balanced (~770 MB)"));
+    EXPECT_EQ(model->removableMlxEntries().front().displayName, QStringLiteral("High Quality (~4.3 GB)"));
+    EXPECT_EQ(model->removableWhisperEntries().front().displayName, QStringLiteral("Balanced (~3.1 GB)"));
     // A hub snapshot's link names the blob again but counts once.
     EXPECT_EQ(model->removableMlxEntries().front().size, test::allocated(quality + QStringLiteral("/blobs/5f2a")));
     EXPECT_EQ(model->measurement().mlxSize,

@@ -60,7 +60,7 @@ TEST_F(StorageSectionTest, TwoLocalModelsAndAnOldCacheOfferTheirCleanUpsAndRemov
     EXPECT_TRUE(isShown(QStringLiteral("removeUnusedLocalModelsButton")));
     EXPECT_FALSE(isShown(QStringLiteral("removeUnusedTranscriptionModelsButton")));
     EXPECT_TRUE(isShown(QStringLiteral("deleteLegacyCacheButton")));
-    EXPECT_EQ(textOf(QStringLiteral("removableModelName")), QStringLiteral("• High Quality (~4.5 GB)"));
+    EXPECT_EQ(textOf(QStringLiteral("removableModelName")), QStringLiteral("• High Quality (~4.3 GB)"));
     EXPECT_TRUE(isShown(QStringLiteral("wipeLocalModelsButton")));
     EXPECT_FALSE(isShown(QStringLiteral("wipeTranscriptionModelsButton")));
     screenshot(QStringLiteral("settings-storage-two-models-and-old-cache"));

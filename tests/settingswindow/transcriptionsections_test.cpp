@@ -53,7 +53,7 @@ TEST_F(TranscriptionSectionsTest, TheModelStatesEachShowTheirLine)
     click(item(QStringLiteral("segment2"), item(QStringLiteral("whisperModelPicker"))));
     ASSERT_EQ(service.switches.size(), 1);
     EXPECT_TRUE(isShown(QStringLiteral("modelLoadingBox")));
-    EXPECT_EQ(textOf(QStringLiteral("modelLoadingText")), QStringLiteral("Downloading High Quality model (~1.5 GB)"));
+    EXPECT_EQ(textOf(QStringLiteral("modelLoadingText")), QStringLiteral("Downloading High Quality model (~1.6 GB)"));
     EXPECT_FALSE(item(QStringLiteral("whisperModelPicker"))->isEnabled());
     screenshot(QStringLiteral("settings-transcription-downloading"));
 

@@ -5,6 +5,7 @@
 #include "settingswindow/transcriptionsettingsmodel.h"
 #include "store/appdatabase.h"
 #include "support/heldrecognizerfactory.h"
+#include "support/waitceiling.h"
 #include "transcription/transcriptionservice.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST_F(TranscriptionSettingsTest, TheSavedModelIsSelectedAndOpeningLoadsNothing)
     open();
 
     EXPECT_EQ(model->modelLabels(),
-              (QStringList{"Fast (~244 MB)", "Balanced (~770 MB)", "High Quality (~1.5 GB)"}));
+              (QStringList{"Fast (~970 MB)", "Balanced (~3.1 GB)", "High Quality (~1.6 GB)"}));
     EXPECT_EQ(model->selectedModelIndex(), 1);
     EXPECT_EQ(model->selectedModelDescription(), QStringLiteral("Good balance of accuracy and download size."));
     EXPECT_EQ(model->status(), Status::None);
@@ -82,7 +83,7 @@ TEST_F(TranscriptionSettingsTest, TheStatusLineIsTheFirstOfItsCasesThatApplies)
         bool pickerEnabled;
     };
     const Case cases[] = {
-        {"loading", true, true, "Model failed: x", smallName, Status::Loading, "Downloading Fast model (~244 MB)", false},
+        {"loading", true, true, "Model failed: x", smallName, Status::Loading, "Downloading Fast model (~970 MB)", false},
         {"transcribing", false, true, "Model failed: x", smallName, Status::Transcribing,
          "Wait for the current transcription to finish before switching models.", false},
         {"failed", false, false, "Model failed: no space", smallName, Status::Failed, "Model failed: no space", true},
@@ -112,7 +113,7 @@ TEST_F(TranscriptionSettingsTest, ChoosingAModelSwitchesAndTheLineFollowsTheLoad
     model->setSelectedModelIndex(2);
 
     ASSERT_EQ(service.switches, QList<WhisperModel>{WhisperModel::Size::Large});
-    EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.5 GB)"));
+    EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.6 GB)"));
     EXPECT_FALSE(model->isModelPickerEnabled());
     EXPECT_EQ(WhisperModel::loadSaved(), WhisperModel::Size::Large);
 
@@ -264,7 +265,7 @@ TEST_F(TranscriptionSettingsServiceTest, TheStatusLineFollowsTheRunningSwitch)
     model->setSelectedModelIndex(2);
 
     ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Loading; }));
-    EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.5 GB)"));
+    EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.6 GB)"));
     EXPECT_FALSE(model->isModelPickerEnabled());
     EXPECT_EQ(WhisperModel::loadSaved(), WhisperModel::Size::Large);
 
@@ -273,6 +274,33 @@ TEST_F(TranscriptionSettingsServiceTest, TheStatusLineFollowsTheRunningSwitch)
     EXPECT_EQ(model->statusText(), QStringLiteral("Active: High Quality"));
     EXPECT_TRUE(model->isModelPickerEnabled());
     EXPECT_EQ(factory->creations(), 1);
+}
+
+TEST_F(TranscriptionSettingsServiceTest, TheDownloadShowsItsPercentageAndCancelLeavesTheSectionIdle)
+{
+    model->setSelectedModelIndex(2);
+    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Loading; }, test::waitCeiling()));
+
+    factory->reportDownload(0.42);
+
+    ASSERT_TRUE(waitUntil([this] { return model->downloadProgress() > 0; }, test::waitCeiling()));
+    EXPECT_DOUBLE_EQ(model->downloadProgress(), 0.42);
+    EXPECT_EQ(model->statusText(), QStringLiteral("Downloading High Quality model (~1.6 GB) — 42%"));
+
+    model->cancelModelLoad();
+
+    EXPECT_TRUE(factory->cancelAsked());
+    EXPECT_EQ(model->status(), Status::None);
+    EXPECT_EQ(model->downloadProgress(), 0.0);
+    EXPECT_TRUE(model->isModelPickerEnabled());
+    EXPECT_EQ(transcription->statusMessage(), QStringLiteral("Model download cancelled"));
+
+    // What the stopped load brings later is dropped; choosing again loads afresh.
+    factory->releaseLoaded();
+    model->setSelectedModelIndex(1);
+    ASSERT_TRUE(waitUntil([this] { return model->status() == Status::Active; }, test::waitCeiling()));
+    EXPECT_EQ(transcription->loadedModelName(), mediumName);
+    EXPECT_EQ(factory->creations(), 2);
 }
 
 } // namespace

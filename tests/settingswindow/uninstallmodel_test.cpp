@@ -80,7 +80,7 @@ TEST_F(UninstallModelTest, SavingOverAFileReplacesItWholeAndASecondSaveShowsOnly
     saveTo(second);
 
     EXPECT_EQ(model.scriptPath(), second);
-    EXPECT_EQ(model.runCommand(), QStringLiteral("Run it in Terminal: bash \"%1\"").arg(second));
+    EXPECT_EQ(model.runCommand(), QStringLiteral("Run it in a terminal: bash \"%1\"").arg(second));
     for (const QString &path : {first, second}) {
         EXPECT_EQ(test::readFile(path), expectedScript) << path.toStdString();
         EXPECT_EQ(modeOf(path), 0755u) << path.toStdString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 class QQuickWindow;
@@ -10,5 +11,7 @@ namespace quillora::test {
 // folder, for a person to look at; returns the file's path, empty (with a failed
 // expectation) when it could not be written.
 QString saveScreenshot(QQuickWindow &window, const QString &name);
+// The same for a picture already taken.
+QString saveScreenshot(const QImage &image, const QString &name);
 
 } // namespace quillora::test

@@ -4,11 +4,14 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -146,6 +149,100 @@ std::chrono::steady_clock::time_point TonePlayer::play(double frequencyHz, doubl
     const bool drained = error == 0 && pa_simple_drain(m_stream, &error) == 0;
     EXPECT_TRUE(drained) << "the tone stopped: " << pa_strerror(error);
     return started;
+}
+
+namespace {
+constexpr int monitorRateHz = 16000;
+constexpr pa_sample_spec monitorSpec{PA_SAMPLE_FLOAT32LE, monitorRateHz, 1};
+constexpr size_t tenthOfASecond = monitorRateHz / 10;
+} // namespace
+
+MonitorListener::MonitorListener(const TestSoundServer &server, const char *sink)
+{
+    const QByteArray device = QByteArray(sink ? sink : TestSoundServer::speakers) + ".monitor";
+    // Fragments of a tenth of a second, so each read is one fresh measurement.
+    pa_buffer_attr attributes{};
+    attributes.maxlength = attributes.tlength = attributes.prebuf = attributes.minreq = std::uint32_t(-1);
+    attributes.fragsize = std::uint32_t(tenthOfASecond * sizeof(float));
+    int error = 0;
+    const QByteArray address = QFile::encodeName(server.address());
+    m_stream = pa_simple_new(address.constData(), "Quillora tests", PA_STREAM_RECORD, device.constData(),
+                             "Listens to the output", &monitorSpec, nullptr, &attributes, &error);
+    EXPECT_NE(m_stream, nullptr) << "the monitor cannot be recorded: " << pa_strerror(error);
+    if (m_stream)
+        m_reader = std::thread([this] { listen(); });
+}
+
+MonitorListener::~MonitorListener()
+{
+    m_stop = true;
+    if (m_reader.joinable())
+        m_reader.join(); // the read under way ends within a tenth of a second
+    if (m_stream)
+        pa_simple_free(m_stream);
+}
+
+void MonitorListener::listen()
+{
+    std::vector<float> samples(tenthOfASecond);
+    while (!m_stop) {
+        int error = 0;
+        if (pa_simple_read(m_stream, samples.data(), samples.size() * sizeof(float), &error) < 0) {
+            std::lock_guard lock(m_mutex);
+            m_failure = QString::fromUtf8(pa_strerror(error));
+            return;
+        }
+        double sum = 0;
+        for (float sample : samples)
+            sum += double(sample) * sample;
+        std::lock_guard lock(m_mutex);
+        m_levels.push_back(float(std::sqrt(sum / double(samples.size()))));
+    }
+}
+
+bool MonitorListener::hearsSound(std::chrono::milliseconds timeout, float level)
+{
+    return hearsTenth(timeout, [level](float heard) { return heard > level; });
+}
+
+bool MonitorListener::hearsSilence(std::chrono::milliseconds timeout, float level)
+{
+    return hearsTenth(timeout, [level](float heard) { return heard < level; });
+}
+
+bool MonitorListener::hearsTenth(std::chrono::milliseconds timeout, const std::function<bool(float)> &matches)
+{
+    size_t from = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        from = m_levels.size();
+    }
+    QElapsedTimer listened;
+    listened.start();
+    while (listened.elapsed() < timeout.count()) {
+        QEventLoop served;
+        QTimer::singleShot(20, &served, &QEventLoop::quit);
+        served.exec();
+        std::lock_guard lock(m_mutex);
+        if (!m_failure.isEmpty()) {
+            ADD_FAILURE() << "the monitor stopped: " << m_failure.toStdString();
+            return false;
+        }
+        for (size_t index = from; index < m_levels.size(); ++index) {
+            if (matches(m_levels[index]))
+                return true;
+        }
+        from = m_levels.size();
+        if (!m_stream)
+            return false;
+    }
+    return false;
+}
+
+float MonitorListener::loudestLevel() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_levels.empty() ? 0.0f : *std::max_element(m_levels.begin(), m_levels.end());
 }
 
 NoSoundServer::NoSoundServer() : m_clients(QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/no-server")) {}

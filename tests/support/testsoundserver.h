@@ -8,8 +8,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 struct pa_simple;
 
@@ -86,6 +91,38 @@ public:
 
 private:
     pa_simple *m_stream = nullptr;
+};
+
+// A recording stream from the monitor of one sink of a test server (the default
+// output when `sink` is null): what plays into it, as a listener hears it. It is
+// read on a thread of its own from the start, so the GUI thread a player needs is
+// never held up by it.
+class MonitorListener {
+public:
+    MonitorListener(const TestSoundServer &server, const char *sink);
+    ~MonitorListener();
+    MonitorListener(const MonitorListener &) = delete;
+    MonitorListener &operator=(const MonitorListener &) = delete;
+
+    // Serves the event loop until a tenth of a second heard after the call is louder
+    // than `level` (its RMS, with samples in [-1, 1]), and says whether one was
+    // within `timeout`.
+    bool hearsSound(std::chrono::milliseconds timeout, float level = 0.01f);
+    // The same until a tenth is quieter than `level`: the output has fallen silent.
+    bool hearsSilence(std::chrono::milliseconds timeout, float level = 0.001f);
+    // The loudest tenth of a second heard so far, for a failure's message.
+    float loudestLevel() const;
+
+private:
+    void listen();
+    bool hearsTenth(std::chrono::milliseconds timeout, const std::function<bool(float)> &matches);
+
+    pa_simple *m_stream = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<float> m_levels; // one per tenth of a second, in order
+    QString m_failure;
+    std::atomic<bool> m_stop = false;
+    std::thread m_reader;
 };
 
 // Points the sound server's clients at a socket no server listens on, while it lives.

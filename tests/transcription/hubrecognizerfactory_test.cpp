@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace quillora::test {
@@ -42,9 +44,9 @@ QByteArray toneWav()
 }
 
 // QCoro::waitFor needs a default-constructible result, which a creation is not.
-QCoro::Task<std::optional<RecognizerError>> creationError(QString variantName)
+QCoro::Task<std::optional<RecognizerError>> creationError(QString variantName, ModelLoadControl control = {})
 {
-    const RecognizerCreation created = co_await HubRecognizerFactory().create(variantName);
+    const RecognizerCreation created = co_await HubRecognizerFactory().create(variantName, std::move(control));
     if (created.ok())
         co_return std::nullopt;
     co_return created.error();
@@ -123,6 +125,27 @@ TEST_F(HubRecognizerFactoryTest, AHubThatCannotBeReachedFailsTheLoadWithItsReaso
         << service.loadErrorMessage().toStdString();
     EXPECT_TRUE(service.loadErrorMessage().contains("could not be reached")) << service.loadErrorMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(whisperModelsDirectory() + '/' + variant + "/model.safetensors"));
+}
+
+TEST_F(HubRecognizerFactoryTest, TheDownloadReportsItsShareDoneAndEndsAsCancelledWhenAskedToStop)
+{
+    const auto reported = std::make_shared<std::vector<double>>();
+    const auto stop = std::make_shared<std::atomic_bool>(true);
+    ModelLoadControl control;
+    control.progress = [reported](double fraction) { reported->push_back(fraction); };
+    control.isCancelled = [stop] { return stop->load(); };
+
+    const std::optional<RecognizerError> stopped = QCoro::waitFor(creationError(variant, control));
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(stopped->kind, RecognizerError::Kind::Cancelled) << stopped->description().toStdString();
+    EXPECT_EQ(stopped->description(), QStringLiteral("The transcription model download was cancelled."));
+
+    stop->store(false);
+    const std::optional<RecognizerError> finished = QCoro::waitFor(creationError(variant, control));
+    EXPECT_FALSE(finished.has_value()) << finished->description().toStdString();
+    ASSERT_FALSE(reported->empty());
+    EXPECT_TRUE(std::is_sorted(reported->begin(), reported->end()));
+    EXPECT_DOUBLE_EQ(reported->back(), 1.0);
 }
 
 TEST_F(HubRecognizerFactoryTest, KnowsTheThreeVariantsAndNoOther)

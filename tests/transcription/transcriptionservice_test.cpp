@@ -2,12 +2,16 @@
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 #include "transcription/mediadecoder.h"
 #include "transcription/transcriptionservice.h"
 #include "transcription/whisperlanguage.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QTest>
+#include <QtConcurrent>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QThreadPool>
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace quillora {
 namespace {
@@ -32,12 +37,17 @@ public:
     ~FakeRecognizer() override { *m_destroyed = true; }
 
     Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress) override
+    transcribeFile(const QString &path, const DecodingOptions &options, const ProgressCallback &progress,
+                   const CancelCheck &isCancelled) override
     {
         record(options);
         ++fileCalls;
         if (m_gate.valid())
             m_gate.wait();
+        if (isCancelled && isCancelled()) {
+            cancelSeen = true;
+            return Failure{RecognizerError{RecognizerError::Kind::Inference, QStringLiteral("cancelled")}};
+        }
         int windows = windowsWithoutDecoding;
         if (decodesFile) {
             size_t sampleCount = 0;
@@ -91,6 +101,7 @@ public:
     std::optional<RecognizerError> failure;
     std::atomic<int> fileCalls{0};
     std::atomic<int> sampleCalls{0};
+    std::atomic<bool> cancelSeen{false};
 
 private:
     void record(const DecodingOptions &options)
@@ -109,9 +120,17 @@ private:
 // Creation takes a short while, as a download would, so calls made together overlap.
 class FakeFactory final : public WhisperRecognizerFactory {
 public:
-    QCoro::Task<RecognizerCreation> create(QString variantName) override
+    // Reports each of `downloadSteps` as a download would, going on only once
+    // `shown(step)` holds (or after a minute).
+    QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl control) override
     {
         requested.append(variantName);
+        for (const double step : downloadSteps) {
+            control.progress(step);
+            const QDeadlineTimer ceiling(test::waitCeiling());
+            while (shown && !shown(step) && !ceiling.hasExpired())
+                co_await QCoro::sleepFor(10ms);
+        }
         co_await QCoro::sleepFor(20ms);
         if (failure)
             co_return Failure{*failure};
@@ -119,25 +138,31 @@ public:
         co_return RecognizerCreation(std::move(made));
     }
 
-    // Reports each of `downloadSteps` as a download would, going on only once
-    // `shown(step)` holds (or after a minute).
-    QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress) override
-    {
-        for (const double step : downloadSteps) {
-            progress(step);
-            const QDeadlineTimer ceiling(60s);
-            while (shown && !shown(step) && !ceiling.hasExpired())
-                co_await QCoro::sleepFor(10ms);
-        }
-        QCoro::Task<RecognizerCreation> creation = create(std::move(variantName));
-        co_return co_await creation;
-    }
-
     QStringList requested;
     std::shared_ptr<FakeRecognizer> next;
     std::optional<RecognizerError> failure;
     std::vector<double> downloadSteps;
     std::function<bool(double)> shown;
+};
+
+// A download that reports a third done, then fetches on until it is told to stop,
+// as the hub client does between reads.
+class EndlessDownloadFactory final : public WhisperRecognizerFactory {
+public:
+    QCoro::Task<RecognizerCreation> create(QString, ModelLoadControl control) override
+    {
+        QFuture<RecognizerCreation> download = QtConcurrent::run([control, this] {
+            control.progress(1.0 / 3);
+            while (!control.isCancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            stopped = true;
+            return RecognizerCreation(
+                Failure{RecognizerError{RecognizerError::Kind::Cancelled, QStringLiteral("stopped")}});
+        });
+        co_return co_await download;
+    }
+
+    std::atomic<bool> stopped{false};
 };
 
 RecognizedSegment piece(float start, float end, const char *text)
@@ -219,7 +244,7 @@ TEST_F(TranscriptionServiceTest, TenMinuteFileShowsEveryWindowThenStoresTheClean
 
     // 600 s is 20 windows. After window k (from 1): P = 30k / 600 × 100 = 5k, capped at
     // 99; M = 30k / 60 truncated; T = 600 / 60 + 1.
-    QStringList expected{QStringLiteral("Downloading transcription model (~770 MB)… first time only"),
+    QStringList expected{QStringLiteral("Downloading transcription model (~3.1 GB)… first time only"),
                          QStringLiteral("Downloading transcription model… first time only"),
                          QStringLiteral("Model ready"),
                          QStringLiteral("Transcribing — 0% (this can take several minutes)")};
@@ -463,6 +488,61 @@ TEST_F(TranscriptionServiceTest, RunOutlivingItsServiceEndsQuietlyAndStoresNothi
     EXPECT_TRUE(stored(videoId).empty());
 }
 
+TEST_F(TranscriptionServiceTest, ACancelledTranscriptionIsIdleAtOnceAndStoresNoSegments)
+{
+    const QString path = file("long.wav");
+    test::generateSilentWav(path, 65);
+    const QString videoId = QStringLiteral("file:///long.wav");
+    addVideo(videoId);
+    auto recognizer = std::make_shared<FakeRecognizer>(lectureResults());
+    std::promise<void> release = recognizer->holdFileRuns();
+    loadRecognizer(recognizer);
+
+    auto run = service->transcribe(videoId, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recognizer->fileCalls == 1; }, test::waitCeiling()));
+    ASSERT_TRUE(service->isTranscribing());
+
+    service->cancelTranscription(videoId);
+
+    EXPECT_FALSE(service->isTranscribing());
+    EXPECT_EQ(service->statusMessage(), QStringLiteral("Transcription cancelled"));
+    release.set_value();
+    const auto segments = QCoro::waitFor(run);
+    EXPECT_TRUE(recognizer->cancelSeen) << "the recogniser is told to stop between tokens";
+    EXPECT_TRUE(segments.empty());
+    EXPECT_TRUE(stored(videoId).empty());
+    EXPECT_EQ(service->statusMessage(), QStringLiteral("Transcription cancelled"));
+
+    // The next run of the same video is not cancelled by the earlier one.
+    auto again = std::make_shared<FakeRecognizer>(lectureResults());
+    loadRecognizer(again);
+    EXPECT_EQ(QCoro::waitFor(service->transcribe(videoId, path)).size(), 3u);
+}
+
+TEST_F(TranscriptionServiceTest, TheModelDownloadShowsItsShareDoneAndCancelStopsIt)
+{
+    auto downloads = std::make_shared<EndlessDownloadFactory>();
+    TranscriptionService downloading(*database, downloads);
+    WhisperModel::save(WhisperModel::Size::Small);
+    const QString videoId = QStringLiteral("file:///waits.wav");
+    addVideo(videoId);
+
+    auto run = downloading.transcribe(videoId, file("waits.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return downloading.modelDownloadFraction() > 0; }, test::waitCeiling()));
+    EXPECT_DOUBLE_EQ(downloading.modelDownloadFraction(), 1.0 / 3);
+    EXPECT_EQ(downloading.statusMessage(), QStringLiteral("Downloading transcription model — 33%"));
+
+    downloading.cancelTranscription(videoId);
+
+    EXPECT_FALSE(downloading.isLoadingModel());
+    EXPECT_FALSE(downloading.isTranscribing());
+    EXPECT_EQ(downloading.modelDownloadFraction(), -1) << "a stopped download still shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return downloads->stopped.load(); }, test::waitCeiling()));
+    EXPECT_TRUE(QCoro::waitFor(run).empty());
+    EXPECT_FALSE(downloading.isModelLoaded());
+    EXPECT_TRUE(downloading.loadErrorMessage().isEmpty()) << "a cancel is not a failure";
+}
+
 TEST_F(TranscriptionServiceTest, ConcurrentEnsureCallsShareOneLoad)
 {
     const QString name = QStringLiteral("openai_whisper-small");
@@ -564,7 +644,7 @@ TEST_F(TranscriptionServiceTest, FailedLoadShowsInStatusAndErrorAndTheTranscript
     const QString failed =
         QStringLiteral("Model failed: The transcription model could not be downloaded: HTTP 503 from the model hub");
     EXPECT_TRUE(segments.empty());
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Downloading transcription model (~244 MB)… first time only"),
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Downloading transcription model (~970 MB)… first time only"),
                                      QStringLiteral("Downloading transcription model… first time only"), failed}))
         << "the cause stays the last word";
     EXPECT_EQ(service->loadErrorMessage(), failed);

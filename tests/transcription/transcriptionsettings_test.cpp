@@ -17,6 +17,13 @@ using test::TempHomeTest;
 
 class WhisperModelSettingTest : public TempHomeTest {};
 
+// "~970 MB" or "~1.6 GB" read back as bytes.
+double bytesOfLabel(const QString &label)
+{
+    const QStringList parts = label.mid(1).split(u' ');
+    return parts.value(0).toDouble() * (parts.value(1) == QLatin1String("GB") ? 1e9 : 1e6);
+}
+
 TEST_F(WhisperModelSettingTest, MissingOrUnknownTextLoadsSmall)
 {
     EXPECT_EQ(WhisperModel::loadSaved(), WhisperModel::Size::Small);
@@ -34,11 +41,13 @@ TEST_F(WhisperModelSettingTest, SaveStoresTheVariantNameAndLoadsItBack)
         const char *rawValue;
         const char *displayName;
         const char *sizeLabel;
+        // What the hub's weight, tokenizer and configuration files of the model take.
+        double storedBytes;
     };
     const Case cases[] = {
-        {WhisperModel::Size::Small, "openai_whisper-small", "Fast", "~244 MB"},
-        {WhisperModel::Size::Medium, "openai_whisper-medium", "Balanced", "~770 MB"},
-        {WhisperModel::Size::Large, "openai_whisper-large-v3_turbo", "High Quality", "~1.5 GB"},
+        {WhisperModel::Size::Small, "openai_whisper-small", "Fast", "~970 MB", 970.2e6},
+        {WhisperModel::Size::Medium, "openai_whisper-medium", "Balanced", "~3.1 GB", 3.06e9},
+        {WhisperModel::Size::Large, "openai_whisper-large-v3_turbo", "High Quality", "~1.6 GB", 1.62e9},
     };
     for (const Case &c : cases) {
         const WhisperModel model(c.size);
@@ -49,6 +58,8 @@ TEST_F(WhisperModelSettingTest, SaveStoresTheVariantNameAndLoadsItBack)
         EXPECT_EQ(model.id(), QString::fromUtf8(c.rawValue));
         EXPECT_EQ(model.displayName(), QString::fromUtf8(c.displayName));
         EXPECT_EQ(model.sizeLabel(), QString::fromUtf8(c.sizeLabel));
+        EXPECT_NEAR(bytesOfLabel(model.sizeLabel()), c.storedBytes, 0.05 * c.storedBytes)
+            << "the label is what is downloaded and stored";
         EXPECT_FALSE(model.summary().isEmpty());
     }
     EXPECT_EQ(WhisperModel::fromRawValue(QStringLiteral("openai_whisper-large")), std::nullopt);

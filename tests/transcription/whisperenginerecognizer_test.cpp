@@ -26,7 +26,7 @@ class FolderFactory final : public WhisperRecognizerFactory {
 public:
     explicit FolderFactory(QString folder) : m_folder(std::move(folder)) {}
 
-    QCoro::Task<RecognizerCreation> create(QString variantName) override
+    QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl) override
     {
         requested.append(variantName);
         auto model = whisper::WhisperModel::loadFolder(m_folder.toStdString());
@@ -119,7 +119,7 @@ TEST_F(WhisperEngineRecognizerTest, FailuresAreDescribedErrors)
     ASSERT_TRUE(recognizer.ok());
     // A file that is not media fails in the media decoder, not in the engine.
     test::writeFile(path("notes.txt"), "not audio");
-    const auto notMedia = recognizer.value()->transcribeFile(path("notes.txt"), DecodingOptions{}, {});
+    const auto notMedia = recognizer.value()->transcribeFile(path("notes.txt"), DecodingOptions{}, {}, {});
     ASSERT_FALSE(notMedia.ok());
     EXPECT_EQ(notMedia.error().kind, RecognizerError::Kind::Media);
     // Options the engine does not implement are refused rather than ignored.

@@ -1,9 +1,11 @@
 #include "ui/thememanager.h"
 
+#include "ui/contrast.h"
 #include "ui/systemcolors.h"
 #include "ui/windowstyle.h"
 #include "support/temphome.h"
 
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSettings>
 
@@ -41,11 +43,16 @@ protected:
             window->setColor(Qt::red);
         }
     }
+    // A theme applied gives the application its palette; the next test gets the old one.
+    ~ThemeManagerTest() override { QGuiApplication::setPalette(m_applicationPalette); }
 
     std::unique_ptr<ThemeManager> makeManager() { return std::make_unique<ThemeManager>(systemPalette()); }
     void givenStoredTheme(const QString &raw) { QSettings().setValue(kThemeKey, raw); }
 
     std::unique_ptr<QQuickWindow> windows[2];
+
+private:
+    QPalette m_applicationPalette = QGuiApplication::palette();
 };
 
 TEST_F(ThemeManagerTest, WithNothingStoredTheThemeIsStandardAndNothingIsWritten)
@@ -139,6 +146,42 @@ TEST_F(ThemeManagerTest, PaletteColoursFollowTheTheme)
     manager->setCurrentTheme(Theme::Glass);
     EXPECT_GT(manager->backgroundColor().alphaF(), 0.0f) << "glass is nearly, never fully, clear";
     EXPECT_LT(manager->backgroundColor().alphaF(), 0.01f);
+}
+
+TEST_F(ThemeManagerTest, EachThemeGivesTheApplicationAPaletteWhoseTextsReadOnItsBackgrounds)
+{
+    auto manager = makeManager();
+    SystemColors followed;
+    int changes = 0;
+    QObject::connect(&followed, &SystemColors::colorsChanged, [&] { ++changes; });
+    for (Theme theme : {Theme::Midnight, Theme::Ocean, Theme::Glass, Theme::Standard}) {
+        SCOPED_TRACE(ThemeManager::rawValue(theme).toStdString());
+        const int before = changes;
+        manager->setCurrentTheme(theme);
+
+        const QPalette applied = QGuiApplication::palette();
+        EXPECT_EQ(applied, manager->palette(theme));
+        EXPECT_GT(changes, before) << "SystemColors follows the palette";
+        EXPECT_EQ(followed.label().rgba(), SystemColors::color(SystemColors::Name::Label, applied).rgba());
+        const QColor window = applied.color(QPalette::Window);
+        EXPECT_EQ(window.lightnessF() < 0.5, theme != Theme::Standard) << "the dark themes are dark throughout";
+        const struct {
+            const char *what;
+            QColor text;
+            QColor behind;
+        } pairs[] = {
+            {"label", followed.label(), window},
+            {"secondary label", followed.secondaryLabel(), window},
+            {"theme text", manager->primaryTextColor(), window},
+            {"field text", applied.color(QPalette::Text), applied.color(QPalette::Base)},
+            {"button text", applied.color(QPalette::ButtonText), applied.color(QPalette::Button)},
+        };
+        for (const auto &pair : pairs) {
+            SCOPED_TRACE(pair.what);
+            EXPECT_GE(contrastRatio(paintedOver(pair.text, pair.behind), pair.behind), 4.5);
+        }
+    }
+    EXPECT_EQ(manager->palette(Theme::Standard), systemPalette());
 }
 
 TEST_F(ThemeManagerTest, ColourChangesAreAnnounced)

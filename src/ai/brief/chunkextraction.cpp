@@ -20,7 +20,7 @@ QCoro::Task<ChunkResult> extractChunk(TranscriptChunk chunk, int index, QList<AI
     result.index = index;
     if (outcome.value)
         result.extraction = std::move(*outcome.value);
-    result.errorMessage = outcome.lastFailure;
+    result.errorMessage = outcome.failure;
     co_return result;
 }
 

@@ -170,7 +170,7 @@ QCoro::Task<std::vector<SegmentExtraction>> ExtractionPipeline::extractFromNotes
     if (outcome.value)
         extractions.front() = std::move(*outcome.value);
     else if (self)
-        setLastExtractionError(outcome.lastFailure);
+        setLastExtractionError(outcome.failure);
     co_return extractions;
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<std::optional<Brief>> ExtractionPipeline::synthesizeBrief(Video vide
     if (!outcome.value) {
         // The synthesis's own failure is the one that cost the brief.
         if (self)
-            setLastExtractionError(outcome.lastFailure);
+            setLastExtractionError(outcome.failure);
         co_return std::nullopt;
     }
 

@@ -2,9 +2,12 @@
 
 #include "ai/providers/keyringkeystore.h"
 #include "ai/providers/localaimodel.h"
+#include "ai/providers/providersetup.h"
 
 #include <QCoreApplication>
 #include <QSet>
+
+#include <algorithm>
 
 namespace quillora {
 
@@ -15,6 +18,11 @@ AIManager::AIManager(KeyStore &keys, std::unique_ptr<LocalModelRuntime> localRun
       m_gemini(keys, m_network),
       m_local(std::move(localRuntime), rawValue(loadSavedLocalAIModel()))
 {
+    connect(&ProviderSetup::shared(), &ProviderSetup::changed, this, [this] {
+        const std::optional<bool> before = m_lastAnswer;
+        if (hasAnyProvider() != before)
+            emit hasAnyProviderChanged();
+    });
 }
 
 AIManager &AIManager::shared()
@@ -78,11 +86,9 @@ QList<AIProvider *> AIManager::listProviders(std::optional<AIProviderType> prefe
 
 bool AIManager::hasAnyProvider()
 {
-    for (AIProviderType type : allAIProviderTypes) {
-        if (getProvider(type).isConfigured())
-            return true;
-    }
-    return false;
+    m_lastAnswer = std::any_of(allAIProviderTypes.begin(), allAIProviderTypes.end(),
+                               [this](AIProviderType type) { return getProvider(type).isConfigured(); });
+    return *m_lastAnswer;
 }
 
 } // namespace quillora

@@ -22,8 +22,9 @@ class KeyStore;
 class AIManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillora::ProviderRouting routing READ routing WRITE setRouting NOTIFY routingChanged)
-    // The local provider always counts, so this never changes from true.
-    Q_PROPERTY(bool hasAnyProvider READ hasAnyProvider CONSTANT)
+    // Asked afresh at each read; a change announced through ProviderSetup is
+    // signalled when it changes the answer.
+    Q_PROPERTY(bool hasAnyProvider READ hasAnyProvider NOTIFY hasAnyProviderChanged)
 public:
     // The local provider answers with the model saved under "localAIModel".
     AIManager(KeyStore &keys, std::unique_ptr<LocalModelRuntime> localRuntime, QObject *parent = nullptr);
@@ -45,12 +46,13 @@ public:
     AIProvider &getProvider(AIProviderType type);
     // The configured providers: `preferred` first when it is configured, then the
     // others in the fixed order OpenAI, Anthropic, Gemini, Local AI, each once.
-    // Never empty, since the local provider is always configured.
+    // Empty when no key is stored and the on-device model is not on the computer.
     QList<AIProvider *> listProviders(std::optional<AIProviderType> preferred = std::nullopt);
     bool hasAnyProvider();
 
 signals:
     void routingChanged();
+    void hasAnyProviderChanged();
 
 private:
     QNetworkAccessManager m_network; // first, so the providers go before it
@@ -59,6 +61,8 @@ private:
     GeminiProvider m_gemini;
     LocalModelProvider m_local;
     ProviderRouting m_routing;
+    // The answer last given, so an announced change is signalled only when it tells.
+    std::optional<bool> m_lastAnswer;
 };
 
 } // namespace quillora

@@ -33,12 +33,13 @@ QString displayName(LocalAIModel model)
 QString approximateDownloadSize(LocalAIModel model)
 {
     switch (model) {
+    // The 4-bit weights and tokenizer files of each model, as downloaded and stored.
     case LocalAIModel::Llama1B:
-        return QStringLiteral("~1.3 GB");
+        return QStringLiteral("~700 MB");
     case LocalAIModel::Llama3B:
-        return QStringLiteral("~2.0 GB");
+        return QStringLiteral("~1.8 GB");
     case LocalAIModel::Qwen7B:
-        return QStringLiteral("~4.5 GB");
+        return QStringLiteral("~4.3 GB");
     }
     Q_UNREACHABLE();
 }

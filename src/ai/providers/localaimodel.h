@@ -25,7 +25,8 @@ inline constexpr QLatin1String kLocalAIModelSetting{"localAIModel"};
 QString rawValue(LocalAIModel model);
 // "Fast", "Balanced" or "High Quality".
 QString displayName(LocalAIModel model);
-// The approximate download, such as "~2.0 GB", as the settings and storage pages show it.
+// The approximate download, such as "~1.8 GB", as stored on this computer and as the
+// settings and storage pages show it.
 QString approximateDownloadSize(LocalAIModel model);
 // An exact, case-sensitive match against the three hub ids.
 std::optional<LocalAIModel> localAIModelFromRawValue(const QString &raw);

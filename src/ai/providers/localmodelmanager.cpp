@@ -2,6 +2,7 @@
 
 #include "ai/providers/aimanager.h"
 #include "ai/providers/localmodelprovider.h"
+#include "ai/providers/providersetup.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,18 +32,31 @@ void LocalModelManager::downloadModel(LocalAIModel model)
     runDownload(model);
 }
 
+void LocalModelManager::cancelDownload()
+{
+    if (!m_isDownloading)
+        return;
+    ++m_downloadRun;
+    m_provider.cancelLoad();
+    setDownloadProgress(0);
+    setStatus(QStringLiteral("Download cancelled"));
+    setIsDownloading(false);
+    emit downloadEnded();
+}
+
 QCoro::Task<> LocalModelManager::runDownload(LocalAIModel model)
 {
     QPointer<LocalModelManager> self(this);
-    LocalModelProvider::Progress progress = [self](double fraction) {
-        if (self)
+    const int run = ++m_downloadRun;
+    LocalModelProvider::Progress progress = [self, run](double fraction) {
+        if (self && self->m_downloadRun == run)
             self->setDownloadProgress(fraction);
     };
     // NOTE: made before it is awaited: GCC 12 can destroy temporaries of a co_await
     // expression twice.
     auto loading = m_provider.loadModel(std::move(progress));
     auto loaded = co_await std::move(loading);
-    if (!self)
+    if (!self || m_downloadRun != run)
         co_return;
     if (loaded) {
         setIsReady(true);
@@ -53,6 +67,7 @@ QCoro::Task<> LocalModelManager::runDownload(LocalAIModel model)
     }
     setIsDownloading(false);
     emit downloadEnded();
+    ProviderSetup::shared().announceChange();
 }
 
 QCoro::Task<> LocalModelManager::switchModel(LocalAIModel model)
@@ -68,6 +83,7 @@ QCoro::Task<> LocalModelManager::switchModel(LocalAIModel model)
     m_provider.setModelId(rawValue(model));
     setIsReady(false);
     setLoadedModelId(QString());
+    ProviderSetup::shared().announceChange();
     downloadModel(model);
 }
 

@@ -38,6 +38,9 @@ public:
     // Starts fetching and loading the local provider's model, `model` being the saved
     // choice it is set to; returns at once. Ignored while a download runs.
     void downloadModel(LocalAIModel model);
+    // Stops the running download: the manager is idle again at once, saying so, and
+    // the files fetched so far stay for the next download to resume from.
+    void cancelDownload();
     // Saves `model` as the choice and loads it. A download already running is waited
     // for first, so it can never leave the previous model loaded under the new choice.
     QCoro::Task<> switchModel(LocalAIModel model);
@@ -61,6 +64,8 @@ private:
     void setLoadedModelId(const QString &value);
 
     LocalModelProvider &m_provider;
+    // Counts the downloads started, so a cancelled one that ends later changes nothing.
+    int m_downloadRun = 0;
     bool m_isDownloading = false;
     double m_downloadProgress = 0;
     QString m_status;

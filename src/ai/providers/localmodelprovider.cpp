@@ -27,6 +27,7 @@ struct LocalModelProvider::PendingLoad {
     QString modelId;
     QFuture<LoadResult> result;
     std::vector<Progress> listeners; // touched on the GUI thread only
+    std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
 };
 
 LocalModelProvider::LocalModelProvider(std::unique_ptr<LocalModelRuntime> runtime, QString modelId, QObject *parent)
@@ -78,9 +79,11 @@ std::shared_ptr<LocalModelProvider::PendingLoad> LocalModelProvider::startLoad()
             Qt::QueuedConnection);
     };
     pending->result = QtConcurrent::run(
-        &m_loadThread, [runtime = m_runtime.get(), hubId = m_modelId.toStdString(), report, stopping = m_stopping]() -> LoadResult {
+        &m_loadThread, [runtime = m_runtime.get(), hubId = m_modelId.toStdString(), report, stopping = m_stopping,
+                        cancelled = pending->cancelled]() -> LoadResult {
             try {
-                return runtime->loadModel(hubId, modelRevision, report, [stopping] { return stopping->load(); });
+                return runtime->loadModel(hubId, modelRevision, report,
+                                          [stopping, cancelled] { return stopping->load() || cancelled->load(); });
             } catch (const std::exception &error) {
                 return Failure{unexpected(error)};
             }
@@ -113,6 +116,15 @@ QCoro::Task<Result<LocalModelProvider::LoadedModel, AIProviderError>> LocalModel
     if (pending->modelId == m_modelId && !m_container)
         m_container = loaded.value();
     co_return loaded.value();
+}
+
+void LocalModelProvider::cancelLoad()
+{
+    if (!m_pendingLoad)
+        return;
+    m_pendingLoad->cancelled->store(true);
+    // The next request starts a load of its own rather than joining this one.
+    m_pendingLoad.reset();
 }
 
 QCoro::Task<Result<QString, AIProviderError>> LocalModelProvider::generate(QString system, QString prompt)

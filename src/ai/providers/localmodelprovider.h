@@ -47,6 +47,9 @@ public:
     // The loaded model, fetching and loading it first when needed. A load already
     // running for the current model is joined, and `progress` hears its reports.
     QCoro::Task<Result<LoadedModel, AIProviderError>> loadModel(Progress progress = {});
+    // Stops the running load at its next step: whoever waits for it gets a failure,
+    // and the files already fetched stay for the next load to resume from.
+    void cancelLoad();
 
     // The settings every local generation uses.
     static LocalGenerationParameters generationParameters();

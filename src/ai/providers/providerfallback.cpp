@@ -4,11 +4,16 @@
 
 namespace quillora {
 
-QString providerFailureText(const QString &providerName, const AIProviderError &error)
+void ProviderFailures::add(const QString &providerName, const AIProviderError &error)
 {
-    if (error.isRateLimited())
-        return providerName + QStringLiteral(" rate-limited — falling back");
-    return providerName + QStringLiteral(": ") + error.description();
+    m_reasons.append(providerName + QStringLiteral(": ") + error.description());
+}
+
+std::optional<QString> ProviderFailures::text() const
+{
+    if (m_reasons.isEmpty())
+        return std::nullopt;
+    return m_reasons.join(QStringLiteral("; "));
 }
 
 void logFallback(const QString &providerName, const AIProviderError &error, const QString &nextName)

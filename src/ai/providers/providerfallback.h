@@ -5,21 +5,32 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace quillora {
 
+// Why each provider of a list tried in turn gave no answer, in the order tried, so
+// a failure names the preferred provider's own reason first, not only the last.
+class ProviderFailures {
+public:
+    void add(const QString &providerName, const AIProviderError &error);
+    bool isEmpty() const { return m_reasons.isEmpty(); }
+    // "Anthropic: Rate limited (429); OpenAI: HTTP 500: …"; none when nothing failed.
+    std::optional<QString> text() const;
+
+private:
+    QStringList m_reasons;
+};
+
 // How one JSON request fared over a list of providers tried in turn.
 template <typename T>
 struct FallbackOutcome {
     std::optional<T> value;
-    QString providerName;               // the provider that answered
-    std::optional<QString> lastFailure; // the last attempt's text when none answered
+    QString providerName;           // the provider that answered
+    std::optional<QString> failure; // every attempt's reason when none answered
 };
-
-// "<name> rate-limited — falling back" for a 429, else "<name>: <description>".
-QString providerFailureText(const QString &providerName, const AIProviderError &error);
 
 // Logs that `providerName` gave no answer and who is asked next; an empty `nextName`
 // when none is left.
@@ -31,8 +42,7 @@ template <typename T>
 QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString system, QString prompt)
 {
     FallbackOutcome<T> outcome;
-    if (providers.isEmpty())
-        outcome.lastFailure = QStringLiteral("No AI provider is available");
+    ProviderFailures failures;
     for (qsizetype i = 0; i < providers.size(); ++i) {
         const QString name = providers[i]->name();
         QCoro::Task<Result<T, AIProviderError>> asking = providers[i]->template generateJSON<T>(system, prompt);
@@ -40,12 +50,12 @@ QCoro::Task<FallbackOutcome<T>> askInTurn(QList<AIProvider *> providers, QString
         if (answer) {
             outcome.value = std::move(answer).value();
             outcome.providerName = name;
-            outcome.lastFailure.reset();
-            break;
+            co_return outcome;
         }
-        outcome.lastFailure = providerFailureText(name, answer.error());
+        failures.add(name, answer.error());
         logFallback(name, answer.error(), i + 1 < providers.size() ? providers[i + 1]->name() : QString());
     }
+    outcome.failure = providers.isEmpty() ? QStringLiteral("No AI provider is available") : failures.text();
     co_return outcome;
 }
 

@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillora.App
+import Quillora.Ui
 
 // The main window: the onboarding until it is finished once, the main view after,
 // switched in place without a relaunch.
@@ -15,8 +16,11 @@ ApplicationWindow {
     property Window settingsWindow: null
 
     function showSettings() {
-        if (!root.settingsWindow)
+        if (!root.settingsWindow) {
             root.settingsWindow = settingsScene.createObject(sceneOwner)
+            // As tall as the screen it opens on allows, so less of the page needs scrolling.
+            WindowPlacement.fitOnScreen(root.settingsWindow, root, Qt.size(800, 900))
+        }
         root.settingsWindow.show()
         root.settingsWindow.raise()
         root.settingsWindow.requestActivate()

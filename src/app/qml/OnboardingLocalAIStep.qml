@@ -15,8 +15,8 @@ OnboardingStep {
     title: "Local AI"
 
     OnboardingText {
-        text: "Quillora runs a small AI model on your computer for briefs and synthesis. Download it once (~1.3 GB) "
-              + "and everything stays on-device — no API key, no cloud."
+        objectName: "localModelIntro"
+        text: root.model.localModelIntro
     }
 
     ColumnLayout {
@@ -69,6 +69,12 @@ OnboardingStep {
             textFormat: Text.PlainText
             font: Typography.caption
             color: ThemeManager.secondaryTextColor
+        }
+        Button {
+            objectName: "cancelDownloadButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Cancel Download"
+            onClicked: root.model.cancelDownload()
         }
     }
 

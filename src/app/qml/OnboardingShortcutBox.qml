@@ -46,7 +46,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "monospace"
                 font.pixelSize: Typography.body.pixelSize
-                color: ThemeManager.accentColor
+                color: ThemeManager.accentTextColor
             }
         }
         Repeater {

@@ -15,9 +15,9 @@ Rectangle {
     required property MainWindowController controller
 
     clip: true
-    color: ThemeManager.currentTheme === ThemeManager.Glass
-           ? Qt.rgba(ThemeManager.surfaceColor.r, ThemeManager.surfaceColor.g, ThemeManager.surfaceColor.b, 0.35)
-           : ThemeManager.surfaceColor
+    // Glass's surface is a faint veil of its own, so the desktop behind stays dim
+    // under the panel's light texts.
+    color: ThemeManager.surfaceColor
 
     // The window's chat: it outlives the Chat tab's view, so a pending answer does too.
     ChatController {

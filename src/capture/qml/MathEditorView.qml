@@ -117,22 +117,29 @@ ToolSheet {
                     color: root.colors.label
                     background: null
                     // No binding to the model's text: a binding would replace the text,
-                    // and reset the caret, before the handler below could place it.
-                    Component.onCompleted: text = editor.latexText
+                    // and reset the caret, before a palette click could place it. The
+                    // caret starts at the end, where a first click goes on the text.
+                    Component.onCompleted: {
+                        text = editor.latexText
+                        cursorPosition = length
+                    }
                     onTextChanged: editor.latexText = text
 
-                    // A palette click appends through the model; the caret goes after
-                    // what was added, so typing goes on from there.
+                    // A palette click puts its entry at the caret; the caret goes after
+                    // it, so typing goes on from there.
+                    function insert(symbol) {
+                        const caret = editor.insertSymbol(symbol, selectionStart, selectionEnd)
+                        text = editor.latexText
+                        cursorPosition = caret
+                    }
+                    // Anything else that changes the model's text (Clear, the host).
                     Connections {
                         target: editor
                         function onLatexTextChanged() {
-                            if (latexField.text === editor.latexText)
-                                return
-                            const appended = editor.latexText.startsWith(latexField.text)
-                            const caret = latexField.cursorPosition
-                            latexField.text = editor.latexText
-                            latexField.cursorPosition = appended ? latexField.length
-                                                          : Math.min(caret, latexField.length)
+                            if (latexField.text !== editor.latexText) {
+                                latexField.text = editor.latexText
+                                latexField.cursorPosition = latexField.length
+                            }
                         }
                     }
                 }
@@ -198,7 +205,7 @@ ToolSheet {
                         fillColor: root.colors.quaternaryFill
                         labelColor: root.colors.secondaryLabel
                         textColor: root.colors.label
-                        onClicked: editor.insertSymbol(modelData)
+                        onClicked: latexField.insert(modelData)
                     }
                 }
             }

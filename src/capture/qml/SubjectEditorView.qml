@@ -6,7 +6,7 @@ import Quillora.Ui
 import Quillora.Capture
 
 // The notation editor of one subject: a verbatim preview, the input field and the
-// subject's palette, whose clicks append to the text. The text leaves only through
+// subject's palette, whose clicks insert at the caret. The text leaves only through
 // `save`, emitted once before the sheet closes.
 ToolSheet {
     id: root
@@ -111,22 +111,29 @@ ToolSheet {
                     selectByMouse: true
                     background: null
                     // No binding to the model's text: a binding would replace the text,
-                    // and reset the caret, before the handler below could place it.
-                    Component.onCompleted: text = editor.text
+                    // and reset the caret, before a palette click could place it. The
+                    // caret starts at the end, where a first click goes on the text.
+                    Component.onCompleted: {
+                        text = editor.text
+                        cursorPosition = length
+                    }
                     onTextChanged: editor.text = text
 
-                    // A palette click appends through the model; the caret goes after
-                    // what was added, so typing goes on from there.
+                    // A palette click puts its entry at the caret; the caret goes after
+                    // it, so typing goes on from there.
+                    function insert(symbol) {
+                        const caret = editor.insertSymbol(symbol, selectionStart, selectionEnd)
+                        text = editor.text
+                        cursorPosition = caret
+                    }
+                    // Anything else that changes the model's text (Clear, the host).
                     Connections {
                         target: editor
                         function onTextChanged() {
-                            if (inputField.text === editor.text)
-                                return
-                            const appended = editor.text.startsWith(inputField.text)
-                            const caret = inputField.cursorPosition
-                            inputField.text = editor.text
-                            inputField.cursorPosition = appended ? inputField.length
-                                                          : Math.min(caret, inputField.length)
+                            if (inputField.text !== editor.text) {
+                                inputField.text = editor.text
+                                inputField.cursorPosition = inputField.length
+                            }
                         }
                     }
                 }
@@ -174,7 +181,7 @@ ToolSheet {
                         fillColor: root.colors.quaternaryFill
                         labelColor: root.colors.secondaryLabel
                         textColor: root.colors.label
-                        onClicked: editor.append(modelData)
+                        onClicked: inputField.insert(modelData)
                     }
                 }
             }

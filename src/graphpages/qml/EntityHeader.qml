@@ -71,7 +71,7 @@ RowLayout {
             font.family: Typography.title.family
             font.pixelSize: Typography.title.pixelSize
             font.bold: true
-            color: ThemeManager.accentColor
+            color: ThemeManager.accentTextColor
         }
         Label {
             objectName: "entityVideoCountLabel"

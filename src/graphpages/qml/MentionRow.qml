@@ -28,7 +28,7 @@ AbstractButton {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignRight
             font: Typography.monospaced(Typography.caption)
-            color: ThemeManager.accentColor
+            color: ThemeManager.accentTextColor
         }
         Label {
             Layout.alignment: Qt.AlignTop

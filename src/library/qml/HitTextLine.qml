@@ -20,7 +20,7 @@ RowLayout {
         text: "[" + root.time + "]"
         textFormat: Text.PlainText
         font: Typography.monospaced(Typography.caption)
-        color: ThemeManager.accentColor
+        color: ThemeManager.accentTextColor
     }
     Label {
         objectName: "hitText"

@@ -79,7 +79,7 @@ Rectangle {
                         text: "[" + root.presenter.timeLabel(row.model.startSeconds) + "]"
                         textFormat: Text.PlainText
                         font: Typography.monospaced(Typography.caption2)
-                        color: ThemeManager.accentColor
+                        color: ThemeManager.accentTextColor
                     }
                     Label {
                         objectName: "segmentText"

@@ -66,6 +66,13 @@ bool BriefTabPresenter::showsRun() const
     return m_viewModel && m_pipeline && isRunForOpenVideo(*m_viewModel, *m_pipeline);
 }
 
+std::optional<QString> BriefTabPresenter::failureForOpenVideo() const
+{
+    if (!m_pipeline || !hasVideo())
+        return std::nullopt;
+    return m_pipeline->failureFor(m_viewModel->currentVideo()->id);
+}
+
 BriefTabPresenter::Content BriefTabPresenter::content() const
 {
     if (hasBrief())
@@ -82,10 +89,8 @@ QString BriefTabPresenter::emptyMessage() const
     if (!canGenerate())
         return QStringLiteral("Add a transcript or some notes first, then generate a brief");
     // A failed run says why until the next run; its button tries again.
-    if (m_pipeline && hasVideo()) {
-        if (std::optional<QString> failure = m_pipeline->failureFor(m_viewModel->currentVideo()->id))
-            return *failure;
-    }
+    if (std::optional<QString> failure = failureForOpenVideo())
+        return *failure;
     return hasTranscript() ? QStringLiteral("Ready to generate brief")
                            : QStringLiteral("Ready to generate brief from your notes");
 }
@@ -116,6 +121,11 @@ QString BriefTabPresenter::emptyButtonTitle() const
         return QStringLiteral("Open Settings");
     }
     return {};
+}
+
+QString BriefTabPresenter::keptBriefFailure() const
+{
+    return content() == Content::Brief ? failureForOpenVideo().value_or(QString()) : QString();
 }
 
 bool BriefTabPresenter::rowShown() const { return showsRun() || hasVideo() || hasBrief(); }

@@ -34,6 +34,9 @@ class BriefTabPresenter : public QObject {
     Q_PROPERTY(QString emptyButtonTitle READ emptyButtonTitle NOTIFY stateChanged)
     Q_PROPERTY(bool rowShown READ rowShown NOTIFY stateChanged)
     Q_PROPERTY(quillora::BriefTabPresenter::RowControl rowControl READ rowControl NOTIFY stateChanged)
+    // Why the last run for the open video failed, shown above the brief it kept
+    // until the next run; empty when there is none or no brief to keep.
+    Q_PROPERTY(QString keptBriefFailure READ keptBriefFailure NOTIFY stateChanged)
     // For "Generate Brief" and "Regenerate", wherever they are.
     Q_PROPERTY(bool generateEnabled READ generateEnabled NOTIFY stateChanged)
 
@@ -62,6 +65,7 @@ public:
     QString emptyTip() const;
     EmptyAction emptyAction() const;
     QString emptyButtonTitle() const;
+    QString keptBriefFailure() const;
     bool rowShown() const;
     RowControl rowControl() const;
     bool generateEnabled() const;
@@ -82,6 +86,7 @@ private:
     bool canGenerate() const;
     bool hasTranscript() const;
     bool showsRun() const;
+    std::optional<QString> failureForOpenVideo() const;
 
     QPointer<PlayerViewModel> m_viewModel;
     QPointer<ExtractionPipeline> m_pipeline;

@@ -14,7 +14,8 @@ void TranscriptActionsPresenter::setViewModel(PlayerViewModel *viewModel)
     m_viewModel = viewModel;
     if (viewModel) {
         for (auto changed : {&PlayerViewModel::isTranscriptionBusyChanged, &PlayerViewModel::currentVideoChanged,
-                             &PlayerViewModel::transcriptChanged, &PlayerViewModel::transcriptionStatusChanged})
+                             &PlayerViewModel::transcriptChanged, &PlayerViewModel::transcriptionStatusChanged,
+                             &PlayerViewModel::isTranscriptionCancellableChanged})
             connect(viewModel, changed, this, &TranscriptActionsPresenter::contentChanged);
     }
     Q_EMIT viewModelChanged();
@@ -43,6 +44,11 @@ QString TranscriptActionsPresenter::countText() const
     return countedNoun(qint64(count), QStringLiteral("segment"));
 }
 
+bool TranscriptActionsPresenter::canCancel() const
+{
+    return content() == Content::Busy && m_viewModel->isTranscriptionCancellable();
+}
+
 void TranscriptActionsPresenter::transcribe()
 {
     if (m_viewModel)
@@ -53,6 +59,12 @@ void TranscriptActionsPresenter::clearTranscript()
 {
     if (m_viewModel)
         m_viewModel->clearTranscript();
+}
+
+void TranscriptActionsPresenter::cancel()
+{
+    if (m_viewModel)
+        m_viewModel->cancelTranscription();
 }
 
 } // namespace quillora

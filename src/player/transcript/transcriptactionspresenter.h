@@ -18,6 +18,7 @@ class TranscriptActionsPresenter : public QObject {
     Q_PROPERTY(quillora::TranscriptActionsPresenter::Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY contentChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY contentChanged)
+    Q_PROPERTY(bool canCancel READ canCancel NOTIFY contentChanged)
 
 public:
     // The first case that holds.
@@ -37,10 +38,13 @@ public:
     QString statusText() const;
     // "<n> segments", with no singular form.
     QString countText() const;
+    // Busy with an on-device transcription, which "Cancel" stops.
+    bool canCancel() const;
 
     Q_INVOKABLE void transcribe();
     // "Clear & re-transcribe": only clears; the row then offers "Transcribe" again.
     Q_INVOKABLE void clearTranscript();
+    Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
     void viewModelChanged();

@@ -5,8 +5,9 @@ import QtQuick.Layouts
 import Quillora.SettingsWindow
 import Quillora.Ui
 
-// One provider's key: its header (green with a check mark as soon as the field holds
-// anything), its description, and the hidden field with "Save"/"Update" and "Clear".
+// One provider's key: its header (green with a check mark while a key is stored),
+// its description, and the hidden field with "Save"/"Update" and "Clear". Return in
+// the field saves as the button does.
 ColumnLayout {
     id: root
 
@@ -22,7 +23,7 @@ ColumnLayout {
             objectName: "keyIcon"
             name: root.block.icon
             size: 15
-            color: root.block.hasText ? SystemColors.green : ThemeManager.secondaryTextColor
+            color: root.block.isStored ? SystemColors.green : ThemeManager.secondaryTextColor
         }
         Label {
             text: root.block.title
@@ -32,7 +33,7 @@ ColumnLayout {
         }
         Icon {
             objectName: "keyCheckMark"
-            visible: root.block.hasText
+            visible: root.block.isStored
             name: "checkmark.circle.fill"
             size: Typography.caption.pixelSize
             color: SystemColors.green
@@ -45,15 +46,16 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 8
 
-        // Return does nothing here: only the button stores a key.
         TextField {
             objectName: "keyField"
             Layout.fillWidth: true
             Layout.maximumWidth: 400
             echoMode: TextInput.Password
             placeholderText: "API Key"
+            Accessible.name: root.block.title + " API key"
             text: root.block.fieldText
             onTextEdited: root.block.fieldText = text
+            onAccepted: root.block.save()
         }
         Button {
             objectName: "saveKeyButton"

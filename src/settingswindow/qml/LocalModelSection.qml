@@ -92,6 +92,13 @@ ColumnLayout {
             font: Typography.monospaced(Typography.caption)
             color: ThemeManager.secondaryTextColor
         }
+        Button {
+            objectName: "localModelCancelButton"
+            visible: root.model.isDownloading
+            text: "Cancel"
+            Accessible.name: "Cancel the local model download"
+            onClicked: root.model.cancelDownload()
+        }
     }
     Label {
         objectName: "localModelStatus"

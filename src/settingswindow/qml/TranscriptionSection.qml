@@ -81,6 +81,19 @@ ColumnLayout {
                         font: Typography.caption
                         color: ThemeManager.secondaryTextColor
                     }
+                    ProgressBar {
+                        objectName: "modelDownloadProgress"
+                        Layout.fillWidth: true
+                        from: 0
+                        to: 1
+                        value: root.model.downloadProgress
+                    }
+                }
+                Button {
+                    objectName: "modelDownloadCancelButton"
+                    text: "Cancel"
+                    Accessible.name: "Cancel the transcription model download"
+                    onClicked: root.model.cancelModelLoad()
                 }
             }
         }

@@ -116,6 +116,7 @@ Window {
                 maximumLineCount: 3
             }
             TextEdit {
+                id: runCommand
                 objectName: "runCommand"
                 Layout.fillWidth: true
                 text: root.model.runCommand
@@ -127,6 +128,23 @@ Window {
                 color: ThemeManager.secondaryTextColor
                 selectionColor: root.palette.highlight
                 selectedTextColor: root.palette.highlightedText
+
+                // Wrapping anywhere can leave the closing quote alone on the last
+                // line; the lines are then made a character shorter until it keeps
+                // the end of its path. The text itself stays one line, to copy.
+                function keepClosingQuoteWithPath() {
+                    rightPadding = 0
+                    for (let shorter = 1; shorter <= 3 && length > 1
+                         && positionToRectangle(length - 1).y > positionToRectangle(length - 2).y; ++shorter)
+                        rightPadding = shorter * commandMetrics.averageCharacterWidth
+                }
+                onWidthChanged: keepClosingQuoteWithPath()
+                onTextChanged: keepClosingQuoteWithPath()
+
+                FontMetrics {
+                    id: commandMetrics
+                    font: runCommand.font
+                }
             }
         }
         Item {

@@ -198,8 +198,9 @@ TEST_F(ExtractionPipelineTest, AChunkThatFailsOnEveryProviderLeavesAnEmptyExtrac
         const char *expectedWarning;
     };
     const Case cases[] = {
-        {"one failed chunk", false, "1/3 segment(s) failed: Backup: HTTP 500: boom"},
-        {"a chunk without claims counts too", true, "2/3 segment(s) failed: Backup: HTTP 500: boom"},
+        {"one failed chunk", false, "1/3 segment(s) failed: Primary: Rate limited (429); Backup: HTTP 500: boom"},
+        {"a chunk without claims counts too", true,
+         "2/3 segment(s) failed: Primary: Rate limited (429); Backup: HTTP 500: boom"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +298,8 @@ TEST_F(ExtractionPipelineTest, ExtractsFromNotesInOneRequestFallingBackAfterAFai
     const auto allFailed = test::awaitTask(pipeline->extractFromNotes(notes, {&limited, &broken}));
     ASSERT_EQ(allFailed.size(), 1u);
     EXPECT_TRUE(allFailed[0].claims.empty());
-    EXPECT_EQ(pipeline->lastExtractionError(), QStringLiteral("OpenAI: Failed to decode response: Empty response"));
+    EXPECT_EQ(pipeline->lastExtractionError(),
+              QStringLiteral("Gemini: Rate limited (429); OpenAI: Failed to decode response: Empty response"));
 }
 
 TEST_F(ExtractionPipelineTest, AFullRunStoresIndexesAndHandsOnTheBrief)
@@ -432,6 +434,9 @@ TEST_F(ExtractionPipelineTest, WhenEverySynthesisFailsNothingIsStoredAndThePrevi
 
     EXPECT_FALSE(failed.has_value());
     EXPECT_EQ(pipeline->status(), QStringLiteral("Brief generation failed"));
+    // Each provider tried, with its own reason, the preferred one first.
+    EXPECT_EQ(pipeline->failureFor(otherId),
+              QStringLiteral("Brief generation failed — Anthropic: HTTP 500: boom; OpenAI: Rate limited (429)"));
     EXPECT_FALSE(pipeline->isProcessing());
     EXPECT_EQ(pipeline->currentBrief()->id, first->id);
     auto stored = db->fetchBrief(otherId);
@@ -453,7 +458,7 @@ TEST_F(ExtractionPipelineTest, EveryChunkFailingStillSynthesizesAndCompletesWith
     ASSERT_TRUE(brief.has_value());
     EXPECT_TRUE(brief->keyClaims.empty());
     EXPECT_EQ(pipeline->status(),
-              QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini rate-limited — falling back"));
+              QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini: Rate limited (429)"));
     EXPECT_EQ(valueMoments, 0);
     auto stored = db->fetchBrief(videoId);
     ASSERT_TRUE(stored.ok() && stored->has_value());
@@ -522,7 +527,7 @@ TEST_F(ExtractionPipelineTest, AFailedSaveKeepsTheRunsWarningInTheStatus)
 
     ASSERT_TRUE(brief.has_value());
     const QString warned =
-        QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini rate-limited — falling back");
+        QStringLiteral("Brief complete with warnings — 2/2 segment(s) failed: Gemini: Rate limited (429)");
     EXPECT_TRUE(pipeline->status().startsWith(warned + QStringLiteral(" — not saved: "))) << pipeline->status().toStdString();
     EXPECT_GT(pipeline->status().size(), (warned + QStringLiteral(" — not saved: ")).size());
 }

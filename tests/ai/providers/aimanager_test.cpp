@@ -1,12 +1,15 @@
 #include "ai/providers/aimanager.h"
 #include "ai/providers/localaimodel.h"
+#include "ai/providers/localmodelmanager.h"
 #include "ai/providers/memorykeystore.h"
 
 #include "fakelocalmodelruntime.h"
 #include "support/temphome.h"
+#include "support/waitceiling.h"
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,35 @@ TEST_F(AIManagerTest, EveryListingReadsTheKeysAgain)
     EXPECT_EQ(keys.loadCount() - readsBefore, 3) << "one read per cloud provider";
 }
 
+// With no key, the on-device model is the only provider: it counts once its files
+// are here, and a window showing AI features hears of it without a restart.
+TEST_F(AIManagerTest, TheOnDeviceModelDownloadedOrSwitchedAwayChangesWhetherAnyProviderIsSetUp)
+{
+    auto runtime = std::make_unique<test::FakeLocalModelRuntime>();
+    const std::shared_ptr<test::FakeLocalModelRuntime::State> files = runtime->state();
+    files->hasModelFiles = false;
+    AIManager manager(keys, std::move(runtime));
+    LocalModelManager models(manager.local());
+    ASSERT_FALSE(manager.hasAnyProvider());
+    QSignalSpy changed(&manager, &AIManager::hasAnyProviderChanged);
+
+    files->setHoldLoads(true);
+    models.downloadModel(LocalAIModel::Llama3B);
+    files->hasModelFiles = true; // the download has put them in the model cache
+    files->setHoldLoads(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, test::waitCeiling()));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(manager.hasAnyProvider());
+
+    // The files of the other model are not on this computer, and its download fails.
+    files->hasModelFiles = false;
+    files->failLoadsWith = "The model hub could not be reached";
+    QCoro::Task<> switching = models.switchModel(LocalAIModel::Qwen7B);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !models.isDownloading(); }, test::waitCeiling()));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(manager.hasAnyProvider());
+}
+
 TEST_F(AIManagerTest, GetProviderGivesTheObjectOfEachType)
 {
     const std::unique_ptr<AIManager> manager = makeManager();
@@ -144,6 +176,20 @@ TEST_F(AIManagerTest, TheLocalProviderStartsWithTheSavedModel)
         else
             settings.remove(kLocalAIModelSetting);
         EXPECT_EQ(makeManager()->local().modelId(), c.expected);
+    }
+}
+
+TEST(LocalAIModelTest, EachSizeIsWhatTheModelsFilesTakeOnDisk)
+{
+    // The hub's 4-bit weights and tokenizer files of each model.
+    const std::pair<LocalAIModel, double> cases[] = {
+        {LocalAIModel::Llama1B, 0.704e9}, {LocalAIModel::Llama3B, 1.82e9}, {LocalAIModel::Qwen7B, 4.29e9}};
+    for (const auto &[model, storedBytes] : cases) {
+        const QString label = approximateDownloadSize(model);
+        SCOPED_TRACE(label.toStdString());
+        const QStringList parts = label.mid(1).split(u' ');
+        const double bytes = parts.value(0).toDouble() * (parts.value(1) == QLatin1String("GB") ? 1e9 : 1e6);
+        EXPECT_NEAR(bytes, storedBytes, 0.05 * storedBytes);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "fakelocalmodelruntime.h"
 
+#include <chrono>
+
 namespace quillora::test {
 
 namespace {
@@ -59,6 +61,12 @@ int FakeLocalModelRuntime::State::loadCount() const
     return int(loadedIds.size());
 }
 
+int FakeLocalModelRuntime::State::endedLoadCount() const
+{
+    std::lock_guard lock(mutex);
+    return endedLoads;
+}
+
 int FakeLocalModelRuntime::State::requestCount() const
 {
     std::lock_guard lock(mutex);
@@ -93,7 +101,13 @@ FakeLocalModelRuntime::loadModel(const std::string &hubId, const std::string &re
         if (progress)
             progress(step);
     }
-    m_state->changed.wait(lock, [&] { return !m_state->holdLoads || shouldCancel(); });
+    // A cancel is a flag, not a notification: it is looked at every few milliseconds.
+    while (!m_state->changed.wait_for(lock, std::chrono::milliseconds(5),
+                                      [&] { return !m_state->holdLoads || shouldCancel(); })) {
+    }
+    ++m_state->endedLoads;
+    if (shouldCancel())
+        return Failure{LocalModelRuntimeError{"Loading the model was cancelled."}};
     if (!m_state->failLoadsWith.empty())
         return Failure{LocalModelRuntimeError{m_state->failLoadsWith}};
     return std::shared_ptr<const LoadedLocalModel>(std::make_shared<FakeModel>(m_state, hubId));

@@ -34,6 +34,7 @@ public:
         mutable std::mutex mutex;
         std::condition_variable changed;
         std::vector<std::string> loadedIds;  // one per load, in order
+        int endedLoads = 0;                  // loads that have returned, whichever way
         std::vector<std::string> revisions;
         std::vector<double> progressSteps;   // reported by every load
         std::string failLoadsWith;           // non-empty: loads fail with this text
@@ -47,6 +48,7 @@ public:
         std::vector<Request> requests; // in the order their answers started
 
         int loadCount() const;
+        int endedLoadCount() const;
         int requestCount() const;
         void setHoldLoads(bool hold);
         void setHoldAnswers(bool hold);

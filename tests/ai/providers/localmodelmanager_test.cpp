@@ -83,6 +83,34 @@ TEST_F(LocalModelManagerTest, ADownloadReportsItsProgressThenModelReady)
     EXPECT_TRUE(provider->hasLoadedModel());
 }
 
+// Cancel stops a download that takes minutes: the manager is idle at once, the load
+// ends at its next step, and a later download starts a load of its own.
+TEST_F(LocalModelManagerTest, ACancelledDownloadIsIdleAtOnceAndTheNextStartsAfresh)
+{
+    runtime_->setHoldLoads(true);
+    manager->downloadModel(LocalAIModel::Llama3B);
+    ASSERT_TRUE(waitUntil([this] { return runtime_->loadCount() == 1; }));
+
+    manager->cancelDownload();
+
+    EXPECT_FALSE(manager->isDownloading());
+    EXPECT_EQ(manager->status(), QStringLiteral("Download cancelled"));
+    EXPECT_EQ(manager->downloadProgress(), 0.0);
+    // The load stops by itself, though nothing releases it, and changes nothing shown.
+    ASSERT_TRUE(waitUntil([this] { return runtime_->endedLoadCount() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager->isReady());
+    EXPECT_FALSE(provider->hasLoadedModel());
+    EXPECT_EQ(manager->status(), QStringLiteral("Download cancelled"));
+
+    runtime_->setHoldLoads(false);
+    manager->downloadModel(LocalAIModel::Llama3B);
+    ASSERT_TRUE(waitForDownloadToEnd());
+    EXPECT_EQ(runtime_->loadCount(), 2);
+    EXPECT_TRUE(manager->isReady());
+    EXPECT_EQ(manager->status(), QStringLiteral("Model ready"));
+}
+
 TEST_F(LocalModelManagerTest, TwoQuickDownloadsMakeOneLoad)
 {
     runtime_->setHoldLoads(true);

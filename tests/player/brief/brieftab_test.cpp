@@ -244,6 +244,19 @@ TEST_F(BriefTabTest, RegenerateWhoseSynthesisFailsKeepsTheOldBriefStoredAndShown
     EXPECT_EQ(displayedBrief()->id, QStringLiteral("B-old"));
     ASSERT_TRUE(storedBrief(talk).has_value());
     EXPECT_EQ(storedBrief(talk)->id, QStringLiteral("B-old"));
+    // The kept brief is not taken for a new one: the failure shows above it.
+    EXPECT_EQ(presenter.keptBriefFailure(), QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down"));
+
+    model->openVideo(other);
+    EXPECT_EQ(presenter.keptBriefFailure(), QString());
+    model->openVideo(talk);
+    EXPECT_EQ(presenter.keptBriefFailure(), QStringLiteral("Brief generation failed — Anthropic: HTTP 500: down"));
+
+    synthesizer = &synthesizing;
+    presenter.regenerateBrief();
+    EXPECT_EQ(presenter.keptBriefFailure(), QString()) << "until the next run";
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(presenter.keptBriefFailure(), QString());
 }
 
 TEST_F(BriefTabTest, AFailedRunSaysWhyWithTheProvidersNameUntilTheNextRun)

@@ -1,5 +1,6 @@
 #include "player/playerfixture.h"
 #include "player/transcript/subtitlefile.h"
+#include "player/transcript/transcriptactionspresenter.h"
 #include "support/eventually.h"
 #include "support/heldfifo.h"
 #include "support/localhttpserver.h"
@@ -25,7 +26,8 @@ class ScriptedRecognizer final : public WhisperRecognizer {
 public:
 
     Result<std::vector<RecognitionResult>, RecognizerError>
-    transcribeFile(const QString &, const DecodingOptions &, const ProgressCallback &) override
+    transcribeFile(const QString &, const DecodingOptions &, const ProgressCallback &,
+                   const CancelCheck &) override
     {
         ++fileRuns;
         return std::vector<RecognitionResult>{RecognitionResult{pieces}};
@@ -44,7 +46,7 @@ public:
 // Hands out the scripted recogniser; while held, a load waits until the test releases it.
 class ScriptedFactory final : public WhisperRecognizerFactory {
 public:
-    QCoro::Task<RecognizerCreation> create(QString) override
+    QCoro::Task<RecognizerCreation> create(QString, ModelLoadControl) override
     {
         ++creations;
         if (held) {
@@ -266,6 +268,70 @@ TEST_F(TranscriptOperationsTest, EveryPathEndsWithItsStatusAndCountWithoutSingul
         EXPECT_EQ(model->transcript().size(), size_t(c.entries));
         EXPECT_EQ(storedTexts(model->currentVideo()->id).size(), qsizetype(c.entries));
     }
+}
+
+// One video transcribes while others are opened: its spinner and progress stay
+// with it, and it shows them again when it is opened again.
+TEST_F(TranscriptOperationsTest, ATranscriptionShowsOnlyOnTheVideoItIsFor)
+{
+    scripted->hold();
+    const QString lecture = openClip(QStringLiteral("lecture.mp4"));
+    model->transcribe();
+    drainEvents();
+    ASSERT_TRUE(model->isTranscriptionBusy());
+    const QString running = model->transcriptionStatus();
+    ASSERT_FALSE(running.isEmpty());
+
+    openClip(QStringLiteral("other.mp4"));
+    drainEvents();
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), QString());
+
+    openClip(QStringLiteral("lecture.mp4"));
+    drainEvents();
+    EXPECT_TRUE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), transcription->statusMessage());
+
+    openClip(QStringLiteral("third.mp4"));
+    scripted->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(lecture).size() == 2; }, test::waitCeiling()));
+    drainEvents();
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_EQ(model->transcriptionStatus(), QString()) << "the lecture's end status is not this video's";
+    EXPECT_TRUE(model->transcript().empty());
+}
+
+TEST_F(TranscriptOperationsTest, CancelMakesTheTabIdleAtOnceStoresNothingAndTheNextRunStartsAfresh)
+{
+    scripted->hold();
+    const QString lecture = openClip(QStringLiteral("lecture.mp4"));
+    TranscriptActionsPresenter actions;
+    actions.setViewModel(model.get());
+    model->transcribe();
+    drainEvents();
+    ASSERT_TRUE(model->isTranscriptionBusy());
+    ASSERT_TRUE(actions.canCancel()) << "the model download is part of the run";
+
+    actions.cancel();
+
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    EXPECT_FALSE(actions.canCancel());
+    EXPECT_EQ(actions.content(), TranscriptActionsPresenter::Content::Transcribe);
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription cancelled"));
+    EXPECT_FALSE(transcription->isLoadingModel());
+
+    // The load the run waited for ends later; nothing of it reaches the tab or the store.
+    scripted->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted->creations == 1 && !transcription->isLoadingModel(); },
+                                test::waitCeiling()));
+    drainEvents();
+    EXPECT_EQ(model->transcriptionStatus(), QStringLiteral("Transcription cancelled"));
+    EXPECT_EQ(scripted->recognizer->fileRuns, 0);
+    EXPECT_TRUE(storedTexts(lecture).isEmpty());
+
+    model->transcribe();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("2 segments"))) << qPrintable(model->transcriptionStatus());
+    EXPECT_EQ(storedTexts(lecture), (QStringList{QStringLiteral("Heard 1"), QStringLiteral("Heard 2")}));
 }
 
 TEST_F(TranscriptOperationsTest, AFailedModelLoadKeepsItsCauseInTheEndStatus)
@@ -569,7 +635,9 @@ TEST_F(TranscriptOperationsTest, CaptionsThatArriveAfterAnotherVideoOpenedAreSto
 
     const QString second = openClip(QStringLiteral("second.mp4"));
     statuses.clear();
-    ASSERT_TRUE(waitUntilIdle());
+    // The fetch is the first video's: the second shows no spinner while it runs.
+    EXPECT_FALSE(model->isTranscriptionBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts(first).size() == 2; }, test::waitCeiling()));
     drainEvents();
 
     EXPECT_EQ(storedTexts(first), (QStringList{"Caption 1", "Caption 2"}));

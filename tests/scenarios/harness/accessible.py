@@ -50,6 +50,11 @@ class Control:
         return self._has(_pyatspi().STATE_FOCUSED)
 
     @property
+    def active(self):
+        """A window that has the keyboard: what is typed goes to it."""
+        return self._has(_pyatspi().STATE_ACTIVE)
+
+    @property
     def selected(self):
         return self._has(_pyatspi().STATE_SELECTED)
 

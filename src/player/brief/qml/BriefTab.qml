@@ -30,13 +30,55 @@ Item {
         hasAnyProvider: root.hasAnyProvider
     }
 
-    // Kept for the tab's life, so the open sections stay as the user left them.
-    BriefView {
-        objectName: "briefView"
+    ColumnLayout {
         anchors.fill: parent
         visible: presenter.content === BriefTabPresenter.Content.Brief
-        brief: root.displayedBrief
-        onSeekRequested: seconds => root.viewModel.seek(seconds)
+        spacing: 0
+
+        // A regenerate that failed says why above the brief it kept.
+        Rectangle {
+            objectName: "keptBriefFailure"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            visible: presenter.keptBriefFailure !== ""
+            implicitHeight: failureRow.implicitHeight + 16
+            radius: 6
+            color: Qt.rgba(SystemColors.red.r, SystemColors.red.g, SystemColors.red.b, 0.14)
+            border.color: Qt.rgba(SystemColors.red.r, SystemColors.red.g, SystemColors.red.b, 0.5)
+
+            RowLayout {
+                id: failureRow
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+
+                Icon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "exclamationmark.triangle.fill"
+                    size: 14
+                    color: SystemColors.red
+                }
+                Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    objectName: "keptBriefFailureText"
+                    Layout.fillWidth: true
+                    text: presenter.keptBriefFailure
+                    textFormat: Text.PlainText
+                    font: Typography.caption
+                    color: ThemeManager.primaryTextColor
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        // Kept for the tab's life, so the open sections stay as the user left them.
+        BriefView {
+            objectName: "briefView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            brief: root.displayedBrief
+            onSeekRequested: seconds => root.viewModel.seek(seconds)
+        }
     }
 
     ColumnLayout {

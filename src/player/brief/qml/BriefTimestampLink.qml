@@ -21,7 +21,7 @@ AbstractButton {
         text: root.linkText
         textFormat: Text.PlainText
         font: Typography.monospaced(Typography.caption)
-        color: SystemColors.accent
+        color: ThemeManager.accentTextColor
     }
     onClicked: root.seekRequested(root.seconds)
 }

@@ -60,7 +60,7 @@ ColumnLayout {
                 text: root.timeLabel
                 textFormat: Text.PlainText
                 font: Typography.monospaced(Typography.caption)
-                color: ThemeManager.accentColor
+                color: ThemeManager.accentTextColor
             }
 
             TapHandler {
@@ -201,7 +201,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             font.pixelSize: Typography.caption2.pixelSize
             font.underline: toggleHover.hovered
-            color: ThemeManager.accentColor
+            color: ThemeManager.accentTextColor
 
             TapHandler {
                 onTapped: root.editState.showFullText = !root.editState.showFullText

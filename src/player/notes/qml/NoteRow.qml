@@ -64,7 +64,7 @@ Item {
             textFormat: Text.PlainText
             font.family: "monospace"
             font.pixelSize: Typography.caption.pixelSize
-            color: ThemeManager.accentColor
+            color: ThemeManager.accentTextColor
             topPadding: 2
 
             TapHandler {

@@ -93,7 +93,7 @@ ScrollView {
                     text: "Import subtitle file (.srt, .vtt, .ass)"
                     textFormat: Text.PlainText
                     font: Typography.caption
-                    color: SystemColors.accent
+                    color: ThemeManager.accentTextColor
                 }
             }
             onClicked: root.chooseSubtitleFile()

@@ -6,8 +6,8 @@ import Quillora.Player
 import Quillora.Ui
 
 // The Transcript tab's controls in the side panel's actions row, at its trailing
-// edge: progress while busy, "Transcribe" with the last status, or the segment
-// count with the transcript menu.
+// edge: progress while busy (with Cancel for an on-device run), "Transcribe" with
+// the last status, or the segment count with the transcript menu.
 RowLayout {
     id: root
 
@@ -40,13 +40,22 @@ RowLayout {
         Accessible.name: text
         objectName: "transcriptBusyStatus"
         visible: presenter.content === TranscriptActionsPresenter.Content.Busy
-        Layout.maximumWidth: root.width - 32
+        Layout.maximumWidth: root.width - 32 - (cancelButton.visible ? cancelButton.implicitWidth + root.spacing : 0)
         text: presenter.statusText
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         font: Typography.caption
         color: SystemColors.secondaryLabel
+    }
+    Button {
+        id: cancelButton
+        objectName: "cancelTranscriptionButton"
+        visible: presenter.canCancel
+        text: "Cancel"
+        font: Typography.caption
+        Accessible.name: "Cancel the transcription"
+        onClicked: presenter.cancel()
     }
 
     Text {

@@ -44,7 +44,7 @@ Item {
             text: root.timeLabel
             textFormat: Text.PlainText
             font: Typography.monospaced(Typography.caption)
-            color: SystemColors.accent
+            color: ThemeManager.accentTextColor
         }
         Text {
             Accessible.role: Accessible.StaticText

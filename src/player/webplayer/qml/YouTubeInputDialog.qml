@@ -79,7 +79,7 @@ FocusScope {
                 text: "Playlist detected — will import all videos"
                 textFormat: Text.PlainText
                 font: Typography.caption
-                color: SystemColors.accent
+                color: ThemeManager.accentTextColor
             }
         }
 
