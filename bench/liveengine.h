@@ -217,7 +217,7 @@ private:
     class Factory final : public WhisperRecognizerFactory {
     public:
         explicit Factory(std::shared_ptr<ml::ThreadPool> pool) : m_pool(std::move(pool)) {}
-        QCoro::Task<RecognizerCreation> create(QString) override
+        QCoro::Task<RecognizerCreation> create(QString, ModelLoadControl) override
         {
             co_return RecognizerCreation(std::make_shared<WhisperEngineRecognizer>(SmallEngine::shared().model, m_pool));
         }

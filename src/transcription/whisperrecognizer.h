@@ -186,16 +186,6 @@ public:
 
     virtual QCoro::Task<RecognizerCreation> create(QString variantName, ModelLoadControl control) = 0;
 
-    // The share of a first download done so far, 0 to 1; called on any thread.
-    using DownloadProgress = std::function<void(double fraction)>;
-    // create() that reports its download as it goes. A factory that downloads nothing
-    // reports nothing.
-    virtual QCoro::Task<RecognizerCreation> createReporting(QString variantName, DownloadProgress progress)
-    {
-        Q_UNUSED(progress);
-        return create(std::move(variantName));
-    }
-
     // The factory production code uses: whatever start-up installed, else one whose
     // every creation fails with RecognizerError::Kind::Unavailable.
     static std::shared_ptr<WhisperRecognizerFactory> shared();
