@@ -339,13 +339,14 @@ TEST_F(CoverageExporterTest, LinksInAnExistingBundleFolderAreReplacedNeverWritte
     const CoverageSession coverage = givenElectionNight();
     const QString bundle = destination + QStringLiteral("/Election night");
     const QString outside = home.path() + QStringLiteral("/outside");
-    for (const char *file : {"brief.txt", "quotes.txt", "transcript.txt"})
+    for (const char *file : {"alerts.txt", "brief.txt", "quotes.txt", "transcript.txt"})
         test::writeFile(outside + u'/' + QLatin1String(file), "kept");
     ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/captures")));
     ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/transcripts")));
     const std::pair<QString, QString> links[] = {
         {outside + QStringLiteral("/brief.txt"), bundle + QStringLiteral("/brief.md")},
         {outside + QStringLiteral("/quotes.txt"), bundle + QStringLiteral("/quotes.md")},
+        {outside + QStringLiteral("/alerts.txt"), bundle + QStringLiteral("/alerts.md")},
         {outside + QStringLiteral("/not-yet-there.json"), bundle + QStringLiteral("/metadata.json")},
         {outside + QStringLiteral("/transcript.txt"), bundle + QStringLiteral("/transcripts/CBS Live.md")},
         {outside + QStringLiteral("/captures"), bundle + QStringLiteral("/captures")},
@@ -363,12 +364,13 @@ TEST_F(CoverageExporterTest, LinksInAnExistingBundleFolderAreReplacedNeverWritte
     EXPECT_EQ(test::readFile(bundle + QStringLiteral("/quotes.md")),
               test::readFile(test::fixturePath("live/bundle/Election night/quotes.md")));
     EXPECT_TRUE(QFileInfo::exists(bundle + QStringLiteral("/captures/CBS Live_42s_AAAA.png")));
-    const std::map<QString, QByteArray> untouched = {{QStringLiteral("brief.txt"), "kept"},
+    const std::map<QString, QByteArray> untouched = {{QStringLiteral("alerts.txt"), "kept"},
+                                                     {QStringLiteral("brief.txt"), "kept"},
                                                      {QStringLiteral("quotes.txt"), "kept"},
                                                      {QStringLiteral("transcript.txt"), "kept"}};
     EXPECT_EQ(filesBelow(outside), untouched) << "nothing outside is written, replaced or made";
     EXPECT_EQ(QDir(bundle).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{"brief.md", "captures", "metadata.json", "quotes.md", "transcripts"}))
+              (QStringList{"alerts.md", "brief.md", "captures", "metadata.json", "quotes.md", "transcripts"}))
         << "no temporary file is left";
 }
 
