@@ -25,6 +25,20 @@ struct SessionItem {
     static SessionItem note(double time, QString text) { return {QUuid::createUuid(), time, Kind::note, std::move(text), {}}; }
     static SessionItem capture(double time, QImage image) { return {QUuid::createUuid(), time, Kind::capture, {}, std::move(image)}; }
     static SessionItem mark(double time) { return {QUuid::createUuid(), time, Kind::mark, {}, {}}; }
+
+    // "note", "capture" or "mark": the kind as the view and the session's journal name it.
+    static QString kindName(Kind kind)
+    {
+        switch (kind) {
+        case Kind::note:
+            return QStringLiteral("note");
+        case Kind::capture:
+            return QStringLiteral("capture");
+        case Kind::mark:
+            break;
+        }
+        return QStringLiteral("mark");
+    }
 };
 
 } // namespace quillora

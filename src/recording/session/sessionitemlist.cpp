@@ -3,22 +3,6 @@
 #include "recording/session/sessiontime.h"
 
 namespace quillora {
-namespace {
-
-QString kindName(SessionItem::Kind kind)
-{
-    switch (kind) {
-    case SessionItem::Kind::note:
-        return QStringLiteral("note");
-    case SessionItem::Kind::capture:
-        return QStringLiteral("capture");
-    case SessionItem::Kind::mark:
-        break;
-    }
-    return QStringLiteral("mark");
-}
-
-} // namespace
 
 int SessionItemList::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
@@ -35,7 +19,7 @@ QVariant SessionItemList::data(const QModelIndex &index, int role) const
     case TimeTextRole:
         return formatSessionTime(item.time);
     case KindRole:
-        return kindName(item.kind);
+        return SessionItem::kindName(item.kind);
     case TextRole:
         return item.text;
     case ImageRole:

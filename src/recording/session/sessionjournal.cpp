@@ -15,23 +15,10 @@ namespace {
 
 const QString notesFile = QStringLiteral("notes.json");
 
-QString kindName(SessionItem::Kind kind)
-{
-    switch (kind) {
-    case SessionItem::Kind::note:
-        return QStringLiteral("note");
-    case SessionItem::Kind::capture:
-        return QStringLiteral("capture");
-    case SessionItem::Kind::mark:
-        break;
-    }
-    return QStringLiteral("mark");
-}
-
 std::optional<SessionItem::Kind> kindNamed(const QString &name)
 {
     for (const SessionItem::Kind kind : {SessionItem::Kind::note, SessionItem::Kind::capture, SessionItem::Kind::mark}) {
-        if (kindName(kind) == name)
+        if (SessionItem::kindName(kind) == name)
             return kind;
     }
     return std::nullopt;
@@ -57,7 +44,7 @@ bool write(const SessionFolder &folder, const QList<SessionItem> &items)
     QJsonArray list;
     for (const SessionItem &item : items) {
         QJsonObject entry{{QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
-                          {QStringLiteral("kind"), kindName(item.kind)},
+                          {QStringLiteral("kind"), SessionItem::kindName(item.kind)},
                           {QStringLiteral("time"), item.time}};
         if (item.kind == SessionItem::Kind::note)
             entry.insert(QStringLiteral("text"), item.text);

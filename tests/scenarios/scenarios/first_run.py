@@ -5,6 +5,7 @@ import re
 
 from harness import entry
 from harness.media import make_video
+from harness.opening import open_through_the_dialog
 
 TIME_LABEL = r"^(\d+):(\d\d) / 0:20$"
 
@@ -20,14 +21,6 @@ def go_through_the_first_run_pages(s):
     s.click(name="Next", role="push button")
     s.click(name="Skip — I'll set up later", role="push button")
     s.click(name="Get Started", role="push button")
-
-
-def open_through_the_dialog(s, path):
-    s.click(name="Open Video", role="push button")
-    dialog = s.window(name="Open Video")
-    s.type_into(s.wait_for(role="text", name="File name:", within=dialog), path)
-    s.press("Return")
-    s.wait_gone(role="dialog", name="Open Video")
 
 
 @entry("a_study_session_survives_a_restart")

@@ -6,6 +6,7 @@ import re
 
 from harness import entry
 from harness.media import make_video, write_subtitles
+from harness.opening import open_through_the_dialog
 
 # What the provider finds in a transcript: each name wherever a line of it says it.
 ENTITIES = [("Ada Lovelace", "person"), ("Analytical Engine", "product"), ("Charles Babbage", "person")]
@@ -44,14 +45,6 @@ def store_a_key(s, key):
     s.wait_for(name="Key saved to keyring", within=sections)
     s.press("Escape")
     s.wait_gone(name="Key saved to keyring")
-
-
-def open_through_the_dialog(s, path):
-    s.click(name="Open Video", role="push button")
-    dialog = s.window(name="Open Video")
-    s.type_into(s.wait_for(role="text", name="File name:", within=dialog), path)
-    s.press("Return")
-    s.wait_gone(role="dialog", name="Open Video")
 
 
 def synthesis_requests(provider):
