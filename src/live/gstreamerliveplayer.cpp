@@ -1,5 +1,6 @@
 #include "live/gstreamerliveplayer.h"
 
+#include "live/displaytick.h"
 #include "live/livelogging.h"
 
 namespace quillora {
@@ -31,6 +32,7 @@ GStreamerLivePlayer::GStreamerLivePlayer(QObject *parent) : LivePlayer(parent)
     m_player.setAudioOutput(&m_audioOutput);
     m_player.setVideoOutput(&m_frames);
     connect(&m_frames, &QVideoSink::videoFrameChanged, this, &GStreamerLivePlayer::takeFrame);
+    connect(&DisplayTick::shared(), &DisplayTick::ticked, this, &GStreamerLivePlayer::showWaitingFrame);
     // The error text can name the source, whose address may hold a token: only the kind is logged.
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         qCWarning(lcLive) << "the stream player failed:" << error;
@@ -48,6 +50,7 @@ void GStreamerLivePlayer::setSource(const QUrl &url)
 {
     m_latestFrame = QVideoFrame();
     m_frameCount = 0;
+    m_frameWaiting = false;
     m_player.setSource(url);
 }
 
@@ -124,10 +127,19 @@ void GStreamerLivePlayer::takeFrame(const QVideoFrame &frame)
     const bool first = !m_latestFrame.isValid();
     m_latestFrame = frame;
     ++m_frameCount;
-    if (QVideoSink *shown = displaySink())
-        shown->setVideoFrame(frame);
+    m_frameWaiting = true;
+    DisplayTick::shared().request();
     if (first)
         Q_EMIT firstFrameArrived();
+}
+
+void GStreamerLivePlayer::showWaitingFrame()
+{
+    if (!m_frameWaiting)
+        return;
+    m_frameWaiting = false;
+    if (QVideoSink *shown = displaySink())
+        shown->setVideoFrame(m_latestFrame);
 }
 
 } // namespace quillora

@@ -12,7 +12,8 @@ namespace quillora {
 
 // A live stream played through QtMultimedia on the GStreamer backend: one QMediaPlayer,
 // its audio output (created muted, at volume 1.0) and a video sink that keeps the
-// newest frame and forwards each frame to the registered display sink.
+// newest frame and hands it to the registered display sink on the shared display beat
+// (displaytick.h), so the window redraws at the beat's rate however many streams play.
 // NOTE: GStreamer stops the pipeline when the GUI thread stalls for about 0.4 s while
 // it plays, so frame conversion and encoding happen on workers (see framepng.h).
 class GStreamerLivePlayer final : public LivePlayer {
@@ -38,6 +39,7 @@ public:
 
 private:
     void takeFrame(const QVideoFrame &frame);
+    void showWaitingFrame();
     // The sink registered last and not released yet, if it still exists.
     QVideoSink *displaySink();
 
@@ -47,6 +49,8 @@ private:
     QMediaPlayer m_player;
     QVideoFrame m_latestFrame;
     quint64 m_frameCount = 0;
+    // A frame has come since the display sink was last handed one.
+    bool m_frameWaiting = false;
     // The registered sinks, oldest first: a surface shown while another still shows the
     // stream (the focus view made before the grid hides) takes the picture, and gives
     // it back to the one before when it is released.

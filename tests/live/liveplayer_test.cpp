@@ -1,3 +1,4 @@
+#include "live/displaytick.h"
 #include "live/framepng.h"
 #include "live/gstreamerliveplayer.h"
 
@@ -6,6 +7,7 @@
 #include "support/waitceiling.h"
 #include "transcription/sources/awaittask.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QSignalSpy>
@@ -13,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace quillora {
 namespace {
@@ -178,6 +183,70 @@ TEST_F(LivePlayerTest, ThePictureGoesBackToTheSurfaceBeforeWhenANewerOneIsReleas
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 10; }, test::waitCeiling())) << "the shown surface froze";
         EXPECT_EQ(other.count(), 0) << "a surface no longer shown took pictures";
     }
+}
+
+// Five players on five loopback streams, each showing on its own sink, as the live
+// monitor's grid has them.
+class FiveLivePlayersTest : public test::TempHomeTest {
+protected:
+    static constexpr int kPlayers = 5;
+
+    // Plays every stream until each has its first frame; false when one gives none.
+    bool playAll()
+    {
+        for (GStreamerLivePlayer &player : players) {
+            streams.push_back(test::LiveStreamFixture::live());
+            if (!streams.back())
+                return false;
+            player.setSource(QUrl(streams.back()->playlistUrl()));
+            player.play();
+        }
+        return QTest::qWaitFor(
+            [&] { return std::ranges::all_of(players, [](const auto &player) { return player.hasFrame(); }); },
+            test::waitCeiling());
+    }
+
+    std::vector<std::unique_ptr<test::LiveStreamFixture>> streams;
+    std::array<GStreamerLivePlayer, kPlayers> players;
+    std::array<QVideoSink, kPlayers> sinks;
+};
+
+TEST_F(FiveLivePlayersTest, TheirPicturesReachTheScreenTogetherOnOneBeat)
+{
+    ASSERT_TRUE(playAll()) << "a stream gave no frame";
+
+    // Every hand-over is timed; those of one beat come within a few milliseconds.
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<double> handedAtMs;
+    std::array<int, kPlayers> changes{};
+    std::array<QVideoFrame, kPlayers> shown;
+    for (int i = 0; i < kPlayers; ++i) {
+        QObject::connect(&sinks[size_t(i)], &QVideoSink::videoFrameChanged, &sinks[size_t(i)],
+                         [&, i](const QVideoFrame &frame) {
+                             handedAtMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+                             if (frame != shown[size_t(i)])
+                                 ++changes[size_t(i)];
+                             shown[size_t(i)] = frame;
+                         });
+        players[size_t(i)].setDisplaySink(&sinks[size_t(i)]);
+    }
+
+    // Every stream's picture keeps moving on...
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::ranges::all_of(changes, [](int n) { return n >= 12; }); },
+                                test::waitCeiling()))
+        << "a stream's picture froze";
+
+    // ...while the window is handed pictures at no more moments than the beat has.
+    std::ranges::sort(handedAtMs);
+    int moments = 0;
+    for (size_t k = 0; k < handedAtMs.size(); ++k) {
+        if (k == 0 || handedAtMs[k] - handedAtMs[k - 1] > 10.0)
+            ++moments;
+    }
+    const double spanMs = handedAtMs.back() - handedAtMs.front();
+    EXPECT_LE(moments, int(spanMs / DisplayTick::kIntervalMs) + 2)
+        << handedAtMs.size() << " pictures over " << spanMs << " ms";
 }
 
 } // namespace
