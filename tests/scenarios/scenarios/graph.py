@@ -8,6 +8,8 @@ from harness import entry
 from harness.media import make_video, write_subtitles
 from harness.opening import open_through_the_dialog
 
+from .provider_keys import enter_key, settings_page
+
 # What the provider finds in a transcript: each name wherever a line of it says it.
 ENTITIES = [("Ada Lovelace", "person"), ("Analytical Engine", "product"), ("Charles Babbage", "person")]
 
@@ -32,17 +34,7 @@ def shown_seconds(s):
 def store_a_key(s, key):
     """Types a provider's key into Settings and saves it, as a new user does before asking for a brief."""
     s.click(name="Settings", role="push button")
-    sections = s.wait_for(role="panel", predicate=lambda c: any(child.name == "Appearance" for child in c.children()))
-    # A key's field is under its provider's name (a password field has no name of its own on the bus).
-    s.scroll_into_view(sections, s.scroll_to(sections, name="OpenAI", role="label"))
-    provider = s.wait_still(lambda: s.find(name="OpenAI", role="label", within=sections), "the settings")
-    field = s.below(provider, role="password text")
-    s.type_into(field, key)
-    # The button beside the field says "Update" once the field holds a key.
-    s.click(s.nearest(field, name_like="^(Save|Update)$", role="push button"))
-    # The keyring's answer is said under the keys.
-    s.scroll_to(sections, name_like="^Key (not )?saved")
-    s.wait_for(name="Key saved to keyring", within=sections)
+    enter_key(s, settings_page(s), "OpenAI", key)
     s.press("Escape")
     s.wait_gone(name="Key saved to keyring")
 

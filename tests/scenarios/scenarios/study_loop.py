@@ -8,6 +8,8 @@ import subprocess
 from harness import entry
 from harness.media import make_video, write_subtitles
 
+from .provider_keys import enter_key, key_field, settings_page
+
 ANTHROPIC_KEY = "sk-ant-scenario-0123456789abcdef"
 OPENAI_KEY = "sk-scenario-openai-9876543210"
 KEYRING_SERVICE = "com.quillora.apikeys"
@@ -37,22 +39,6 @@ def stored_key(s, account):
         return ""
 
 
-def key_field(s, settings, provider):
-    """The key field of `provider`'s block, scrolled into view: the password field under its title. Qt 6.4
-    gives a password field's accessible name to no one, so the title above it is what finds it."""
-    panel = s.wait_for(role="panel", within=settings)
-    title = s.scroll_to(panel, role="label", name=provider, within=settings)
-    return s.scroll_into_view(panel, s.below(title, role="password text", within=settings))
-
-
-def type_key(s, settings, field, key):
-    """Clicks into a key field and types `key`. A password field tells the bus nothing of its focus, so what
-    is awaited is the window having the keyboard; the keyring's copy then shows the key arrived whole."""
-    s.click(field)
-    s.wait_until(lambda: settings.active, "the settings window to have the keyboard")
-    s.type(key)
-
-
 def open_settings(s):
     s.press("ctrl+comma")
     return s.window(name="Quillora Settings")
@@ -77,15 +63,10 @@ def keys_saved_in_settings_bring_the_brief_without_a_restart(s):
         s.expect_text("^Add an API key in Settings to generate briefs$")
 
     with s.step("Ctrl+, ; the Anthropic key saved with Return, the OpenAI key with Save"):
-        settings = open_settings(s)
-        field = key_field(s, settings, "Anthropic")
-        type_key(s, settings, field, ANTHROPIC_KEY)
-        s.press("Return")
-        s.expect_text("^Key saved to keyring$")
+        page = settings_page(s, within=open_settings(s))
+        enter_key(s, page, "Anthropic", ANTHROPIC_KEY, save_with="Return")
         s.wait_until(lambda: stored_key(s, "anthropic-api-key") == ANTHROPIC_KEY, "the Anthropic key in the keyring")
-        openai = key_field(s, settings, "OpenAI")
-        type_key(s, settings, openai, OPENAI_KEY)
-        s.click(s.nearest(openai, name="Save", role="push button"))
+        enter_key(s, page, "OpenAI", OPENAI_KEY)
         s.wait_until(lambda: stored_key(s, "openai-api-key") == OPENAI_KEY, "the OpenAI key in the keyring")
         s.screenshot("keys-saved")
         close_settings(s)
@@ -102,8 +83,7 @@ def keys_saved_in_settings_bring_the_brief_without_a_restart(s):
         s.app.start(video)
         assert stored_key(s, "anthropic-api-key") == ANTHROPIC_KEY
         assert stored_key(s, "openai-api-key") == OPENAI_KEY
-        settings = open_settings(s)
-        key_field(s, settings, "Anthropic")
+        key_field(s, settings_page(s, within=open_settings(s)), "Anthropic")
         s.screenshot("keys-after-restart")
         for control in s.find_all(predicate=lambda c: True):
             shown = f"{control.name} {control.text}"
