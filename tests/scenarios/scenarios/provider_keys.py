@@ -32,10 +32,27 @@ def in_view_and_still(s, page, control, what):
     raise ScenarioFailure(f"{what} did not come to rest in view")
 
 
+def toward_the_top(s, page, control):
+    """Turns the wheel until `control` lies in the upper half of the page, or the page scrolls no further,
+    so that what stands under it is in view too: the bus lists only what the page shows."""
+    x, y = page.center
+    _, page_top, _, page_height = page.extents
+    for _ in range(20):
+        settled(s, page)
+        top = control.extents[1]
+        if top <= page_top + page_height / 2:
+            return
+        s.input.wheel(x, y, -1)
+        settled(s, page)
+        if control.extents[1] == top:
+            return  # the page's end
+
+
 def key_field(s, page, provider):
     """The key field under `provider`'s title (the bus gives a password field no name), whole in view with
     the page at rest."""
     title = in_view_and_still(s, page, s.scroll_to(page, name=provider, role="label", within=page), provider)
+    toward_the_top(s, page, title)
     field = s.below(title, role="password text", within=page)
     return in_view_and_still(s, page, field, f"{provider}'s key field")
 
