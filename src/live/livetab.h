@@ -129,7 +129,6 @@ public:
     // Clears the player, ends the alert scan, ffmpeg and any try to reconnect, and
     // stores the session as ended.
     void stop();
-    bool isStopped() const { return m_stopped; }
 
     // Run every kStalledPictureTime while playing: no frame since the last run loses
     // the stream, which is then tried again.

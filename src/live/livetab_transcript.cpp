@@ -5,7 +5,6 @@
 #include "live/livelogging.h"
 #include "store/appdatabase.h"
 #include "store/recordstamps.h"
-#include "transcription/whispermodel.h"
 
 #include <algorithm>
 #include <cmath>

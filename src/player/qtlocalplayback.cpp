@@ -115,9 +115,14 @@ void QtLocalPlayback::seek(double seconds)
         restartInFreshPipeline(target, Restart{playing, float(m_player.playbackRate())});
         return;
     }
-    m_pendingSeekMs = target;
+    beginPendingSeek(target);
+}
+
+void QtLocalPlayback::beginPendingSeek(qint64 positionMs)
+{
+    m_pendingSeekMs = positionMs;
     m_seekChecks = 0;
-    m_player.setPosition(target);
+    m_player.setPosition(positionMs);
     m_seekCheck.start();
 }
 
@@ -132,10 +137,7 @@ void QtLocalPlayback::restartInFreshPipeline(qint64 positionMs, Restart then)
     // Paused until it stands there: a pipeline that never played takes the position
     // safely, and shows the picture of it.
     m_player.pause();
-    m_pendingSeekMs = positionMs;
-    m_seekChecks = 0;
-    m_player.setPosition(positionMs);
-    m_seekCheck.start();
+    beginPendingSeek(positionMs);
 }
 
 void QtLocalPlayback::endRestart()

@@ -48,6 +48,8 @@ private:
     };
     void restartInFreshPipeline(qint64 positionMs, Restart then);
     void endRestart();
+    // Asks for `positionMs` and checks until the player stands there.
+    void beginPendingSeek(qint64 positionMs);
 
     QMediaPlayer m_player;
     QAudioOutput m_audioOutput;

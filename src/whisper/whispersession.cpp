@@ -69,11 +69,6 @@ const std::vector<float> &WhisperSession::encodeWindow(const float *mel, size_t 
     return encoded;
 }
 
-std::vector<float> WhisperSession::languageProbabilities()
-{
-    return languageProbabilities(m_decoder).front();
-}
-
 std::vector<std::vector<float>> WhisperSession::languageProbabilities(Decoder &decoder)
 {
     const SpecialTokens &s = m_model->tokenizer().special();

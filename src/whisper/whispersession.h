@@ -67,8 +67,6 @@ public:
     const std::vector<float> &encodeWindow(const float *mel, size_t stride, size_t first,
                                            size_t frames = MelFrontEnd::kWindowFrames);
     Decoder &decoder() { return m_decoder; }
-    // Language probabilities over the vocabulary's language tokens for the encoded window.
-    std::vector<float> languageProbabilities();
     WindowDecode decodeWindow(std::span<const int> prompt, float temperature, const DecodingOptions &options,
                               const std::vector<int> &suppressList, const std::function<bool()> &isCancelled);
 

@@ -16,7 +16,6 @@ namespace quillora {
 class ProviderFailures {
 public:
     void add(const QString &providerName, const AIProviderError &error);
-    bool isEmpty() const { return m_reasons.isEmpty(); }
     // "Anthropic: Rate limited (429); OpenAI: HTTP 500: …"; none when nothing failed.
     std::optional<QString> text() const;
 
