@@ -73,7 +73,7 @@ std::optional<WhisperCppPeer::DetectedLanguage> WhisperCppPeer::detectLanguage(c
                                                                               size_t threads)
 {
     const auto run = runProcess({m_build.program("whisper-cli"), "-m", m_model, "-f", wavPath, "-t",
-                                 std::to_string(threads), "-l", "auto", "-dl"});
+                                 std::to_string(threads), "-l", "auto", "-dl", "-nfa"});
     const std::string label = "auto-detected language: ";
     const size_t at = run.text.find(label);
     char code[16] = {};

@@ -32,6 +32,9 @@ public:
     // whisper-cli's language detection over a 16 kHz WAV file: the encoder on the
     // first 30 s, one decoder step from <|startoftranscript|>, and the softmax over
     // the language tokens, whose largest probability and language it prints.
+    // Its flash attention is off here: that keeps scores and values in F16 and
+    // moves the probability by several percent on the bench's random weights, so
+    // the check would no longer show whether both engines hold the same weights.
     struct DetectedLanguage {
         std::string code;
         double probability = 0;
