@@ -16,6 +16,10 @@ Result<std::unique_ptr<Connection>, StoreError> Connection::open(const QString &
         return Failure{error};
     }
     sqlite3_extended_result_codes(db, 1);
+    // Another program reading the file (a backup, the sqlite3 shell) holds its
+    // lock for a moment; a write waits that moment out instead of failing with
+    // "database is locked".
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     std::unique_ptr<Connection> connection(new Connection(db));

@@ -26,6 +26,9 @@ class Connection {
 public:
     // Opens (creating when missing) the file with foreign keys on and double-quoted
     // string literals off, the configuration every Quillora database runs with.
+    // Where another connection holds the file, a statement waits up to
+    // `kBusyTimeoutMilliseconds` for it.
+    static constexpr int kBusyTimeoutMilliseconds = 10'000;
     static Result<std::unique_ptr<Connection>, StoreError> open(const QString &path);
     ~Connection();
     Connection(const Connection &) = delete;
