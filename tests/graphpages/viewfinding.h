@@ -9,7 +9,8 @@
 namespace quillora::test {
 
 // Every object named `name` below `root`, searching both the object tree and the
-// visual tree (popups and delegates sit in the one or the other).
+// visual tree (popups and delegates sit in the one or the other), but not inside
+// a web view.
 inline QList<QObject *> allNamed(QObject *root, const QString &name)
 {
     QList<QObject *> found;
@@ -20,6 +21,11 @@ inline QList<QObject *> allNamed(QObject *root, const QString &name)
         seen.insert(object);
         if (object->objectName() == name)
             found << object;
+        // A web view's own items are the web engine's, none of them named by a page;
+        // and its library is built without type information, which a sanitized
+        // build's type check cannot read.
+        if (object->inherits("QQuickWebEngineView"))
+            return;
         for (QObject *child : object->children())
             visit(child);
         if (auto *item = qobject_cast<QQuickItem *>(object))

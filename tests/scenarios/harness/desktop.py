@@ -65,9 +65,11 @@ class Desktop:
             os.makedirs(env[folder], exist_ok=True)
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         os.makedirs(os.path.join(home, "Documents"), exist_ok=True)
-        # One list of GStreamer's plugins for the whole test run, as the other tests share it.
-        if "GST_REGISTRY" in os.environ:
-            env["GST_REGISTRY"] = os.environ["GST_REGISTRY"]
+        # One list of GStreamer's plugins for the whole test run, as the other tests share it;
+        # the sanitized build's options reach the application as they reach every other test.
+        for variable in ("GST_REGISTRY", "ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if variable in os.environ:
+                env[variable] = os.environ[variable]
         return env
 
     def _spawn(self, name, arguments, **kwargs):
