@@ -10,6 +10,8 @@ export CCACHE_NOHASHDIR ?= 1
 # The sanitizer build keeps a folder of its own beside the normal one.
 SANITIZE_BUILD_DIR ?= $(BUILD_DIR)-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# It runs about three times slower, so its tests wait that much longer for what they wait on.
+SANITIZE_TIME_FACTOR = 3
 
 .PHONY: run test build deps configure bench sanitize
 
@@ -27,9 +29,10 @@ test: build
 sanitize: deps
 	cmake -S . -B "$(SANITIZE_BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DQUILLORA_TEST_TIME_FACTOR=$(SANITIZE_TIME_FACTOR)
 	cmake --build "$(SANITIZE_BUILD_DIR)" -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	QUILLORA_TEST_TIME_FACTOR=$(SANITIZE_TIME_FACTOR) ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/test-suite --test-dir "$(SANITIZE_BUILD_DIR)" --output-on-failure -j $(JOBS) --timeout 1800
 
 # The benchmark programs stay in the build folder's configuration from then on.
