@@ -169,16 +169,21 @@ def sound_goes_on(s, when):
     sound_is_heard(s, f"still {when}")
 
 
+def open_plain_lecture(s, seconds):
+    """A returning user opens a video with nothing beside it, from the command line."""
+    s.skip_onboarding()
+    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=seconds)
+    s.app.start(video)
+    s.wait_for(name="lecture", role="label")
+
+
 def silence_is_heard(s, when):
     s.wait_until(lambda: monitor_level(s) < 0.001, f"the speakers to fall silent {when}")
 
 
 @entry("the_sound_goes_on_after_a_pause_and_a_seek")
 def the_sound_goes_on_after_a_pause_and_a_seek(s):
-    s.skip_onboarding()
-    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=40)
-    s.app.start(video)
-    s.wait_for(name="lecture", role="label")
+    open_plain_lecture(s, seconds=40)
 
     with s.step("the tone plays until the first pause"):
         sound_is_heard(s, "before the first pause")
@@ -205,10 +210,7 @@ def the_sound_goes_on_after_a_pause_and_a_seek(s):
 
 @entry("shortcuts_work_wherever_the_focus_is")
 def shortcuts_work_wherever_the_focus_is(s):
-    s.skip_onboarding()
-    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=30)
-    s.app.start(video)
-    s.wait_for(name="lecture", role="label")
+    open_plain_lecture(s, seconds=30)
     s.type_into(s.wait_for(role="text", name="Note"), "A point to look up")
     s.press("Return")
     s.expect_text("^A point to look up$")
