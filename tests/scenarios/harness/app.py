@@ -36,7 +36,7 @@ class Quillora:
         log = open(os.path.join(self._artifacts, f"quillora-{self._starts}.log"), "wb")
         # Started from the home folder, as a desktop launcher starts it.
         self._process = subprocess.Popen([self._binary, *arguments], env=env, cwd=self._desktop.home, stdout=log,
-                                         stderr=subprocess.STDOUT, start_new_session=True)
+                                         stderr=subprocess.STDOUT, process_group=0)
         self.accessible = Application("Quillora", pid=self._process.pid)
         wait_until(lambda: self._main_window_showing(), "Quillora's main window",
                    on_timeout=self._exit_note)

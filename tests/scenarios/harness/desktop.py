@@ -75,7 +75,10 @@ class Desktop:
     def _spawn(self, name, arguments, **kwargs):
         log = open(os.path.join(self.artifacts, f"{name}.log"), "wb")
         kwargs.setdefault("stdout", log)
-        process = subprocess.Popen(arguments, env=self.env, stderr=log, start_new_session=True, **kwargs)
+        # A process group of its own, to be stopped with all it starts, but the run's session: the
+        # kernel schedules each session as a group of its own, and on cores kept busy a new session's
+        # first process could wait minutes to run at all.
+        process = subprocess.Popen(arguments, env=self.env, stderr=log, process_group=0, **kwargs)
         self._children.append((name, process))
         return process
 

@@ -21,7 +21,7 @@ class FakeHub:
             arguments += ["--throttle-ms", str(throttle_ms)]
         os.makedirs(folder, exist_ok=True)
         self._process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                         start_new_session=True)
+                                         process_group=0)
         line = self._process.stdout.readline().decode().split()
         if len(line) != 2 or line[0] != "endpoint":
             raise RuntimeError("the model hub on the loopback did not start")
