@@ -3,6 +3,7 @@ application through a provider, the Graph page clicked with the pointer, an enti
 videos, and a jump from one of them to its moment in its video."""
 import os
 import re
+import time
 
 from harness import entry
 from harness.media import make_video, write_subtitles
@@ -23,7 +24,10 @@ VIDEOS = {
                       (13, 16, "Charles Babbage kept on drawing.")],
 }
 
-TIME_LABEL = r"^(\d+):(\d\d) / 0:20$"
+# Long enough that the second video still plays on from its mention's moment when a busy machine lets the
+# scenario look only many seconds after the jump.
+VIDEO_SECONDS = 40
+TIME_LABEL = rf"^(\d+):(\d\d) / 0:{VIDEO_SECONDS}$"
 
 
 def shown_seconds(s):
@@ -118,7 +122,7 @@ def a_node_clicked_shows_its_mentions_and_jumps_to_one(s):
     provider.entities = ENTITIES
     paths = {}
     for title, cues in VIDEOS.items():
-        paths[title] = make_video(os.path.join(s.home, "Documents", f"{title}.mp4"), seconds=20)
+        paths[title] = make_video(os.path.join(s.home, "Documents", f"{title}.mp4"), seconds=VIDEO_SECONDS)
         write_subtitles(os.path.join(s.home, "Documents", f"{title}.srt"), cues)
     s.app.start()
 
@@ -158,8 +162,15 @@ def a_node_clicked_shows_its_mentions_and_jumps_to_one(s):
 
     with s.step("jump to the mention in the second video"):
         second = next(m for m in mentions(s) if m.description.startswith("[0:12] "))
+        clicked = time.monotonic()
         s.click(second)
         s.wait_gone(name="Graph drawing")
         s.wait_for(name="engines-two", role="label")
-        s.wait_until(lambda: 12 <= shown_seconds(s) <= 15, "the second video to show 0:12")
+
+        # The video plays on from where it jumped to, and cannot run ahead of the clock: a position past
+        # the seconds since the click says it started at the mention, however late the look comes.
+        def played_from_the_mention():
+            shown = shown_seconds(s)
+            return shown >= 12 and shown > time.monotonic() - clicked
+        s.wait_until(played_from_the_mention, "the second video to show 0:12 and play on from there")
         s.screenshot("jumped")
