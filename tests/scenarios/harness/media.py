@@ -1,16 +1,35 @@
 """Media files a user might open, made with ffmpeg when a scenario needs them."""
 
+import os
 import subprocess
 
 
+# Longer videos repeat this much of their picture and tone: encoding each second costs a tenth
+# of a CPU-second, copying it next to nothing.
+ENCODED_SECONDS = 20
+
+
 def make_video(path, seconds=20, tone_hz=440, size="640x360"):
-    """A video with a moving test picture (its frame counter changes every frame) and a tone."""
+    """A video with a moving test picture (its frame counter changes every frame) and a tone. One longer
+    than ENCODED_SECONDS repeats its start, copied, so that a scenario can have a video that plays on for
+    as long as a slow machine may take without paying to encode it."""
+    encoded = min(seconds, ENCODED_SECONDS)
+    first = path if encoded == seconds else f"{path}.start.mp4"
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
-                    "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25:duration={seconds}",
-                    "-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate=48000:duration={seconds}",
+                    "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25:duration={encoded}",
+                    "-f", "lavfi", "-i", f"sine=frequency={tone_hz}:sample_rate=48000:duration={encoded}",
                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                    path], check=True)
+                    first], check=True)
+    if first != path:
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-stream_loop", "-1", "-i", first,
+                        "-c", "copy", "-t", str(seconds), path], check=True)
+        os.remove(first)
     return path
+
+
+def time_label(seconds):
+    """A length as the controls bar shows it: minutes and two-digit seconds."""
+    return f"{seconds // 60}:{seconds % 60:02d}"
 
 
 def write_subtitles(path, cues):

@@ -43,9 +43,11 @@ def a_study_session_survives_a_restart(s):
         s.wait_for(name_like="^Play", role="push button")
         paused_at = shown_seconds(s)
         s.press("Right")
-        s.wait_until(lambda: shown_seconds(s) == min(paused_at + 5, 20), "Right to seek 5 s ahead")
+        # A busy machine may let the video reach its last seconds first; Right then stops at the end.
+        ahead = min(paused_at + 5, 20)
+        s.wait_until(lambda: shown_seconds(s) == ahead, "Right to seek 5 s ahead")
         s.press("Left")
-        s.wait_until(lambda: shown_seconds(s) == paused_at, "Left to seek 5 s back")
+        s.wait_until(lambda: shown_seconds(s) == ahead - 5, "Left to seek 5 s back")
 
     with s.step("type two notes"):
         note_field = s.wait_for(role="text", name="Note")

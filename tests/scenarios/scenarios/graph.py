@@ -6,7 +6,7 @@ import re
 import time
 
 from harness import entry
-from harness.media import make_video, write_subtitles
+from harness.media import make_video, time_label, write_subtitles
 from harness.opening import open_through_the_dialog
 
 from .provider_keys import enter_key, settings_page
@@ -26,8 +26,8 @@ VIDEOS = {
 
 # Long enough that the second video still plays on from its mention's moment when a busy machine lets the
 # scenario look only many seconds after the jump.
-VIDEO_SECONDS = 40
-TIME_LABEL = rf"^(\d+):(\d\d) / 0:{VIDEO_SECONDS}$"
+VIDEO_SECONDS = 120
+TIME_LABEL = rf"^(\d+):(\d\d) / {time_label(VIDEO_SECONDS)}$"
 
 
 def shown_seconds(s):

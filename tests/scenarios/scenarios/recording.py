@@ -46,8 +46,9 @@ def a_meeting_window_is_mirrored_and_recorded_with_its_sound(s):
     s.skip_onboarding()
     s.open_window("Weekly Sync — Meeting", application="Meeting", size=(800, 500))
     # The call's voice and the person's own, each into the sink it is heard from.
-    s.play(make_tone(os.path.join(s.home, "call.wav"), seconds=50, tone_hz=440), into="quillora_test_speakers")
-    s.play(make_tone(os.path.join(s.home, "voice.wav"), seconds=50, tone_hz=880), into="quillora_test_mic_feed")
+    # Both play on for longer than a busy machine takes to record the session.
+    s.play(make_tone(os.path.join(s.home, "call.wav"), seconds=300, tone_hz=440), into="quillora_test_speakers")
+    s.play(make_tone(os.path.join(s.home, "voice.wav"), seconds=300, tone_hz=880), into="quillora_test_mic_feed")
     s.app.start()
 
     with s.step("open the session window and choose the meeting's window from the list"):
@@ -154,7 +155,7 @@ def a_link_nothing_opens_is_offered_for_copying(s):
 @entry("a_session_killed_with_a_note_is_offered_at_the_next_start")
 def a_session_killed_with_a_note_is_offered_at_the_next_start(s):
     s.skip_onboarding()
-    s.play(make_tone(os.path.join(s.home, "voice.wav"), seconds=50, tone_hz=880), into="quillora_test_mic_feed")
+    s.play(make_tone(os.path.join(s.home, "voice.wav"), seconds=300, tone_hz=880), into="quillora_test_mic_feed")
     s.app.start()
 
     with s.step("start an audio session and type a note"):

@@ -125,7 +125,10 @@ def a_markdown_export_says_where_it_went(s):
         s.type_into(s.wait_for(role="text", name="Note"), "Light becomes sugar")
         s.press("Return")
         s.expect_text("^Light becomes sugar$")
-        s.click(name_like="^Pause", role="push button")
+        # On a busy machine the short video may have played to its end by now.
+        playing = s.find(name_like="^Pause", role="push button")
+        if playing is not None:
+            s.click(playing)
         s.press("ctrl+e")
 
     with s.step("the file is in the export folder and the alert names its full path"):
@@ -183,7 +186,8 @@ def silence_is_heard(s, when):
 
 @entry("the_sound_goes_on_after_a_pause_and_a_seek")
 def the_sound_goes_on_after_a_pause_and_a_seek(s):
-    open_plain_lecture(s, seconds=40)
+    # Long enough to play on through every step however slowly a busy machine takes them.
+    open_plain_lecture(s, seconds=300)
 
     with s.step("the tone plays until the first pause"):
         sound_is_heard(s, "before the first pause")
