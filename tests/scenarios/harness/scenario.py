@@ -244,12 +244,14 @@ class Scenario:
         return self.wait_for(timeout=1, **criteria)
 
     def scroll_into_view(self, over, control, max_turns=60):
-        """Turns the wheel over `over` until `control` lies whole within it and on the screen."""
+        """Turns the wheel over `over` until `control` lies whole within it and on the screen. A turn starts
+        a flick that goes on after it: each look at the control waits for it to come to rest, or turns made
+        while it still moves carry it past, back and forth."""
         x, y = over.center
         _, panel_top, _, panel_height = over.extents
         bottom = min(panel_top + panel_height, self.screen.height)
         for _ in range(max_turns):
-            _, top, _, height = control.extents
+            _, top, _, height = self.wait_still(lambda: control, control.describe()).extents
             if top + height > bottom:
                 self.input.wheel(x, y, -1)
             elif top < panel_top:
