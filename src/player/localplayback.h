@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 namespace quillora {
@@ -41,6 +42,10 @@ Q_SIGNALS:
     // Playback started, paused, stalled or ended, or the position jumped while not
     // playing; the position and rate are worth reading again.
     void stateChanged();
+    // The item cannot be played, or stopped playing, for `reason` in the backend's own
+    // words; it plays no more (rate 0) until it is played or replaced. Once per attempt:
+    // what follows from the first failure is not reported again.
+    void playbackFailed(const QString &reason);
 };
 
 } // namespace quillora

@@ -59,6 +59,7 @@ PlayerViewModel::PlayerViewModel(PlayerCollaborators collaborators, QObject *par
       m_timeObserver(*m_player, *m_clock, [this] { onTimeTick(); }),
       m_systemSearchDebounce(*m_clock, std::move(collaborators.indexVideo))
 {
+    connect(m_player.get(), &LocalPlayback::playbackFailed, this, &PlayerViewModel::onLocalPlaybackFailed);
     // The mirrors take the service's values one event-loop turn after it publishes
     // them, and once at the start, so a value the page writes itself stands until
     // the service publishes again.
@@ -100,7 +101,7 @@ void PlayerViewModel::onTimeTick()
     if (!m_videoSource.isLocal())
         return;
     setCurrentTime(m_player->positionSeconds());
-    setIsPlaying(m_player->rate() > 0);
+    followLocalPlaying();
 }
 
 void PlayerViewModel::mirrorTranscriptionBusy()
@@ -190,6 +191,7 @@ VideoRelink PlayerViewModel::relinkCurrentVideo(const QUrl &url)
     showLocalItem(video.filePath);
     setCurrentVideo(video);
     setMissingBookmarkVideoTitle(std::nullopt);
+    setPlaybackFailure({});
     loadDuration(video.filePath, video.id);
     if (video.lastPositionSeconds > 0)
         seek(video.lastPositionSeconds);
@@ -233,6 +235,7 @@ void PlayerViewModel::closeVideo()
     setPlaylistContext(std::nullopt, {});
     m_positionSaveTimer.reset();
     setMissingBookmarkVideoTitle(std::nullopt);
+    setPlaybackFailure({});
 }
 
 void PlayerViewModel::resetPerVideoStatus()
@@ -244,6 +247,7 @@ void PlayerViewModel::resetPerVideoStatus()
     setIsTranscriptionBusy(openVideoIsTranscribing());
     setYoutubeAutoFetchFailed(false);
     setMissingBookmarkVideoTitle(std::nullopt);
+    setPlaybackFailure({});
 }
 
 void PlayerViewModel::loadMaterial()
@@ -439,6 +443,14 @@ void PlayerViewModel::setYoutubeAutoFetchFailed(bool failed)
         return;
     m_youtubeAutoFetchFailed = failed;
     Q_EMIT youtubeAutoFetchFailedChanged();
+}
+
+void PlayerViewModel::setPlaybackFailure(const QString &failure)
+{
+    if (m_playbackFailure == failure)
+        return;
+    m_playbackFailure = failure;
+    Q_EMIT playbackFailureChanged();
 }
 
 void PlayerViewModel::setMissingBookmarkVideoTitle(std::optional<QString> title)

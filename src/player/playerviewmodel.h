@@ -79,6 +79,8 @@ class PlayerViewModel : public QObject, public VideoOpener {
     Q_PROPERTY(QString transcriptionStatus READ transcriptionStatus NOTIFY transcriptionStatusChanged)
     Q_PROPERTY(bool isTranscriptionBusy READ isTranscriptionBusy NOTIFY isTranscriptionBusyChanged)
     Q_PROPERTY(bool youtubeAutoFetchFailed READ youtubeAutoFetchFailed NOTIFY youtubeAutoFetchFailedChanged)
+    // Why the local player cannot play the open file; empty while nothing failed.
+    Q_PROPERTY(QString playbackFailure READ playbackFailure NOTIFY playbackFailureChanged)
     // Empty while no alert is due; the page clears it when its alert closes.
     Q_PROPERTY(QString missingBookmarkVideoTitle READ missingBookmarkVideoTitleValue WRITE
                    setMissingBookmarkVideoTitleValue NOTIFY missingBookmarkVideoTitleChanged)
@@ -127,6 +129,9 @@ public:
     bool isTranscriptionBusy() const { return m_isTranscriptionBusy; }
     void setIsTranscriptionBusy(bool busy);
     bool youtubeAutoFetchFailed() const { return m_youtubeAutoFetchFailed; }
+    // "Quillora can't play “lecture.mp4”: " and the player's reason, from the failure
+    // until another item is opened or the file plays again. Nothing is stored of it.
+    QString playbackFailure() const { return m_playbackFailure; }
     const std::optional<QString> &missingBookmarkVideoTitle() const { return m_missingBookmarkVideoTitle; }
     const std::vector<ChatMessage> &chatMessages() const { return m_chatMessages.records(); }
     LocalPlayback &player() const { return *m_player; }
@@ -255,6 +260,7 @@ Q_SIGNALS:
     void isTranscriptionBusyChanged();
     void isTranscriptionCancellableChanged();
     void youtubeAutoFetchFailedChanged();
+    void playbackFailureChanged();
     void missingBookmarkVideoTitleChanged();
     void chatMessagesChanged();
     void isGeneratingTimelineChanged();
@@ -286,9 +292,13 @@ private:
     void setPlaylistContext(std::optional<Playlist> playlist, std::vector<Video> videos);
     void setChatMessages(std::vector<ChatMessage> messages);
     void setYoutubeAutoFetchFailed(bool failed);
+    void setPlaybackFailure(const QString &failure);
     void setMissingBookmarkVideoTitle(std::optional<QString> title);
 
     void onTimeTick();
+    // The playing flag as the local player reports it; playing clears its failure.
+    void followLocalPlaying();
+    void onLocalPlaybackFailed(const QString &reason);
     void mirrorTranscriptionBusy();
     void mirrorTranscriptionStatus();
     // The first steps of every open: the local player pauses and so does the web
@@ -364,6 +374,7 @@ private:
     QString m_transcriptionStatus;
     bool m_isTranscriptionBusy = false;
     bool m_youtubeAutoFetchFailed = false;
+    QString m_playbackFailure;
     std::optional<QString> m_missingBookmarkVideoTitle;
     RecordListModel<ChatMessage> m_chatMessages;
     TimeObserver m_timeObserver;

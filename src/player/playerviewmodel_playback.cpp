@@ -1,5 +1,6 @@
 // Playback control of the player model: seeking, the position timer and the
-// item's length, for the local player and the web player alike.
+// item's length, for the local player and the web player alike, and what the page
+// says when the local player cannot play its file.
 #include "player/playerviewmodel.h"
 
 #include "player/webplayer/webplayerscripts.h"
@@ -8,6 +9,15 @@
 #include <cmath>
 
 namespace quillora {
+namespace {
+
+QString playbackFailureText(const QString &fileName, const QString &reason)
+{
+    const QString cannotPlay = QStringLiteral("Quillora can't play “%1”").arg(fileName);
+    return reason.isEmpty() ? cannotPlay + u'.' : cannotPlay + QStringLiteral(": ") + reason;
+}
+
+} // namespace
 
 void PlayerViewModel::runWebScript(const QString &script)
 {
@@ -45,7 +55,24 @@ void PlayerViewModel::togglePlayPause()
         m_player->play();
         m_player->setRate(m_playbackRate);
     }
-    setIsPlaying(m_player->rate() > 0);
+    followLocalPlaying();
+}
+
+void PlayerViewModel::followLocalPlaying()
+{
+    const bool playing = m_player->rate() > 0;
+    setIsPlaying(playing);
+    // Playing again, the file is no longer one that cannot play.
+    if (playing)
+        setPlaybackFailure({});
+}
+
+void PlayerViewModel::onLocalPlaybackFailed(const QString &reason)
+{
+    // A web video leaves the local player without an item: nothing of it is on show.
+    if (!m_videoSource.isLocal())
+        return;
+    setPlaybackFailure(playbackFailureText(m_videoSource.url().fileName(), reason));
 }
 
 void PlayerViewModel::setPlaybackRate(float rate)

@@ -31,6 +31,7 @@ QtLocalPlayback::QtLocalPlayback(QObject *parent) : LocalPlayback(parent)
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &LocalPlayback::stateChanged);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &reason) {
         qCWarning(lcPlayer).noquote() << "cannot play" << m_player.source().fileName() << "-" << reason;
+        fail(reason);
     });
     // While playing, the model's own ticks read the position; a jump while paused
     // (a seek) is worth one reading of its own.
@@ -48,6 +49,7 @@ void QtLocalPlayback::setSource(const QUrl &url)
     // QMediaPlayer only stops for the address it has already; its pipeline stays.
     if (url != m_player.source())
         m_pipelineHasPlayed = false;
+    m_failed = false;
     m_player.setSource(url);
 }
 
@@ -58,6 +60,11 @@ bool QtLocalPlayback::hasSource() const
 
 void QtLocalPlayback::play()
 {
+    // A pipeline that failed plays no more; a fresh one tries the item again.
+    if (m_failed) {
+        restartInFreshPipeline(m_player.position(), Restart{true, 1.0f});
+        return;
+    }
     if (m_restart) {
         // The fresh pipeline starts once it stands where it should.
         *m_restart = Restart{true, 1.0f};
@@ -81,6 +88,8 @@ void QtLocalPlayback::pause()
 
 float QtLocalPlayback::rate() const
 {
+    if (m_failed)
+        return 0.0f;
     // While the item is restarted it plays on, or stays paused, as far as the model can tell.
     if (m_restart)
         return m_restart->plays ? m_restart->rate : 0.0f;
@@ -111,7 +120,7 @@ void QtLocalPlayback::seek(double seconds)
     constexpr double latestMilliseconds = 9.0e18;
     const qint64 target = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
     if (m_pipelineHasPlayed && !m_restart && target != m_player.position()) {
-        const bool playing = m_player.playbackState() == QMediaPlayer::PlayingState;
+        const bool playing = !m_failed && m_player.playbackState() == QMediaPlayer::PlayingState;
         restartInFreshPipeline(target, Restart{playing, float(m_player.playbackRate())});
         return;
     }
@@ -133,6 +142,7 @@ void QtLocalPlayback::restartInFreshPipeline(qint64 positionMs, Restart then)
     // The same address again is no change to QMediaPlayer: it is cleared first.
     m_player.setSource(QUrl());
     m_pipelineHasPlayed = false;
+    m_failed = false;
     m_player.setSource(source);
     // Paused until it stands there: a pipeline that never played takes the position
     // safely, and shows the picture of it.
@@ -150,6 +160,19 @@ void QtLocalPlayback::endRestart()
         m_player.setPlaybackRate(restart.rate);
         m_player.play();
     }
+}
+
+void QtLocalPlayback::fail(const QString &reason)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    // Neither a seek nor a restart lands in a pipeline that has stopped for good.
+    m_pendingSeekMs.reset();
+    m_restart.reset();
+    m_seekCheck.stop();
+    Q_EMIT playbackFailed(reason);
+    Q_EMIT stateChanged();
 }
 
 void QtLocalPlayback::checkPendingSeek()

@@ -50,10 +50,16 @@ private:
     void endRestart();
     // Asks for `positionMs` and checks until the player stands there.
     void beginPendingSeek(qint64 positionMs);
+    // After an error QMediaPlayer stays in its playing state, and the failed
+    // pipeline goes on to report what follows from it ("Internal data stream error"
+    // after the missing decoder): the first report is the cause, and the item counts
+    // as stopped until it is played in a fresh pipeline or replaced.
+    void fail(const QString &reason);
 
     QMediaPlayer m_player;
     QAudioOutput m_audioOutput;
     bool m_pipelineHasPlayed = false;
+    bool m_failed = false;
     // Under way: what the item does once the fresh pipeline stands at the position.
     std::optional<Restart> m_restart;
     std::optional<qint64> m_pendingSeekMs;

@@ -43,6 +43,13 @@ public:
 
     // As the real player does when it starts, pauses or jumps.
     void report() { Q_EMIT stateChanged(); }
+    // As the real player does when its backend cannot play the item: it stops.
+    void fail(const QString &reason)
+    {
+        playing = false;
+        Q_EMIT playbackFailed(reason);
+        Q_EMIT stateChanged();
+    }
 
     QUrl source;
     double position = 0;

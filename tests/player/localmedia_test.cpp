@@ -2,6 +2,7 @@
 #include "player/audiotags.h"
 #include "player/qtlocalplayback.h"
 #include "playerfixture.h"
+#include "support/logcapture.h"
 #include "support/testsoundserver.h"
 #include "transcription/generatedmedia.h"
 #include "support/eventually.h"
@@ -88,6 +89,44 @@ TEST_F(MediaFileTest, TheQtPlayerPlaysPausesAndSeeksARealClip)
         << playback.positionSeconds();
     EXPECT_EQ(before, 0) << "it played from the start";
     EXPECT_LT(playback.positionSeconds(), 3.9);
+}
+
+TEST_F(MediaFileTest, TheQtPlayerReportsTheCauseOfAFailureOnceAndTriesAgainOnPlay)
+{
+    // FFmpeg reads and decodes MagicYUV; GStreamer has no decoder for it.
+    const QString undecodable = home.path() + "/lecture.mkv";
+    test::generateMedia(undecodable,
+                        {"-f", "lavfi", "-i", "testsrc=duration=2:size=160x120:rate=10", "-c:v", "magicyuv"});
+    const QString clip = home.path() + "/counter.mp4";
+    generateCounterClip(clip);
+    const test::LogCapture log;
+    QtLocalPlayback playback;
+    QSignalSpy failures(&playback, &LocalPlayback::playbackFailed);
+
+    playback.setSource(QUrl::fromLocalFile(undecodable));
+    playback.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() > 0; }, test::waitCeiling()));
+    // The failed pipeline then also reports the stream error that follows from it:
+    // logged, not reported.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.warnings("quillora.player").size() >= 2; }, test::waitCeiling()))
+        << log.warnings("quillora.player").join(u'\n').toStdString();
+    EXPECT_EQ(log.warnings("quillora.player").first(),
+              QStringLiteral("cannot play lecture.mkv - Your GStreamer installation is missing a plug-in."));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(failures.first().first().toString(), QStringLiteral("Your GStreamer installation is missing a plug-in."));
+    EXPECT_EQ(playback.rate(), 0.0f) << "a failed item does not play";
+
+    // Play tries again, in a pipeline of its own.
+    playback.play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures.count() == 2; }, test::waitCeiling())) << failures.count();
+    EXPECT_EQ(playback.rate(), 0.0f);
+
+    // The next item plays as if nothing had failed.
+    playback.setSource(QUrl::fromLocalFile(clip));
+    playback.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback.positionSeconds() > 0.3; }, test::waitCeiling()));
+    EXPECT_EQ(playback.rate(), 1.0f);
+    EXPECT_EQ(failures.count(), 2);
 }
 
 TEST_F(MediaFileTest, TheSoundGoesOnAfterAPauseAndAfterASeek)

@@ -1,6 +1,10 @@
 #include "player/webplayer/webplayerscripts.h"
 #include "playerfixture.h"
 
+#include <QSignalSpy>
+
+#include <functional>
+
 namespace quillora {
 namespace {
 
@@ -157,6 +161,107 @@ TEST_F(LocalPlaybackTest, VolumesOutsideTheRangeAreHeldToIt)
     EXPECT_TRUE(model->isMuted());
     model->setVolume(std::nanf(""));
     EXPECT_EQ(model->volume(), 0.0f);
+}
+
+// ---- a file the local player cannot play ----
+
+TEST_F(LocalPlaybackTest, AFailureNamesTheFileAndItsCauseAndStoresNothing)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *reason;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"the backend's reason", "local.mp4", "Internal data stream error.",
+         "Quillora can't play “local.mp4”: Internal data stream error."},
+        {"no reason given", "local.mp4", "", "Quillora can't play “local.mp4”."},
+        {"a name as the file system spells it", "Woche 3 – Blätter & Licht.mkv",
+         "Your GStreamer installation is missing a plug-in.",
+         "Quillora can't play “Woche 3 – Blätter & Licht.mkv”: Your GStreamer installation is missing a plug-in."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // GIVEN the file open and playing
+        const QString file = makeFile(QString::fromUtf8(c.file));
+        model->openLocalFile(QUrl::fromLocalFile(file));
+        player->report();
+        ASSERT_TRUE(model->isPlaying());
+        const Video before = storedVideo(idOf(file));
+        const auto videos = count("SELECT count(*) FROM videos");
+        QSignalSpy changes(model.get(), &PlayerViewModel::playbackFailureChanged);
+
+        // WHEN the player fails
+        player->fail(QString::fromUtf8(c.reason));
+
+        // THEN the page names the file and the cause, and shows it stopped
+        EXPECT_EQ(model->playbackFailure(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_FALSE(model->isPlaying());
+        drainEvents();
+        const Video after = storedVideo(idOf(file));
+        EXPECT_EQ(count("SELECT count(*) FROM videos"), videos);
+        EXPECT_EQ(after.title, before.title);
+        EXPECT_EQ(after.durationSeconds, before.durationSeconds);
+        EXPECT_EQ(after.lastPositionSeconds, before.lastPositionSeconds);
+        EXPECT_EQ(after.openedAt, before.openedAt);
+    }
+}
+
+TEST_F(LocalPlaybackTest, AFailureGoesWhenAnotherItemOpensOrTheFilePlaysAgain)
+{
+    const QString other = makeFile("other.mp4");
+    ASSERT_TRUE(db->insertVideo(Video{idOf(other), other, "Other", 0, 0, 1, 1, std::nullopt}).ok());
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"another file opened", [&] { model->openLocalFile(QUrl::fromLocalFile(other)); }},
+        {"a library video opened", [&] { model->openVideo(storedVideo(idOf(other))); }},
+        {"a web video opened", [&] { model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ")); }},
+        {"the file closed", [&] { model->closeVideo(); }},
+        {"Play pressed, and it plays", [&] { model->togglePlayPause(); }},
+        {"the player playing again on its own", [&] {
+             player->play();
+             player->report();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // GIVEN the open file failed
+        model->openLocalFile(QUrl::fromLocalFile(path));
+        player->report();
+        player->fail(QStringLiteral("Internal data stream error."));
+        ASSERT_FALSE(model->playbackFailure().isEmpty());
+
+        // WHEN
+        c.act();
+
+        // THEN
+        EXPECT_EQ(model->playbackFailure(), QString());
+    }
+}
+
+TEST_F(LocalPlaybackTest, ASeekOrAStoppedPlayersReportKeepsTheFailureOnShow)
+{
+    player->fail(QStringLiteral("Internal data stream error."));
+    const QString shown = model->playbackFailure();
+    ASSERT_FALSE(shown.isEmpty());
+
+    model->seek(12);
+    player->report();
+
+    EXPECT_EQ(model->playbackFailure(), shown);
+    EXPECT_FALSE(model->isPlaying());
+}
+
+TEST_F(PlayerTest, ALocalFailureReportedWhileAWebVideoIsOpenShowsNothing)
+{
+    model->openYouTubeVideo(QStringLiteral("dQw4w9WgXcQ"));
+    player->fail(QStringLiteral("Internal data stream error."));
+    EXPECT_EQ(model->playbackFailure(), QString());
 }
 
 TEST_F(PlayerTest, EachLocalOpenIsHeardAtTheVolumeThePageShows)

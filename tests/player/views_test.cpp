@@ -2,8 +2,12 @@
 #include "playerfixture.h"
 #include "transcription/generatedmedia.h"
 #include "support/eventually.h"
+#include "support/textcontrast.h"
 #include "support/waitceiling.h"
+#include "ui/symbols.h"
+#include "ui/thememanager.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -56,7 +60,7 @@ QString savedScreenshot(QQuickView &view, const QString &name)
 TEST_F(ViewTest, TheAudioPlaceholderShowsTimesAndProgressAtTheirEdges)
 {
     auto view = showView(audioPlaceholderView, {{"url", QUrl()}, {"title", "Lecture"}, {"currentTime", 0.0},
-                                                {"duration", 0.0}, {"isPlaying", false}});
+                                                {"duration", 0.0}, {"isPlaying", false}, {"playbackFailure", ""}});
     ASSERT_TRUE(view->rootObject());
     struct Case {
         double current;
@@ -90,7 +94,8 @@ TEST_F(ViewTest, TheAudioPlaceholderNamesArtistAndAlbumAndKeepsTheTitleToTwoLine
     const QString longTitle = QStringLiteral("A title long enough to need three lines at this width, because it goes on "
                                              "and on about engines, looms and the numbers of Bernoulli in detail");
     auto view = showView(audioPlaceholderView, {{"url", QUrl::fromLocalFile(file)}, {"title", longTitle},
-                                                {"currentTime", 65.9}, {"duration", 3725.0}, {"isPlaying", true}});
+                                                {"currentTime", 65.9}, {"duration", 3725.0}, {"isPlaying", true},
+                                                {"playbackFailure", ""}});
     ASSERT_TRUE(view->rootObject());
 
     QQuickItem *artist = child(*view, "artist");
@@ -116,7 +121,8 @@ TEST_F(ViewTest, TheAudioPlaceholderOfAnUntaggedFileShowsOnlyTheTitle)
     const QString file = home.path() + "/plain.wav";
     test::generateSilentWav(file, 1);
     auto view = showView(audioPlaceholderView, {{"url", QUrl::fromLocalFile(file)}, {"title", "plain.wav"},
-                                                {"currentTime", 0.0}, {"duration", 1.0}, {"isPlaying", false}});
+                                                {"currentTime", 0.0}, {"duration", 1.0}, {"isPlaying", false},
+                                                {"playbackFailure", ""}});
     ASSERT_TRUE(view->rootObject());
     QTest::qWait(300);
     EXPECT_FALSE(child(*view, "artist")->isVisible());
@@ -158,6 +164,82 @@ TEST_F(PlayerTest, TheVideoViewShowsTheFramesOfTheOpenFile)
     savedScreenshot(*view, QStringLiteral("video-player"));
     EXPECT_TRUE(child(*view, "fullScreenToggle")->isVisible());
     realModel.closeVideo();
+}
+
+// What a screen reader says of an item.
+QString accessibleName(QQuickItem &item)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Every text of `area` that reads below its required contrast, under each theme.
+QStringList unreadableTexts(QQuickView &view, QQuickItem &area)
+{
+    QStringList unreadable;
+    for (ThemeManager::AppTheme theme : ThemeManager::allThemes) {
+        ThemeManager::shared().setCurrentTheme(theme);
+        QCoreApplication::processEvents();
+        const QImage shot = test::flattened(view.grabWindow(), Qt::black);
+        const std::vector<test::TextContrast> texts = test::textContrasts(area, shot, Symbols::fontFamily());
+        if (texts.empty())
+            unreadable.append(ThemeManager::rawValue(theme) + QStringLiteral(": no text on show"));
+        for (const test::TextContrast &text : texts) {
+            if (text.ratio < text.required)
+                unreadable.append(QStringLiteral("%1 %2: %3:1").arg(ThemeManager::rawValue(theme), text.what)
+                                      .arg(text.ratio, 0, 'f', 2));
+        }
+    }
+    ThemeManager::shared().setCurrentTheme(ThemeManager::AppTheme::Standard);
+    return unreadable;
+}
+
+TEST_F(PlayerTest, AFileThatCannotPlayIsNamedWithItsCauseAcrossThePicture)
+{
+    auto view = showView(videoPlayerView, {{"player", QVariant::fromValue<QObject *>(model.get())}}, {640, 360});
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *banner = child(*view, "playbackFailureBanner");
+    ASSERT_NE(banner, nullptr);
+    model->openLocalFile(QUrl::fromLocalFile(makeFile("lecture.mkv")));
+    player->report();
+    EXPECT_FALSE(banner->isVisible());
+
+    player->fail(QStringLiteral("Your GStreamer installation is missing a plug-in."));
+
+    const QString shown =
+        QStringLiteral("Quillora can't play “lecture.mkv”: Your GStreamer installation is missing a plug-in.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, test::waitCeiling()));
+    QQuickItem *text = child(*view, "playbackFailureText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), shown);
+    EXPECT_EQ(accessibleName(*text), shown);
+    // Across the top of the picture.
+    EXPECT_EQ(banner->mapToScene({0, 0}), QPointF(0, 0));
+    EXPECT_EQ(banner->width(), view->rootObject()->width());
+    const QStringList unreadable = unreadableTexts(*view, *banner);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(u'\n').toStdString();
+    savedScreenshot(*view, QStringLiteral("video-player-playback-failure"));
+
+    model->togglePlayPause();
+    EXPECT_FALSE(banner->isVisible()) << "playing again";
+}
+
+TEST_F(ViewTest, TheAudioPlaceholderNamesAFailureAcrossItsTop)
+{
+    const QString shown = QStringLiteral("Quillora can't play “episode.m4a”: Internal data stream error.");
+    auto view = showView(audioPlaceholderView, {{"url", QUrl()}, {"title", "episode"}, {"currentTime", 0.0},
+                                                {"duration", 0.0}, {"isPlaying", false}, {"playbackFailure", shown}});
+    ASSERT_TRUE(view->rootObject());
+    QQuickItem *banner = child(*view, "playbackFailureBanner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(accessibleName(*child(*view, "playbackFailureText")), shown);
+    const QStringList unreadable = unreadableTexts(*view, *banner);
+    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(u'\n').toStdString();
+    savedScreenshot(*view, QStringLiteral("audio-placeholder-playback-failure"));
+
+    view->rootObject()->setProperty("playbackFailure", QString());
+    EXPECT_FALSE(banner->isVisible());
 }
 
 TEST_F(PlayerTest, TheFullScreenToggleShowsThePictureAloneUntilEscape)

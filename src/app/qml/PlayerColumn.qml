@@ -124,6 +124,7 @@ Rectangle {
             currentTime: root.controller.viewModel.currentTime
             duration: root.controller.viewModel.duration
             isPlaying: root.controller.viewModel.isPlaying
+            playbackFailure: root.controller.viewModel.playbackFailure
 
             TapHandler {
                 onTapped: root.controller.viewModel.togglePlayPause()

@@ -8,7 +8,8 @@ import Quillora.Ui
 // The player area of an audio file, which has no picture: a waveform that moves
 // while playing, the title with the file's artist and album, the progress with
 // both times, and a hint at the controls. The host feeds it the player's time and
-// state and makes the area a tap target.
+// state and makes the area a tap target. Why the file cannot play, when it
+// cannot, stands across the top.
 Rectangle {
     id: root
 
@@ -17,6 +18,8 @@ Rectangle {
     required property real currentTime
     required property real duration
     required property bool isPlaying
+    // Empty while nothing failed.
+    required property string playbackFailure
 
     color: Qt.rgba(0, 0, 0, 0.95)
 
@@ -144,5 +147,13 @@ Rectangle {
             font: Typography.caption2
             color: "#7a7a7a"
         }
+    }
+
+    PlaybackFailureBanner {
+        objectName: "playbackFailureBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        text: root.playbackFailure
     }
 }

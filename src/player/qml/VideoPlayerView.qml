@@ -7,6 +7,7 @@ import Quillora.Ui
 
 // The picture of the local player, with no controls of its own but a small
 // toggle that shows the picture alone on the whole screen; Escape brings it back.
+// Why the file cannot play, when it cannot, stands across the top of the picture.
 Item {
     id: root
 
@@ -52,6 +53,14 @@ Item {
         onClicked: root.fullScreen = true
     }
 
+    PlaybackFailureBanner {
+        objectName: "playbackFailureBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        text: root.player.playbackFailure
+    }
+
     Window {
         id: fullScreenWindow
         objectName: "fullScreenWindow"
@@ -62,6 +71,13 @@ Item {
         VideoOutput {
             id: fullScreenOutput
             anchors.fill: parent
+        }
+
+        PlaybackFailureBanner {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            text: root.player.playbackFailure
         }
 
         Shortcut {

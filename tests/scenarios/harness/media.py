@@ -32,6 +32,15 @@ def time_label(seconds):
     return f"{seconds // 60}:{seconds % 60:02d}"
 
 
+def make_undecodable_video(path, seconds=5):
+    """A video that FFmpeg reads (its length, its frames) but GStreamer cannot play: its picture is
+    MagicYUV, for which GStreamer has no decoder."""
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", f"testsrc2=size=320x240:rate=10:duration={seconds}",
+                    "-c:v", "magicyuv", path], check=True)
+    return path
+
+
 def write_subtitles(path, cues):
     """A SubRip file beside a video: `cues` are (start seconds, end seconds, text)."""
     def stamp(seconds):
