@@ -50,6 +50,7 @@ void QtLocalPlayback::setSource(const QUrl &url)
     if (url != m_player.source())
         m_pipelineHasPlayed = false;
     m_failed = false;
+    allowFreshTries();
     m_player.setSource(url);
 }
 
@@ -60,6 +61,7 @@ bool QtLocalPlayback::hasSource() const
 
 void QtLocalPlayback::play()
 {
+    allowFreshTries();
     // A pipeline that failed plays no more; a fresh one tries the item again.
     if (m_failed) {
         restartInFreshPipeline(m_player.position(), Restart{true, 1.0f});
@@ -119,6 +121,7 @@ void QtLocalPlayback::seek(double seconds)
     // Far past any real length, yet inside what a millisecond count can hold.
     constexpr double latestMilliseconds = 9.0e18;
     const qint64 target = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
+    allowFreshTries();
     if (m_pipelineHasPlayed && !m_restart && target != m_player.position()) {
         const bool playing = !m_failed && m_player.playbackState() == QMediaPlayer::PlayingState;
         restartInFreshPipeline(target, Restart{playing, float(m_player.playbackRate())});
@@ -162,16 +165,32 @@ void QtLocalPlayback::endRestart()
     }
 }
 
+void QtLocalPlayback::allowFreshTries()
+{
+    m_freshTriesLeft = kFreshTriesAfterAFailure;
+    m_firstFailure.clear();
+}
+
 void QtLocalPlayback::fail(const QString &reason)
 {
     if (m_failed)
         return;
+    if (m_firstFailure.isEmpty())
+        m_firstFailure = reason;
+    if (m_freshTriesLeft > 0) {
+        --m_freshTriesLeft;
+        qCInfo(lcPlayer).noquote() << "trying" << m_player.source().fileName() << "again in a fresh pipeline";
+        const bool plays = m_restart ? m_restart->plays : m_player.playbackState() == QMediaPlayer::PlayingState;
+        const float rate = m_restart ? m_restart->rate : float(m_player.playbackRate());
+        restartInFreshPipeline(m_pendingSeekMs.value_or(m_player.position()), Restart{plays, rate});
+        return;
+    }
     m_failed = true;
     // Neither a seek nor a restart lands in a pipeline that has stopped for good.
     m_pendingSeekMs.reset();
     m_restart.reset();
     m_seekCheck.stop();
-    Q_EMIT playbackFailed(reason);
+    Q_EMIT playbackFailed(m_firstFailure);
     Q_EMIT stateChanged();
 }
 

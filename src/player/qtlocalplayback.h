@@ -54,12 +54,23 @@ private:
     // pipeline goes on to report what follows from it ("Internal data stream error"
     // after the missing decoder): the first report is the cause, and the item counts
     // as stopped until it is played in a fresh pipeline or replaced.
+    // NOTE: Qt's video sink gives the GUI thread one second to answer as a picture
+    // starts, and stops the pipeline with that same stream error when a busy machine
+    // takes longer, though the file is sound. So a failure is first met by trying
+    // the item again in a fresh pipeline where it stood, and reported only when
+    // those tries fail too.
     void fail(const QString &reason);
+    // What the user asked for (another item, Play, a seek) gets fresh tries.
+    void allowFreshTries();
 
     QMediaPlayer m_player;
     QAudioOutput m_audioOutput;
     bool m_pipelineHasPlayed = false;
     bool m_failed = false;
+    static constexpr int kFreshTriesAfterAFailure = 2;
+    int m_freshTriesLeft = kFreshTriesAfterAFailure;
+    // The first failure since the user last asked for something: the cause.
+    QString m_firstFailure;
     // Under way: what the item does once the fresh pipeline stands at the position.
     std::optional<Restart> m_restart;
     std::optional<qint64> m_pendingSeekMs;

@@ -114,6 +114,8 @@ TEST_F(MediaFileTest, TheQtPlayerReportsTheCauseOfAFailureOnceAndTriesAgainOnPla
               QStringLiteral("cannot play lecture.mkv - Your GStreamer installation is missing a plug-in."));
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.first().first().toString(), QStringLiteral("Your GStreamer installation is missing a plug-in."));
+    EXPECT_EQ(log.lines("quillora.player").filter(QStringLiteral("again in a fresh pipeline")).size(), 2)
+        << "a failure is tried again, twice, before it is reported";
     EXPECT_EQ(playback.rate(), 0.0f) << "a failed item does not play";
 
     // Play tries again, in a pipeline of its own.
