@@ -215,7 +215,8 @@ TEST_F(ChatViewTest, RepliesAreStyledFromTheSafeSubsetAndTheUsersTextIsLiteral)
     ASSERT_EVENTUALLY_EQ(all(*view, "messageText").size(), 5);
     QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
     view->update();
-    ASSERT_TRUE(frames.wait(test::waitCeiling())) << "the messages were not laid out";
+    // The render thread may swap before the wait begins.
+    ASSERT_TRUE(frames.count() > 0 || frames.wait(test::waitCeiling())) << "the messages were not laid out";
     QList<QQuickItem *> texts = all(*view, "messageText");
     // Any role but "user" is the assistant's: on the left, styled.
     const auto centreX = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, 0)).x(); };

@@ -307,7 +307,8 @@ TEST_F(TranscriptTabTest, AnImportBeforeTheCountIsReadyImportsTheTextAsItStands)
     sheet.setPastedText(QStringLiteral("0:42 Hello\n0:45 World"));
     sheet.importPastedTranscript();
 
-    ASSERT_TRUE(dismissals.wait(test::waitCeiling()));
+    // The count may be done before the import is asked for, and the sheet closes at once.
+    ASSERT_EVENTUALLY_EQ(dismissals.count(), 1);
     EXPECT_EQ(db->fetchTranscriptSegments(videoId)->size(), 2u);
     EXPECT_EQ(sheet.countText(), QStringLiteral("2 segments detected"));
 }
