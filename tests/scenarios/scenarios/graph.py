@@ -168,9 +168,10 @@ def a_node_clicked_shows_its_mentions_and_jumps_to_one(s):
         s.wait_for(name="engines-two", role="label")
 
         # The video plays on from where it jumped to, and cannot run ahead of the clock: a position past
-        # the seconds since the click says it started at the mention, however late the look comes.
+        # the seconds since the click says it started at the mention, however late the look comes, and
+        # one no further on than those seconds says it started there and not later.
         def played_from_the_mention():
-            shown = shown_seconds(s)
-            return shown >= 12 and shown > time.monotonic() - clicked
+            shown, since = shown_seconds(s), time.monotonic() - clicked
+            return since < shown and 12 <= shown <= 12 + since + 1
         s.wait_until(played_from_the_mention, "the second video to show 0:12 and play on from there")
         s.screenshot("jumped")
