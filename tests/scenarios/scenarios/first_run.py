@@ -4,10 +4,13 @@ import os
 import re
 
 from harness import entry
-from harness.media import make_video
+from harness.media import make_video, time_label
 from harness.opening import open_through_the_dialog
 
-TIME_LABEL = r"^(\d+):(\d\d) / 0:20$"
+# Long enough that a busy machine's slower steps reach the pause before the video ends, short enough
+# that the tiny model transcribes it in a few seconds.
+VIDEO_SECONDS = 90
+TIME_LABEL = rf"^(\d+):(\d\d) / {time_label(VIDEO_SECONDS)}$"
 
 
 def shown_seconds(s):
@@ -26,7 +29,7 @@ def go_through_the_first_run_pages(s):
 @entry("a_study_session_survives_a_restart")
 def a_study_session_survives_a_restart(s):
     s.hub(whisper=True)
-    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=20)
+    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=VIDEO_SECONDS)
     s.app.start()
 
     with s.step("the first-run pages, skipping the on-device model"):
@@ -44,7 +47,7 @@ def a_study_session_survives_a_restart(s):
         paused_at = shown_seconds(s)
         s.press("Right")
         # A busy machine may let the video reach its last seconds first; Right then stops at the end.
-        ahead = min(paused_at + 5, 20)
+        ahead = min(paused_at + 5, VIDEO_SECONDS)
         s.wait_until(lambda: shown_seconds(s) == ahead, "Right to seek 5 s ahead")
         s.press("Left")
         s.wait_until(lambda: shown_seconds(s) == ahead - 5, "Left to seek 5 s back")
