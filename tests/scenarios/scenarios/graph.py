@@ -24,9 +24,9 @@ VIDEOS = {
                       (13, 16, "Charles Babbage kept on drawing.")],
 }
 
-# Long enough that the second video still plays on from its mention's moment when a busy machine lets the
-# scenario look only many seconds after the jump.
-VIDEO_SECONDS = 120
+# Short, so that the videos have played to their end and cost nothing while their briefs are made; the
+# jump is judged however late after it the scenario looks, up to the video's end.
+VIDEO_SECONDS = 20
 TIME_LABEL = rf"^(\d+):(\d\d) / {time_label(VIDEO_SECONDS)}$"
 
 
