@@ -27,11 +27,6 @@ def make_video(path, seconds=20, tone_hz=440, size="640x360"):
     return path
 
 
-def time_label(seconds):
-    """A length as the controls bar shows it: minutes and two-digit seconds."""
-    return f"{seconds // 60}:{seconds % 60:02d}"
-
-
 def make_undecodable_video(path, seconds=5):
     """A video that FFmpeg reads (its length, its frames) but GStreamer cannot play: its picture is
     MagicYUV, for which GStreamer has no decoder."""

@@ -1,22 +1,15 @@
 """A new user's first run: the first-run pages, a video opened through the Open dialog, the keys of the
 player, notes, frame captures, a transcript made on the computer, and all of it there after a restart."""
 import os
-import re
 
 from harness import entry
-from harness.media import make_video, time_label
+from harness.controlsbar import shown_seconds
+from harness.media import make_video
 from harness.opening import open_through_the_dialog
 
 # Long enough that a busy machine's slower steps reach the pause before the video ends, short enough
 # that the tiny model transcribes it in a few seconds.
 VIDEO_SECONDS = 90
-TIME_LABEL = rf"^(\d+):(\d\d) / {time_label(VIDEO_SECONDS)}$"
-
-
-def shown_seconds(s):
-    """The position the controls bar shows, in whole seconds."""
-    minutes, seconds = re.match(TIME_LABEL, s.wait_for(name_like=TIME_LABEL).name).groups()
-    return int(minutes) * 60 + int(seconds)
 
 
 def go_through_the_first_run_pages(s):
@@ -39,18 +32,18 @@ def a_study_session_survives_a_restart(s):
     with s.step("open the video by typing its path in the Open dialog"):
         open_through_the_dialog(s, video)
         s.wait_for(name="lecture", role="label")
-        s.wait_until(lambda: shown_seconds(s) >= 1, "the video to play")
+        s.wait_until(lambda: shown_seconds(s, VIDEO_SECONDS) >= 1, "the video to play")
 
     with s.step("pause with Space, seek with the arrow keys"):
         s.press("space")
         s.wait_for(name_like="^Play", role="push button")
-        paused_at = shown_seconds(s)
+        paused_at = shown_seconds(s, VIDEO_SECONDS)
         s.press("Right")
         # A busy machine may let the video reach its last seconds first; Right then stops at the end.
         ahead = min(paused_at + 5, VIDEO_SECONDS)
-        s.wait_until(lambda: shown_seconds(s) == ahead, "Right to seek 5 s ahead")
+        s.wait_until(lambda: shown_seconds(s, VIDEO_SECONDS) == ahead, "Right to seek 5 s ahead")
         s.press("Left")
-        s.wait_until(lambda: shown_seconds(s) == ahead - 5, "Left to seek 5 s back")
+        s.wait_until(lambda: shown_seconds(s, VIDEO_SECONDS) == ahead - 5, "Left to seek 5 s back")
 
     with s.step("type two notes"):
         note_field = s.wait_for(role="text", name="Note")
@@ -78,7 +71,7 @@ def a_study_session_survives_a_restart(s):
         if s.find(name_like="^Pause", role="push button"):
             s.click(name_like="^Pause", role="push button")
         s.wait_for(name_like="^Play", role="push button")
-        position = shown_seconds(s)
+        position = shown_seconds(s, VIDEO_SECONDS)
 
         s.press("ctrl+q")
         s.app.wait_for_exit()
@@ -93,7 +86,7 @@ def a_study_session_survives_a_restart(s):
         s.expect_text("^The pattern moves left to right$")
         s.expect_text("^Second thought on the colours$")
         # It plays on from where it was, so the first position shown is never earlier.
-        first_shown = shown_seconds(s)
+        first_shown = shown_seconds(s, VIDEO_SECONDS)
         assert first_shown >= position, f"reopened at {first_shown} s, it was left at {position} s"
         s.click(name="Transcript", role="page tab")
         s.expect_text(r"^\d+ segments?$")

@@ -6,7 +6,8 @@ import re
 import time
 
 from harness import entry
-from harness.media import make_video, time_label, write_subtitles
+from harness.controlsbar import shown_seconds
+from harness.media import make_video, write_subtitles
 from harness.opening import open_through_the_dialog
 
 from .provider_keys import enter_key, settings_page
@@ -27,12 +28,6 @@ VIDEOS = {
 # Short, so that the videos have played to their end and cost nothing while their briefs are made; the
 # jump is judged however late after it the scenario looks, up to the video's end.
 VIDEO_SECONDS = 20
-TIME_LABEL = rf"^(\d+):(\d\d) / {time_label(VIDEO_SECONDS)}$"
-
-
-def shown_seconds(s):
-    minutes, seconds = re.match(TIME_LABEL, s.wait_for(name_like=TIME_LABEL).name).groups()
-    return int(minutes) * 60 + int(seconds)
 
 
 def store_a_key(s, key):
@@ -171,7 +166,7 @@ def a_node_clicked_shows_its_mentions_and_jumps_to_one(s):
         # the seconds since the click says it started at the mention, however late the look comes, and
         # one no further on than those seconds says it started there and not later.
         def played_from_the_mention():
-            shown, since = shown_seconds(s), time.monotonic() - clicked
+            shown, since = shown_seconds(s, VIDEO_SECONDS), time.monotonic() - clicked
             return since < shown and 12 <= shown <= 12 + since + 1
         s.wait_until(played_from_the_mention, "the second video to show 0:12 and play on from there")
         s.screenshot("jumped")

@@ -1,20 +1,13 @@
 """Playing a local file: one the player cannot decode says so over its picture, naming the file and the
 cause, and the next file plays with nothing of it left."""
 import os
-import re
 
 from harness import entry
+from harness.controlsbar import shown_seconds
 from harness.media import make_undecodable_video, make_video
 from harness.opening import open_through_the_dialog
 
 FAILURE = r"^Quillora can't play “lecture\.mkv”: \S"
-TIME_LABEL = r"^(\d+):(\d\d) / 0:20$"
-
-
-def shown_seconds(s):
-    """The position the controls bar shows for the 20-second file, in whole seconds."""
-    minutes, seconds = re.match(TIME_LABEL, s.wait_for(name_like=TIME_LABEL).name).groups()
-    return int(minutes) * 60 + int(seconds)
 
 
 @entry("a_file_the_player_cannot_decode_names_its_cause_and_the_next_one_plays")
@@ -41,7 +34,7 @@ def a_file_the_player_cannot_decode_names_its_cause_and_the_next_one_plays(s):
         open_through_the_dialog(s, playable)
         s.wait_for(name="seminar", role="label")
         s.wait_gone(name_like=FAILURE)
-        s.wait_until(lambda: shown_seconds(s) >= 1, "the next file to play")
+        s.wait_until(lambda: shown_seconds(s, 20) >= 1, "the next file to play")
         s.screenshot("next-file-plays")
 
     titles = [row["title"] for row in s.library.rows("SELECT title FROM videos ORDER BY title")]
