@@ -37,7 +37,7 @@ GStreamerLivePlayer::GStreamerLivePlayer(QObject *parent) : LivePlayer(parent)
     connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         qCWarning(lcLive) << "the stream player failed:" << error;
         if (error != QMediaPlayer::NoError && hasSource())
-            Q_EMIT playbackFailed(causeOf(error));
+            fail(causeOf(error));
     });
     // A live stream has no end: one that ends has gone.
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -51,6 +51,9 @@ void GStreamerLivePlayer::setSource(const QUrl &url)
     m_latestFrame = QVideoFrame();
     m_frameCount = 0;
     m_frameWaiting = false;
+    m_playedBeforeMs = 0;
+    m_failed = false;
+    allowFreshTries();
     m_player.setSource(url);
 }
 
@@ -61,6 +64,47 @@ bool GStreamerLivePlayer::hasSource() const
 
 void GStreamerLivePlayer::play()
 {
+    allowFreshTries();
+    if (m_failed) {
+        m_failed = false;
+        openInFreshPipeline();
+        return;
+    }
+    m_player.play();
+}
+
+void GStreamerLivePlayer::allowFreshTries()
+{
+    m_freshTriesLeft = kFreshTriesAfterAFailure;
+    m_firstFailure.clear();
+    m_reopening = false;
+}
+
+void GStreamerLivePlayer::fail(const QString &cause)
+{
+    // A failed pipeline goes on to report what follows from its first error.
+    if (m_failed)
+        return;
+    if (m_firstFailure.isEmpty())
+        m_firstFailure = cause;
+    if (m_freshTriesLeft > 0) {
+        --m_freshTriesLeft;
+        qCInfo(lcLive) << "opening the stream again in a fresh pipeline";
+        openInFreshPipeline();
+        return;
+    }
+    m_failed = true;
+    Q_EMIT playbackFailed(m_firstFailure);
+}
+
+void GStreamerLivePlayer::openInFreshPipeline()
+{
+    m_playedBeforeMs += m_player.position();
+    m_reopening = true;
+    const QUrl source = m_player.source();
+    // The same address again is no change to QMediaPlayer: it is cleared first.
+    m_player.setSource(QUrl());
+    m_player.setSource(source);
     m_player.play();
 }
 
@@ -81,7 +125,7 @@ bool GStreamerLivePlayer::isMuted() const
 
 double GStreamerLivePlayer::currentTimeSeconds() const
 {
-    return double(m_player.position()) / 1000.0;
+    return double(m_playedBeforeMs + m_player.position()) / 1000.0;
 }
 
 bool GStreamerLivePlayer::hasFrame() const
@@ -125,6 +169,12 @@ void GStreamerLivePlayer::takeFrame(const QVideoFrame &frame)
     if (!frame.isValid() || !hasSource())
         return;
     const bool first = !m_latestFrame.isValid();
+    if (m_reopening) {
+        // Back: a later failure gets tries of its own.
+        m_reopening = false;
+        m_freshTriesLeft = kFreshTriesAfterAFailure;
+        m_firstFailure.clear();
+    }
     m_latestFrame = frame;
     ++m_frameCount;
     m_frameWaiting = true;

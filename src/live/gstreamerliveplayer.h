@@ -16,6 +16,11 @@ namespace quillora {
 // (displaytick.h), so the window redraws at the beat's rate however many streams play.
 // NOTE: GStreamer stops the pipeline when the GUI thread stalls for about 0.4 s while
 // it plays, so frame conversion and encoding happen on workers (see framepng.h).
+// NOTE: Qt's video sink gives the GUI thread one second to answer as a picture starts,
+// and stops the pipeline with a stream error when a busy machine takes longer (a view
+// changing as the focus moves), though the stream is sound. So a failure is first met
+// by opening the address again in a fresh pipeline, twice, the newest picture staying
+// on show, and reported only when those tries fail too.
 class GStreamerLivePlayer final : public LivePlayer {
     Q_OBJECT
 
@@ -40,6 +45,10 @@ public:
 private:
     void takeFrame(const QVideoFrame &frame);
     void showWaitingFrame();
+    void fail(const QString &cause);
+    void openInFreshPipeline();
+    // The user's own setSource or play: fresh tries for what fails next.
+    void allowFreshTries();
     // The sink registered last and not released yet, if it still exists.
     QVideoSink *displaySink();
 
@@ -51,6 +60,16 @@ private:
     quint64 m_frameCount = 0;
     // A frame has come since the display sink was last handed one.
     bool m_frameWaiting = false;
+    static constexpr int kFreshTriesAfterAFailure = 2;
+    int m_freshTriesLeft = kFreshTriesAfterAFailure;
+    // A fresh pipeline is opening; its first picture shows the stream is back.
+    bool m_reopening = false;
+    // Reported, and not tried again until the user sets the source or plays.
+    bool m_failed = false;
+    // The first failure since the stream last played: the cause reported.
+    QString m_firstFailure;
+    // What the pipelines before the current one played of this source.
+    qint64 m_playedBeforeMs = 0;
     // The registered sinks, oldest first: a surface shown while another still shows the
     // stream (the focus view made before the grid hides) takes the picture, and gives
     // it back to the one before when it is released.

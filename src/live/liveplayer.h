@@ -30,7 +30,8 @@ public:
     // Muting leaves the volume at 1.0.
     virtual void setMuted(bool muted) = 0;
     virtual bool isMuted() const = 0;
-    // Seconds into the stream as the player counts them.
+    // Seconds of the stream played since the source was set, as the player counts
+    // them, through any fresh start it makes after a failure.
     virtual double currentTimeSeconds() const = 0;
 
     virtual bool hasFrame() const = 0;
@@ -50,8 +51,9 @@ public:
 Q_SIGNALS:
     // The first frame of the current source has arrived.
     void firstFrameArrived();
-    // The current source stopped playing: it could not be opened or read, or it
-    // ended. `cause` says why in a few words ("the address could not be opened").
+    // The current source stopped playing: it could not be opened or read (and the
+    // player's own tries to open it again failed too), or it ended. `cause` says why
+    // in a few words ("the address could not be opened").
     void playbackFailed(const QString &cause);
 };
 

@@ -3,6 +3,7 @@
 #include "live/gstreamerliveplayer.h"
 
 #include "support/livestreamfixture.h"
+#include "support/logcapture.h"
 #include "support/temphome.h"
 #include "support/waitceiling.h"
 #include "transcription/sources/awaittask.h"
@@ -106,6 +107,44 @@ TEST_F(LivePlayerTest, ThePlayingStreamsFramesBecomePngsOfItsPicture)
     ASSERT_TRUE(later) << "the later frame gave no PNG";
     EXPECT_EQ(later->size(), stream->pictureSize());
     EXPECT_GT(player.currentTimeSeconds(), 0.0);
+}
+
+TEST_F(LivePlayerTest, AnAddressThatFailsOnceIsOpenedAgainWithoutAWord)
+{
+    stream = test::LiveStreamFixture::live();
+    ASSERT_TRUE(stream);
+    const test::LogCapture log;
+    QSignalSpy failures(&player, &LivePlayer::playbackFailed);
+    QSignalSpy first(&player, &LivePlayer::firstFrameArrived);
+
+    stream->failNextRequests(1);
+    player.setSource(QUrl(stream->playlistUrl()));
+    player.play();
+
+    ASSERT_TRUE(first.count() > 0 || first.wait(test::waitCeiling()));
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(log.lines("quillora.live").filter(QStringLiteral("again in a fresh pipeline")).size(), 1);
+}
+
+TEST_F(LivePlayerTest, AnAddressThatKeepsFailingIsReportedOnceWithItsCauseAfterTwoFreshTries)
+{
+    stream = test::LiveStreamFixture::live();
+    ASSERT_TRUE(stream);
+    const test::LogCapture log;
+    QSignalSpy failures(&player, &LivePlayer::playbackFailed);
+
+    player.setSource(QUrl(stream->server().baseUrl() + QStringLiteral("/gone.m3u8")));
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() > 0; }, test::waitCeiling()));
+    EXPECT_EQ(failures.first().first().toString(), QStringLiteral("the address could not be opened"));
+    EXPECT_EQ(log.lines("quillora.live").filter(QStringLiteral("again in a fresh pipeline")).size(), 2);
+    EXPECT_EQ(stream->server().requestsTo(QStringLiteral("/gone.m3u8")).size(), 3);
+
+    // Play tries again, with tries of its own, and the report comes once more.
+    player.play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failures.count() == 2; }, test::waitCeiling())) << failures.count();
+    EXPECT_EQ(stream->server().requestsTo(QStringLiteral("/gone.m3u8")).size(), 6);
+    EXPECT_FALSE(player.hasFrame());
 }
 
 TEST_F(LivePlayerTest, FramesGoToTheLastRegisteredSinkOnly)

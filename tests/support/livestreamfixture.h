@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace quillora::test {
@@ -43,6 +44,8 @@ public:
 
     // Ends ffmpeg (a live stream's playlist then gets its end tag); the server answers on.
     void stopProducing();
+    // Answers the next `count` requests with 503, as a server that falters for a moment.
+    void failNextRequests(int count) { m_failuresLeft = count; }
 
 private:
     explicit LiveStreamFixture(QSize pictureSize);
@@ -53,6 +56,8 @@ private:
     QSize m_pictureSize;
     QTemporaryDir m_folder;
     QProcess m_ffmpeg;
+    // Read and counted down on the server's threads.
+    mutable std::atomic<int> m_failuresLeft = 0;
     LocalHttpServer m_server;
 };
 
