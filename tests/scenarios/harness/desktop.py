@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import time
 
-from .waiting import ScenarioFailure, wait_until
+from .waiting import ScenarioFailure, said_if_slow, wait_until
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 SOUND_SERVER = os.path.join(SOURCE_DIR, "tests", "support", "test-sound-server")
@@ -156,8 +156,9 @@ class Desktop:
 
     # --- the end -----------------------------------------------------------------------------------
     def close(self):
-        for _, process in reversed(self._children):
-            stop_process(process)
+        for name, process in reversed(self._children):
+            with said_if_slow(f"the desktop's {name} to stop"):
+                stop_process(process)
         self._children.clear()
         shutil.rmtree(self.home, ignore_errors=True)
 

@@ -12,7 +12,7 @@ from .app import Quillora
 from .database import Library
 from .desktop import Desktop
 from .screen import Screen
-from .waiting import CEILING_SECONDS, ScenarioFailure, wait_until
+from .waiting import CEILING_SECONDS, ScenarioFailure, said_if_slow, wait_until
 from .xinput import XInput
 
 # The registry of entries: "<module>.<entry>" → function(scenario).
@@ -88,7 +88,7 @@ class Scenario:
     def hub(self, **options):
         """The model hub on the loopback, with the models asked for; the application downloads from it."""
         from .fakes.hub import FakeHub
-        fake = FakeHub(os.path.join(self.home, "hub"), **options)
+        fake = FakeHub(os.path.join(self.home, "hub"), os.path.join(self.artifacts, "hub.log"), **options)
         self._fakes.append(fake)
         self.set_settings(modelHubEndpoint=fake.endpoint)
         return fake
@@ -279,14 +279,17 @@ class Scenario:
                 self.screenshot("last")
         except Exception:
             pass
-        self.app.stop()
+        with said_if_slow("the application to stop"):
+            self.app.stop()
         for fake in reversed(self._fakes):
-            try:
-                fake.close()
-            except Exception:
-                pass
+            with said_if_slow(f"{type(fake).__name__} to close"):
+                try:
+                    fake.close()
+                except Exception:
+                    pass
         self.screen.close()
-        self.desktop.close()
+        with said_if_slow("the desktop to close"):
+            self.desktop.close()
 
 
 def _described(criteria, enabled=False):

@@ -1,5 +1,6 @@
 """Waiting on what a user would see: a condition polled until it holds or a ceiling passes."""
 
+import contextlib
 import os
 import time
 
@@ -45,3 +46,14 @@ def wait_until(condition, what, timeout=CEILING_SECONDS, interval=0.1, on_timeou
                 message += on_timeout()
             raise ScenarioFailure(message)
         time.sleep(interval)
+
+
+@contextlib.contextmanager
+def said_if_slow(what):
+    """Says so when a step of a scenario's closing takes long, as on a busy machine, so that the run's log
+    shows where the time after the scenario went."""
+    started = time.monotonic()
+    yield
+    took = time.monotonic() - started
+    if took >= 5:
+        print(f"closing: waited {took:.0f} s for {what}", flush=True)

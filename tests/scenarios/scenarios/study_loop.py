@@ -172,10 +172,10 @@ def sound_goes_on(s, when):
     sound_is_heard(s, f"still {when}")
 
 
-def open_plain_lecture(s, seconds):
+def open_plain_lecture(s, seconds, size="640x360"):
     """A returning user opens a video with nothing beside it, from the command line."""
     s.skip_onboarding()
-    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=seconds)
+    video = make_video(os.path.join(s.home, "Documents", "lecture.mp4"), seconds=seconds, size=size)
     s.app.start(video)
     s.wait_for(name="lecture", role="label")
 
@@ -186,8 +186,9 @@ def silence_is_heard(s, when):
 
 @entry("the_sound_goes_on_after_a_pause_and_a_seek")
 def the_sound_goes_on_after_a_pause_and_a_seek(s):
-    # Long enough to play on through every step however slowly a busy machine takes them.
-    open_plain_lecture(s, seconds=300)
+    # Long enough to play on through every step however slowly a busy machine takes them (on two busy
+    # cores they took 390 s), and small: the sound is what is judged, the picture only costs the machine.
+    open_plain_lecture(s, seconds=900, size="320x180")
 
     with s.step("the tone plays until the first pause"):
         sound_is_heard(s, "before the first pause")

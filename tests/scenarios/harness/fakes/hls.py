@@ -28,12 +28,12 @@ class LiveStream:
         self.folder = os.path.join(folder, name)
         os.makedirs(self.folder, exist_ok=True)
         self.name = name
-        picture = "testsrc2=size=640x360:rate=25"
+        picture = "testsrc2=size=320x180:rate=15"
         tone = f"sine=frequency={tone_hz}:sample_rate=48000"
         self._ffmpeg = subprocess.Popen(
             ["ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-f", "lavfi", "-i", picture,
              "-re", "-f", "lavfi", "-i", tone, "-map", "0:v", "-map", "1:a",
-             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-g", "25", "-keyint_min", "25",
+             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-g", "15", "-keyint_min", "15",
              "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k",
              "-f", "hls", "-hls_time", "1", "-hls_list_size", "6", "-hls_flags", "delete_segments+temp_file",
              "-hls_segment_filename", os.path.join(self.folder, "segment%05d.ts"),

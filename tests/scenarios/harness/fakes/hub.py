@@ -8,7 +8,7 @@ from ..desktop import stop_process
 
 
 class FakeHub:
-    def __init__(self, folder, whisper=True, llm=False, throttle_ms=None, whisper_small_shape=False):
+    def __init__(self, folder, log, whisper=True, llm=False, throttle_ms=None, whisper_small_shape=False):
         binary = os.environ["QUILLORA_FAKEHUB"]
         arguments = [binary, folder]
         if whisper:
@@ -20,8 +20,11 @@ class FakeHub:
         if throttle_ms:
             arguments += ["--throttle-ms", str(throttle_ms)]
         os.makedirs(folder, exist_ok=True)
-        self._process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                         process_group=0)
+        # Its complaints go to a log of the scenario's, not to the run's output: nothing the scenario
+        # starts may hold that open once the scenario is over.
+        with open(log, "wb") as complaints:
+            self._process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                             stderr=complaints, process_group=0)
         line = self._process.stdout.readline().decode().split()
         if len(line) != 2 or line[0] != "endpoint":
             raise RuntimeError("the model hub on the loopback did not start")
