@@ -156,7 +156,10 @@ def a_node_clicked_shows_its_mentions_and_jumps_to_one(s):
             assert any(d.startswith(f"[0:{start:02d}] ") and text in d for d in described), (start, text, described)
 
     with s.step("jump to the mention in the second video"):
-        second = next(m for m in mentions(s) if m.description.startswith("[0:12] "))
+        def second_video_mention():
+            return next((m for m in mentions(s) if m.description.startswith("[0:12] ")), None)
+        # A press on a list still moving only stops it, as it does for a user: the row is clicked at rest.
+        second = s.wait_still(second_video_mention, "the second video's mention")
         clicked = time.monotonic()
         s.click(second)
         s.wait_gone(name="Graph drawing")
