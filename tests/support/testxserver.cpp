@@ -10,11 +10,13 @@ namespace quillora::test {
 
 TestXServer::TestXServer(const QStringList &arguments)
 {
-    // Xvfb picks a free display number and tells it on the descriptor given.
+    // Xvfb picks a free display number and tells it on the descriptor given. Without
+    // -noreset it starts over whenever its last client leaves, dropping a connection
+    // that is still being set up.
     m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                        QStringLiteral("-screen"), QStringLiteral("0"),
                                                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                       QStringLiteral("tcp")}
+                                                       QStringLiteral("tcp"), QStringLiteral("-noreset")}
                                                + arguments);
     QElapsedTimer waited;
     waited.start();

@@ -21,6 +21,14 @@ XTestPointer::XTestPointer()
 
 XTestPointer::~XTestPointer()
 {
+    // The test servers do not start over between tests: the pointer goes back to the
+    // middle of the screen, where a fresh server has it, for the next test there.
+    if (m_usable) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        sendFakeInput(m_connection, XCB_MOTION_NOTIFY, 0, m_root, std::int16_t(screen->width_in_pixels / 2),
+                      std::int16_t(screen->height_in_pixels / 2));
+        syncWithServer(m_connection);
+    }
     xcb_disconnect(m_connection);
 }
 

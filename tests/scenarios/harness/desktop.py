@@ -125,7 +125,7 @@ class Desktop:
         width, height = self.screen
         read_end, write_end = os.pipe()
         server = self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_end,))
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as said:
             number = said.readline().strip()
