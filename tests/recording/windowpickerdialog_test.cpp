@@ -96,6 +96,9 @@ TEST_F(WindowPickerDialogTest, CancelOrEscapeCancels)
 {
     click(item(QStringLiteral("cancelButton")));
     EXPECT_EQ(answers, QStringList({QStringLiteral("cancelled")}));
+    // Gone from the screen before it is shown again: a window still unmapping counts as
+    // exposed and active, and Escape sent to it then meets no active window.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible() && !window->isExposed(); }, test::waitCeiling()));
 
     picker.present(std::make_shared<PickerObserver>([](const WindowTarget &) {},
                                                     [this] { answers.append(QStringLiteral("cancelled again")); },
