@@ -53,7 +53,8 @@ void GStreamerLivePlayer::setSource(const QUrl &url)
     m_frameWaiting = false;
     m_playedBeforeMs = 0;
     m_failed = false;
-    allowFreshTries();
+    m_reopening = false;
+    m_retries.giveBack();
     m_player.setSource(url);
 }
 
@@ -64,7 +65,7 @@ bool GStreamerLivePlayer::hasSource() const
 
 void GStreamerLivePlayer::play()
 {
-    allowFreshTries();
+    m_retries.giveBack();
     if (m_failed) {
         m_failed = false;
         openInFreshPipeline();
@@ -73,28 +74,18 @@ void GStreamerLivePlayer::play()
     m_player.play();
 }
 
-void GStreamerLivePlayer::allowFreshTries()
-{
-    m_freshTriesLeft = kFreshTriesAfterAFailure;
-    m_firstFailure.clear();
-    m_reopening = false;
-}
-
 void GStreamerLivePlayer::fail(const QString &cause)
 {
     // A failed pipeline goes on to report what follows from its first error.
     if (m_failed)
         return;
-    if (m_firstFailure.isEmpty())
-        m_firstFailure = cause;
-    if (m_freshTriesLeft > 0) {
-        --m_freshTriesLeft;
+    if (m_retries.take(cause)) {
         qCInfo(lcLive) << "opening the stream again in a fresh pipeline";
         openInFreshPipeline();
         return;
     }
     m_failed = true;
-    Q_EMIT playbackFailed(m_firstFailure);
+    Q_EMIT playbackFailed(m_retries.firstCause());
 }
 
 void GStreamerLivePlayer::openInFreshPipeline()
@@ -172,8 +163,7 @@ void GStreamerLivePlayer::takeFrame(const QVideoFrame &frame)
     if (m_reopening) {
         // Back: a later failure gets tries of its own.
         m_reopening = false;
-        m_freshTriesLeft = kFreshTriesAfterAFailure;
-        m_firstFailure.clear();
+        m_retries.giveBack();
     }
     m_latestFrame = frame;
     ++m_frameCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failureretries.h"
 #include "live/liveplayer.h"
 
 #include <QAudioOutput>
@@ -47,8 +48,6 @@ private:
     void showWaitingFrame();
     void fail(const QString &cause);
     void openInFreshPipeline();
-    // The user's own setSource or play: fresh tries for what fails next.
-    void allowFreshTries();
     // The sink registered last and not released yet, if it still exists.
     QVideoSink *displaySink();
 
@@ -60,14 +59,12 @@ private:
     quint64 m_frameCount = 0;
     // A frame has come since the display sink was last handed one.
     bool m_frameWaiting = false;
-    static constexpr int kFreshTriesAfterAFailure = 2;
-    int m_freshTriesLeft = kFreshTriesAfterAFailure;
+    // Given back by the user's setSource or play, and by the stream coming back.
+    FailureRetries m_retries;
     // A fresh pipeline is opening; its first picture shows the stream is back.
     bool m_reopening = false;
     // Reported, and not tried again until the user sets the source or plays.
     bool m_failed = false;
-    // The first failure since the stream last played: the cause reported.
-    QString m_firstFailure;
     // What the pipelines before the current one played of this source.
     qint64 m_playedBeforeMs = 0;
     // The registered sinks, oldest first: a surface shown while another still shows the

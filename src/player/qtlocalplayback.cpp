@@ -50,7 +50,7 @@ void QtLocalPlayback::setSource(const QUrl &url)
     if (url != m_player.source())
         m_pipelineHasPlayed = false;
     m_failed = false;
-    allowFreshTries();
+    m_retries.giveBack();
     m_player.setSource(url);
 }
 
@@ -61,7 +61,7 @@ bool QtLocalPlayback::hasSource() const
 
 void QtLocalPlayback::play()
 {
-    allowFreshTries();
+    m_retries.giveBack();
     // A pipeline that failed plays no more; a fresh one tries the item again.
     if (m_failed) {
         restartInFreshPipeline(m_player.position(), Restart{true, 1.0f});
@@ -121,7 +121,7 @@ void QtLocalPlayback::seek(double seconds)
     // Far past any real length, yet inside what a millisecond count can hold.
     constexpr double latestMilliseconds = 9.0e18;
     const qint64 target = qint64(std::llround(std::min(seconds * 1000.0, latestMilliseconds)));
-    allowFreshTries();
+    m_retries.giveBack();
     if (m_pipelineHasPlayed && !m_restart && target != m_player.position()) {
         const bool playing = !m_failed && m_player.playbackState() == QMediaPlayer::PlayingState;
         restartInFreshPipeline(target, Restart{playing, float(m_player.playbackRate())});
@@ -165,20 +165,11 @@ void QtLocalPlayback::endRestart()
     }
 }
 
-void QtLocalPlayback::allowFreshTries()
-{
-    m_freshTriesLeft = kFreshTriesAfterAFailure;
-    m_firstFailure.clear();
-}
-
 void QtLocalPlayback::fail(const QString &reason)
 {
     if (m_failed)
         return;
-    if (m_firstFailure.isEmpty())
-        m_firstFailure = reason;
-    if (m_freshTriesLeft > 0) {
-        --m_freshTriesLeft;
+    if (m_retries.take(reason)) {
         qCInfo(lcPlayer).noquote() << "trying" << m_player.source().fileName() << "again in a fresh pipeline";
         const bool plays = m_restart ? m_restart->plays : m_player.playbackState() == QMediaPlayer::PlayingState;
         const float rate = m_restart ? m_restart->rate : float(m_player.playbackRate());
@@ -190,7 +181,7 @@ void QtLocalPlayback::fail(const QString &reason)
     m_pendingSeekMs.reset();
     m_restart.reset();
     m_seekCheck.stop();
-    Q_EMIT playbackFailed(m_firstFailure);
+    Q_EMIT playbackFailed(m_retries.firstCause());
     Q_EMIT stateChanged();
 }
 

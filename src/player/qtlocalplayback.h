@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failureretries.h"
 #include "player/localplayback.h"
 
 #include <QAudioOutput>
@@ -60,17 +61,12 @@ private:
     // the item again in a fresh pipeline where it stood, and reported only when
     // those tries fail too.
     void fail(const QString &reason);
-    // What the user asked for (another item, Play, a seek) gets fresh tries.
-    void allowFreshTries();
 
     QMediaPlayer m_player;
     QAudioOutput m_audioOutput;
     bool m_pipelineHasPlayed = false;
     bool m_failed = false;
-    static constexpr int kFreshTriesAfterAFailure = 2;
-    int m_freshTriesLeft = kFreshTriesAfterAFailure;
-    // The first failure since the user last asked for something: the cause.
-    QString m_firstFailure;
+    FailureRetries m_retries;
     // Under way: what the item does once the fresh pipeline stands at the position.
     std::optional<Restart> m_restart;
     std::optional<qint64> m_pendingSeekMs;

@@ -149,12 +149,11 @@ bool LiveStreamFixture::waitForFirstSegment(int timeoutMs) const
 
 HttpResponse LiveStreamFixture::answer(const HttpRequest &request) const
 {
-    for (int left = m_failuresLeft.load(); left > 0;) {
-        if (m_failuresLeft.compare_exchange_weak(left, left - 1)) {
-            HttpResponse unavailable;
-            unavailable.status = 503;
-            return unavailable;
-        }
+    if (m_failuresLeft > 0) {
+        --m_failuresLeft;
+        HttpResponse unavailable;
+        unavailable.status = 503;
+        return unavailable;
     }
     if (request.path == u"/watch")
         return HttpResponse::ok(kPage, "text/html; charset=utf-8");

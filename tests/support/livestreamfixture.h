@@ -56,7 +56,7 @@ private:
     QSize m_pictureSize;
     QTemporaryDir m_folder;
     QProcess m_ffmpeg;
-    // Read and counted down on the server's threads.
+    // Counted down by the server, which answers one request at a time, on threads of its own.
     mutable std::atomic<int> m_failuresLeft = 0;
     LocalHttpServer m_server;
 };
