@@ -22,7 +22,11 @@ struct Joining {
         parts.recorder = &recorder;
         parts.openUrl = [this](const QUrl &url, std::function<void(bool)> done) {
             opened.append(url);
-            done(!unopenable.contains(url.scheme()));
+            const bool opens = !unopenable.contains(url.scheme());
+            if (answerLater)
+                lateAnswers.append([done = std::move(done), opens] { done(opens); });
+            else
+                done(opens);
         };
         parts.opensUrl = [this](const QUrl &url) {
             asked.append(url);
@@ -40,6 +44,9 @@ struct Joining {
     bool zoomAppInstalled = true;
     // Schemes nothing on the desktop opens: the opening fails.
     QStringList unopenable;
+    // The desktop answers only when the test says (xdg-open takes its time).
+    bool answerLater = false;
+    QList<std::function<void()>> lateAnswers;
     std::unique_ptr<SessionModel> model;
 };
 
@@ -112,6 +119,13 @@ TEST(MeetingJoin, OnlyTheBrowsersAndTheMeetingAppsSchemesAreOpenedInAnyCase)
         {"ZoomMtg://zoom.us/join?confno=123456789", true},
         {"msteams://teams.microsoft.com/l/meetup-join/x", true},
         {"MSTEAMS://teams.microsoft.com/l/meetup-join/x", true},
+        {"zoommtg://us02web.zoom.us/join?confno=123456789", true},
+        {"msteams://teams.live.com/meet/9", true},
+        // A meeting application's scheme takes its own service's hosts only.
+        {"zoommtg://attacker.example.org/join?confno=123456789", false},
+        {"zoommtg://notzoom.us/join", false},
+        {"msteams://zoom.us/l/meetup-join/x", false},
+        {"msteams://teams.microsoft.com.example.org/l/x", false},
         {"smb://fileserver/share", false},
         {"SMB://fileserver/share", false},
         {"sftp://host/home", false},
@@ -188,6 +202,56 @@ TEST(MeetingJoin, AnAddressNothingOpensIsOfferedForCopying)
         EXPECT_TRUE(fresh.model->unopenedLink().isEmpty());
         EXPECT_FALSE(fresh.model->unopenedLinkCopied());
     }
+}
+
+// A link that is refused after one nothing opened takes the earlier one's offer with
+// it: nothing is left to copy, and a late answer of the desktop about the earlier
+// address brings nothing back.
+TEST(MeetingJoin, ARefusedLinkLeavesNothingOfTheEarlierOneBehind)
+{
+    for (const char *refused : {"file:///home/user/.bashrc", "javascript://host/%0Aalert(1)", "ssh://host",
+                                "smb://fileserver/share"}) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(std::string(refused) + (late ? ", the desktop answering late" : ""));
+            Joining fresh;
+            fresh.unopenable = {QStringLiteral("https")};
+            fresh.answerLater = late;
+            fresh.model->setLink(QStringLiteral("https://meet.example.com/abc-defg-hij"));
+            fresh.model->joinViaLink();
+            if (!late)
+                ASSERT_FALSE(fresh.model->unopenedLink().isEmpty());
+
+            fresh.model->setLink(QString::fromUtf8(refused));
+            fresh.model->joinViaLink();
+            for (const auto &answer : std::exchange(fresh.lateAnswers, {}))
+                answer();
+
+            EXPECT_EQ(fresh.model->error(), QStringLiteral("That doesn't look like a meeting link."));
+            EXPECT_TRUE(fresh.model->unopenedLink().isEmpty());
+            fresh.model->copyUnopenedLink();
+            EXPECT_TRUE(fresh.copied.isEmpty()) << "Copy Link copied " << fresh.copied.value(0).toStdString();
+        }
+    }
+}
+
+// Turning to another way of joining leaves behind what the last one said.
+TEST(MeetingJoin, AnotherJoinMethodStartsWithoutTheLastOnesLines)
+{
+    Joining joining;
+    joining.unopenable = {QStringLiteral("https")};
+    joining.model->setLink(QStringLiteral("https://meet.example.com/abc-defg-hij"));
+    joining.model->joinViaLink();
+    ASSERT_FALSE(joining.model->unopenedLink().isEmpty());
+
+    joining.model->setJoinMethod(SessionModel::JoinMethod::zoom);
+    EXPECT_TRUE(joining.model->unopenedLink().isEmpty());
+
+    joining.model->setJoinMethod(SessionModel::JoinMethod::link);
+    joining.model->setLink(QStringLiteral("smb://fileserver/share"));
+    joining.model->joinViaLink();
+    ASSERT_FALSE(joining.model->error().isEmpty());
+    joining.model->setJoinMethod(SessionModel::JoinMethod::zoom);
+    EXPECT_TRUE(joining.model->error().isEmpty()) << "the link's complaint stays with the link";
 }
 
 TEST(MeetingHost, ADomainMatchesItselfAndItsSubdomainsOnly)

@@ -22,6 +22,8 @@ const Service &service(int index)
     return services[index];
 }
 constexpr int serviceCount = 6;
+constexpr int zoom = 0;
+constexpr int teams = 1;
 
 } // namespace
 
@@ -45,6 +47,20 @@ bool hostMatchesDomain(const QStringList &domains, const QString &host)
         if (host == domain || host.endsWith(u'.' + domain))
             return true;
     }
+    return false;
+}
+
+bool isMeetingAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("https") || scheme == QStringLiteral("http"))
+        return true;
+    // A meeting application takes its own service's addresses only.
+    const QString host = url.host().toLower();
+    if (scheme == QStringLiteral("zoommtg"))
+        return hostMatchesDomain(service(zoom).domains, host);
+    if (scheme == QStringLiteral("msteams"))
+        return hostMatchesDomain(service(teams).domains, host);
     return false;
 }
 

@@ -17,6 +17,12 @@ QString classifyMeetingHost(const QUrl &url);
 // "zoom.us"); merely ending in a domain's letters ("notzoom.us") is not.
 bool hostMatchesDomain(const QStringList &domains, const QString &host);
 
+// Whether `url` may be handed to the desktop as a meeting's address: the browser's
+// schemes, or a meeting application's own ("zoommtg", "msteams") naming that service's
+// host. Anything else a pasted invitation names (a file share, a shell, a package
+// manager, a Zoom address pointed at another host) is not a meeting.
+bool isMeetingAddress(const QUrl &url);
+
 // The decimal digits of a meeting ID as typed, each as its ASCII digit: digits of any
 // script count, spaces, dashes and other numerals ("½", "²", "Ⅻ") are dropped.
 QString meetingIDDigits(const QString &typed);

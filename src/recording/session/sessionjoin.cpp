@@ -10,27 +10,16 @@
 #include <QPointer>
 
 namespace quillora {
-namespace {
-
-// The browser's two, and the meeting applications' own: anything else a pasted
-// invitation names (a file share, a shell, a package manager) is not a meeting.
-bool isMeetingScheme(const QString &scheme)
-{
-    static const QStringList schemes{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("zoommtg"),
-                                     QStringLiteral("msteams")};
-    return schemes.contains(scheme.toLower());
-}
-
-} // namespace
 
 void SessionModel::joinViaLink()
 {
+    beginJoin();
     QString text = trimWhitespaceAndLineBreaks(m_link);
     if (!text.contains(QStringLiteral("://")))
         text.prepend(QStringLiteral("https://"));
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !isMeetingScheme(url.scheme())) {
-        setError(RecordingTexts::notAMeetingLink());
+    if (!url.isValid() || url.host().isEmpty() || !MeetingHost::isMeetingAddress(url)) {
+        setJoinError(RecordingTexts::notAMeetingLink());
         return;
     }
     setError({});
@@ -41,9 +30,10 @@ void SessionModel::joinViaLink()
 
 void SessionModel::joinZoomByID()
 {
+    beginJoin();
     const QString digits = MeetingHost::meetingIDDigits(m_meetingID);
     if (digits.size() < 9) {
-        setError(RecordingTexts::zoomIDTooShort());
+        setJoinError(RecordingTexts::zoomIDTooShort());
         return;
     }
     setError({});
@@ -79,8 +69,9 @@ void SessionModel::joinZoomByID()
 
 void SessionModel::joinTeamsByID()
 {
+    beginJoin();
     if (MeetingHost::meetingIDDigits(m_meetingID).size() < 9) {
-        setError(RecordingTexts::teamsIDMissing());
+        setJoinError(RecordingTexts::teamsIDMissing());
         return;
     }
     setError({});
@@ -92,12 +83,33 @@ void SessionModel::joinTeamsByID()
     openOnDesktop(QUrl(QString::fromLatin1(MeetingHost::teamsJoinPage)));
 }
 
+void SessionModel::beginJoin()
+{
+    // Whatever an earlier join said is about an address that is no longer the one
+    // tried: refused or not, this one starts with nothing to copy, and the desktop's
+    // late answer about the earlier address is not heard.
+    ++m_joinAttempt;
+    setUnopenedLink({});
+}
+
+void SessionModel::clearJoinMessages()
+{
+    beginJoin();
+    if (m_errorFromJoin)
+        setError({});
+}
+
+void SessionModel::setJoinError(const QString &error)
+{
+    setError(error);
+    m_errorFromJoin = true;
+}
+
 void SessionModel::openOnDesktop(const QUrl &url, std::function<void()> otherwise)
 {
-    setUnopenedLink({});
     const QPointer<SessionModel> self(this);
-    m_openUrl(url, [self, url, otherwise = std::move(otherwise)](bool opened) {
-        if (!self || opened)
+    m_openUrl(url, [self, url, attempt = m_joinAttempt, otherwise = std::move(otherwise)](bool opened) {
+        if (!self || opened || self->m_joinAttempt != attempt)
             return;
         if (otherwise) {
             otherwise();

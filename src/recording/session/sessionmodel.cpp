@@ -85,6 +85,8 @@ void SessionModel::setJoinMethod(JoinMethod method)
     if (m_joinMethod == method)
         return;
     m_joinMethod = method;
+    // What the other way of joining said does not belong under this one.
+    clearJoinMessages();
     emit joinMethodChanged();
 }
 
@@ -229,6 +231,7 @@ void SessionModel::setPlatform(const QString &platform)
 
 void SessionModel::setError(const QString &error)
 {
+    m_errorFromJoin = false;
     if (m_error == error)
         return;
     m_error = error;

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -199,6 +200,12 @@ private:
 
     void setPhase(Phase phase);
     // Hands `url` to the desktop; when nothing opens it, `otherwise` runs, or without
+    // Each join begins by forgetting the address an earlier one could not open.
+    void beginJoin();
+    // The join's own lines (the address nothing opened, what was wrong with what was
+    // typed) go when the person turns to another way of joining.
+    void clearJoinMessages();
+    void setJoinError(const QString &error);
     // one the address is offered for copying.
     void openOnDesktop(const QUrl &url, std::function<void()> otherwise = {});
     void setUnopenedLink(const QString &link);
@@ -222,8 +229,10 @@ private:
     QString m_unopenedLink;
     bool m_unopenedLinkCopied = false;
     std::unique_ptr<SessionItemList> m_items;
+    std::uint64_t m_joinAttempt = 0; // counts the joins begun, so a late answer knows its own
     QString m_error;
     SaveFormat m_saveFormat = SaveFormat::audio;
+    bool m_errorFromJoin = false; // `m_error` says what was wrong with a join
     QString m_draft;
     std::optional<double> m_draftStartedAt;
     std::optional<QString> m_videoTempURL;
