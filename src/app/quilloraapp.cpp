@@ -15,9 +15,13 @@
 
 namespace quillora {
 
-QuilloraApp::QuilloraApp() = default;
+QuilloraApp::QuilloraApp()
+{
+    // Ctrl+Q in the session window quits as the menu does.
+    SessionWindowController::setApplicationQuit([this] { requestQuit(); });
+}
 
-QuilloraApp::~QuilloraApp() = default;
+QuilloraApp::~QuilloraApp() { SessionWindowController::setApplicationQuit({}); }
 
 void QuilloraApp::setOnboardingComplete(bool complete)
 {

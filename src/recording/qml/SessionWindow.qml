@@ -20,6 +20,13 @@ Window {
 
     onClosing: (close) => { close.accepted = root.controller.confirmSessionClose() }
 
+    // Ctrl+Q here: the application decides, as from its menu.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.WindowShortcut
+        onActivated: root.controller.requestApplicationQuit()
+    }
+
     SessionView {
         anchors.fill: parent
         model: root.controller.model

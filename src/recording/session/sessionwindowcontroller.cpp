@@ -19,6 +19,12 @@ namespace {
 
 SessionWindowController *s_current = nullptr;
 
+std::function<void()> &applicationQuit()
+{
+    static std::function<void()> quit;
+    return quit;
+}
+
 const QUrl sessionWindowFile(QStringLiteral("qrc:/qt/qml/Quillora/Recording/qml/SessionWindow.qml"));
 
 // Without a window manager nothing centres a new window; its place is worked out
@@ -119,6 +125,14 @@ void SessionWindowController::requestQuit(std::function<void()> quit)
     qCInfo(lcRecording) << "Quitting waits for the live session's closing question";
     open->m_quitWhenClosed = std::move(quit);
     open->confirmSessionClose();
+}
+
+void SessionWindowController::setApplicationQuit(std::function<void()> quit) { applicationQuit() = std::move(quit); }
+
+void SessionWindowController::requestApplicationQuit()
+{
+    if (const std::function<void()> quit = applicationQuit())
+        quit();
 }
 
 void SessionWindowController::setWindow(QQuickWindow *window)

@@ -58,6 +58,10 @@ public:
     // the closing question, once the session is saved or discarded; "Keep
     // Recording" or "Cancel" keeps the application running.
     static void requestQuit(std::function<void()> quit);
+    // What Ctrl+Q in the session window asks for: the application's own quit, which
+    // asks as it does from the main window. The application sets it; until then the
+    // shortcut does nothing.
+    static void setApplicationQuit(std::function<void()> quit);
 
     SessionModel *model() const { return m_model.get(); }
     SessionRecorder *recorder() const;
@@ -70,6 +74,8 @@ public:
 
     // The window asks whether it may close (its closing handler).
     Q_INVOKABLE bool confirmSessionClose();
+    // Ctrl+Q in the window.
+    Q_INVOKABLE void requestApplicationQuit();
     // The open question's answer, from the window's dialog.
     Q_INVOKABLE void answer(int button);
     // Closes the window without a question: the session was saved or discarded.
