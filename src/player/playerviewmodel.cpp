@@ -447,6 +447,8 @@ void PlayerViewModel::setYoutubeAutoFetchFailed(bool failed)
 
 void PlayerViewModel::setPlaybackFailure(const QString &failure)
 {
+    if (failure.isEmpty())
+        ++m_playbackFailureClears;
     if (m_playbackFailure == failure)
         return;
     m_playbackFailure = failure;

@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -130,7 +131,8 @@ public:
     void setIsTranscriptionBusy(bool busy);
     bool youtubeAutoFetchFailed() const { return m_youtubeAutoFetchFailed; }
     // "Quillora can't play “lecture.mp4”: " and the player's reason, from the failure
-    // until another item is opened or the file plays again. Nothing is stored of it.
+    // until another item is opened or the file plays again; or, when the sound server
+    // is what failed, that it isn't answering. Nothing is stored of it.
     QString playbackFailure() const { return m_playbackFailure; }
     const std::optional<QString> &missingBookmarkVideoTitle() const { return m_missingBookmarkVideoTitle; }
     const std::vector<ChatMessage> &chatMessages() const { return m_chatMessages.records(); }
@@ -375,6 +377,8 @@ private:
     bool m_isTranscriptionBusy = false;
     bool m_youtubeAutoFetchFailed = false;
     QString m_playbackFailure;
+    // Counts the failures cleared, so a cause found after the item moved on is dropped.
+    std::uint64_t m_playbackFailureClears = 0;
     std::optional<QString> m_missingBookmarkVideoTitle;
     RecordListModel<ChatMessage> m_chatMessages;
     TimeObserver m_timeObserver;

@@ -3,7 +3,11 @@
 // says when the local player cannot play its file.
 #include "player/playerviewmodel.h"
 
+#include "player/playerlogging.h"
+#include "player/soundserverprobe.h"
 #include "player/webplayer/webplayerscripts.h"
+
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +15,24 @@
 namespace quillora {
 namespace {
 
+using namespace std::chrono_literals;
+
+// A server on this computer answers at once; one that takes longer is not serving.
+constexpr auto soundServerDeadline = 2s;
+
 QString playbackFailureText(const QString &fileName, const QString &reason)
 {
     const QString cannotPlay = QStringLiteral("Quillora can't play “%1”").arg(fileName);
     return reason.isEmpty() ? cannotPlay + u'.' : cannotPlay + QStringLiteral(": ") + reason;
+}
+
+// The backend words a lost sound output as the file's failure; it is not the file's.
+QString soundServerDownText(const QString &fileName, const QString &reason)
+{
+    const QString text =
+        QStringLiteral("“%1” can't be played: the computer's sound server isn't answering").arg(fileName);
+    return (reason.isEmpty() ? text : text + QStringLiteral(" (") + reason + u')')
+        + QStringLiteral(". Press Play once it runs again.");
 }
 
 } // namespace
@@ -72,7 +90,16 @@ void PlayerViewModel::onLocalPlaybackFailed(const QString &reason)
     // A web video leaves the local player without an item: nothing of it is on show.
     if (!m_videoSource.isLocal())
         return;
-    setPlaybackFailure(playbackFailureText(m_videoSource.url().fileName(), reason));
+    // Whose failure it is: the sound server's when it does not answer, else the file's.
+    const QString fileName = m_videoSource.url().fileName();
+    QtConcurrent::run([] { return soundServerAnswers(soundServerDeadline); })
+        .then(this, [this, fileName, reason, clears = m_playbackFailureClears](bool answers) {
+            if (clears != m_playbackFailureClears)
+                return; // another item opened, or the file plays again
+            if (!answers)
+                qCWarning(lcPlayer) << "The sound server does not answer; the player failed with" << reason;
+            setPlaybackFailure(answers ? playbackFailureText(fileName, reason) : soundServerDownText(fileName, reason));
+        });
 }
 
 void PlayerViewModel::setPlaybackRate(float rate)

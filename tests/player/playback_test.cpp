@@ -1,7 +1,11 @@
 #include "player/webplayer/webplayerscripts.h"
 #include "playerfixture.h"
+#include "support/eventually.h"
+#include "support/testsoundserver.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <functional>
 
@@ -181,6 +185,9 @@ TEST_F(LocalPlaybackTest, AFailureNamesTheFileAndItsCauseAndStoresNothing)
          "Your GStreamer installation is missing a plug-in.",
          "Quillora can't play “Woche 3 – Blätter & Licht.mkv”: Your GStreamer installation is missing a plug-in."},
     };
+    // The sound server answers: the failure is the file's.
+    test::TestSoundServer server;
+    ASSERT_TRUE(server.isRunning());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // GIVEN the file open and playing
@@ -196,7 +203,7 @@ TEST_F(LocalPlaybackTest, AFailureNamesTheFileAndItsCauseAndStoresNothing)
         player->fail(QString::fromUtf8(c.reason));
 
         // THEN the page names the file and the cause, and shows it stopped
-        EXPECT_EQ(model->playbackFailure(), QString::fromUtf8(c.shown));
+        EXPECT_EVENTUALLY_EQ(model->playbackFailure(), QString::fromUtf8(c.shown));
         EXPECT_EQ(changes.count(), 1);
         EXPECT_FALSE(model->isPlaying());
         drainEvents();
@@ -207,6 +214,33 @@ TEST_F(LocalPlaybackTest, AFailureNamesTheFileAndItsCauseAndStoresNothing)
         EXPECT_EQ(after.lastPositionSeconds, before.lastPositionSeconds);
         EXPECT_EQ(after.openedAt, before.openedAt);
     }
+}
+
+// With the sound server gone the backend fails with the server's words ("Failed to
+// connect: Connection refused"), as if the file were at fault: the page says what is.
+TEST_F(LocalPlaybackTest, AFailureWhileTheSoundServerIsDownSaysSoNotThatTheFileCannotPlay)
+{
+    const test::SoundServerAddress nowhere(home.path() + QStringLiteral("/no-sound-server/native"));
+    player->fail(QStringLiteral("Failed to connect: Connection refused"));
+
+    EXPECT_EVENTUALLY_EQ(model->playbackFailure(),
+                         QStringLiteral("“%1” can't be played: the computer's sound server isn't answering (Failed to "
+                                        "connect: Connection refused). Press Play once it runs again.")
+                             .arg(QFileInfo(path).fileName()));
+    EXPECT_FALSE(model->isPlaying());
+}
+
+// The cause is found off the GUI thread; an item opened meanwhile shows none of it.
+TEST_F(LocalPlaybackTest, ACauseFoundAfterAnotherItemOpenedIsNotShown)
+{
+    const QString other = makeFile("other.mp4");
+    player->fail(QStringLiteral("Internal data stream error."));
+    model->openLocalFile(QUrl::fromLocalFile(other));
+
+    // Once the probe has ended and its answer has been delivered:
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->playbackFailure(), QString());
 }
 
 TEST_F(LocalPlaybackTest, AFailureGoesWhenAnotherItemOpensOrTheFilePlaysAgain)
@@ -234,7 +268,7 @@ TEST_F(LocalPlaybackTest, AFailureGoesWhenAnotherItemOpensOrTheFilePlaysAgain)
         model->openLocalFile(QUrl::fromLocalFile(path));
         player->report();
         player->fail(QStringLiteral("Internal data stream error."));
-        ASSERT_FALSE(model->playbackFailure().isEmpty());
+        ASSERT_EVENTUALLY_TRUE(!model->playbackFailure().isEmpty());
 
         // WHEN
         c.act();
@@ -247,8 +281,8 @@ TEST_F(LocalPlaybackTest, AFailureGoesWhenAnotherItemOpensOrTheFilePlaysAgain)
 TEST_F(LocalPlaybackTest, ASeekOrAStoppedPlayersReportKeepsTheFailureOnShow)
 {
     player->fail(QStringLiteral("Internal data stream error."));
+    ASSERT_EVENTUALLY_TRUE(!model->playbackFailure().isEmpty());
     const QString shown = model->playbackFailure();
-    ASSERT_FALSE(shown.isEmpty());
 
     model->seek(12);
     player->report();
