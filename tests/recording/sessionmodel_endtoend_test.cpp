@@ -92,8 +92,18 @@ TEST(SessionEndToEnd, AVideoSessionDeliversOneMovieWithPictureAndSound)
     EXPECT_TRUE(model.error().isEmpty()) << model.error().toStdString();
     auto format = test::openInput(movie);
     ASSERT_TRUE(format);
-    EXPECT_GE(test::firstStreamOf(*format, AVMEDIA_TYPE_VIDEO), 0);
-    EXPECT_GE(test::firstStreamOf(*format, AVMEDIA_TYPE_AUDIO), 0);
+    const int picture = test::firstStreamOf(*format, AVMEDIA_TYPE_VIDEO);
+    const int soundtrack = test::firstStreamOf(*format, AVMEDIA_TYPE_AUDIO);
+    ASSERT_GE(picture, 0);
+    ASSERT_GE(soundtrack, 0);
+    // The movie stops taking frames when the sound stops, not once the sound is mixed.
+    const auto endOf = [&format](int index) {
+        const AVStream &stream = *format->streams[index];
+        const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+        return double(start + stream.duration) * av_q2d(stream.time_base);
+    };
+    EXPECT_LE(endOf(picture), endOf(soundtrack) + 0.2)
+        << "the picture ends at " << endOf(picture) << " s, the sound at " << endOf(soundtrack) << " s";
 
     ASSERT_EQ(result.notes.size(), 2u);
     EXPECT_EQ(result.notes[0].text, QStringLiteral("Agenda agreed"));

@@ -30,15 +30,18 @@ QCoro::Task<> SessionModel::stopSession()
     setPhase(Phase::saving);
     QPointer<SessionModel> self(this);
 
+    // The movie takes its last frame now, as the sound takes its last sample, and is
+    // finished while the sound is mixed: a frame taken during the mix would show after
+    // the sound has ended.
+    std::optional<QCoro::Task<std::optional<RecordedMovie>>> finishingMovie;
+    if (m_videoTempURL)
+        finishingMovie.emplace(m_mirror->videoWriter().finishRecording());
     const std::optional<QString> audio = co_await m_recorder->stop();
+    std::optional<RecordedMovie> movie;
+    if (finishingMovie)
+        movie = co_await std::move(*finishingMovie);
     if (!self)
         co_return;
-    std::optional<RecordedMovie> movie;
-    if (m_videoTempURL) {
-        movie = co_await m_mirror->videoWriter().finishRecording();
-        if (!self)
-            co_return;
-    }
     m_videoTempURL.reset();
 
     if (!audio) {
