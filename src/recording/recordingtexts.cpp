@@ -201,6 +201,20 @@ QString sessionVideoNotRecorded(const QString &reason)
 }
 
 QString chooseMeetingWindowFirst() { return QStringLiteral("Choose the meeting window first to capture screenshots."); }
+QString meetingWindowClosedWhileRecording()
+{
+    return QStringLiteral("The meeting window closed — the movie stops here; the sound goes on.");
+}
+
+QString meetingWindowClosed() { return QStringLiteral("The meeting window closed."); }
+
+QString pictureCovers(const QString &shown, const QString &total)
+{
+    return QStringLiteral("The meeting window was in the movie for %1 of the %2; it closed, and the rest is sound "
+                          "only.")
+        .arg(shown, total);
+}
+
 QString recordingNotSaved() { return QStringLiteral("The recording couldn't be saved."); }
 
 QString couldntCombineVideo(const QString &reason)

@@ -92,6 +92,12 @@ QString teamsIDMissing();
 // The meeting session.
 QString sessionVideoNotRecorded(const QString &reason);
 QString chooseMeetingWindowFirst();
+// The mirrored window has gone: on the live page, where the movie stops and the sound
+// goes on, and on the setup page.
+QString meetingWindowClosedWhileRecording();
+QString meetingWindowClosed();
+// The summary of a session whose window went: how much of its `total` has pictures.
+QString pictureCovers(const QString &shown, const QString &total);
 QString recordingNotSaved();
 QString couldntCombineVideo(const QString &reason);
 QString couldntSaveNotes(const QString &reason);

@@ -38,6 +38,7 @@ struct SourceRecord {
     std::uint32_t windowId = 0;
     StreamSettings settings;
     FrameHandler deliver; // set once started
+    GoneHandler gone;     // likewise
     bool stopped = false;
     bool destroyed = false;
 };
@@ -49,12 +50,13 @@ public:
     {
     }
     ~FakeSource() override { m_record->destroyed = true; }
-    Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame) override
+    Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame, GoneHandler onGone) override
     {
         m_record->settings = settings;
         if (m_failure)
             return Failure{*m_failure};
         m_record->deliver = std::move(onFrame);
+        m_record->gone = std::move(onGone);
         return {};
     }
     void stop() override { m_record->stopped = true; }

@@ -53,6 +53,35 @@ TEST_F(SessionLivePresenterTest, CaptureWaitsForAMirroredFrame)
     EXPECT_EQ(model().items()[0].kind, Kind::capture);
 }
 
+// The mirrored window closes during the session: the page says so where its
+// picture was, offers to choose a window again, and Capture no longer takes the
+// last picture it showed.
+TEST_F(SessionLivePresenterTest, AWindowThatClosesIsSaidAndItsLastPictureIsNotCaptured)
+{
+    EXPECT_EQ(presenter.pictureLine(), QStringLiteral("Recording audio"));
+    EXPECT_EQ(presenter.windowButtonTitle(), QStringLiteral("Show the Meeting Window…"));
+    session.mirrorAWindow();
+    ASSERT_TRUE(presenter.captureEnabled());
+
+    session.sources.back()->gone(hostTimeNow());
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(presenter.hasSurface());
+    EXPECT_EQ(presenter.pictureLine(),
+              QStringLiteral("The meeting window closed — the movie stops here; the sound goes on."));
+    EXPECT_EQ(presenter.windowButtonTitle(), QStringLiteral("Choose Window…"));
+    EXPECT_FALSE(presenter.captureEnabled());
+    model().captureScreenshot(); // the shortcut's way in, were it not disabled
+    EXPECT_TRUE(model().items().isEmpty());
+
+    // A window picked again is shown, and captured.
+    session.mirrorAWindow(Qt::green);
+    EXPECT_EQ(presenter.pictureLine(), QStringLiteral("Recording audio"));
+    presenter.capture();
+    ASSERT_EQ(model().items().size(), 1);
+    EXPECT_EQ(model().items()[0].image.pixelColor(5, 5), QColor(Qt::green));
+}
+
 TEST_F(SessionLivePresenterTest, ANoteIsTimedFromItsFirstCharacterAndClearingRestartsIt)
 {
     typeAt(12, QStringLiteral("Budget"));

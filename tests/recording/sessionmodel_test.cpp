@@ -60,6 +60,12 @@ TEST(SessionSummary, TellsTheLengthTheKindAndTheCountsThenTheErrorAndTheOfferOfA
          {727.9, QStringLiteral("/r/Zoom — 2025-03-07 14.05.mov"), true, 3, 1, 2, {}},
          QStringLiteral("12:07 video · 3 notes · 1 screenshot · 2 key moments\n\n") + want.arg(u"video"),
          {QStringLiteral("Done"), QStringLiteral("Save a Copy…")}},
+        {"a movie whose window closed part way",
+         {34.6, QStringLiteral("/r/Zoom — 2025-03-07 14.05.mov"), true, 1, 0, 0, {}, 10.4},
+         QStringLiteral("0:34 video · 1 note · 0 screenshots · 0 key moments\n\nThe meeting window was in the movie "
+                        "for 0:10 of the 0:34; it closed, and the rest is sound only.\n\n")
+             + want.arg(u"video"),
+         {QStringLiteral("Done"), QStringLiteral("Save a Copy…")}},
         {"sound, singular only for exactly one",
          {5, QStringLiteral("/r/Session 2025-03-07 14.05.m4a"), true, 1, 0, 1, {}},
          QStringLiteral("0:05 audio · 1 note · 0 screenshots · 1 key moment\n\n") + want.arg(u"audio"),

@@ -54,6 +54,7 @@ TEST(SessionSetupDecisionsTest, StepTwoFollowsTheMirrorsState)
         {MirrorState::idle, "Choose Meeting Window…", "Optional — skip for audio only", Tone::secondary},
         {MirrorState::picking, "Choose Meeting Window…", "Click the meeting window…", Tone::secondary},
         {MirrorState::mirroring, "Choose a Different Window…", "Showing", Tone::success},
+        {MirrorState::closed, "Choose Meeting Window…", "The meeting window closed.", Tone::failure},
         {MirrorState::failed, "Choose Meeting Window…", "Couldn't show that window: the window has closed", Tone::failure},
     };
     for (const auto &c : cases) {
@@ -69,7 +70,7 @@ TEST(SessionSetupDecisionsTest, StepTwoFollowsTheMirrorsState)
 TEST(SessionSetupDecisionsTest, StepThreesHintFollowsTheMirrorAndTheFormat)
 {
     const QString chooseVideo = QStringLiteral("Choose “Video + audio” or the meeting window above to also save video.");
-    for (const MirrorState state : {MirrorState::idle, MirrorState::picking, MirrorState::failed}) {
+    for (const MirrorState state : {MirrorState::idle, MirrorState::picking, MirrorState::closed, MirrorState::failed}) {
         EXPECT_EQ(saveHint(state, true), chooseVideo);
         EXPECT_EQ(saveHint(state, false), chooseVideo);
     }
@@ -104,11 +105,13 @@ TEST(SessionSetupDecisionsTest, TheSaveFormatAndTheMirrorKeepInStep)
 {
     EXPECT_TRUE(videoChoiceOpensPicker(MirrorState::idle));
     EXPECT_TRUE(videoChoiceOpensPicker(MirrorState::failed));
+    EXPECT_TRUE(videoChoiceOpensPicker(MirrorState::closed));
     EXPECT_FALSE(videoChoiceOpensPicker(MirrorState::picking)) << "the picker is already showing";
     EXPECT_FALSE(videoChoiceOpensPicker(MirrorState::mirroring));
     EXPECT_EQ(saveFormatForMirrorState(MirrorState::mirroring), SaveFormatChoice::video);
     EXPECT_EQ(saveFormatForMirrorState(MirrorState::idle), SaveFormatChoice::audio);
     EXPECT_EQ(saveFormatForMirrorState(MirrorState::failed), SaveFormatChoice::audio);
+    EXPECT_EQ(saveFormatForMirrorState(MirrorState::closed), SaveFormatChoice::audio);
     EXPECT_EQ(saveFormatForMirrorState(MirrorState::picking), std::nullopt);
 }
 

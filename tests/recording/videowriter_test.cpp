@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillora {
 namespace {
@@ -93,6 +94,55 @@ TEST_F(VideoWriterTest, ThirtySecondsOfFramesMakeAnH264MovieAtTheAskedRateWithKe
     EXPECT_LE(facts->frameSeconds.last() - keys.last(), 4 + 1e-3);
     // AND the movie begins with the first frame appended
     EXPECT_EQ(test::pictureNumber(test::decodeMovieFrames(movie()).value(0)), 0);
+}
+
+// The window went at 2 s and another was picked at 5 s: the picture stops where the
+// window went, black from then on, and goes on with the next frames.
+TEST_F(VideoWriterTest, AWindowThatGoesEndsThePictureInBlackUntilFramesComeAgain)
+{
+    startAt(movie());
+    writer.endPicture(at(0)); // before the first frame: nothing to end
+    int number = 0;
+    for (double seconds = 0; seconds < 2 - 1e-9; seconds += 1.0 / 15)
+        writer.append(numberedFrame(number++, movieSize, at(seconds)));
+    const int lastBefore = number - 1;
+    writer.endPicture(at(2.0));
+    for (double seconds = 5; seconds < 6 - 1e-9; seconds += 1.0 / 15)
+        writer.append(numberedFrame(number++, movieSize, at(seconds)));
+
+    const std::optional<RecordedMovie> recorded = finish();
+
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(recorded->windowWentAway);
+    EXPECT_NEAR(recorded->pictureSeconds, 2.0 + (1 - 1.0 / 15), 0.01) << "two runs of pictures";
+    const std::optional<test::MovieFacts> facts = test::readMovie(movie());
+    ASSERT_TRUE(facts);
+    const QList<double> &shown = facts->frameSeconds;
+    const auto black = std::find_if(shown.begin(), shown.end(), [](double s) { return std::abs(s - 2.0) < 0.01; });
+    ASSERT_NE(black, shown.end()) << "a frame where the window went";
+    const qsizetype blackIndex = black - shown.begin();
+    ASSERT_LT(blackIndex + 1, shown.size());
+    EXPECT_NEAR(shown[blackIndex + 1], 5.0, 0.01) << "nothing between";
+    const QList<QImage> frames = test::decodeMovieFrames(movie());
+    ASSERT_EQ(frames.size(), shown.size());
+    EXPECT_EQ(test::pictureNumber(frames[blackIndex - 1]), lastBefore);
+    EXPECT_LT(qGray(frames[blackIndex].pixel(movieSize.width() / 2, movieSize.height() / 2)), 24) << "black";
+    EXPECT_EQ(test::pictureNumber(frames[blackIndex + 1]), lastBefore + 1);
+}
+
+TEST_F(VideoWriterTest, AMovieWhoseWindowStayedSaysSo)
+{
+    startAt(movie());
+    for (int i = 0; i < 15; ++i)
+        writer.append(numberedFrame(i, movieSize, at(i / 15.0)));
+    EXPECT_EQ(writer.recordingSize(), movieSize);
+
+    const std::optional<RecordedMovie> recorded = finish();
+
+    ASSERT_TRUE(recorded);
+    EXPECT_FALSE(recorded->windowWentAway);
+    EXPECT_NEAR(recorded->pictureSeconds, 14 / 15.0, 0.001);
+    EXPECT_FALSE(writer.recordingSize()) << "idle again";
 }
 
 TEST_F(VideoWriterTest, FinishingBeforeAnyFrameGivesNothingAndLeavesNoMovie)

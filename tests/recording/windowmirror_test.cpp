@@ -220,6 +220,68 @@ TEST_F(WindowMirrorTest, FramesGoToTheViewTheSnapshotAndTheMovie)
     EXPECT_EQ(test::pictureNumber(test::decodeMovieFrames(movie).value(0)), 9);
 }
 
+// The mirrored window closes while its movie is recorded (a meeting program that
+// closes its window for a breakout room): nothing of it is shown or kept for a
+// screenshot, and the window that opens again is picked into the same movie.
+TEST_F(WindowMirrorTest, AWindowThatGoesIsNoLongerShownAndTheNextPickedGoesIntoTheSameMovie)
+{
+    pickThrough(1, QSize(640, 360));
+    QTemporaryDir folder;
+    const QString movie = folder.filePath(QStringLiteral("session-video.mov"));
+    ASSERT_TRUE(mirror->videoWriter().startRecording(movie, 640, 360).ok());
+    for (int i = 0; i < 15; ++i)
+        deliver(*sources[0], test::numberedFrame(i, QSize(640, 360), hostTimeForSeconds(100 + i / 15.0)));
+
+    // WHEN the window goes
+    sources[0]->gone(hostTimeForSeconds(101));
+    drainPosts();
+
+    // THEN its last picture is neither shown nor kept
+    EXPECT_EQ(mirror->state(), MirrorState::closed);
+    EXPECT_TRUE(sources[0]->stopped);
+    EXPECT_TRUE(mirror->surface().isNull());
+    EXPECT_FALSE(mirror->snapshot());
+    deliver(*sources[0], test::numberedFrame(99, QSize(640, 360), hostTimeForSeconds(101.5)));
+    EXPECT_TRUE(mirror->surface().isNull()) << "a frame still on its way is refused";
+
+    // WHEN the window of the same program opens again, larger, and is picked
+    pickThrough(2, QSize(1280, 720));
+
+    // THEN it is streamed at the movie's size into the same movie
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(mirror->state(), MirrorState::mirroring);
+    EXPECT_EQ(sources[1]->settings.size, QSize(640, 360));
+    EXPECT_EQ(mirror->streamSize(), QSize(640, 360));
+    for (int i = 0; i < 15; ++i)
+        deliver(*sources[1], test::numberedFrame(20 + i, QSize(640, 360), hostTimeForSeconds(103 + i / 15.0)));
+    EXPECT_EQ(mirror->snapshot()->size(), QSize(640, 360));
+    const auto recorded = test::awaitTask(mirror->videoWriter().finishRecording());
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(recorded->windowWentAway);
+    EXPECT_NEAR(recorded->pictureSeconds, 1.0 + 14 / 15.0, 0.01);
+    QList<int> numbers;
+    for (const QImage &frame : test::decodeMovieFrames(movie))
+        numbers.append(test::pictureNumber(frame));
+    ASSERT_EQ(numbers.size(), 31) << "15 of each window and the black one between";
+    EXPECT_EQ(numbers[14], 14);
+    EXPECT_EQ(numbers[16], 20);
+    EXPECT_EQ(numbers.back(), 34);
+}
+
+TEST_F(WindowMirrorTest, AWindowThatGoesWhileNothingIsRecordedCanBePickedAgainAtItsOwnSize)
+{
+    pickThrough(1, QSize(640, 360));
+    deliver(*sources[0], frameOf(Qt::red, QSize(640, 360)));
+    sources[0]->gone(hostTimeNow());
+    drainPosts();
+    ASSERT_EQ(mirror->state(), MirrorState::closed);
+
+    pickThrough(2, QSize(1280, 720));
+
+    EXPECT_EQ(sources[1]->settings.size, QSize(1280, 720));
+    EXPECT_EQ(mirror->state(), MirrorState::mirroring);
+}
+
 TEST_F(WindowMirrorTest, StopEndsEverythingAndAFrameAfterItChangesNothing)
 {
     pickThrough(1, QSize(640, 360));

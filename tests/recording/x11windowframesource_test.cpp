@@ -42,6 +42,19 @@ public:
         const std::lock_guard lock(m_lock);
         return m_frames;
     }
+    GoneHandler goneHandler()
+    {
+        return [this](HostTime at) {
+            const std::lock_guard lock(m_lock);
+            m_goneAt.append(at);
+        };
+    }
+    // The times the source said the window was gone at.
+    QList<HostTime> goneAt() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_goneAt;
+    }
     // Waits until a frame comes whose centre has `colour`.
     bool waitForCentre(QColor colour) const
     {
@@ -56,6 +69,7 @@ public:
 private:
     mutable std::mutex m_lock;
     QList<MirrorFrame> m_frames;
+    QList<HostTime> m_goneAt;
 };
 
 StreamSettings settingsOf(QSize size) { return StreamSettings{size}; }
@@ -76,7 +90,7 @@ TEST_F(X11WindowFrameSourceTest, GivesTheWindowsPixelsAtMostFifteenTimesASecond)
 
     QElapsedTimer running;
     running.start();
-    ASSERT_TRUE(source.start(settingsOf(QSize(640, 360)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(640, 360)), received.handler(), received.goneHandler()).ok());
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.elapsed() >= 2000 && received.count() >= 5; }, test::waitCeiling()))
         << "a busy machine still gives a few";
     source.stop();
@@ -102,7 +116,7 @@ TEST_F(X11WindowFrameSourceTest, FollowsTheWindowsColourAndShowsItsOwnPixelsWhen
     HelperWindow window(QStringLiteral("Meeting"), Qt::red, QSize(400, 300));
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
-    ASSERT_TRUE(source.start(settingsOf(QSize(400, 300)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(400, 300)), received.handler(), received.goneHandler()).ok());
     ASSERT_TRUE(received.waitForCentre(Qt::red));
 
     window.setColour(Qt::blue);
@@ -121,7 +135,7 @@ TEST_F(X11WindowFrameSourceTest, AnUnmappedWindowGivesNoFramesUntilItIsMappedAga
     HelperWindow window(QStringLiteral("Meeting"), Qt::green, QSize(320, 240));
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
-    ASSERT_TRUE(source.start(settingsOf(QSize(320, 240)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(320, 240)), received.handler(), received.goneHandler()).ok());
     ASSERT_TRUE(received.waitForCentre(Qt::green));
 
     // WHEN it is unmapped (minimised)
@@ -136,12 +150,21 @@ TEST_F(X11WindowFrameSourceTest, AnUnmappedWindowGivesNoFramesUntilItIsMappedAga
     window.map();
     EXPECT_TRUE(received.waitForCentre(Qt::magenta));
 
+    EXPECT_TRUE(received.goneAt().isEmpty()) << "a window out of sight has not gone";
+
     // WHEN it is destroyed
+    const HostTime beforeDestroy = hostTimeNow();
     window.destroy();
-    QTest::qWait(300);
+    // THEN it is said to be gone, once, at about that time, and gives no more frames
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.goneAt().isEmpty(); }, test::waitCeiling()));
     const qsizetype destroyed = received.count();
+    const HostTime goneAt = received.goneAt().front();
+    EXPECT_GE(goneAt, beforeDestroy);
+    if (!received.all().isEmpty())
+        EXPECT_GE(goneAt, received.last()->captureTime) << "after its last frame";
     QTest::qWait(700);
     EXPECT_EQ(received.count(), destroyed);
+    EXPECT_EQ(received.goneAt().size(), 1);
     source.stop();
 }
 
@@ -150,7 +173,7 @@ TEST_F(X11WindowFrameSourceTest, AResizedWindowIsReadAtItsNewSize)
     HelperWindow window(QStringLiteral("Meeting"), Qt::red, QSize(320, 240));
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
-    ASSERT_TRUE(source.start(settingsOf(QSize(320, 240)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(320, 240)), received.handler(), received.goneHandler()).ok());
     ASSERT_TRUE(received.waitForCentre(Qt::red));
 
     // Twice as wide: it now fills half the height, between black bars.
@@ -170,7 +193,7 @@ TEST_F(X11WindowFrameSourceTest, AWiderWindowKeepsItsShapeInsideBlackBars)
     HelperWindow window(QStringLiteral("Wide"), Qt::green, QSize(2400, 600));
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
-    ASSERT_TRUE(source.start(settingsOf(QSize(1920, 1080)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(1920, 1080)), received.handler(), received.goneHandler()).ok());
     ASSERT_TRUE(received.waitForCentre(Qt::green));
     source.stop();
 
@@ -197,7 +220,7 @@ TEST_F(X11WindowFrameSourceTest, WhileEveryFrameIsHeldTicksAreSkipped)
     ASSERT_TRUE(source.start(settingsOf(QSize(160, 120)), [&](const MirrorFrame &frame) {
                           const std::lock_guard guard(lock);
                           held.append(frame);
-                      }).ok());
+                      }, [](HostTime) {}).ok());
     const auto heldCount = [&] {
         const std::lock_guard guard(lock);
         return held.size();
@@ -222,7 +245,7 @@ TEST_F(X11WindowFrameSourceTest, AWindowThatHasGoneCannotBeStarted)
     window.destroy();
     X11WindowFrameSource source(id);
 
-    const auto started = source.start(settingsOf(QSize(160, 120)), [](const MirrorFrame &) {});
+    const auto started = source.start(settingsOf(QSize(160, 120)), [](const MirrorFrame &) {}, [](HostTime) {});
 
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error(), QStringLiteral("the window has closed"));
@@ -236,7 +259,7 @@ TEST(X11WindowFrameSourceWithoutSharedMemory, ReadsTheWindowOverTheSocket)
     X11WindowFrameSource source(window.id());
     ReceivedFrames received;
 
-    ASSERT_TRUE(source.start(settingsOf(QSize(300, 200)), received.handler()).ok());
+    ASSERT_TRUE(source.start(settingsOf(QSize(300, 200)), received.handler(), received.goneHandler()).ok());
 
     EXPECT_TRUE(received.waitForCentre(Qt::cyan));
     source.stop();

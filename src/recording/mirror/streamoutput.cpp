@@ -14,4 +14,13 @@ void StreamOutput::handleFrame(const MirrorFrame &frame) const
     m_onFrame(frame);
 }
 
+void StreamOutput::handleGone(HostTime at) const
+{
+    if (!m_store->isCurrent(m_generation))
+        return;
+    // The movie shows the window until the moment it went, and nothing after.
+    m_writer->endPicture(at);
+    m_onGone(at);
+}
+
 } // namespace quillora

@@ -52,9 +52,14 @@ Result<void, QString> VideoWriter::startRecording(const QString &url, int width,
     const std::lock_guard lock(m_lock);
     m_movie = std::move(*prepared);
     m_url = url;
+    m_size = QSize(width, height);
     m_firstHostTime.reset();
     m_lastPTS.reset();
     m_writeFailureLogged = false;
+    m_pictureSince.reset();
+    m_lastFrameTime = 0;
+    m_earlierPictureSeconds = 0;
+    m_windowWentAway = false;
     return {};
 }
 
@@ -70,17 +75,54 @@ void VideoWriter::append(const MirrorFrame &frame)
         }
         m_firstHostTime = frame.captureTime;
     }
-    if (frame.captureTime < *m_firstHostTime)
+    if (!writeLocked(frame.image, frame.captureTime))
         return;
-    const std::int64_t pts = ptsFor(frame.captureTime - *m_firstHostTime);
+    if (!m_pictureSince)
+        m_pictureSince = frame.captureTime;
+    m_lastFrameTime = frame.captureTime;
+}
+
+void VideoWriter::endPicture(HostTime at)
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_movie || m_movie->status() != H264Movie::Status::writing || !m_pictureSince)
+        return;
+    m_windowWentAway = true;
+    m_earlierPictureSeconds += secondsForHostTime(std::max(at, *m_pictureSince) - *m_pictureSince);
+    m_pictureSince.reset();
+    // Black from the moment the window went, so no player holds its last picture on.
+    QImage black(m_size, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    writeLocked(black, at);
+}
+
+bool VideoWriter::writeLocked(const QImage &picture, HostTime at)
+{
+    if (at < *m_firstHostTime)
+        return false;
+    const std::int64_t pts = ptsFor(at - *m_firstHostTime);
     if (m_lastPTS && pts <= *m_lastPTS)
-        return;
-    if (auto written = m_movie->write(frame.image, pts); !written) {
+        return false;
+    if (auto written = m_movie->write(picture, pts); !written) {
         if (!std::exchange(m_writeFailureLogged, true))
             qCWarning(lcRecording).noquote() << "Writing the movie failed:" << written.error();
-        return;
+        return false;
     }
     m_lastPTS = pts;
+    return true;
+}
+
+double VideoWriter::pictureSecondsLocked() const
+{
+    // A run still going lasts to its last frame.
+    const double running = m_pictureSince ? secondsForHostTime(m_lastFrameTime - *m_pictureSince) : 0;
+    return m_earlierPictureSeconds + running;
+}
+
+std::optional<QSize> VideoWriter::recordingSize() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_movie ? std::optional(m_size) : std::nullopt;
 }
 
 QCoro::Task<std::optional<RecordedMovie>> VideoWriter::finishRecording()
@@ -88,11 +130,15 @@ QCoro::Task<std::optional<RecordedMovie>> VideoWriter::finishRecording()
     std::optional<QString> url;
     std::optional<HostTime> firstHostTime;
     std::shared_ptr<H264Movie> movie;
+    double pictureSeconds = 0;
+    bool windowWentAway = false;
     {
         const std::lock_guard lock(m_lock);
         movie = std::move(m_movie);
         url = m_url;
         firstHostTime = m_firstHostTime;
+        pictureSeconds = pictureSecondsLocked();
+        windowWentAway = m_windowWentAway;
     }
     if (!movie)
         co_return std::nullopt;
@@ -111,7 +157,7 @@ QCoro::Task<std::optional<RecordedMovie>> VideoWriter::finishRecording()
         discard(std::move(movie), *url);
         co_return std::nullopt;
     }
-    co_return RecordedMovie{*url, *firstHostTime};
+    co_return RecordedMovie{*url, *firstHostTime, pictureSeconds, windowWentAway};
 }
 
 std::unique_ptr<H264Movie> VideoWriter::takeMovie()

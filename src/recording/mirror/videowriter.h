@@ -6,6 +6,7 @@
 #include "recording/mirror/mirrorframe.h"
 
 #include <QCoro/QCoroTask>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +20,10 @@ namespace quillora {
 struct RecordedMovie {
     QString url;
     HostTime firstHostTime = 0;
+    // How long it shows a window, and whether a window it showed went during it (the
+    // picture then stops there, black until a window is picked again).
+    double pictureSeconds = 0;
+    bool windowWentAway = false;
 };
 
 // Records a mirror's frames into an H.264 QuickTime movie while a session records,
@@ -44,6 +49,11 @@ public:
     // Writes the frame when a recording runs and its time is later than the last
     // frame's; otherwise drops it. Never waits, queues or retries.
     void append(const MirrorFrame &frame);
+    // The window went at `at`: the picture stops there (a black frame from then on)
+    // until frames come again. Does nothing before the movie's first frame.
+    void endPicture(HostTime at);
+    // The frame size of the movie being recorded; none while idle.
+    std::optional<QSize> recordingSize() const;
 
     // Ends the recording and gives its movie, or nothing when no usable movie was
     // made (no frame came, or writing failed); in that case no file of it is left.
@@ -58,6 +68,10 @@ public:
 private:
     // Takes the movie, so frames from here on find none.
     std::unique_ptr<H264Movie> takeMovie();
+    // Writes `picture` at `at` when it comes after the last frame; with the lock held.
+    bool writeLocked(const QImage &picture, HostTime at);
+    // The seconds of pictures so far; with the lock held.
+    double pictureSecondsLocked() const;
 
     mutable std::mutex m_lock;
     // The writer and its input (muxer and encoder); none when idle.
@@ -65,7 +79,14 @@ private:
     std::optional<QString> m_url;
     std::optional<HostTime> m_firstHostTime;
     std::optional<std::int64_t> m_lastPTS; // in H264Movie::timeBase
+    QSize m_size;
     bool m_writeFailureLogged = false;
+    // The pictures: the start of the run of frames being written (none while the
+    // picture is stopped), the last frame's time, and the seconds of earlier runs.
+    std::optional<HostTime> m_pictureSince;
+    HostTime m_lastFrameTime = 0;
+    double m_earlierPictureSeconds = 0;
+    bool m_windowWentAway = false;
 };
 
 } // namespace quillora

@@ -22,16 +22,20 @@ struct StreamSettings {
 };
 
 using FrameHandler = std::function<void(const MirrorFrame &)>;
+// Told once, on the source's thread, that the window has gone (closed, or its display
+// with it), with the host time it was found gone at; no frame follows.
+using GoneHandler = std::function<void(HostTime)>;
 
 // The frames of one picked window, delivered on a thread of the source's own.
 class WindowFrameSource {
 public:
     virtual ~WindowFrameSource() = default;
 
-    // Begins delivering frames to `onFrame`; fails, delivering nothing, with a
-    // description of why (the window has gone, the server refused).
-    virtual Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame) = 0;
-    // Ends the stream; once it returns, `onFrame` is not called again.
+    // Begins delivering frames to `onFrame`, and the window's end to `onGone`; fails,
+    // delivering nothing, with a description of why (the window has gone, the server
+    // refused).
+    virtual Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame, GoneHandler onGone) = 0;
+    // Ends the stream; once it returns, neither handler is called again.
     virtual void stop() = 0;
 };
 

@@ -92,7 +92,8 @@ void WindowMirror::startMirroring(const WindowTarget &target)
         m_source->stop();
 
     StreamSettings settings;
-    settings.size = outputSize(target.size);
+    // A movie being recorded keeps its size; the window is fitted inside it.
+    settings.size = m_videoWriter->recordingSize().value_or(outputSize(target.size));
     setStreamSize(settings.size);
 
     // Frames of the earlier stream still on their way are refused from here on; its
@@ -104,9 +105,14 @@ void WindowMirror::startMirroring(const WindowTarget &target)
         [self, generation](const MirrorFrame &frame) {
             post(self, [image = frame.image, generation](WindowMirror &mirror) { mirror.showFrame(image, generation); });
         },
+        [self, generation](HostTime) {
+            post(self, [generation](WindowMirror &mirror) { mirror.windowGone(generation); });
+        },
         generation);
     std::unique_ptr<WindowFrameSource> source = m_parts.sources(target);
-    const auto started = source->start(settings, [output](const MirrorFrame &frame) { output->handleFrame(frame); });
+    const auto started = source->start(
+        settings, [output](const MirrorFrame &frame) { output->handleFrame(frame); },
+        [output](HostTime at) { output->handleGone(at); });
     if (!started) {
         setState(State::failed, RecordingTexts::couldntShowWindow(started.error()));
         return;
@@ -120,6 +126,20 @@ void WindowMirror::showFrame(const QImage &image, std::uint64_t generation)
 {
     if (m_frames->isCurrent(generation))
         setSurface(image);
+}
+
+void WindowMirror::windowGone(std::uint64_t generation)
+{
+    if (!m_frames->isCurrent(generation))
+        return; // a stream stopped or replaced since
+    // Its last picture is neither shown nor kept for a screenshot: it is no longer
+    // what the window shows. The picker stays, so a window can be picked again.
+    if (std::unique_ptr<WindowFrameSource> source = std::move(m_source))
+        source->stop();
+    m_output.reset();
+    m_frames->beginGeneration();
+    setSurface({});
+    setState(State::closed);
 }
 
 std::optional<QImage> WindowMirror::snapshot() const

@@ -41,6 +41,7 @@ public:
         idle,      // nothing picked, stopped, or the picker was cancelled
         picking,   // the picker is shown
         mirroring, // a stream of the picked window runs
+        closed,    // the mirrored window has gone; nothing of it is shown or kept
         failed,    // the picker or the stream failed; `failureText` says why
     };
     Q_ENUM(State)
@@ -66,7 +67,9 @@ public:
     VideoWriter &videoWriter() { return *m_videoWriter; }
 
     // Shows the picker; its answer starts the mirror of the picked window (a running
-    // stream keeps going until then), or ends the picking.
+    // stream keeps going until then), or ends the picking. While a movie is being
+    // recorded, the picked window goes into it at the movie's size (a window that
+    // closed and opened again, or another one).
     Q_INVOKABLE void pickWindow();
     // A copy of the newest frame, of exactly `streamSize`; none without one. A copy,
     // so screenshots kept by the session never hold the capture's buffers.
@@ -87,6 +90,7 @@ signals:
 private:
     void startMirroring(const WindowTarget &target);
     void showFrame(const QImage &image, std::uint64_t generation);
+    void windowGone(std::uint64_t generation);
     void setState(State state, const QString &failureText = {});
     void setSurface(const QImage &surface);
     void setStreamSize(QSize size);

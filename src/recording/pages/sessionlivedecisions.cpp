@@ -1,8 +1,20 @@
 #include "recording/pages/sessionlivedecisions.h"
 
+#include "recording/recordingtexts.h"
+
 namespace quillora::SessionLiveDecisions {
 
 bool captureEnabled(bool hasSurface, bool live) { return hasSurface && live; }
+
+QString pictureLine(bool windowClosed)
+{
+    return windowClosed ? RecordingTexts::meetingWindowClosedWhileRecording() : QStringLiteral("Recording audio");
+}
+
+QString windowButtonTitle(bool windowClosed)
+{
+    return windowClosed ? QStringLiteral("Choose Window…") : QStringLiteral("Show the Meeting Window…");
+}
 
 double dotOpacity(bool live) { return live ? 1.0 : 0.3; }
 

@@ -9,6 +9,11 @@ namespace quillora::SessionLiveDecisions {
 
 // "Capture" and its shortcut: a mirrored frame is shown and the session is live.
 bool captureEnabled(bool hasSurface, bool live);
+// Where the picture would be while there is none: "Recording audio" and "Show the
+// Meeting Window…", or, once the mirrored window has closed, that it did and
+// "Choose Window…".
+QString pictureLine(bool windowClosed);
+QString windowButtonTitle(bool windowClosed);
 // The recording dot: opaque while live, dimmed while saving.
 double dotOpacity(bool live);
 

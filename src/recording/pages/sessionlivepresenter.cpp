@@ -30,6 +30,7 @@ void SessionLivePresenter::setModel(SessionModel *model)
         connect(m_model, &SessionModel::phaseChanged, this, &SessionLivePresenter::pageChanged);
         connect(m_model, &SessionModel::recordingFailedChanged, this, &SessionLivePresenter::pageChanged);
         connect(m_model->mirror(), &WindowMirror::surfaceChanged, this, &SessionLivePresenter::pageChanged);
+        connect(m_model->mirror(), &WindowMirror::stateChanged, this, &SessionLivePresenter::pageChanged);
         connect(m_model->recorder(), &SessionRecorder::elapsedChanged, this, &SessionLivePresenter::clockTextChanged);
     }
     emit modelChanged();
@@ -42,6 +43,21 @@ bool SessionLivePresenter::live() const { return m_model && m_model->phase() == 
 bool SessionLivePresenter::saving() const { return m_model && m_model->phase() == SessionModel::Phase::saving; }
 
 bool SessionLivePresenter::hasSurface() const { return m_model && !m_model->mirror()->surface().isNull(); }
+
+QString SessionLivePresenter::pictureLine() const
+{
+    return SessionLiveDecisions::pictureLine(windowClosed());
+}
+
+QString SessionLivePresenter::windowButtonTitle() const
+{
+    return SessionLiveDecisions::windowButtonTitle(windowClosed());
+}
+
+bool SessionLivePresenter::windowClosed() const
+{
+    return m_model && m_model->mirror()->state() == WindowMirror::State::closed;
+}
 
 bool SessionLivePresenter::captureEnabled() const { return SessionLiveDecisions::captureEnabled(hasSurface(), live()); }
 

@@ -21,6 +21,9 @@ class SessionLivePresenter : public QObject {
     Q_PROPERTY(bool live READ live NOTIFY pageChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY pageChanged)
     Q_PROPERTY(bool hasSurface READ hasSurface NOTIFY pageChanged)
+    // The mirrored window has gone: what the picture's place says, and its button.
+    Q_PROPERTY(QString pictureLine READ pictureLine NOTIFY pageChanged)
+    Q_PROPERTY(QString windowButtonTitle READ windowButtonTitle NOTIFY pageChanged)
     Q_PROPERTY(double dotOpacity READ dotOpacity NOTIFY pageChanged)
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockTextChanged)
     Q_PROPERTY(QString stopTitle READ stopTitle NOTIFY pageChanged)
@@ -41,6 +44,10 @@ public:
     bool live() const;
     bool saving() const;
     bool hasSurface() const;
+    // "Recording audio", or that the meeting window closed.
+    QString pictureLine() const;
+    // "Show the Meeting Window…", or "Choose Window…" once the window closed.
+    QString windowButtonTitle() const;
     double dotOpacity() const;
     QString clockText() const;
     QString stopTitle() const;
@@ -65,6 +72,7 @@ signals:
     void clockTextChanged();
 
 private:
+    bool windowClosed() const;
     QCoro::Task<> runStop();
     QCoro::Task<> runSaveNotesOnly();
 

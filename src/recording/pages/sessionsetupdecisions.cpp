@@ -1,6 +1,7 @@
 #include "recording/pages/sessionsetupdecisions.h"
 
 #include "base/trimming.h"
+#include "recording/recordingtexts.h"
 #include "recording/session/meetinghost.h"
 #include "ui/keytext.h"
 
@@ -25,6 +26,8 @@ WindowStatus windowStatus(WindowMirror::State state, const QString &failureText)
         return {QStringLiteral("Click the meeting window…"), Tone::secondary};
     case WindowMirror::State::mirroring:
         return {QStringLiteral("Showing"), Tone::success};
+    case WindowMirror::State::closed:
+        return {RecordingTexts::meetingWindowClosed(), Tone::failure};
     case WindowMirror::State::failed:
         return {failureText, Tone::failure};
     }
@@ -56,7 +59,8 @@ QString teamsIdButtonTitle(const QString &meetingID) { return QStringLiteral("ID
 
 bool videoChoiceOpensPicker(WindowMirror::State state)
 {
-    return state == WindowMirror::State::idle || state == WindowMirror::State::failed;
+    return state == WindowMirror::State::idle || state == WindowMirror::State::closed
+        || state == WindowMirror::State::failed;
 }
 
 std::optional<SaveFormatChoice> saveFormatForMirrorState(WindowMirror::State state)
@@ -65,6 +69,7 @@ std::optional<SaveFormatChoice> saveFormatForMirrorState(WindowMirror::State sta
     case WindowMirror::State::mirroring:
         return SaveFormatChoice::video;
     case WindowMirror::State::idle:
+    case WindowMirror::State::closed:
     case WindowMirror::State::failed:
         return SaveFormatChoice::audio;
     case WindowMirror::State::picking:

@@ -63,18 +63,22 @@ SplitView {
                     color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 Text {
+                    objectName: "pictureLine"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Layout.alignment: Qt.AlignHCenter
-                    text: "Recording audio"
+                    Layout.maximumWidth: 420
+                    horizontalAlignment: Text.AlignHCenter
+                    text: presenter.pictureLine
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
                     font: Typography.body
                     color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 Button {
                     objectName: "showWindowButton"
                     Layout.alignment: Qt.AlignHCenter
-                    text: "Show the Meeting Window…"
+                    text: presenter.windowButtonTitle
                     onClicked: root.mirror.pickWindow()
                 }
             }

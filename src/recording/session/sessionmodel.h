@@ -189,7 +189,8 @@ signals:
     void recordingFailedChanged();
 
 private:
-    void finishSession(const QString &recording, bool hasAudio);
+    // `pictureSeconds`: of a movie whose window went during it, how long it shows one.
+    void finishSession(const QString &recording, bool hasAudio, std::optional<double> pictureSeconds = std::nullopt);
     void appendItem(SessionItem item);
     // The session's folder goes, with what it kept: the session was saved or discarded.
     void removeFolder();
@@ -199,13 +200,13 @@ private:
     std::optional<QString> keepRecordingCopy(const QString &file, const QString &label);
 
     void setPhase(Phase phase);
-    // Hands `url` to the desktop; when nothing opens it, `otherwise` runs, or without
     // Each join begins by forgetting the address an earlier one could not open.
     void beginJoin();
     // The join's own lines (the address nothing opened, what was wrong with what was
     // typed) go when the person turns to another way of joining.
     void clearJoinMessages();
     void setJoinError(const QString &error);
+    // Hands `url` to the desktop; when nothing opens it, `otherwise` runs, or without
     // one the address is offered for copying.
     void openOnDesktop(const QUrl &url, std::function<void()> otherwise = {});
     void setUnopenedLink(const QString &link);
@@ -228,11 +229,11 @@ private:
     QString m_platform = QStringLiteral("Session");
     QString m_unopenedLink;
     bool m_unopenedLinkCopied = false;
-    std::unique_ptr<SessionItemList> m_items;
     std::uint64_t m_joinAttempt = 0; // counts the joins begun, so a late answer knows its own
+    std::unique_ptr<SessionItemList> m_items;
     QString m_error;
-    SaveFormat m_saveFormat = SaveFormat::audio;
     bool m_errorFromJoin = false; // `m_error` says what was wrong with a join
+    SaveFormat m_saveFormat = SaveFormat::audio;
     QString m_draft;
     std::optional<double> m_draftStartedAt;
     std::optional<QString> m_videoTempURL;

@@ -67,7 +67,8 @@ QCoro::Task<> SessionModel::stopSession()
             QFile::remove(*audio);
             QFile::remove(movie->url);
             qCInfo(lcRecording).noquote() << "Session saved as the movie" << destination;
-            finishSession(destination, true);
+            finishSession(destination, true,
+                          movie->windowWentAway ? std::optional(movie->pictureSeconds) : std::nullopt);
             co_return;
         }
         const std::optional<QString> movieLeft = keepRecordingCopy(movie->url, QStringLiteral("video"));
@@ -115,7 +116,7 @@ QCoro::Task<> SessionModel::saveNotesOnly()
     finishSession(*written, false);
 }
 
-void SessionModel::finishSession(const QString &recording, bool hasAudio)
+void SessionModel::finishSession(const QString &recording, bool hasAudio, std::optional<double> pictureSeconds)
 {
     m_mirror->stop();
     SessionResult result = sessionResultOf(recording, hasAudio, items());
@@ -125,8 +126,14 @@ void SessionModel::finishSession(const QString &recording, bool hasAudio)
     const auto countOf = [this](SessionItem::Kind kind) {
         return int(std::count_if(items().begin(), items().end(), [kind](const SessionItem &item) { return item.kind == kind; }));
     };
-    const SessionSummaryFacts facts{seconds, recording, hasAudio, countOf(SessionItem::Kind::note),
-                                    countOf(SessionItem::Kind::capture), countOf(SessionItem::Kind::mark), m_error};
+    const SessionSummaryFacts facts{seconds,
+                                    recording,
+                                    hasAudio,
+                                    countOf(SessionItem::Kind::note),
+                                    countOf(SessionItem::Kind::capture),
+                                    countOf(SessionItem::Kind::mark),
+                                    m_error,
+                                    pictureSeconds};
 
     // Closing the window may end the model; what the summary needs is held here.
     const std::shared_ptr<ExportFeedback> feedback = m_feedback;

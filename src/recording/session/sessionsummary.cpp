@@ -25,6 +25,10 @@ Alert sessionSummary(const SessionSummaryFacts &facts)
         + counted(facts.notes, QStringLiteral("note")) + separator
         + counted(facts.screenshots, QStringLiteral("screenshot")) + separator
         + counted(facts.keyMoments, QStringLiteral("key moment"));
+    if (facts.pictureSeconds)
+        text += QStringLiteral("\n\n")
+            + RecordingTexts::pictureCovers(formatSessionTime(*facts.pictureSeconds),
+                                            formatSessionTime(facts.elapsedSeconds));
     if (!facts.error.isEmpty())
         text += QStringLiteral("\n\n") + facts.error;
     if (facts.hasAudio)

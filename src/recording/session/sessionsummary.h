@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quillora {
 
 // What the saved-session summary tells.
@@ -15,6 +17,8 @@ struct SessionSummaryFacts {
     int screenshots = 0;
     int keyMoments = 0;
     QString error; // the session's last message; empty for none
+    // Of a movie whose window went during it: how long it shows the window.
+    std::optional<double> pictureSeconds;
 };
 
 // The alert shown over the main window once a session is saved: "Done", and with

@@ -71,7 +71,8 @@ void fitInside(const QImage &window, QImage &frame)
 
 X11WindowFrameSource::~X11WindowFrameSource() { stop(); }
 
-Result<void, QString> X11WindowFrameSource::start(const StreamSettings &settings, FrameHandler onFrame)
+Result<void, QString> X11WindowFrameSource::start(const StreamSettings &settings, FrameHandler onFrame,
+                                                  GoneHandler onGone)
 {
     stop();
     if (auto prepared = prepare(settings); !prepared) {
@@ -81,6 +82,8 @@ Result<void, QString> X11WindowFrameSource::start(const StreamSettings &settings
         return prepared;
     }
     m_onFrame = std::move(onFrame);
+    m_onGone = std::move(onGone);
+    m_goneReported = false;
     m_interval = settings.minimumFrameInterval;
     m_stopping = false;
     m_thread = std::thread([this] { run(); });
@@ -177,6 +180,9 @@ void X11WindowFrameSource::run()
             // while into the tick: the next one is read a whole interval after it.
             next = std::max(next, Clock::time_point(std::chrono::nanoseconds(frame->captureTime)) + m_interval);
             m_onFrame(*frame);
+        } else if (m_gone && !std::exchange(m_goneReported, true)) {
+            qCInfo(lcRecording) << "The mirrored window" << Qt::hex << m_window << "has gone";
+            m_onGone(hostTimeNow());
         }
         lock.lock();
     }

@@ -17,13 +17,14 @@ namespace quillora {
 // over a connection of their own. The window is redirected through Composite (it
 // still shows on screen, and its own pixels come even where others cover it) and read
 // from its pixmap, through shared memory when the server has MIT-SHM. A window that
-// is unmapped, destroyed or can't be read gives no frame for that tick.
+// is unmapped or can't be read gives no frame for that tick; one that is destroyed
+// (or whose X server connection ends) is reported gone, once, and gives no more.
 class X11WindowFrameSource final : public WindowFrameSource {
 public:
     explicit X11WindowFrameSource(std::uint32_t window) : m_window(window) {}
     ~X11WindowFrameSource() override;
 
-    Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame) override;
+    Result<void, QString> start(const StreamSettings &settings, FrameHandler onFrame, GoneHandler onGone) override;
     void stop() override;
 
 private:
@@ -39,6 +40,7 @@ private:
 
     const std::uint32_t m_window;
     FrameHandler m_onFrame;
+    GoneHandler m_onGone;
     std::chrono::nanoseconds m_interval{};
     // Used by the capture thread alone while it runs.
     std::unique_ptr<XConnection> m_x;
@@ -51,6 +53,7 @@ private:
     std::uint16_t m_border = 0;
     bool m_viewable = false;
     bool m_gone = false;
+    bool m_goneReported = false;
 
     std::thread m_thread;
     std::mutex m_stopLock;
