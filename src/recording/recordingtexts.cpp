@@ -224,6 +224,11 @@ QString couldntCombineVideo(const QString &reason)
 
 QString couldntSaveNotes(const QString &reason) { return QStringLiteral("Couldn't save the notes: ") + reason; }
 
+QString leftMovieOfLength(const QString &length)
+{
+    return QStringLiteral("a %1 video of the meeting window").arg(length);
+}
+
 QString sessionNotSaved(const QString &name) { return QStringLiteral("“%1” wasn't saved").arg(name); }
 
 QString unsavedSessionHolds(const QString &contents)

@@ -105,6 +105,8 @@ QString couldntSaveNotes(const QString &reason);
 // sound, 1 note and 2 screenshots").
 QString sessionNotSaved(const QString &name);
 QString unsavedSessionHolds(const QString &contents);
+// What the offer names of a window's movie of `length` ("0:34").
+QString leftMovieOfLength(const QString &length);
 // Said last when a movie the session kept could not be moved out of the temporary folder.
 QString videoStillAt(const QString &path);
 // A key moment among the session's notes.

@@ -4,11 +4,14 @@
 #include "fakemirrorparts.h"
 #include "fakerecorderparts.h"
 #include "mixedmedia.h"
+#include "movieframes.h"
+#include "recording/mirror/videowriter.h"
 #include "recording/mirror/windowmirror.h"
 #include "recording/recorder/sessionfolder.h"
 #include "recording/recorder/sessionrecorder.h"
 #include "recording/session/sessionjournal.h"
 #include "recording/session/sessionmodel.h"
+#include "recording/session/sessiontime.h"
 #include "support/temphome.h"
 #include "support/waitceiling.h"
 
@@ -157,6 +160,80 @@ TEST_F(UnfinishedSessionsTest, SoundSavedBeforeTheCrashIsTheSessionsRecording)
     EXPECT_TRUE(saved->hasAudio);
     ASSERT_EQ(saved->notes.size(), 1u);
     EXPECT_EQ(QDir(recordings()).entryList(QDir::Files), QStringList{QFileInfo(earlier).fileName()}) << "no second file";
+    EXPECT_TRUE(folders().isEmpty());
+}
+
+// The bytes of the window's movie as a killed run leaves it: `seconds` of frames from
+// `firstFrame` on the host clock, the recording never finished.
+QByteArray movieAKilledRunLeft(const QString &scratch, HostTime firstFrame, double seconds)
+{
+    const QString path = scratch + QStringLiteral("/writing.mov");
+    VideoWriter writer;
+    if (!writer.startRecording(path, 320, 180).ok())
+        return {};
+    int number = 0;
+    for (double at = 0; at < seconds - 1e-9; at += 1.0 / 15)
+        writer.append(test::numberedFrame(number++, QSize(320, 180), firstFrame + hostTimeForSeconds(at)));
+    return test::readFile(path);
+}
+
+// Killed during a "Video + audio" session: the window's movie, as far as its whole
+// fragments go, is named with its length in the offer and laid over the sound.
+TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieIsNamedWithItsLengthAndLaidOverItsSound)
+{
+    QTemporaryDir scratch;
+    const QByteArray capture = toneCapture(scratch.path(), 440, 10);
+    // The picture began half a second after the sound.
+    const QByteArray movie = movieAKilledRunLeft(scratch.path(), hostTimeForSeconds(100.5), 9.5);
+    leaveFolder(RecordingFacts{QStringLiteral("Zoom"), started, {{QStringLiteral("system.caf"), hostTimeForSeconds(100)}}, {}},
+                {SessionItem::note(2, QStringLiteral("Roadmap"))}, [&](const SessionFolder &folder) {
+                    test::writeFile(folder.filePath(QStringLiteral("system.caf")), capture);
+                    test::writeFile(folder.filePath(QStringLiteral("video.mov")), movie);
+                });
+
+    QList<UnfinishedSession> found = UnfinishedSessions::find(inProgress());
+    ASSERT_EQ(found.size(), 1);
+    ASSERT_TRUE(found[0].movie);
+    // What its whole fragments hold: at most the last 4 s are lost.
+    const double movieSeconds = found[0].movie->seconds;
+    EXPECT_GE(movieSeconds, 9.5 - 4 - 0.5);
+    EXPECT_EQ(UnfinishedSessions::offer(found[0]).informativeText,
+              QStringLiteral("Quillora closed while it was being recorded. It holds its sound, a %1 video of the "
+                             "meeting window and 1 note. Save it to your library as a session, or discard it?")
+                  .arg(formatSessionTime(movieSeconds)));
+    const auto saved = test::awaitTask(UnfinishedSessions::save(std::move(found[0])));
+
+    ASSERT_TRUE(saved) << saved.error().toStdString();
+    EXPECT_EQ(saved->recording.toLocalFile(), recordings() + QStringLiteral("/Zoom — 2025-03-07 14.05.mov"));
+    EXPECT_TRUE(saved->hasAudio);
+    EXPECT_EQ(QDir(recordings()).entryList(QDir::Files), QStringList{saved->recording.fileName()})
+        << "the sound went into the movie";
+    const std::optional<test::MovieFacts> facts = test::readMovie(saved->recording.toLocalFile());
+    ASSERT_TRUE(facts);
+    ASSERT_FALSE(facts->frameSeconds.isEmpty());
+    EXPECT_NEAR(facts->frameSeconds.front(), 0.5, 0.01) << "placed after the sound's start";
+    EXPECT_NEAR(facts->frameSeconds.back() + 1.0 / 15, 0.5 + movieSeconds, 0.01) << "every whole fragment";
+    EXPECT_TRUE(test::decodeAudio(saved->recording.toLocalFile())) << "with its sound";
+    EXPECT_TRUE(folders().isEmpty());
+}
+
+// Without sound the movie is kept apart, beside the notes saved over a silent file.
+TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieWithoutSoundIsKeptApart)
+{
+    QTemporaryDir scratch;
+    const QByteArray movie = movieAKilledRunLeft(scratch.path(), hostTimeForSeconds(100), 5);
+    leaveFolder(RecordingFacts{QStringLiteral("Session"), started, {}, {}},
+                {SessionItem::note(1, QStringLiteral("Slides"))},
+                [&](const SessionFolder &folder) { test::writeFile(folder.filePath(QStringLiteral("video.mov")), movie); });
+
+    QList<UnfinishedSession> found = UnfinishedSessions::find(inProgress());
+    ASSERT_EQ(found.size(), 1);
+    const auto saved = test::awaitTask(UnfinishedSessions::save(std::move(found[0])));
+
+    ASSERT_TRUE(saved) << saved.error().toStdString();
+    EXPECT_FALSE(saved->hasAudio);
+    EXPECT_TRUE(QFileInfo::exists(recordings() + QStringLiteral("/Session 2025-03-07 14.05 (video).mov")))
+        << QDir(recordings()).entryList(QDir::Files).join(u", ").toStdString();
     EXPECT_TRUE(folders().isEmpty());
 }
 

@@ -69,14 +69,23 @@ Result<std::unique_ptr<H264Movie>, QString> H264Movie::prepare(int width, int he
     return movie;
 }
 
-Result<void, QString> H264Movie::open(const QString &path)
+Result<void, QString> H264Movie::open(const QString &path, HostTime firstHostTime)
 {
     // A call's picture is the user's alone.
     if (const int opened = openPrivateOutput(&m_writer->pb, path); opened < 0)
         return fail(errorText(opened));
     m_openedFile = true;
     m_writer->url = av_strdup(("file:" + QFile::encodeName(path)).constData());
-    if (const int written = avformat_write_header(m_writer.get(), nullptr); written < 0)
+    av_dict_set(&m_writer->metadata, firstHostTimeTag, QByteArray::number(firstHostTime).constData(), 0);
+    // Each fragment goes to the file as it is made, not held in the writer's buffer.
+    m_writer->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    AVDictionary *options = nullptr;
+    // The header has no samples; a fragment of samples follows from each key frame.
+    // Its own tags (the first frame's time) are written as they are named.
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof+use_metadata_tags", 0);
+    const int written = avformat_write_header(m_writer.get(), &options);
+    av_dict_free(&options);
+    if (written < 0)
         return fail(errorText(written));
     m_status = Status::writing;
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "recording/hostclock.h"
 #include "recording/mirror/pictureconverter.h"
 #include "transcription/ffmpeghandles.h"
 
@@ -16,7 +17,11 @@ namespace quillora {
 // One QuickTime movie of one H.264 stream, as the mirror's frames make it: the writer
 // (FFmpeg's "mov" muxer) and its one input (libx264), set up before any file is
 // touched, so a size the encoder refuses fails before anything is written. The file
-// is opened only when the first frame comes. Blocking; one thread at a time.
+// is opened only when the first frame comes. It is written in fragments, one from
+// each key frame (at most 4 s apart), each on disk once written: a crash leaves a
+// movie that plays up to its last whole fragment, and that carries the host time of
+// its first frame, so it can still be laid under its sound. Blocking; one thread at
+// a time.
 class H264Movie {
 public:
     enum class Status {
@@ -27,6 +32,8 @@ public:
 
     // Frame times are in this unit, counted from the movie's first frame.
     static constexpr AVRational timeBase{1, 90000};
+    // The movie's tag that holds the host time of its first frame, in decimal.
+    static constexpr const char *firstHostTimeTag = "com.quillora.first-host-time";
 
     static Result<std::unique_ptr<H264Movie>, QString> prepare(int width, int height);
     // An open file is closed as it stands, without its trailer.
@@ -38,8 +45,9 @@ public:
     // Whether a file was opened at `path`, whatever became of it.
     bool openedFile() const { return m_openedFile; }
 
-    // Opens the file and writes the movie's header.
-    Result<void, QString> open(const QString &path);
+    // Opens the file and writes the movie's header, noting the host time of its
+    // first frame.
+    Result<void, QString> open(const QString &path, HostTime firstHostTime);
     // Encodes one picture shown from `pts` on and writes what the encoder gives back.
     Result<void, QString> write(const QImage &picture, std::int64_t pts);
     // Writes what the encoder still holds and the movie's index, and closes the file.

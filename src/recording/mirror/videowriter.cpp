@@ -69,7 +69,7 @@ void VideoWriter::append(const MirrorFrame &frame)
     if (!m_movie || m_movie->status() == H264Movie::Status::failed)
         return;
     if (m_movie->status() == H264Movie::Status::prepared) {
-        if (auto opened = m_movie->open(*m_url); !opened) {
+        if (auto opened = m_movie->open(*m_url, frame.captureTime); !opened) {
             qCWarning(lcRecording).noquote() << "The movie's file couldn't be made:" << opened.error();
             return;
         }

@@ -65,6 +65,8 @@ public:
     void remove() const;
 
     static constexpr const char *factsFile = "recording.json";
+    // A session's movie of the mirrored window, while it is recorded.
+    static constexpr const char *movieFile = "video.mov";
 
 private:
     SessionFolder(QString path, int descriptor) : m_path(std::move(path)), m_descriptor(descriptor) {}

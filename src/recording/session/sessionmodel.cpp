@@ -157,7 +157,7 @@ QCoro::Task<> SessionModel::startSession()
 
     m_videoTempURL.reset();
     if (m_saveFormat == SaveFormat::video && m_mirror->state() == WindowMirror::State::mirroring) {
-        const QString movie = m_folder ? m_folder->filePath(QStringLiteral("video.mov"))
+        const QString movie = m_folder ? m_folder->filePath(QString::fromLatin1(SessionFolder::movieFile))
                                        : QDir::tempPath() + QStringLiteral("/session-video-")
                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
         const QSize size = m_mirror->streamSize();

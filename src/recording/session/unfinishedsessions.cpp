@@ -7,7 +7,9 @@
 #include "recording/recorder/sessionrecorder.h"
 #include "recording/recordinglogging.h"
 #include "recording/recordingtexts.h"
+#include "recording/session/leftmoviesaving.h"
 #include "recording/session/sessionjournal.h"
+#include "recording/session/sessiontime.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -47,8 +49,22 @@ UnfinishedSession readFolder(std::shared_ptr<SessionFolder> folder)
         }
     }
     session.items = SessionJournal::read(*folder);
+    session.movie = readLeftMovie(folder->filePath(QString::fromLatin1(SessionFolder::movieFile)));
     session.folder = std::move(folder);
     return session;
+}
+
+// What the mixed sound's time 0 stands for on the host clock; none when a capture's
+// start was never noted.
+std::optional<HostTime> soundStartOf(const QList<AudioMixer::Track> &tracks)
+{
+    std::optional<HostTime> earliest;
+    for (const AudioMixer::Track &track : tracks) {
+        if (track.startHostTime == 0)
+            return std::nullopt;
+        earliest = std::min(earliest.value_or(track.startHostTime), track.startHostTime);
+    }
+    return earliest;
 }
 
 // Long enough for every item, as a session saved with its notes only.
@@ -69,6 +85,8 @@ QString whatItHolds(const UnfinishedSession &session)
     QStringList parts;
     if (!session.tracks.isEmpty() || !session.saved.isEmpty())
         parts.append(QStringLiteral("its sound"));
+    if (session.movie)
+        parts.append(RecordingTexts::leftMovieOfLength(formatSessionTime(session.movie->seconds)));
     if (const auto notes = count(SessionItem::Kind::note))
         parts.append(countedNoun(notes, QStringLiteral("note")));
     if (const auto screenshots = count(SessionItem::Kind::capture))
@@ -92,7 +110,7 @@ QList<UnfinishedSession> find(const QString &parent)
     QList<UnfinishedSession> found;
     for (std::shared_ptr<SessionFolder> &folder : SessionFolder::claimAbandoned(parent)) {
         UnfinishedSession session = readFolder(std::move(folder));
-        if (session.tracks.isEmpty() && session.saved.isEmpty() && session.items.isEmpty()) {
+        if (session.tracks.isEmpty() && session.saved.isEmpty() && session.items.isEmpty() && !session.movie) {
             qCInfo(lcRecording).noquote() << "Removed a recording's folder that held nothing:" << session.folder->path();
             session.folder->remove();
             continue;
@@ -140,6 +158,11 @@ QCoro::Task<Result<SessionResult, QString>> save(UnfinishedSession session)
             co_return Failure{RecordingTexts::couldntSave(soundLost) + RecordingTexts::rawAudioStillIn(session.folder->path())};
         if (!raw.names.isEmpty())
             kept = RecordingTexts::rawAudioKept(raw.names);
+    }
+    if (session.movie) {
+        QCoro::Task<QString> laying = saveLeftMovie(*session.movie, recording, soundStartOf(session.tracks),
+                                                    session.titlePrefix, session.startedAt);
+        recording = co_await std::move(laying);
     }
     if (!hasAudio && session.items.isEmpty()) {
         session.folder->remove();

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "base/storagefolders.h"
 #include "export/exportfeedback.h"
+#include "recording/mirror/leftmovie.h"
 #include "recording/mixer/audiomixertrack.h"
 #include "recording/session/sessionitem.h"
 #include "recording/session/sessionresult.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quillora {
 
@@ -28,6 +30,7 @@ struct UnfinishedSession {
     QList<AudioMixer::Track> tracks; // the captures that hold sound
     QString saved;                   // the mixed file, when the mix had finished
     QList<SessionItem> items;
+    std::optional<LeftMovie> movie; // the mirrored window's, as far as it was written
 
     // The name its recording gets, without the extension.
     QString name() const;
@@ -46,8 +49,9 @@ QList<UnfinishedSession> find(const QString &parent = recordingsInProgressDirect
 Alert offer(const UnfinishedSession &session);
 
 // Saves it as a stopped session is saved: its captures mixed into the recordings
-// folder (the mixed file when that had finished), else, when its sound cannot be
-// saved, its raw captures kept there and its notes over a silent file. The folder
+// folder (the mixed file when that had finished) and its window's movie laid over
+// them, else, when its sound cannot be saved, its raw captures and movie kept there
+// and its notes over a silent file. The folder
 // goes once saved. The result to hand on as a saved session's, or the sentence
 // saying why it could not be saved (everything then stays for the next start).
 QCoro::Task<Result<SessionResult, QString>> save(UnfinishedSession session);
