@@ -46,6 +46,7 @@ class Scenario:
         self._settings = {}
         self._shots = 0
         self._windows = []
+        self._window_programs = {}
         self._sounds = 0
         self._started = time.monotonic()
 
@@ -112,7 +113,16 @@ class Scenario:
         line = program.stdout.readline().decode().split()
         if len(line) != 2 or line[0] != "shown":
             raise ScenarioFailure(f"the window {title!r} did not show")
-        return int(line[1])
+        window = int(line[1])
+        self._window_programs[window] = program
+        return window
+
+    def close_window(self, window):
+        """Ends the program of a window `open_window` showed, so its window is destroyed, as a meeting program
+        closes its window."""
+        program = self._window_programs.pop(window)
+        program.terminate()
+        program.wait(timeout=CEILING_SECONDS)
 
     def play(self, sound, into):
         """Plays a sound file into a sink of the sound server ("quillora_test_mic_feed" is what the microphone
