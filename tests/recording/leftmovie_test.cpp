@@ -1,7 +1,6 @@
 #include "recording/mirror/leftmovie.h"
 
 #include "movieframes.h"
-#include "recording/mirror/videowriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,20 +15,11 @@ namespace {
 constexpr HostTime firstFrameTime = 700'000'000'000;
 constexpr QSize leftMovieSize(320, 180);
 
-// The bytes of a movie as a killed run leaves it: 9 s of frames written, the
-// recording never finished (its last fragment still in the writer).
+// 9 s of frames written, the recording never finished.
 QByteArray nineSecondsUnfinished(const QString &folder)
 {
-    const QString path = folder + QStringLiteral("/writing.mov");
-    VideoWriter writer;
-    if (!writer.startRecording(path, leftMovieSize.width(), leftMovieSize.height()).ok())
-        return {};
-    int number = 0;
-    for (double seconds = 0; seconds < 9 - 1e-9; seconds += 1.0 / 15)
-        writer.append(test::numberedFrame(number++, leftMovieSize, firstFrameTime + hostTimeForSeconds(seconds)));
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-} // the writer ends unfinished, and takes its file with it
+    return test::unfinishedMovie(folder, firstFrameTime, 9, leftMovieSize);
+}
 
 QByteArray isoBox(const char *type, const QByteArray &body)
 {

@@ -1,6 +1,9 @@
 #include "movieframes.h"
 
 #include "mediareading.h"
+#include "recording/mirror/videowriter.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -132,5 +135,18 @@ QList<QImage> decodeMovieFrames(const QString &path)
     });
     return frames;
 }
+
+QByteArray unfinishedMovie(const QString &scratch, HostTime firstFrame, double seconds, QSize size)
+{
+    const QString path = scratch + QStringLiteral("/writing.mov");
+    VideoWriter writer;
+    if (!writer.startRecording(path, size.width(), size.height()).ok())
+        return {};
+    int number = 0;
+    for (double at = 0; at < seconds - 1e-9; at += 1.0 / 15)
+        writer.append(numberedFrame(number++, size, firstFrame + hostTimeForSeconds(at)));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+} // the writer ends unfinished, and takes its file with it
 
 } // namespace quillora::test

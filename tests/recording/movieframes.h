@@ -38,4 +38,9 @@ std::optional<MovieFacts> readMovie(const QString &path);
 // Every frame of the first video stream, decoded to RGB32, in order.
 QList<QImage> decodeMovieFrames(const QString &path);
 
+// The bytes of a window's movie as a killed run leaves it: `seconds` of numbered
+// frames of `size` at 15 a second from `firstFrame` on the host clock, recorded by
+// the movie writer in `scratch` and never finished.
+QByteArray unfinishedMovie(const QString &scratch, HostTime firstFrame, double seconds, QSize size);
+
 } // namespace quillora::test

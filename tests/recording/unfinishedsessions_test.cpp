@@ -5,7 +5,6 @@
 #include "fakerecorderparts.h"
 #include "mixedmedia.h"
 #include "movieframes.h"
-#include "recording/mirror/videowriter.h"
 #include "recording/mirror/windowmirror.h"
 #include "recording/recorder/sessionfolder.h"
 #include "recording/recorder/sessionrecorder.h"
@@ -163,20 +162,6 @@ TEST_F(UnfinishedSessionsTest, SoundSavedBeforeTheCrashIsTheSessionsRecording)
     EXPECT_TRUE(folders().isEmpty());
 }
 
-// The bytes of the window's movie as a killed run leaves it: `seconds` of frames from
-// `firstFrame` on the host clock, the recording never finished.
-QByteArray movieAKilledRunLeft(const QString &scratch, HostTime firstFrame, double seconds)
-{
-    const QString path = scratch + QStringLiteral("/writing.mov");
-    VideoWriter writer;
-    if (!writer.startRecording(path, 320, 180).ok())
-        return {};
-    int number = 0;
-    for (double at = 0; at < seconds - 1e-9; at += 1.0 / 15)
-        writer.append(test::numberedFrame(number++, QSize(320, 180), firstFrame + hostTimeForSeconds(at)));
-    return test::readFile(path);
-}
-
 // Killed during a "Video + audio" session: the window's movie, as far as its whole
 // fragments go, is named with its length in the offer and laid over the sound.
 TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieIsNamedWithItsLengthAndLaidOverItsSound)
@@ -184,7 +169,7 @@ TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieIsNamedWithItsLengthAndL
     QTemporaryDir scratch;
     const QByteArray capture = toneCapture(scratch.path(), 440, 10);
     // The picture began half a second after the sound.
-    const QByteArray movie = movieAKilledRunLeft(scratch.path(), hostTimeForSeconds(100.5), 9.5);
+    const QByteArray movie = test::unfinishedMovie(scratch.path(), hostTimeForSeconds(100.5), 9.5, QSize(320, 180));
     leaveFolder(RecordingFacts{QStringLiteral("Zoom"), started, {{QStringLiteral("system.caf"), hostTimeForSeconds(100)}}, {}},
                 {SessionItem::note(2, QStringLiteral("Roadmap"))}, [&](const SessionFolder &folder) {
                     test::writeFile(folder.filePath(QStringLiteral("system.caf")), capture);
@@ -221,7 +206,7 @@ TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieIsNamedWithItsLengthAndL
 TEST_F(UnfinishedSessionsTest, AKilledVideoSessionsMovieWithoutSoundIsKeptApart)
 {
     QTemporaryDir scratch;
-    const QByteArray movie = movieAKilledRunLeft(scratch.path(), hostTimeForSeconds(100), 5);
+    const QByteArray movie = test::unfinishedMovie(scratch.path(), hostTimeForSeconds(100), 5, QSize(320, 180));
     leaveFolder(RecordingFacts{QStringLiteral("Session"), started, {}, {}},
                 {SessionItem::note(1, QStringLiteral("Slides"))},
                 [&](const SessionFolder &folder) { test::writeFile(folder.filePath(QStringLiteral("video.mov")), movie); });
