@@ -116,11 +116,7 @@ CloudProvider::Request AnthropicProvider::imageRequest(const QString &model, con
                                                        const QByteArray &imageBase64, const QByteArray &mediaType,
                                                        const QString &instruction) const
 {
-    Request request;
-    request.url = QUrl(messagesBase() + QStringLiteral("/v1/messages"));
-    request.streamed = false;
-    request.buildOnWorker = true;
-    request.tokenLimit = kVisionMaxTokens;
+    Request request = Request::forImage(QUrl(messagesBase() + QStringLiteral("/v1/messages")), kVisionMaxTokens);
     request.body = [model, system, imageBase64, mediaType, instruction] {
         nlohmann::json image = {
             {"type", "image"},

@@ -71,6 +71,17 @@ protected:
         bool streamed = true;
         // The length limit the body asks for; 0 when it leaves it to the service.
         int tokenLimit = 0;
+
+        // An image request: answered whole, its body built on a worker.
+        static Request forImage(QUrl url, int tokenLimit = 0)
+        {
+            Request request;
+            request.url = std::move(url);
+            request.buildOnWorker = true;
+            request.streamed = false;
+            request.tokenLimit = tokenLimit;
+            return request;
+        }
     };
     // One page of the service's model list.
     struct ModelPage {

@@ -111,10 +111,7 @@ CloudProvider::Request GeminiProvider::imageRequest(const QString &model, const 
                                                     const QByteArray &imageBase64, const QByteArray &mediaType,
                                                     const QString &instruction) const
 {
-    Request request;
-    request.url = methodUrl(model, "generateContent");
-    request.streamed = false;
-    request.buildOnWorker = true;
+    Request request = Request::forImage(methodUrl(model, "generateContent"));
     request.body = [system, imageBase64, mediaType, instruction] {
         nlohmann::json image = {{"inline_data", {{"mime_type", mediaType.toStdString()}, {"data", imageBase64.toStdString()}}}};
         return nlohmann::json{

@@ -101,11 +101,7 @@ CloudProvider::Request OpenAIProvider::imageRequest(const QString &model, const 
                                                     const QByteArray &imageBase64, const QByteArray &mediaType,
                                                     const QString &instruction) const
 {
-    Request request;
-    request.url = QUrl(openaiBase() + QStringLiteral("/v1/chat/completions"));
-    request.streamed = false;
-    request.buildOnWorker = true;
-    request.tokenLimit = kVisionMaxTokens;
+    Request request = Request::forImage(QUrl(openaiBase() + QStringLiteral("/v1/chat/completions")), kVisionMaxTokens);
     request.body = [model, system, imageBase64, mediaType, instruction] {
         std::string dataUrl = "data:" + mediaType.toStdString() + ";base64,";
         dataUrl.append(imageBase64.constData(), size_t(imageBase64.size()));
