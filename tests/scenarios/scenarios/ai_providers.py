@@ -68,7 +68,9 @@ def a_retired_model_is_named_and_another_chosen_in_settings_brings_the_brief(s):
         s.click(name_like="^(Generate Brief|Retry|Regenerate)$", role="push button")
         s.expect_text("^A short brief of lecture", timeout=SYNTHESIS_SECONDS + 180)
         assert time.monotonic() - started >= SYNTHESIS_SECONDS, "the synthesis streamed for as long as it was sent"
-        for whole in ("^What is the main idea\\?", "What comes next\\?"):
+        # The last sentence of the overview, the topic map and the flashcards' count: the streamed answer whole.
+        for whole in ("^A short brief of lecture\\.mp4\\. It covers one idea\\. It ends with a question\\.$",
+                      "^Main idea$", "^Flashcards \\(1\\)$"):
             s.expect_text(whole)
         assert s.find(name_like="no longer serves|[Oo]verloaded|failed") is None, "no failure shown"
         assert provider.overloaded <= 0 and provider.models_asked(CHOSEN), "the chosen model answered after the overload"
