@@ -62,6 +62,7 @@ def a_retired_model_is_named_and_another_chosen_in_settings_brings_the_brief(s):
         close_settings(s)
 
     with s.step("the open Brief tab asks the chosen model, through an overload and a long streamed synthesis"):
+        asked_before = len(provider.models_asked(RETIRED))
         provider.overloaded = 2
         provider.synthesis_seconds = SYNTHESIS_SECONDS
         started = time.monotonic()
@@ -74,6 +75,6 @@ def a_retired_model_is_named_and_another_chosen_in_settings_brings_the_brief(s):
             s.expect_text(whole)
         assert s.find(name_like="no longer serves|[Oo]verloaded|failed") is None, "no failure shown"
         assert provider.overloaded <= 0 and provider.models_asked(CHOSEN), "the chosen model answered after the overload"
-        assert not provider.models_asked(RETIRED)[1:], "the retired model was not asked again"
+        assert len(provider.models_asked(RETIRED)) == asked_before, "the retired model was not asked again"
         assert not provider.invalid, f"requests the service's definition refuses: {provider.invalid}"
         s.screenshot("brief-after-overload-and-slow-stream")
