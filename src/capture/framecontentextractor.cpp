@@ -2,7 +2,6 @@
 
 #include "ai/providers/aimanager.h"
 #include "capture/annotationcleanup.h"
-#include "capture/pngencoding.h"
 #include "capture/textrecognizer.h"
 #include "capture/visionprompts.h"
 
@@ -38,23 +37,20 @@ FrameContentExtractor::FrameContentExtractor(AIManager &ai, const SubjectManager
 
 QCoro::Task<FrameContent> FrameContentExtractor::extractFrameContent(QImage image, QByteArray png)
 {
-    QFuture<QByteArray> encoding = QtConcurrent::run([image, png] {
-        if (!png.isEmpty())
-            return png.toBase64();
-        const std::optional<QByteArray> encoded = encodePng(image);
-        return encoded ? encoded->toBase64() : QByteArray();
-    });
-    const QByteArray pngBase64 = co_await encoding;
-    if (pngBase64.isEmpty())
+    if (image.isNull() && !png.isEmpty())
+        image = QImage::fromData(png, "PNG");
+    QFuture<std::optional<VisionImage>> preparing = QtConcurrent::run([image] { return prepareVisionImage(image); });
+    const std::optional<VisionImage> sent = co_await preparing;
+    if (!sent)
         co_return FrameContent{};
 
     // One after another, in this order: the first answer ends the chain.
-    using VisionRequest = QCoro::Task<std::optional<FrameContent>> (FrameContentExtractor::*)(QByteArray);
+    using VisionRequest = QCoro::Task<std::optional<FrameContent>> (FrameContentExtractor::*)(VisionImage);
     const std::array<VisionRequest, 3> chain = {&FrameContentExtractor::requestGeminiVision,
                                                 &FrameContentExtractor::requestAnthropicVision,
                                                 &FrameContentExtractor::requestOpenAIVision};
     for (VisionRequest request : chain) {
-        QCoro::Task<std::optional<FrameContent>> asking = (this->*request)(pngBase64);
+        QCoro::Task<std::optional<FrameContent>> asking = (this->*request)(*sent);
         const std::optional<FrameContent> answer = co_await std::move(asking);
         if (answer)
             co_return *answer;
@@ -70,26 +66,30 @@ QCoro::Task<FrameContent> FrameContentExtractor::extractFrameContent(QImage imag
     co_return content;
 }
 
-QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestGeminiVision(QByteArray pngBase64)
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestGeminiVision(VisionImage image)
 {
-    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.gemini().generateWithImage(
-        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
-    const Result<QString, AIProviderError> reply = co_await std::move(asking);
-    co_return visionAnswer(reply);
+    QCoro::Task<std::optional<FrameContent>> asking = requestVision(m_ai.gemini(), std::move(image));
+    co_return co_await std::move(asking);
 }
 
-QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestAnthropicVision(QByteArray pngBase64)
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestAnthropicVision(VisionImage image)
 {
-    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.anthropic().generateWithImage(
-        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
-    const Result<QString, AIProviderError> reply = co_await std::move(asking);
-    co_return visionAnswer(reply);
+    QCoro::Task<std::optional<FrameContent>> asking = requestVision(m_ai.anthropic(), std::move(image));
+    co_return co_await std::move(asking);
 }
 
-QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestOpenAIVision(QByteArray pngBase64)
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestOpenAIVision(VisionImage image)
 {
-    QCoro::Task<Result<QString, AIProviderError>> asking = m_ai.openai().generateWithImage(
-        VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(), std::move(pngBase64), analyseInstruction());
+    QCoro::Task<std::optional<FrameContent>> asking = requestVision(m_ai.openai(), std::move(image));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<FrameContent>> FrameContentExtractor::requestVision(CloudProvider &provider,
+                                                                             VisionImage image)
+{
+    QCoro::Task<Result<QString, AIProviderError>> asking =
+        provider.generateWithImage(VisionPrompts(m_subjects, m_corrections).buildVisionSystemPrompt(),
+                                   std::move(image.base64), std::move(image.mediaType), analyseInstruction());
     const Result<QString, AIProviderError> reply = co_await std::move(asking);
     co_return visionAnswer(reply);
 }

@@ -9,6 +9,7 @@
 #include "capture/subjectmanager.h"
 #include "capture/tesseracttextrecognizer.h"
 #include "capture/textframes.h"
+#include "capture/visionimage.h"
 #include "capture/visionprompts.h"
 #include "store/storefixture.h"
 #include "support/localhttpserver.h"
@@ -19,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <memory>
 #include <vector>
@@ -32,7 +35,7 @@ using test::HttpRequest;
 using test::HttpResponse;
 using namespace Qt::Literals::StringLiterals;
 
-const QString geminiPath = u"/v1beta/models/gemini-2.5-flash:generateContent"_s;
+const QString geminiPath = u"/v1beta/models/gemini-3.8-flash:generateContent"_s;
 const QString anthropicPath = u"/v1/messages"_s;
 const QString openaiPath = u"/v1/chat/completions"_s;
 const std::string analyseInstruction = "Analyze this video frame. Extract all text and mathematical notation.";
@@ -42,7 +45,7 @@ HttpResponse geminiAnswer(const std::string &text)
 {
     const json reply = {{"candidates",
                          {{{"content", {{"role", "model"}, {"parts", {{{"text", text}}}}}}, {"finishReason", "STOP"}}}},
-                        {"modelVersion", "gemini-2.5-flash"}};
+                        {"modelVersion", "gemini-3.8-flash"}};
     return HttpResponse::json(QByteArray::fromStdString(reply.dump()));
 }
 
@@ -65,9 +68,18 @@ HttpResponse openaiAnswer(const std::string &text)
     return HttpResponse::json(QByteArray::fromStdString(reply.dump()));
 }
 
-HttpResponse serverError()
+// A text answer, which OpenAI is asked to stream: chunks, then [DONE].
+HttpResponse openaiStreamedAnswer(const std::string &text)
 {
-    return HttpResponse::json(R"({"error":{"message":"The server had an error"}})", 500);
+    const json chunk = {{"object", "chat.completion.chunk"},
+                        {"choices", {{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", "stop"}}}}};
+    return HttpResponse::ok(QByteArray::fromStdString("data: " + chunk.dump() + "\n\ndata: [DONE]\n\n"), "text/event-stream");
+}
+
+// A refusal no provider asks again, so each fails at once.
+HttpResponse refusal()
+{
+    return HttpResponse::json(R"({"error":{"message":"The request was refused"}})", 400);
 }
 
 // The lines a recogniser "reads", set by the test.
@@ -238,7 +250,7 @@ TEST_F(FrameContentExtractorTest, AsksTheVisionProvidersOneAfterAnotherUntilOneA
          {u"safe"_s, std::nullopt}},
         {"every provider fails and the frame shows no text",
          allKeys,
-         {{geminiPath, serverError()}, {anthropicPath, serverError()}, {openaiPath, serverError()}},
+         {{geminiPath, refusal()}, {anthropicPath, refusal()}, {openaiPath, refusal()}},
          {geminiPath, anthropicPath, openaiPath},
          {}},
     };
@@ -246,7 +258,7 @@ TEST_F(FrameContentExtractorTest, AsksTheVisionProvidersOneAfterAnotherUntilOneA
         SCOPED_TRACE(c.name);
         givenKeys(c.keys);
         for (const QString &path : {geminiPath, anthropicPath, openaiPath})
-            server.setReply(path, serverError());
+            server.setReply(path, refusal());
         for (const auto &[path, reply] : c.replies)
             server.setReply(path, reply);
         ai->gemini().http().setTimeout(c.geminiTimeoutMs ? std::chrono::milliseconds(c.geminiTimeoutMs)
@@ -265,8 +277,8 @@ TEST_F(FrameContentExtractorTest, AsksTheVisionProvidersOneAfterAnotherUntilOneA
 TEST_F(FrameContentExtractorTest, EachVisionRequestCarriesTheFrameAndThePromptsInItsApisShape)
 {
     givenKeys({{apikeyaccount::gemini, u"AIza-g"_s}, {apikeyaccount::anthropic, u"sk-ant-a"_s}, {apikeyaccount::openai, u"sk-o"_s}});
-    server.setReply(geminiPath, serverError());
-    server.setReply(anthropicPath, serverError());
+    server.setReply(geminiPath, refusal());
+    server.setReply(anthropicPath, refusal());
     server.setReply(openaiPath, openaiAnswer("TEXT: t"));
     const QImage frame = gradientFrame();
     const QByteArray png = *encodePng(frame);
@@ -282,22 +294,22 @@ TEST_F(FrameContentExtractorTest, EachVisionRequestCarriesTheFrameAndThePromptsI
          {"contents",
           {{{"role", "user"},
             {"parts", {{{"inline_data", {{"mime_type", "image/png"}, {"data", data}}}}, {{"text", analyseInstruction}}}}}}}},
-        {{"model", "claude-sonnet-4-20250514"},
-         {"max_tokens", 1000},
+        {{"model", "claude-sonnet-5-5"},
+         {"max_tokens", 4096},
          {"system", system},
          {"messages",
           {{{"role", "user"},
             {"content",
              {{{"type", "image"}, {"source", {{"type", "base64"}, {"media_type", "image/png"}, {"data", data}}}},
               {{"type", "text"}, {"text", analyseInstruction}}}}}}}},
-        {{"model", "gpt-4o"},
+        {{"model", "gpt-6.2-sol"},
          {"messages",
           {{{"role", "system"}, {"content", system}},
            {{"role", "user"},
             {"content",
              {{{"type", "image_url"}, {"image_url", {{"url", "data:image/png;base64," + data}}}},
               {{"type", "text"}, {"text", analyseInstruction}}}}}}},
-         {"max_tokens", 1000}},
+         {"max_completion_tokens", 4096}},
     };
     const QList<HttpRequest> requests = server.requests();
     for (int i = 0; i < 3; ++i) {
@@ -318,6 +330,59 @@ TEST_F(FrameContentExtractorTest, EachVisionRequestCarriesTheFrameAndThePromptsI
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(sent), QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(QImage::fromData(*decoded, "PNG").convertToFormat(frame.format()), frame);
+}
+
+// A 4K screen of fine detail: every pixel differs from its neighbours, as on a slide of
+// small text, so the encoded frame is as large as a real one gets.
+QImage detailedFrame(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            line[x] = qRgb(int(state & 0x3f) + (x * 160 / width), int((state >> 8) & 0x3f) + 96, int((state >> 16) & 0x3f) + 64);
+        }
+    }
+    return image;
+}
+
+TEST_F(FrameContentExtractorTest, AFrameLargerThanTheServicesReadIsSentScaledAndWithinTheirSizeLimit)
+{
+    givenKeys({{apikeyaccount::gemini, u"AIza-g"_s}, {apikeyaccount::anthropic, u"sk-ant-a"_s}, {apikeyaccount::openai, u"sk-o"_s}});
+    server.setReply(geminiPath, refusal());
+    server.setReply(anthropicPath, refusal());
+    server.setReply(openaiPath, openaiAnswer("TEXT: t"));
+    const QImage frame = detailedFrame(3840, 2160);
+    const QByteArray png = *encodePng(frame);
+
+    ASSERT_EQ(QCoro::waitFor(extractor->extractFrameContent(frame, png)).text, u"t"_s);
+
+    const QList<HttpRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    const qsizetype whole = png.toBase64().size();
+    for (const HttpRequest &request : requests) {
+        SCOPED_TRACE(request.path.toStdString());
+        const std::string body = request.body.toStdString();
+        EXPECT_LT(request.body.size(), kVisionMaxBase64Bytes + 64 * 1024);
+        // The image is the Base64 run of the body: from after the data's opening quote or comma.
+        const std::string marker = request.path == openaiPath ? ";base64," : "\"data\":\"";
+        const size_t start = body.find(marker) + marker.size();
+        const std::string data = body.substr(start, body.find('"', start) - start);
+        EXPECT_LE(qsizetype(data.size()), kVisionMaxBase64Bytes);
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data), QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(decoded);
+        const QImage sent = QImage::fromData(*decoded);
+        EXPECT_EQ(sent.size(), QSize(1568, 882));
+        RecordProperty("request_bytes", int(request.body.size()));
+    }
+    RecordProperty("whole_frame_base64_bytes", int(whole));
+    std::cout << "A 4K frame: " << whole << " bytes of Base64 whole, " << requests.first().body.size()
+              << " bytes in the request sent\n";
+    EXPECT_GT(whole, kVisionMaxBase64Bytes) << "the frame must be one the services would refuse whole";
 }
 
 TEST_F(FrameContentExtractorTest, EveryRequestReadsTheSubjectsAndCorrectionsAfresh)
@@ -447,7 +512,7 @@ TEST_F(FrameContentExtractorTest, RecognisedTextOfSpacesAndLineBreaksIsNotSent)
 TEST_F(FrameContentExtractorTest, TheAnnotationAsksTheFirstUsableProvider)
 {
     givenKeys({{apikeyaccount::anthropic, u"sk-ant-a"_s}, {apikeyaccount::openai, u"sk-o"_s}});
-    server.setReply(openaiPath, openaiAnswer("CODE\n```python\nprint(1)\n```"));
+    server.setReply(openaiPath, openaiStreamedAnswer("CODE\n```python\nprint(1)\n```"));
 
     EXPECT_EQ(annotate(u"  print(1)\n"_s), u"```python\nprint(1)\n```"_s);
 

@@ -41,25 +41,34 @@ struct BriefProviders {
             EXPECT_TRUE(keys.saveAPIKey(account, QStringLiteral("key-") + account).ok());
     }
 
+    // Briefs are asked as streams: the answers come as each API's server-sent events.
     static HttpResponse anthropicAnswer(const std::string &text, int delayMs = 0)
     {
-        const nlohmann::json body{{"id", "msg_1"},
-                                  {"type", "message"},
-                                  {"role", "assistant"},
-                                  {"content", {{{"type", "text"}, {"text", text}}}},
-                                  {"stop_reason", "end_turn"}};
-        HttpResponse response = HttpResponse::json(QByteArray::fromStdString(body.dump()));
+        const auto event = [](const char *type, nlohmann::json data) {
+            data["type"] = type;
+            return std::string("event: ") + type + "\ndata: " + data.dump() + "\n\n";
+        };
+        const std::string stream =
+            event("message_start", {{"message", {{"id", "msg_1"}, {"type", "message"}, {"role", "assistant"}, {"content", nlohmann::json::array()}}}}) +
+            event("content_block_start", {{"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}}) +
+            event("content_block_delta", {{"index", 0}, {"delta", {{"type", "text_delta"}, {"text", text}}}}) +
+            event("content_block_stop", {{"index", 0}}) +
+            event("message_delta", {{"delta", {{"stop_reason", "end_turn"}}}}) + event("message_stop", nlohmann::json::object());
+        HttpResponse response = HttpResponse::ok(QByteArray::fromStdString(stream), "text/event-stream");
         response.delayMs = delayMs;
         return response;
     }
 
     static HttpResponse openaiAnswer(const std::string &text)
     {
-        const nlohmann::json body{
-            {"id", "chatcmpl-1"},
-            {"object", "chat.completion"},
-            {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text}}}, {"finish_reason", "stop"}}}}};
-        return HttpResponse::json(QByteArray::fromStdString(body.dump()));
+        const auto chunk = [](const nlohmann::json &delta, const nlohmann::json &finish) {
+            const nlohmann::json event{{"id", "chatcmpl-1"}, {"object", "chat.completion.chunk"},
+                                       {"choices", {{{"index", 0}, {"delta", delta}, {"finish_reason", finish}}}}};
+            return "data: " + event.dump() + "\n\n";
+        };
+        const std::string stream = chunk({{"role", "assistant"}, {"content", text}}, nullptr) +
+                                   chunk(nlohmann::json::object(), "stop") + "data: [DONE]\n\n";
+        return HttpResponse::ok(QByteArray::fromStdString(stream), "text/event-stream");
     }
 
     static HttpResponse rateLimited()

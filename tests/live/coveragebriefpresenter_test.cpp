@@ -102,8 +102,7 @@ TEST_F(CoverageBriefPresenterTest, NoBriefShowsTheServicesSentenceUntilTheAlertI
         {"no stream yet", false,
          QStringLiteral("No activity found for this coverage yet \u2014 let streams run longer and retry.")},
         {"every provider fails", true,
-         QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: "
-                        R"({"error":{"message":"The server had an error"}})"
+         QStringLiteral("Brief generation failed: Anthropic: Too many requests (rate_limit_error); OpenAI: The server had an error"
                         "; Local AI: The local model is not downloaded")},
     };
     for (const Case &c : cases) {

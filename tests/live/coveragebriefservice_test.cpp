@@ -245,7 +245,9 @@ TEST_F(CoverageBriefServiceTest, AFailingProviderHandsOverToTheNextWhichIsNamed)
         QStringList asked;
         for (const test::HttpRequest &request : providers.server.requests())
             asked << request.path;
-        EXPECT_EQ(asked, (QStringList{BriefProviders::anthropicPath, BriefProviders::openaiPath}));
+        // Both failures pass, so the first provider is asked twice more before it hands over.
+        EXPECT_EQ(asked, (QStringList{BriefProviders::anthropicPath, BriefProviders::anthropicPath,
+                                      BriefProviders::anthropicPath, BriefProviders::openaiPath}));
     }
 }
 
@@ -266,8 +268,7 @@ TEST_F(CoverageBriefServiceTest, WhenEveryProviderFailsTheStatusNamesEachWithIts
 
     EXPECT_FALSE(brief);
     EXPECT_EQ(service->status(),
-              QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); OpenAI: HTTP 500: "
-                             R"({"error":{"message":"The server had an error"}})"
+              QStringLiteral("Brief generation failed: Anthropic: Too many requests (rate_limit_error); OpenAI: The server had an error"
                              "; Local AI: The prompt is longer than the model's context"));
     EXPECT_FALSE(service->isGenerating());
     ASSERT_TRUE(service->lastBrief());

@@ -197,7 +197,7 @@ TEST_F(CoverageHistoryModelTest, ABriefThatCannotBeMadeShowsTheServicesSentenceI
         {"nothing recorded", false,
          QStringLiteral("No activity found for this coverage yet \u2014 let streams run longer and retry.")},
         {"every provider fails", true,
-         QStringLiteral("Brief generation failed: Anthropic: Rate limited (429); Local AI: The local model is not downloaded")},
+         QStringLiteral("Brief generation failed: Anthropic: Too many requests (rate_limit_error); Local AI: The local model is not downloaded")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

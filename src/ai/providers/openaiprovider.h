@@ -8,9 +8,11 @@ namespace quillora {
 class OpenAIProvider : public CloudProvider {
     Q_OBJECT
 public:
-    static constexpr QLatin1String kModel{"gpt-4o"};
-    static constexpr QLatin1String kVisionModel{"gpt-4o"};
-    static constexpr int kVisionMaxTokens = 1000;
+    // GPT-6.2 Sol, the model OpenAI's models page names for balancing intelligence and cost (December 2026).
+    static constexpr QLatin1String kDefaultModel{"gpt-6.2-sol"};
+    static constexpr QLatin1String kModelSetting{"ai/openaiModel"};
+    // A reading of a frame reasons before it answers, within the same limit.
+    static constexpr int kVisionMaxTokens = 4096;
     // The settings key of the API's base address, and its public value.
     static constexpr QLatin1String kBaseUrlSetting{"ai/openaiBaseUrl"};
     static constexpr QLatin1String kPublicBaseUrl{"https://api.openai.com"};
@@ -18,12 +20,17 @@ public:
     OpenAIProvider(KeyStore &keys, QNetworkAccessManager &network, QObject *parent = nullptr);
 
     QString name() const override { return QStringLiteral("OpenAI"); }
-    QCoro::Task<Result<QString, AIProviderError>> generate(QString system, QString prompt) override;
-    // The answer about one PNG image (`pngBase64`, standard Base64) under the
-    // instructions `system`: the image goes first in the user's turn, then
-    // `instruction`. At most `kVisionMaxTokens`.
-    QCoro::Task<Result<QString, AIProviderError>> generateWithImage(QString system, QByteArray pngBase64,
-                                                                    QString instruction);
+
+protected:
+    ProviderHttpClient::Headers authHeaders(const QByteArray &key) const override;
+    Request textRequest(const QString &model, const QString &system, const QString &prompt,
+                        std::optional<int> maxTokens) const override;
+    Request imageRequest(const QString &model, const QString &system, const QByteArray &imageBase64,
+                         const QByteArray &mediaType, const QString &instruction) const override;
+    std::unique_ptr<AnswerReader> makeReader(int tokenLimit) const override;
+    bool refusesModel(const AIProviderError &error) const override;
+    QUrl modelPageUrl(const QString &pageToken) const override;
+    ModelPage readModelPage(const nlohmann::json &page) const override;
 };
 
 } // namespace quillora

@@ -6,7 +6,11 @@ namespace quillora {
 
 void ProviderFailures::add(const QString &providerName, const AIProviderError &error)
 {
-    m_reasons.append(providerName + QStringLiteral(": ") + error.description());
+    // "Anthropic no longer serves …" names its provider already.
+    if (error.kind == AIProviderError::Kind::ModelNotServed)
+        m_reasons.append(error.description());
+    else
+        m_reasons.append(providerName + QStringLiteral(": ") + error.description());
 }
 
 std::optional<QString> ProviderFailures::text() const

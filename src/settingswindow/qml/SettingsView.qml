@@ -16,6 +16,8 @@ Item {
 
     // Tests give their own; the page otherwise asks the desktop keyring.
     property ProviderKeysModel keys: ProviderKeysModel {}
+    // The model each cloud provider asks; tests give their own.
+    property ProviderModelsModel models: ProviderModelsModel {}
     // The sections' models, each over its shared service; tests give their own.
     property TranscriptionSettingsModel transcription: TranscriptionSettingsModel {}
     // The uninstall-script sheet is up.
@@ -27,7 +29,10 @@ Item {
     implicitWidth: 520
     implicitHeight: 500
 
-    Component.onCompleted: root.keys.loadStoredKeys()
+    Component.onCompleted: {
+        root.keys.loadStoredKeys()
+        root.models.refreshAll()
+    }
 
     // The theme's background; a new theme's colour comes in over 0.3 s.
     Rectangle {
@@ -121,13 +126,28 @@ Item {
                     objectName: "openaiKeyBlock"
                     block: root.keys.openai
                 }
+                ModelChoice {
+                    objectName: "openaiModelChoice"
+                    visible: root.keys.openai.isStored
+                    choice: root.models.openai
+                }
                 KeyBlock {
                     objectName: "anthropicKeyBlock"
                     block: root.keys.anthropic
                 }
+                ModelChoice {
+                    objectName: "anthropicModelChoice"
+                    visible: root.keys.anthropic.isStored
+                    choice: root.models.anthropic
+                }
                 KeyBlock {
                     objectName: "geminiKeyBlock"
                     block: root.keys.gemini
+                }
+                ModelChoice {
+                    objectName: "geminiModelChoice"
+                    visible: root.keys.gemini.isStored
+                    choice: root.models.gemini
                 }
                 LocalModelSection {
                     objectName: "localModelSection"

@@ -8,7 +8,7 @@
 namespace quillora {
 namespace {
 
-TEST(AIProviderErrorTest, DescriptionsAreTheFixedSentences)
+TEST(AIProviderErrorTest, DescriptionsSayWhatWentWrongInTheServicesWordsWhereItGaveThem)
 {
     struct Case {
         const char *name;
@@ -16,15 +16,27 @@ TEST(AIProviderErrorTest, DescriptionsAreTheFixedSentences)
         QString expected;
     };
     const Case cases[] = {
-        {"401 hides its message", AIProviderError::httpError(401, QStringLiteral("bad key sk-123")),
+        {"401 hides its message", AIProviderError::serviceError(401, QStringLiteral("bad key sk-123"), QStringLiteral("authentication_error")),
          QStringLiteral("Auth failed (401) \u2014 check API key")},
-        {"403", AIProviderError::httpError(403, QStringLiteral("forbidden")),
+        {"403 without the service's words", AIProviderError::httpError(403, QStringLiteral("Forbidden")),
          QStringLiteral("Auth failed (403) \u2014 check API key")},
-        {"429 is fixed", AIProviderError::httpError(429, QStringLiteral("slow down")), QStringLiteral("Rate limited (429)")},
-        {"500 with message", AIProviderError::httpError(500, QStringLiteral("Unknown error")),
-         QStringLiteral("HTTP 500: Unknown error")},
-        {"404 with empty message", AIProviderError::httpError(404, QString()), QStringLiteral("HTTP 404: ")},
-        {"message with arg markers", AIProviderError::httpError(400, QStringLiteral("%1 %2")), QStringLiteral("HTTP 400: %1 %2")},
+        {"a quota is not a passing rate limit",
+         AIProviderError::serviceError(429, QStringLiteral("You exceeded your current quota."), QStringLiteral("insufficient_quota")),
+         QStringLiteral("You exceeded your current quota. (insufficient_quota)")},
+        {"a message without a code", AIProviderError::serviceError(500, QStringLiteral("Internal error"), QString()),
+         QStringLiteral("Internal error")},
+        {"a status and its reason phrase", AIProviderError::httpError(502, QStringLiteral("Bad Gateway")),
+         QStringLiteral("HTTP 502: Bad Gateway")},
+        {"a rate limit without the service's words", AIProviderError::httpError(429, QStringLiteral("Too Many Requests")),
+         QStringLiteral("Rate limited (429)")},
+        {"a status without a phrase", AIProviderError::httpError(599, QString()), QStringLiteral("HTTP 599")},
+        {"message with arg markers", AIProviderError::serviceError(400, QStringLiteral("%1 %2"), QStringLiteral("x")),
+         QStringLiteral("%1 %2 (x)")},
+        {"a model no longer served", AIProviderError::modelNotServed(QStringLiteral("Anthropic"), QStringLiteral("claude-sonnet-4-20250514"), 404),
+         QStringLiteral("Anthropic no longer serves “claude-sonnet-4-20250514”. Choose another model in Settings → AI Providers.")},
+        {"cut off", AIProviderError::cutOff(4096), QStringLiteral("The answer was cut off at its length limit")},
+        {"blocked", AIProviderError::blocked(QStringLiteral("SAFETY")), QStringLiteral("The answer was blocked (SAFETY)")},
+        {"cancelled", AIProviderError::cancelled(), QStringLiteral("Cancelled")},
         {"empty response", AIProviderError::decodingError(QStringLiteral("Empty response")),
          QStringLiteral("Failed to decode response: Empty response")},
         {"not configured", AIProviderError::notConfigured(), QStringLiteral("API key not configured")},
@@ -38,11 +50,34 @@ TEST(AIProviderErrorTest, DescriptionsAreTheFixedSentences)
     }
 }
 
-TEST(AIProviderErrorTest, OnlyAnHttp429IsARateLimit)
+TEST(AIProviderErrorTest, WhatIsARateLimitAndWhatIsAskedAgain)
 {
-    EXPECT_TRUE(AIProviderError::httpError(429, {}).isRateLimited());
-    EXPECT_FALSE(AIProviderError::httpError(503, {}).isRateLimited());
-    EXPECT_FALSE(AIProviderError::network(QStringLiteral("429")).isRateLimited());
+    struct Case {
+        const char *name;
+        AIProviderError error;
+        bool rateLimited;
+        bool retryable;
+    };
+    const Case cases[] = {
+        {"429 rate limit", AIProviderError::serviceError(429, QStringLiteral("slow down"), QStringLiteral("rate_limit_error")), true, true},
+        {"429 without words", AIProviderError::httpError(429, QStringLiteral("Too Many Requests")), true, true},
+        {"429 no credit", AIProviderError::serviceError(429, QStringLiteral("quota"), QStringLiteral("insufficient_quota")), false, false},
+        {"408", AIProviderError::httpError(408, {}), false, true},
+        {"409", AIProviderError::httpError(409, {}), false, true},
+        {"500", AIProviderError::httpError(500, {}), false, true},
+        {"502", AIProviderError::httpError(502, {}), false, true},
+        {"503", AIProviderError::httpError(503, {}), false, true},
+        {"504", AIProviderError::httpError(504, {}), false, true},
+        {"529 overloaded", AIProviderError::serviceError(529, QStringLiteral("Overloaded"), QStringLiteral("overloaded_error")), false, true},
+        {"400", AIProviderError::httpError(400, {}), false, false},
+        {"404 model", AIProviderError::modelNotServed(QStringLiteral("OpenAI"), QStringLiteral("m"), 404), false, false},
+        {"network text", AIProviderError::network(QStringLiteral("429")), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error.isRateLimited(), c.rateLimited);
+        EXPECT_EQ(c.error.isRetryable(), c.retryable);
+    }
 }
 
 TEST(AIProviderTypeTest, RawValuesMatchExactly)

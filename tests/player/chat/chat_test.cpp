@@ -89,7 +89,7 @@ TEST_F(ChatTest, AFailureIsStoredAsAnErrorReplyAndTheSpinnerStops)
         const char *reply;
     };
     const Case cases[] = {
-        {"server error", [this] { failWith(500, "overloaded"); }, "Error: OpenAI: HTTP 500: overloaded"},
+        {"server error", [this] { failWith(500, "overloaded"); }, "Error: OpenAI: HTTP 500: Internal Server Error"},
         {"key refused", [this] { failWith(401, R"({"error": "bad key"})"); },
          "Error: OpenAI: Auth failed (401) — check API key"},
         {"no key stored", [this] { ASSERT_TRUE(keys.deleteAPIKey(apikeyaccount::openai).ok()); },

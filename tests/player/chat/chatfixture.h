@@ -53,9 +53,15 @@ protected:
 
     void answerWith(const QString &text, int delayMs = 0)
     {
-        const nlohmann::json reply{
-            {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text.toStdString()}}}}}}};
-        HttpResponse response = HttpResponse::json(QByteArray::fromStdString(reply.dump()));
+        // Chat asks for a streamed answer: chat.completion.chunk events, then [DONE].
+        const auto chunk = [](const nlohmann::json &delta, const nlohmann::json &finish) {
+            const nlohmann::json event{{"object", "chat.completion.chunk"},
+                                       {"choices", {{{"index", 0}, {"delta", delta}, {"finish_reason", finish}}}}};
+            return "data: " + event.dump() + "\n\n";
+        };
+        const std::string stream = chunk({{"role", "assistant"}, {"content", text.toStdString()}}, nullptr) +
+                                   chunk(nlohmann::json::object(), "stop") + "data: [DONE]\n\n";
+        HttpResponse response = HttpResponse::ok(QByteArray::fromStdString(stream), "text/event-stream");
         response.delayMs = delayMs;
         server.setReply(QString::fromLatin1(kCompletions), response);
     }
